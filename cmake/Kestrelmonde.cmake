@@ -1,0 +1,72 @@
+# Shared build helpers. Every folder of src/ is one library target whose
+# sources are the folder's own .cpp files; tests/<layer> is one GoogleTest
+# program registered with CTest.
+
+macro(km_find_dependencies)
+  find_package(PkgConfig REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_package(LibXml2 REQUIRED)
+  find_package(CURL REQUIRED)
+  find_package(Boost REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(Threads REQUIRED)
+  pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+  pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+  if(KM_BENCH)
+    find_package(benchmark REQUIRED)
+  endif()
+  if(NOT KM_PLAIN_ONLY)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network Test)
+    find_package(Qt6Keychain QUIET)
+    set(CMAKE_AUTOMOC ON)
+    set(CMAKE_AUTORCC ON)
+  endif()
+endmacro()
+
+function(km_add_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# km_library(<target> [LIBS <targets...>]) builds the folder's .cpp files
+# into a static library whose include root is src/.
+function(km_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# km_test(<target> [LIBS <targets...>]) builds the folder's .cpp files into
+# one test program and registers its tests with CTest. Widget tests run on
+# Qt's offscreen platform.
+function(km_test target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${target} PRIVATE
+    KM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    KM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${target}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# km_bench(<target> <source> [LIBS <targets...>]) builds one benchmark program.
+function(km_bench target source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

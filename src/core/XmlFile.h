@@ -1,0 +1,28 @@
+#pragma once
+// Helpers around libxml2 documents: attributes, children, XPath, and whole
+// files that may be gzip-compressed.
+
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <string>
+
+namespace km {
+
+std::string GetXmlStringAttribute(xmlNodePtr element, const char* name);
+bool GetXmlBoolAttribute(xmlNodePtr element, const char* name);
+xmlNodePtr FindChildElement(xmlNodePtr element, const char* name);
+xmlNodePtr SelectSingleNode(xmlDocPtr doc, const char* xpath);
+void FreeXmlDoc(xmlDocPtr& slot);
+
+// file: an open file to read from its start, or nullptr to open path.
+bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot);
+// Parses XML (plain or gzip) from memory without network or entities.
+xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url = {});
+// file: an open file to write from its start, or nullptr to replace path
+// safely (temporary file in the same folder, renamed over the target).
+bool SaveXmlFile(xmlDocPtr doc, std::FILE* file, const std::string& path, bool compress);
+// The dump (UTF-8, indented), optionally gzip-compressed.
+bool DumpXml(xmlDocPtr doc, bool compress, std::string& out);
+
+}  // namespace km

@@ -1,0 +1,33 @@
+#pragma once
+// Per passed work day of an iteration: bugs and changes opened and closed.
+
+#include <cstdint>
+#include <vector>
+
+namespace km {
+
+class Iteration;
+
+class PassedDayList {
+public:
+    PassedDayList() = default;
+    explicit PassedDayList(Iteration* owner) : owner(owner) {}
+
+    void Clear();
+    // Cuts, or extends repeating each list's last entry (0 for an empty one).
+    void Resize(int count);
+    // A day inserted before 1-based day `day` repeats the day before it
+    // (0 at day 1); removal drops that day. Out-of-range days do nothing.
+    void InsertDay(int day);
+    void RemoveDay(int day);
+    int GetCount() const { return static_cast<int>(openedBugs.size()); }
+    void CopyValuesFrom(const PassedDayList& source);
+
+    Iteration* owner = nullptr;
+    std::vector<int32_t> openedBugs;
+    std::vector<int32_t> openedChanges;
+    std::vector<int32_t> closedBugs;
+    std::vector<int32_t> closedChanges;
+};
+
+}  // namespace km

@@ -1,0 +1,37 @@
+#include "model/UndoHistory.h"
+
+namespace km {
+
+UndoHistory::UndoHistory()
+{
+    snapshot.reserve(kBufferReserve);
+    work.reserve(kBufferReserve);
+}
+
+UndoHistory::~UndoHistory()
+{
+    ClearUndo();
+    ClearRedo();
+}
+
+void UndoHistory::ClearUndo()
+{
+    undoStack.clear();
+}
+
+void UndoHistory::ClearRedo()
+{
+    redoStack.clear();
+}
+
+void UndoHistory::CopyFrom(const UndoHistory& source)
+{
+    ClearUndo();
+    ClearRedo();
+    snapshot = source.snapshot;
+    work = source.work;
+    undoStack = source.undoStack;
+    redoStack = source.redoStack;
+}
+
+}  // namespace km

@@ -1,0 +1,419 @@
+#include "model/Project.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "model/NoCaseCompare.h"
+#include "model/NumberedList.h"
+
+namespace km {
+
+Project::Project()
+    : undoHistory(std::make_unique<UndoHistory>()), workTypes(std::make_unique<WorkTypeList>())
+{
+    isNew = true;
+    Reset();
+}
+
+Project::~Project()
+{
+    Reset();
+}
+
+void Project::Reset()
+{
+    name.clear();
+    serverDocumentName.clear();
+    iterations.clear();
+    selectedNode.clear();
+    deletedIteration.clear();
+    passwordHash = kNoPassword;
+    binaryHeader.clear();
+    password.clear();
+    id = NewGuid();
+    serverTimestamp = 0;
+    user.clear();
+    email.clear();
+    taskLastActiveIndex = 0;
+    storyLastActiveIndex = 0;
+    iterationLastActiveIndex = 0;
+    projectLastActiveIndex = 0;
+    type = -1;
+    units = -1;
+    estimatedPercent = 50;
+}
+
+void Project::CopyFrom(const Project& source)
+{
+    Reset();
+    name = source.name;
+    serverDocumentName = source.serverDocumentName;
+    for (const auto& sourceIteration : source.iterations) {
+        auto iteration = std::make_shared<Iteration>();
+        iteration->CopyFrom(*sourceIteration, false, true);
+        iteration->id = sourceIteration->id;
+        iteration->owner = this;
+        iteration->MarkModified();
+        iterations.push_back(iteration);
+    }
+    isNew = source.isNew;
+    selectedNode = source.selectedNode;
+    deletedIteration = source.deletedIteration;
+    passwordHash = source.passwordHash;
+    binaryHeader = source.binaryHeader;
+    password = source.password;
+    id = source.id;
+    serverTimestamp = source.serverTimestamp;
+    user = source.user;
+    email = source.email;
+    taskLastActiveIndex = source.taskLastActiveIndex;
+    storyLastActiveIndex = source.storyLastActiveIndex;
+    iterationLastActiveIndex = source.iterationLastActiveIndex;
+    projectLastActiveIndex = source.projectLastActiveIndex;
+    type = source.type;
+    units = source.units;
+    undoHistory->CopyFrom(*source.undoHistory);
+    workTypes->types = source.workTypes->types;
+}
+
+bool Project::IsProductBacklog(const Iteration& iteration)
+{
+    return iteration.name == kProductBacklog;
+}
+
+// ---- Iterations ----
+
+IterationPtr Project::AddIteration(const std::string& iterationName)
+{
+    auto iteration = std::make_shared<Iteration>();
+    iteration->owner = this;
+    iteration->MarkModified();
+    iteration->name = iterationName;
+    iteration->no = static_cast<int32_t>(iterations.size());
+    iterations.push_back(iteration);
+    return iteration;
+}
+
+IterationPtr Project::AddIterationWithGuid(const Guid& guid)
+{
+    auto iteration = std::make_shared<Iteration>();
+    iteration->owner = this;
+    iteration->MarkModified();
+    iteration->id = guid;
+    iterations.push_back(iteration);
+    return iteration;
+}
+
+IterationPtr Project::FindIteration(const std::string& iterationName) const
+{
+    for (const auto& iteration : iterations) {
+        if (iteration->name == iterationName)
+            return iteration;
+    }
+    return nullptr;
+}
+
+IterationPtr Project::FindIterationByGuid(const Guid& guid) const
+{
+    for (const auto& iteration : iterations) {
+        if (iteration->id == guid)
+            return iteration;
+    }
+    return nullptr;
+}
+
+void Project::SetIterationOwners()
+{
+    for (auto& iteration : iterations) {
+        iteration->owner = this;
+        iteration->MarkModified();
+    }
+}
+
+bool Project::RemoveIteration(const std::string& iterationName)
+{
+    IterationPtr iteration = FindIteration(iterationName);
+    return iteration && RemoveIteration(iteration.get());
+}
+
+bool Project::RemoveIteration(const Iteration* iteration)
+{
+    auto it = std::find_if(iterations.begin(), iterations.end(),
+                           [iteration](const IterationPtr& i) { return i.get() == iteration; });
+    if (it == iterations.end())
+        return false;
+    if (serverTimestamp != 0)
+        deletedIteration.push_back((*it)->id);
+    iterations.erase(it);
+    RenumberIterations();
+    return true;
+}
+
+void Project::RenumberIterations()
+{
+    for (size_t i = 0; i < iterations.size(); ++i) {
+        iterations[i]->no = static_cast<int32_t>(i);
+        iterations[i]->MarkModified();
+    }
+}
+
+void Project::MoveIterationNumber(int32_t from, int32_t to)
+{
+    MoveNumber(iterations, from, to);
+}
+
+void Project::SortIterationsByNumber()
+{
+    SortByNumber(iterations);
+}
+
+IterationPtr Project::InsertIterationCopy(const Iteration& source, int32_t number, bool moving)
+{
+    OpenNumber(iterations, number);
+    auto iteration = std::make_shared<Iteration>();
+    iteration->CopyFrom(source, moving, false);
+    iteration->no = number;
+    iteration->MarkNew();
+    iteration->owner = this;
+    if (moving && source.owner != this) {
+        // Copied from another project: the name must be unique here too.
+        const auto taken = [this](const std::string& candidate) {
+            return std::any_of(iterations.begin(), iterations.end(), [&](const IterationPtr& i) {
+                return EqualsNoCaseUtf8(i->name, candidate);
+            });
+        };
+        while (taken(iteration->name))
+            iteration->name = "_" + iteration->name;
+    }
+    iterations.push_back(iteration);
+    return iteration;
+}
+
+int Project::GetIterationCount(bool changedOnly) const
+{
+    if (!changedOnly)
+        return static_cast<int>(iterations.size());
+    return static_cast<int>(std::count_if(iterations.begin(), iterations.end(),
+                                          [](const IterationPtr& i) { return !i->IsSynchronized(); }));
+}
+
+void Project::MarkAllNew()
+{
+    deletedIteration.clear();
+    for (auto& iteration : iterations)
+        iteration->MarkNew();
+}
+
+void Project::MarkAllSynchronized()
+{
+    deletedIteration.clear();
+    for (auto& iteration : iterations)
+        iteration->MarkSynchronized();
+}
+
+ModelObject* Project::FindObject(const std::string& iterationName, const std::string& storyId,
+                                 int32_t taskNumber)
+{
+    if (iterationName.empty())
+        return this;
+    IterationPtr iteration = FindIteration(iterationName);
+    if (!iteration)
+        return nullptr;
+    if (storyId.empty())
+        return iteration.get();
+    StoryPtr story = iteration->FindStoryById(storyId);
+    if (!story)
+        return nullptr;
+    if (taskNumber == -1)
+        return story.get();
+    return story->FindTaskByNumber(taskNumber).get();
+}
+
+// ---- Units ----
+
+namespace {
+
+struct UnitNames {
+    const char* longName;
+    const char* shortName;
+};
+
+constexpr UnitNames kUnits[] = {
+    {"Ideal Hours", "id.h."}, {"Hours", "hours"}, {"Func. Points", "func.p."},
+    {"Days", "days"},         {"Units", "units"}, {"Story Points", "st.p."},
+};
+
+const UnitNames* FindUnits(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(std::size(kUnits)))
+        return nullptr;
+    return &kUnits[index];
+}
+
+}  // namespace
+
+std::u16string Project::GetUnitsName() const
+{
+    const UnitNames* names = FindUnits(units);
+    return names ? Translator::Translate("Common", names->longName) : std::u16string();
+}
+
+std::u16string Project::GetUnitsShortName() const
+{
+    const UnitNames* names = FindUnits(units);
+    return names ? Translator::Translate("Common", names->shortName) : std::u16string();
+}
+
+// ---- Totals that need no iteration figures ----
+
+float Project::GetTotalScope(int32_t workType) const
+{
+    float sum = 0.0f;
+    for (const auto& iteration : iterations) {
+        if (IsProductBacklog(*iteration))
+            continue;
+        for (const auto& story : iteration->stories) {
+            for (const auto& task : story->tasks) {
+                if (!task->change && task->MatchesWorkType(workType))
+                    sum += task->estimation;
+            }
+        }
+    }
+    return sum;
+}
+
+double Project::GetTotalBudget() const
+{
+    double sum = 0.0;
+    for (const auto& iteration : iterations)
+        sum += iteration->resources->GetBudget(Resource::kWorkDays, iteration->GetWorkDayCount());
+    return sum;
+}
+
+Date Project::GetStartDate() const
+{
+    Date start = INT32_MAX;
+    for (const auto& iteration : iterations) {
+        if (!IsProductBacklog(*iteration) && !iteration->workDay.empty())
+            start = std::min(start, iteration->workDay.front());
+    }
+    return start;
+}
+
+Date Project::GetLastTrackedDay() const
+{
+    Date last = INT32_MIN;
+    for (const auto& iteration : iterations) {
+        if (IsProductBacklog(*iteration) || iteration->workDay.empty())
+            continue;
+        const int passed = iteration->GetPassedDayCount();
+        last = std::max(last, iteration->workDay[passed > 0 ? passed - 1 : 0]);
+    }
+    return last;
+}
+
+// ---- Budget password ----
+
+namespace {
+
+constexpr uint32_t kHashSeed = 0x5A17C3E9u;
+
+uint32_t Rotl(uint32_t value, unsigned shift)
+{
+    shift &= 31u;
+    return shift == 0 ? value : (value << shift) | (value >> (32u - shift));
+}
+
+// Seed plus one term per unit, from its position and its value; the
+// no-password marker is never produced.
+template <typename Units>
+int32_t HashUnits(const Units& units)
+{
+    uint32_t hash = kHashSeed;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint32_t unit = static_cast<uint32_t>(units[i]);
+        const uint32_t position = static_cast<uint32_t>(i) + 1u;
+        hash += Rotl((unit + 0x9E37u) * 0x85EBCA6Bu, position) ^ (position * 0xC2B2AE35u);
+    }
+    if (hash == 0x80000000u)
+        hash ^= 1u;
+    return static_cast<int32_t>(hash);
+}
+
+}  // namespace
+
+int32_t Project::PasswordHash(const std::u16string& text)
+{
+    return HashUnits(text);
+}
+
+int32_t Project::LegacyPasswordHash(const std::u16string& text)
+{
+    std::string bytes = Utf8ToAnsi(WideToUtf8(text));
+    std::basic_string<unsigned char> units(bytes.begin(), bytes.end());
+    return HashUnits(units);
+}
+
+bool Project::CheckPassword(const std::u16string& text)
+{
+    if (!HasPassword())
+        return true;
+    if (PasswordHash(text) == passwordHash) {
+        password = text;
+        for (auto& iteration : iterations) {
+            for (auto& resource : iteration->resources->resources)
+                resource->ApplyPassword(text);
+        }
+        return true;
+    }
+    if (LegacyPasswordHash(text) == passwordHash) {
+        password = text;
+        const std::string bytes = Utf8ToAnsi(WideToUtf8(text));
+        for (auto& iteration : iterations) {
+            for (auto& resource : iteration->resources->resources)
+                resource->ApplyPassword(bytes);
+        }
+        return true;
+    }
+    return false;
+}
+
+void Project::RemovePassword()
+{
+    passwordHash = kNoPassword;
+    password.clear();
+    for (auto& iteration : iterations)
+        iteration->resources->DropEncryptedRates();
+}
+
+// ---- Merge ----
+
+void Project::MarkIterationPresence(GuidPresenceMap& map, int version) const
+{
+    for (const auto& iteration : iterations)
+        MarkGuidPresence(map, iteration->id, version);
+}
+
+bool Project::ApplyIterationPresence(const Project& local, const Project& other,
+                                     const GuidPresenceMap& map)
+{
+    deletedIteration.clear();
+    for (const auto& [guid, presence] : map) {
+        IterationPtr source;
+        switch (DecidePresence(presence)) {
+        case PresenceAction::Keep: continue;
+        case PresenceAction::Delete: deletedIteration.push_back(guid); continue;
+        case PresenceAction::AddOther: source = other.FindIterationByGuid(guid); break;
+        case PresenceAction::AddLocal: source = local.FindIterationByGuid(guid); break;
+        case PresenceAction::Conflict: return false;
+        }
+        if (!source)
+            return false;
+        InsertIterationCopy(*source, static_cast<int32_t>(iterations.size()), false);
+    }
+    return true;
+}
+
+}  // namespace km

@@ -1,0 +1,263 @@
+#include "platform/BinaryArchive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace km {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the archive copies values in memory order; add byte swaps for this platform");
+
+uint64_t BytesLeftInFile(std::FILE* file, bool& known)
+{
+    struct stat info {};
+    known = false;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    long position = std::ftell(file);
+    if (position < 0)
+        return 0;
+    known = true;
+    return info.st_size > position ? static_cast<uint64_t>(info.st_size - position) : 0;
+}
+
+}  // namespace
+
+BinaryArchive::BinaryArchive(bool loading) : loading_(loading) {}
+
+BinaryArchive::BinaryArchive(std::span<const uint8_t> bytes) : loading_(true)
+{
+    cur_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+    sizeKnown_ = true;
+}
+
+BinaryArchive::BinaryArchive(std::vector<uint8_t>& out) : loading_(false), memoryOut_(&out)
+{
+    size_t used = out.size();
+    out.resize(used + std::max<size_t>(256, used));
+    writeCur_ = out.data() + used;
+    writeEnd_ = out.data() + out.size();
+}
+
+BinaryArchive::~BinaryArchive()
+{
+    if (!closed_) {
+        if (memoryOut_)
+            Close();  // a memory store is always kept
+        else
+            Discard();
+    }
+}
+
+std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file)
+{
+    if (!file)
+        return nullptr;
+    std::unique_ptr<BinaryArchive> archive(new BinaryArchive(true));
+    archive->file_ = file;
+    archive->buffer_.resize(kFileBufferSize);
+    archive->fileRemaining_ = BytesLeftInFile(file, archive->sizeKnown_);
+    archive->cur_ = archive->end_ = archive->buffer_.data();
+    return archive;
+}
+
+std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return nullptr;
+    auto archive = ForReadingFile(file);
+    archive->ownsFile_ = true;
+    return archive;
+}
+
+std::unique_ptr<BinaryArchive> BinaryArchive::CreateForWriting(const std::string& path)
+{
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<BinaryArchive> archive(new BinaryArchive(false));
+    archive->file_ = file;
+    archive->ownsFile_ = true;
+    archive->targetPath_ = path;
+    archive->tempPath_ = temp;
+    archive->buffer_.resize(kFileBufferSize);
+    archive->writeCur_ = archive->buffer_.data();
+    archive->writeEnd_ = archive->buffer_.data() + archive->buffer_.size();
+    return archive;
+}
+
+bool BinaryArchive::Read(void* data, size_t count)
+{
+    if (static_cast<size_t>(end_ - cur_) >= count && !failed_) {
+        if (count)
+            std::memcpy(data, cur_, count);
+        cur_ += count;
+        return true;
+    }
+    return ReadSlow(data, count);
+}
+
+bool BinaryArchive::ReadSlow(void* data, size_t count)
+{
+    if (failed_ || !loading_ || closed_)
+        return false;
+    auto* out = static_cast<uint8_t*>(data);
+    while (count > 0) {
+        if (cur_ == end_ && !Refill()) {
+            failed_ = true;
+            return false;
+        }
+        size_t take = std::min(count, static_cast<size_t>(end_ - cur_));
+        std::memcpy(out, cur_, take);
+        cur_ += take;
+        out += take;
+        count -= take;
+    }
+    return true;
+}
+
+bool BinaryArchive::Refill()
+{
+    if (!file_)
+        return false;
+    size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (got == 0)
+        return false;
+    fileRemaining_ = fileRemaining_ > got ? fileRemaining_ - got : 0;
+    cur_ = buffer_.data();
+    end_ = buffer_.data() + got;
+    return true;
+}
+
+bool BinaryArchive::Write(const void* data, size_t count)
+{
+    if (static_cast<size_t>(writeEnd_ - writeCur_) >= count && !failed_) {
+        if (count)
+            std::memcpy(writeCur_, data, count);
+        writeCur_ += count;
+        return true;
+    }
+    return WriteSlow(data, count);
+}
+
+bool BinaryArchive::WriteSlow(const void* data, size_t count)
+{
+    if (failed_ || loading_ || closed_)
+        return false;
+    if (memoryOut_) {
+        size_t used = writeCur_ - memoryOut_->data();
+        size_t need = used + count;
+        memoryOut_->resize(std::max(need, memoryOut_->size() * 2));
+        writeCur_ = memoryOut_->data() + used;
+        writeEnd_ = memoryOut_->data() + memoryOut_->size();
+        std::memcpy(writeCur_, data, count);
+        writeCur_ += count;
+        return true;
+    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        if (writeCur_ == writeEnd_ && !FlushFileBuffer())
+            return false;
+        size_t put = std::min(count, static_cast<size_t>(writeEnd_ - writeCur_));
+        std::memcpy(writeCur_, in, put);
+        writeCur_ += put;
+        in += put;
+        count -= put;
+    }
+    return true;
+}
+
+bool BinaryArchive::FlushFileBuffer()
+{
+    size_t pending = writeCur_ - buffer_.data();
+    if (pending && std::fwrite(buffer_.data(), 1, pending, file_) != pending) {
+        failed_ = true;
+        return false;
+    }
+    writeCur_ = buffer_.data();
+    return true;
+}
+
+bool BinaryArchive::ReadInt32(int32_t& value) { return Read(&value, sizeof value); }
+bool BinaryArchive::ReadInt64(int64_t& value) { return Read(&value, sizeof value); }
+bool BinaryArchive::ReadFloat(float& value) { return Read(&value, sizeof value); }
+bool BinaryArchive::ReadByte(uint8_t& value) { return Read(&value, sizeof value); }
+bool BinaryArchive::WriteInt32(int32_t value) { return Write(&value, sizeof value); }
+bool BinaryArchive::WriteInt64(int64_t value) { return Write(&value, sizeof value); }
+bool BinaryArchive::WriteFloat(float value) { return Write(&value, sizeof value); }
+bool BinaryArchive::WriteByte(uint8_t value) { return Write(&value, sizeof value); }
+
+uint64_t BinaryArchive::Remaining() const
+{
+    if (!loading_ || failed_)
+        return 0;
+    uint64_t buffered = static_cast<uint64_t>(end_ - cur_);
+    if (!file_)
+        return buffered;
+    // A pipe or device cannot say; its reads still stop at the real end.
+    return sizeKnown_ ? buffered + fileRemaining_ : UINT64_MAX;
+}
+
+bool BinaryArchive::Close()
+{
+    if (closed_)
+        return !failed_;
+    closed_ = true;
+    if (memoryOut_) {
+        memoryOut_->resize(writeCur_ - memoryOut_->data());
+        writeCur_ = writeEnd_ = nullptr;
+        return !failed_;
+    }
+    if (loading_) {
+        cur_ = end_;
+        if (ownsFile_ && file_)
+            std::fclose(file_);
+        file_ = nullptr;
+        return !failed_;
+    }
+    bool ok = !failed_ && FlushFileBuffer() && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    if (ok) {
+        // mkstemp creates 0600; a project file gets the usual permissions.
+        mode_t mask = umask(0);
+        umask(mask);
+        chmod(tempPath_.c_str(), 0666 & ~mask);
+        ok = std::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+    }
+    if (!ok) {
+        failed_ = true;
+        unlink(tempPath_.c_str());
+    }
+    return ok;
+}
+
+void BinaryArchive::Discard()
+{
+    closed_ = true;
+    failed_ = true;
+    if (file_ && ownsFile_)
+        std::fclose(file_);
+    file_ = nullptr;
+    if (!tempPath_.empty())
+        unlink(tempPath_.c_str());
+}
+
+}  // namespace km

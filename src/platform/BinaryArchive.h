@@ -1,0 +1,97 @@
+#pragma once
+// A buffered stream of raw little-endian values over a byte buffer or a
+// file, in one direction: loading or storing. Nothing is tagged, aligned
+// or padded; what is written is exactly the bytes of the values.
+//
+// Errors never throw: a short read or a failed write puts the archive in
+// the failed state, every later call fails, and the caller passes the
+// false result up.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace km {
+
+class BinaryArchive {
+public:
+    static constexpr size_t kFileBufferSize = 4096;
+
+    // Loads from bytes that the caller keeps alive while the archive lives.
+    explicit BinaryArchive(std::span<const uint8_t> bytes);
+    // Stores by appending to `out`, which grows geometrically.
+    explicit BinaryArchive(std::vector<uint8_t>& out);
+    ~BinaryArchive();
+    BinaryArchive(const BinaryArchive&) = delete;
+    BinaryArchive& operator=(const BinaryArchive&) = delete;
+
+    // Loads from an open file, from its current position. The file stays
+    // open and belongs to the caller.
+    static std::unique_ptr<BinaryArchive> ForReadingFile(std::FILE* file);
+    // Loads from the file at `path`; null when it cannot be opened.
+    static std::unique_ptr<BinaryArchive> OpenForReading(const std::string& path);
+    // Stores into a temporary file beside `path`; Close renames it over the
+    // target, so a failed or abandoned write leaves the old file as it was.
+    // Null when the temporary file cannot be created.
+    static std::unique_ptr<BinaryArchive> CreateForWriting(const std::string& path);
+
+    bool IsLoading() const { return loading_; }
+    bool IsStoring() const { return !loading_; }
+    bool Failed() const { return failed_; }
+
+    bool Read(void* data, size_t count);
+    bool Write(const void* data, size_t count);
+
+    bool ReadInt32(int32_t& value);
+    bool ReadInt64(int64_t& value);
+    bool ReadFloat(float& value);
+    bool ReadByte(uint8_t& value);
+    bool WriteInt32(int32_t value);
+    bool WriteInt64(int64_t value);
+    bool WriteFloat(float value);
+    bool WriteByte(uint8_t value);
+
+    // Bytes that can still be read: exact for memory and regular files,
+    // so a count or length can be checked before anything is allocated.
+    uint64_t Remaining() const;
+
+    // Storing: writes out what is buffered and, for a file, makes it
+    // durable and puts it in place. Loading: releases the file. False when
+    // the archive failed at any point; a failed file store is discarded.
+    bool Close();
+
+private:
+    BinaryArchive(bool loading);
+
+    bool ReadSlow(void* data, size_t count);
+    bool WriteSlow(const void* data, size_t count);
+    bool Refill();
+    bool FlushFileBuffer();
+    void Discard();
+
+    bool loading_;
+    bool failed_ = false;
+    bool closed_ = false;
+
+    // The current window: reads take from [cur_, end_), writes fill it.
+    const uint8_t* cur_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    uint8_t* writeCur_ = nullptr;
+    uint8_t* writeEnd_ = nullptr;
+
+    std::vector<uint8_t>* memoryOut_ = nullptr;
+
+    std::FILE* file_ = nullptr;
+    bool ownsFile_ = false;
+    uint64_t fileRemaining_ = 0;  // past the buffered window
+    bool sizeKnown_ = false;
+    std::vector<uint8_t> buffer_;
+    std::string targetPath_;
+    std::string tempPath_;
+};
+
+}  // namespace km

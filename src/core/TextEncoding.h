@@ -17,6 +17,9 @@ std::u16string Utf8ToWide(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string AnsiToUtf8(const char* text);
 std::string Utf8ToAnsi(std::string_view text);
+// A BSTR is a UTF-16 string here; a null one counts as empty.
+std::u16string BstrToWString(const char16_t* bstr);
+std::u16string WStringToBstr(std::u16string_view text);
 
 void Utf8Append(std::string& target, std::string_view suffix);
 bool Utf8ContainsCharNotIn(std::u16string_view charSet, std::string_view text);

@@ -15,7 +15,9 @@ xmlNodePtr FindChildElement(xmlNodePtr element, const char* name);
 xmlNodePtr SelectSingleNode(xmlDocPtr doc, const char* xpath);
 void FreeXmlDoc(xmlDocPtr& slot);
 
-// file: an open file to read from its start, or nullptr to open path.
+// file: an open file to read from its start, or nullptr to open path. The
+// parser's result (null on a parse error) overwrites the slot, so free what
+// it held first; failures before parsing leave it untouched.
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot);
 // Parses XML (plain or gzip) from memory without network or entities.
 xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url = {});

@@ -20,6 +20,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class Project;
 
 using StoryPtr = std::shared_ptr<Story>;
@@ -89,6 +90,9 @@ public:
     bool IsSynchronized() const;
     void RegenerateGuids();
     void SetNumber(int32_t n) { no = n; }
+
+    static bool Serialize(BinaryArchive& ar, Iteration& iteration, bool snapshotMode, int version,
+                          bool changedOnly);
 
     // Merge, one level below the project's iterations.
     void MarkStoryPresence(GuidPresenceMap& map, int version) const;

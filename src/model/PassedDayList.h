@@ -6,6 +6,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class Iteration;
 
 class PassedDayList {
@@ -22,6 +23,8 @@ public:
     void RemoveDay(int day);
     int GetCount() const { return static_cast<int>(openedBugs.size()); }
     void CopyValuesFrom(const PassedDayList& source);
+    // The four lists in order; reading replaces them.
+    bool Serialize(BinaryArchive& ar);
 
     Iteration* owner = nullptr;
     std::vector<int32_t> openedBugs;

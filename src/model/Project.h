@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Dates.h"
@@ -16,6 +17,8 @@
 #include "platform/Guid.h"
 
 namespace km {
+
+class BinaryArchive;
 
 using IterationPtr = std::shared_ptr<Iteration>;
 
@@ -84,6 +87,12 @@ public:
     bool IsPasswordGiven() const { return HasPassword() && !password.empty(); }
     bool CheckPassword(const std::u16string& text);
     void RemovePassword();
+
+    // The old binary format (BinaryProjectFormat.cpp). errorCode: 0, 997 an
+    // unknown header, 998 a file of a newer version.
+    bool Serialize(BinaryArchive& ar, bool snapshotMode, int& errorCode, bool changedOnly = false);
+    static bool IsKnownFileHeader(const uint8_t* header36);
+    static int GetHeaderVersion(std::string_view headerText);
 
     // Merge support; called on the result project.
     void MarkIterationPresence(GuidPresenceMap& map, int version) const;

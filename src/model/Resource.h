@@ -7,6 +7,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class ResourceList;
 class Iteration;
 class Project;
@@ -45,6 +46,8 @@ public:
     bool EncryptRate(const std::string& passwordBytes);
     bool ApplyPassword(const std::u16string& password);
     bool ApplyPassword(const std::string& passwordBytes);
+
+    static bool Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMode, int version);
 
     // Called on the local version.
     bool Merge(const Resource& base, const Resource& other, Resource& result) const;

@@ -11,6 +11,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class Iteration;
 
 using ResourcePtr = std::shared_ptr<Resource>;
@@ -32,6 +33,9 @@ public:
     float GetTotalManDays() const;
     float GetDayBudget(int day, int list) const;
     float GetBudget(int list, int count) const;
+
+    static bool Serialize(ResourceList& list, bool snapshotMode, BinaryArchive& ar, int version,
+                          bool changedOnly);
 
     void DropEncryptedRates();
     void CopyFrom(const ResourceList& source);

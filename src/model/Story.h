@@ -15,6 +15,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class Iteration;
 class Project;
 
@@ -63,6 +64,9 @@ public:
     float GetScopeChangeBetween(int32_t workType, Date from, Date to) const;
     Date GetFirstChangeDate() const;
     bool HasReportOnDay(int day) const;
+
+    static bool Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version,
+                          bool changedOnly);
 
     static void MarkTaskPresence(const Story& story, GuidPresenceMap& map, int version);
     static void BuildTaskPresence(GuidPresenceMap& map, const Story& local, const Story& base,

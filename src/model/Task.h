@@ -14,6 +14,7 @@
 
 namespace km {
 
+class BinaryArchive;
 class Story;
 class Iteration;
 class Project;
@@ -65,6 +66,8 @@ public:
     void InsertDayRecord(int day);
     void RemoveDayRecord(int day);
     void ResetTodo();
+
+    static bool Serialize(Task& task, BinaryArchive& ar, bool snapshotMode, int version);
 
     // Workload of an assignee (empty name: unassigned work).
     float GetShareFactor(const std::string& assignee) const;

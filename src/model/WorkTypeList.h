@@ -9,6 +9,8 @@
 
 namespace km {
 
+class BinaryArchive;
+
 class WorkTypeList {
 public:
     static constexpr int32_t kAllId = -1;
@@ -30,6 +32,8 @@ public:
     void Add(const WorkType& workType, int32_t id);
     int GetCount() const { return static_cast<int>(types.size()); }
     bool IsTrackable(int32_t id) const;
+    // Stored only in undo snapshots; project files keep the predefined list.
+    static bool Serialize(WorkTypeList& list, BinaryArchive& ar, bool snapshotMode);
 
     std::map<int32_t, WorkType> types;
 };

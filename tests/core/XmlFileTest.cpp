@@ -2,19 +2,45 @@
 #include <libxml/parser.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "CoreTestTools.h"
 #include "core/GzipStream.h"
 #include "core/XmlFile.h"
 
 using namespace km;
-using km::test::ReadBytes;
-using km::test::TempDir;
-using km::test::WriteBytes;
-
 namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-xml-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a shell command; true when it succeeded.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 const std::string kSample =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -98,11 +124,8 @@ TEST(XmlFile, SavedFilesPassTheStandardTools) {
     Doc d(kSample);
     std::string path = dir.File("p.kstz");
     ASSERT_TRUE(SaveXmlFile(d.doc, nullptr, path, true));
-    bool ok = false;
-    km::test::Run("gzip -t '" + path + "' 2>&1", &ok);
-    EXPECT_TRUE(ok) << "gzip -t";
-    km::test::Run("gzip -dc '" + path + "' | xmllint --noout - 2>&1", &ok);
-    EXPECT_TRUE(ok) << "xmllint";
+    EXPECT_TRUE(Shell("gzip -t '" + path + "'"));
+    EXPECT_TRUE(Shell("gzip -dc '" + path + "' | xmllint --noout -"));
 }
 
 TEST(XmlFile, LoadsGzipFilesOfTheGzipCommandAtAnyLevel) {
@@ -112,9 +135,7 @@ TEST(XmlFile, LoadsGzipFilesOfTheGzipCommandAtAnyLevel) {
     for (const char* level : {"-1", "-9"}) {
         std::string plain = dir.File(std::string("g") + level + ".xml");
         WriteBytes(plain, text);
-        bool ok = false;
-        km::test::Run(std::string("gzip -n ") + level + " '" + plain + "'", &ok);
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(Shell(std::string("gzip -n ") + level + " '" + plain + "'"));
         xmlDocPtr loaded = nullptr;
         ASSERT_TRUE(LoadXmlFile(plain + ".gz", nullptr, loaded)) << level;
         EXPECT_EQ(Dump(Doc(text).doc), Dump(loaded));

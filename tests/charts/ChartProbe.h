@@ -1,0 +1,30 @@
+#pragma once
+// A chart whose layout and state the tests can read.
+
+#include "charts/control/CGraph.h"
+
+namespace km::test {
+
+class ChartProbe : public CGraph {
+public:
+    using CGraph::CGraph;
+    using CGraph::AxisTitleSize;
+    using CGraph::ColumnCentre;
+    using CGraph::DrawExtrapolation;
+    using CGraph::DrawReferenceLine;
+    using CGraph::SectorDays;
+    using CGraph::areaHeight_;
+    using CGraph::areaWidth_;
+    using CGraph::dataSetCount_;
+    using CGraph::legendShown_;
+    using CGraph::lastYTick_;
+    using CGraph::mouseX_;
+    using CGraph::mouseY_;
+    using CGraph::plotBottom_;
+    using CGraph::plotHeight_;
+    using CGraph::plotLeft_;
+    using CGraph::plotWidth_;
+    using CGraph::tickCount_;
+};
+
+}  // namespace km::test

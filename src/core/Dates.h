@@ -17,6 +17,8 @@ struct SystemTime {
 constexpr int64_t kSecondsPerDay = 86400;
 
 Date TodayDate();
+// The local calendar day of a moment (seconds since 1970), at 02:00 UTC.
+Date LocalDayDate(int64_t now);
 // -1 outside 1970-01-01 .. 3000-12-31.
 Date SystemTimeToDate(const SystemTime& st);
 Date& SystemTimeToDateOut(const SystemTime& st, Date& out);

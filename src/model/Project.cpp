@@ -319,6 +319,9 @@ Date Project::GetLastTrackedDay() const
 namespace {
 
 constexpr uint32_t kHashSeed = 0x5A17C3E9u;
+// The code-page form of a Latin-1 text has the same unit values as its
+// UTF-16 form, so the older hash needs its own seed to tell them apart.
+constexpr uint32_t kLegacyHashSeed = 0x3C6EF372u;
 
 uint32_t Rotl(uint32_t value, unsigned shift)
 {
@@ -329,9 +332,9 @@ uint32_t Rotl(uint32_t value, unsigned shift)
 // Seed plus one term per unit, from its position and its value; the
 // no-password marker is never produced.
 template <typename Units>
-int32_t HashUnits(const Units& units)
+int32_t HashUnits(const Units& units, uint32_t seed)
 {
-    uint32_t hash = kHashSeed;
+    uint32_t hash = seed;
     for (size_t i = 0; i < units.size(); ++i) {
         const uint32_t unit = static_cast<uint32_t>(units[i]);
         const uint32_t position = static_cast<uint32_t>(i) + 1u;
@@ -346,14 +349,14 @@ int32_t HashUnits(const Units& units)
 
 int32_t Project::PasswordHash(const std::u16string& text)
 {
-    return HashUnits(text);
+    return HashUnits(text, kHashSeed);
 }
 
 int32_t Project::LegacyPasswordHash(const std::u16string& text)
 {
     std::string bytes = Utf8ToAnsi(WideToUtf8(text));
     std::basic_string<unsigned char> units(bytes.begin(), bytes.end());
-    return HashUnits(units);
+    return HashUnits(units, kLegacyHashSeed);
 }
 
 bool Project::CheckPassword(const std::u16string& text)

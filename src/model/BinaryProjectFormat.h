@@ -1,0 +1,45 @@
+#pragma once
+// The old binary project format ("qvl" files and the server's binary form
+// of a project): the known file headers and whole-file reading and writing.
+// The records themselves are the model's Serialize members.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace km {
+
+class Project;
+
+constexpr int kBinaryFormatVersion = 1400;
+constexpr size_t kBinaryHeaderSize = 36;
+
+// Read-error codes of the binary reader (0 is short or malformed data).
+constexpr int kBinaryErrorUnknownHeader = 997;
+constexpr int kBinaryErrorNewerVersion = 998;
+
+struct BinaryHeader {
+    const char* text;  // 35 characters; a zero byte completes the 36
+    int version;
+};
+
+const std::array<BinaryHeader, 11>& KnownBinaryHeaders();
+
+// Reads a project file from the current position of an open file (the file
+// stays open) or from a path.
+bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode);
+bool ReadBinaryProjectFile(Project& project, const std::string& path, int& errorCode);
+// Writes at version 1400 into a temporary file beside `path` and renames it
+// over the target, so a failed write leaves the old file untouched.
+bool WriteBinaryProjectFile(Project& project, const std::string& path);
+
+// The server's binary form: a project file's bytes in memory. With
+// changedOnly only the objects that are not synchronized are written.
+bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode);
+bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly = false);
+
+}  // namespace km

@@ -1,0 +1,140 @@
+#include "model/BinarySnapshot.h"
+
+#include "model/BinaryProjectFormat.h"
+#include "model/BinaryRecords.h"
+#include "model/Project.h"
+
+namespace km {
+
+namespace {
+
+template <typename Object, typename Body>
+bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body)
+{
+    image.clear();
+    BinaryArchive ar(image);
+    BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
+    ctx.keepEncryptedRates = options.keepEncryptedRates;
+    bool ok = body(ctx, object);
+    return ar.Close() && ok;
+}
+
+template <typename Object, typename Body>
+bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions options, Body body)
+{
+    BinaryArchive ar(image);
+    BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
+    ctx.keepEncryptedRates = options.keepEncryptedRates;
+    return body(ctx, object) && ar.Remaining() == 0;
+}
+
+bool TaskBody(BinaryContext& ctx, Task& task)
+{
+    return SerializeTaskRecord(ctx, task) && (!ctx.Loading() || ConformTaskDays(ctx, task));
+}
+
+bool StoryBody(BinaryContext& ctx, Story& story)
+{
+    if (!SerializeStoryRecord(ctx, story))
+        return false;
+    if (ctx.Loading()) {
+        for (auto& task : story.tasks) {
+            if (!ConformTaskDays(ctx, *task))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool IterationBody(BinaryContext& ctx, Iteration& iteration)
+{
+    return SerializeIterationRecord(ctx, iteration);
+}
+
+bool ProjectBody(BinaryContext& ctx, Project& project)
+{
+    int errorCode = 0;
+    return SerializeProjectImage(ctx, project, errorCode) && errorCode == 0;
+}
+
+template <typename Object>
+Object* As(ModelObject& object)
+{
+    return dynamic_cast<Object*>(&object);
+}
+
+}  // namespace
+
+bool SaveSnapshotImage(Task& task, std::vector<uint8_t>& image, SnapshotOptions options)
+{
+    return Save(task, image, options, TaskBody);
+}
+
+bool SaveSnapshotImage(Story& story, std::vector<uint8_t>& image, SnapshotOptions options)
+{
+    return Save(story, image, options, StoryBody);
+}
+
+bool SaveSnapshotImage(Iteration& iteration, std::vector<uint8_t>& image, SnapshotOptions options)
+{
+    return Save(iteration, image, options, IterationBody);
+}
+
+bool SaveSnapshotImage(Project& project, std::vector<uint8_t>& image, SnapshotOptions options)
+{
+    return Save(project, image, options, ProjectBody);
+}
+
+bool LoadSnapshotImage(Task& task, std::span<const uint8_t> image, SnapshotOptions options)
+{
+    return Load(task, image, options, TaskBody);
+}
+
+bool LoadSnapshotImage(Story& story, std::span<const uint8_t> image, SnapshotOptions options)
+{
+    return Load(story, image, options, StoryBody);
+}
+
+bool LoadSnapshotImage(Iteration& iteration, std::span<const uint8_t> image, SnapshotOptions options)
+{
+    return Load(iteration, image, options, IterationBody);
+}
+
+bool LoadSnapshotImage(Project& project, std::span<const uint8_t> image, SnapshotOptions options)
+{
+    return Load(project, image, options, ProjectBody);
+}
+
+bool SaveSnapshotImage(SnapshotKind kind, ModelObject& object, std::vector<uint8_t>& image,
+                       SnapshotOptions options)
+{
+    switch (kind) {
+    case SnapshotKind::Task:
+        return As<Task>(object) && SaveSnapshotImage(*As<Task>(object), image, options);
+    case SnapshotKind::Story:
+        return As<Story>(object) && SaveSnapshotImage(*As<Story>(object), image, options);
+    case SnapshotKind::Iteration:
+        return As<Iteration>(object) && SaveSnapshotImage(*As<Iteration>(object), image, options);
+    case SnapshotKind::Project:
+        return As<Project>(object) && SaveSnapshotImage(*As<Project>(object), image, options);
+    }
+    return false;
+}
+
+bool LoadSnapshotImage(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
+                       SnapshotOptions options)
+{
+    switch (kind) {
+    case SnapshotKind::Task:
+        return As<Task>(object) && LoadSnapshotImage(*As<Task>(object), image, options);
+    case SnapshotKind::Story:
+        return As<Story>(object) && LoadSnapshotImage(*As<Story>(object), image, options);
+    case SnapshotKind::Iteration:
+        return As<Iteration>(object) && LoadSnapshotImage(*As<Iteration>(object), image, options);
+    case SnapshotKind::Project:
+        return As<Project>(object) && LoadSnapshotImage(*As<Project>(object), image, options);
+    }
+    return false;
+}
+
+}  // namespace km

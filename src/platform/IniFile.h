@@ -1,0 +1,32 @@
+#pragma once
+// A read-only initialization file in the Windows profile format: [sections]
+// of key=value lines, names matched without regard to case, ';' and '#'
+// starting comment lines. Stands in for the profile-string functions.
+
+#include <map>
+#include <string>
+
+namespace km {
+
+class IniFile {
+public:
+    // False when the file cannot be read; the object is then empty, and
+    // every lookup gives its default.
+    bool Load(const std::string& path);
+    void Parse(const std::string& text);
+
+    bool Has(const std::string& section, const std::string& key) const;
+    // Surrounding blanks are dropped, as are quotes around the whole value.
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& fallback) const;
+    // The leading decimal number of the value (0 when it has none), or
+    // fallback when the key is absent.
+    int GetInt(const std::string& section, const std::string& key, int fallback) const;
+
+private:
+    static std::string Lower(std::string s);
+    // section -> key -> value, names lower-cased; the first occurrence wins.
+    std::map<std::string, std::map<std::string, std::string>> values_;
+};
+
+}  // namespace km

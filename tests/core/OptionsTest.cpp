@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "CoreTestTools.h"
+#include "core/Options.h"
+#include "core/PasswordScrambling.h"
+#include "core/TextEncoding.h"
+#include "core/XmlFile.h"
+#include "platform/MemorySecretStore.h"
+
+namespace km {
+namespace {
+
+// Points the user's data and config folders at a temporary folder.
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Remember("XDG_DATA_HOME");
+        Remember("XDG_CONFIG_HOME");
+        setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir_.File("config").c_str(), 1);
+        SetScramblingKey({});
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        SetScramblingKey({});
+    }
+    void Remember(const char* name) {
+        const char* v = std::getenv(name);
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    void WriteLegacy(const std::string& ini) {
+        std::filesystem::create_directories(dir_.File("config/Kestrelmonde"));
+        test::WriteBytes(Options::LegacyFilePath(), ini);
+    }
+    void WriteOptionsFile(const std::string& xml) {
+        std::filesystem::create_directories(dir_.File("data/Kestrelmonde"));
+        test::WriteBytes(Options::FilePath(), xml);
+    }
+    std::string FileText() const { return test::ReadBytes(Options::FilePath()); }
+    // The attribute as the file on disk holds it.
+    std::string FileAttribute(const char* name) const {
+        xmlDocPtr doc = nullptr;
+        if (!LoadXmlFile(Options::FilePath(), nullptr, doc)) return "<no file>";
+        std::string value = GetXmlStringAttribute(SelectSingleNode(doc, "/kestrelmonde/options"), name);
+        FreeXmlDoc(doc);
+        return value;
+    }
+
+    test::TempDir dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(OptionsTest, WithoutFileOrLegacySettingsTheDefaultsApply) {
+    Options options;
+    EXPECT_EQ(&options, Options::Instance());
+    ASSERT_TRUE(options.Load());
+    EXPECT_FALSE(std::filesystem::exists(Options::FilePath()));
+    EXPECT_EQ(Options::GetDefaultWebServiceURL(), options.GetWebServiceURL());
+    EXPECT_NE(std::string::npos, options.GetWebServiceURL().find("/KWS/KWS.asmx"));
+    EXPECT_EQ("", options.GetProxyAddress());
+    EXPECT_EQ("", options.GetProxyPort());
+    EXPECT_EQ("HTTP", options.GetProxyType());
+    EXPECT_EQ("English", options.GetLanguage());
+    EXPECT_EQ("true", options.GetAttribute("RememberPassword"));
+    EXPECT_EQ("false", options.GetAttribute("UseProxyServer"));
+    EXPECT_EQ("false", options.GetAttribute("ProxyRequiresAuth"));
+    EXPECT_EQ("", options.GetUserLogin());
+    EXPECT_EQ("", options.GetUserPassword());
+    EXPECT_TRUE(options.IsNewVersionCheckEnabled());
+
+    ASSERT_TRUE(options.Save());
+    std::string text = FileText();
+    EXPECT_EQ(0u, text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kestrelmonde>\n  <options ", 0))
+        << text;
+    // Attributes in the order in which the migration writes them.
+    EXPECT_NE(std::string::npos,
+              text.find("<options WebServiceURL=\"" + Options::GetDefaultWebServiceURL() +
+                        "\" ProxyAddress=\"\" ProxyPort=\"\" UseProxyServer=\"false\" "
+                        "ProxyPassword=\"\" ProxyLogin=\"\" ProxyType=\"HTTP\" Language=\"English\" "
+                        "ProxyRequiresAuth=\"false\" RememberPassword=\"true\" UserLogin=\"\" "
+                        "UserPassword=\"\"/>"))
+        << text;
+    struct stat st{};
+    ASSERT_EQ(0, stat(Options::FilePath().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+TEST_F(OptionsTest, EveryAttributeSurvivesSaveAndLoad) {
+    for (bool withStore : {false, true}) {
+        std::optional<MemorySecretStore> store;
+        if (withStore) store.emplace();
+        std::filesystem::remove(Options::FilePath());
+        {
+            Options options;
+            ASSERT_TRUE(options.Load());
+            options.SetAttribute("WebServiceURL", "https://example.org/KWS/KWS.asmx?a=1&b=<2>");
+            options.SetAttribute("ProxyAddress", "proxy.example.org");
+            options.SetAttribute("ProxyPort", "3128");
+            options.SetFlag("UseProxyServer", true);
+            options.SetAttribute("ProxyType", "SOCKS5");
+            options.SetAttribute("ProxyLogin", "pröxy \"user\"");
+            options.SetProxyPassword("proxy pa55 ü");
+            options.SetFlag("ProxyRequiresAuth", true);
+            options.SetFlag("RememberPassword", true);
+            options.SetUserLogin("anna", true);
+            options.SetUserPassword("s3cret;ö", true);
+            options.SetLanguage("Deutsch");
+            options.SetFlag("DisableNewVersionCheck", true);
+            ASSERT_TRUE(options.Save());
+        }
+        Options options;
+        ASSERT_TRUE(options.Load());
+        ConnectionSettings s = options.GetConnectionSettings();
+        EXPECT_EQ("https://example.org/KWS/KWS.asmx?a=1&b=<2>", s.webServiceUrl);
+        EXPECT_EQ("proxy.example.org", s.proxyAddress);
+        EXPECT_EQ("3128", s.proxyPort);
+        EXPECT_TRUE(s.useProxyServer);
+        EXPECT_EQ("SOCKS5", s.proxyType);
+        EXPECT_EQ("pröxy \"user\"", s.proxyLogin);
+        EXPECT_EQ("proxy pa55 ü", s.proxyPassword);
+        EXPECT_EQ("proxy pa55 ü", options.GetProxyPassword());
+        EXPECT_TRUE(s.proxyRequiresAuth);
+        EXPECT_EQ("anna", s.userLogin);
+        EXPECT_EQ("s3cret;ö", s.userPassword);
+        EXPECT_EQ("s3cret;ö", options.GetUserPassword());
+        EXPECT_EQ("Deutsch", options.GetLanguage());
+        EXPECT_FALSE(options.IsNewVersionCheckEnabled());
+        EXPECT_TRUE(options.GetFlag("RememberPassword"));
+        // Where the passwords went.
+        std::string text = FileText();
+        EXPECT_EQ(std::string::npos, text.find("s3cret")) << withStore;
+        if (withStore) {
+            EXPECT_EQ("", FileAttribute("UserPassword"));
+            EXPECT_EQ("", FileAttribute("ProxyPassword"));
+            EXPECT_EQ("s3cret;ö", store->Contents()["UserPassword"]);
+            EXPECT_EQ("proxy pa55 ü", store->Contents()["ProxyPassword"]);
+        } else {
+            EXPECT_EQ(ScramblePassword("s3cret;ö"), FileAttribute("UserPassword"));
+            EXPECT_EQ(ScramblePassword("proxy pa55 ü"), FileAttribute("ProxyPassword"));
+        }
+    }
+}
+
+TEST_F(OptionsTest, LegacySettingsAreReadOnceWhenTheOptionsElementIsMissing) {
+    std::string longValue(5000, 'x');
+    WriteLegacy("; written by an older version\n"
+                "[Other]\nWebServiceURL=https://wrong.example.org/\n"
+                "[kestrelmonde]\n"
+                "WebServiceURL = https://legacy.example.org/KWS/KWS.asmx \n"
+                "ProxyAddress=\"10.0.0.1\"\n"
+                "ProxyPort=8080\n"
+                "UseProxyServer=2\n"
+                "ProxyPassword=" + ScramblePassword("proxy-pw") + "\n"
+                "ProxyLogin=" + longValue + "\n"
+                "ProxyType=SOCKS4\n"
+                "ProxyRequiresAuth=0\n"
+                "RememberPassword=1\n"
+                "UserLogin=bob\n"
+                "UserPassword=" + ScramblePassword("bob-pw") + "\n");
+    {
+        Options options;
+        ASSERT_TRUE(options.Load());
+        EXPECT_EQ("https://legacy.example.org/KWS/KWS.asmx", options.GetWebServiceURL());
+        EXPECT_EQ("10.0.0.1", options.GetProxyAddress());
+        EXPECT_EQ("8080", options.GetProxyPort());
+        EXPECT_TRUE(options.GetFlag("UseProxyServer"));
+        EXPECT_EQ("proxy-pw", options.GetProxyPassword());
+        EXPECT_EQ(std::string(4095, 'x'), options.GetProxyLogin());  // the profile buffer's limit
+        EXPECT_EQ("SOCKS4", options.GetProxyType());
+        EXPECT_EQ("English", options.GetLanguage());
+        EXPECT_FALSE(options.GetFlag("ProxyRequiresAuth"));
+        EXPECT_EQ("bob", options.GetUserLogin());
+        EXPECT_EQ("bob-pw", options.GetUserPassword());
+        EXPECT_FALSE(options.GetFlag("DisableNewVersionCheck"));
+        EXPECT_EQ("", options.GetAttribute("DisableNewVersionCheck"));
+        ASSERT_TRUE(options.Save());
+    }
+    // Once the file has its element the initialization file no longer counts.
+    WriteLegacy("[Kestrelmonde]\nWebServiceURL=https://changed.example.org/\n");
+    Options options;
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ("https://legacy.example.org/KWS/KWS.asmx", options.GetWebServiceURL());
+    EXPECT_EQ("bob-pw", options.GetUserPassword());
+}
+
+TEST_F(OptionsTest, DamagedOrAmbiguousFilesLeadToTheMigration) {
+    WriteLegacy("[Kestrelmonde]\nLanguage=Deutsch\nProxyPassword=abc\nRememberPassword=0\n"
+                "UserLogin=carl\nUserPassword=" + ScramblePassword("pw") + "\n");
+    for (const char* xml : {"", "<kestrelmonde><options", "\x1f\x8b garbage",
+                            "<kestrelmonde><options Language='X'/><options/></kestrelmonde>",
+                            "<other><options Language='X'/></other>"}) {
+        WriteOptionsFile(xml);
+        Options options;
+        ASSERT_TRUE(options.Load()) << xml;
+        EXPECT_EQ("Deutsch", options.GetLanguage()) << xml;
+        EXPECT_EQ("", options.GetProxyPassword()) << xml;  // odd length: damaged
+        // Not remembered: the login and password hold for this run only.
+        EXPECT_EQ("carl", options.GetUserLogin());
+        EXPECT_EQ("pw", options.GetUserPassword());
+        EXPECT_EQ("", options.GetAttribute("UserLogin"));
+        EXPECT_EQ("", options.GetAttribute("UserPassword"));
+        ASSERT_TRUE(options.Save());
+        std::string text = FileText();
+        // The old root went, with all it held.
+        EXPECT_EQ(text.find("<options"), text.rfind("<options")) << text;
+        EXPECT_EQ(std::string::npos, text.find("\"X\"")) << text;
+        EXPECT_EQ(std::string::npos, text.find("<other")) << text;
+    }
+}
+
+TEST_F(OptionsTest, LoadFailsOnlyWithoutADataFolder) {
+    test::WriteBytes(dir_.File("file"), "x");
+    setenv("XDG_DATA_HOME", dir_.File("file").c_str(), 1);
+    Options options;
+    EXPECT_FALSE(options.Load());
+    EXPECT_FALSE(options.Save());
+}
+
+TEST_F(OptionsTest, ScrambledPasswordInTheFileMovesIntoTheSecretStore) {
+    WriteOptionsFile("<?xml version='1.0'?><kestrelmonde><options WebServiceURL='https://a/KWS/KWS.asmx' "
+                     "RememberPassword='true' UserLogin='dora' UserPassword='" +
+                     ScramblePassword("dora-pw") + "' ProxyPassword='" + ScramblePassword("px") +
+                     "'/></kestrelmonde>");
+    MemorySecretStore store;
+    {
+        Options options;
+        ASSERT_TRUE(options.Load());
+        EXPECT_EQ("dora-pw", options.GetUserPassword());
+        EXPECT_EQ("px", options.GetProxyPassword());
+    }
+    EXPECT_EQ("dora-pw", store.Contents()["UserPassword"]);
+    EXPECT_EQ("px", store.Contents()["ProxyPassword"]);
+    EXPECT_EQ("", FileAttribute("UserPassword"));
+    EXPECT_EQ("", FileAttribute("ProxyPassword"));
+    EXPECT_EQ("dora", FileAttribute("UserLogin"));
+    Options options;
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ("dora-pw", options.GetUserPassword());
+}
+
+TEST_F(OptionsTest, WithoutAnsweringSecretServiceThePasswordStaysScrambled) {
+    MemorySecretStore store;
+    store.SetAvailable(false);
+    WriteLegacy("[Security]\nPasswordScramblingKey=a site key of our own\n");
+    {
+        Options options;
+        ASSERT_TRUE(options.Load());
+        options.SetUserPassword("erin-pw", true);
+        ASSERT_TRUE(options.Save());
+    }
+    EXPECT_TRUE(store.Contents().empty());
+    std::string scrambled = FileAttribute("UserPassword");
+    EXPECT_EQ("erin-pw", UnscramblePassword(scrambled));
+    SetScramblingKey({});
+    EXPECT_NE(ScramblePassword("erin-pw"), scrambled);  // the setting's key was used
+    struct stat st{};
+    ASSERT_EQ(0, stat(Options::FilePath().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+
+    // A store that answers but cannot write also leaves it in the file.
+    store.SetAvailable(true);
+    store.SetWritable(false);
+    Options options;
+    ASSERT_TRUE(options.Load());
+    EXPECT_EQ("erin-pw", options.GetUserPassword());
+    EXPECT_EQ(scrambled, FileAttribute("UserPassword"));
+}
+
+TEST_F(OptionsTest, WithoutRememberThePasswordIsKeptNowhere) {
+    MemorySecretStore store;
+    Options options;
+    ASSERT_TRUE(options.Load());
+    options.SetUserPassword("remembered", true);
+    EXPECT_EQ("remembered", store.Contents()["UserPassword"]);
+    options.SetFlag("RememberPassword", false);
+    options.SetUserLogin("fay", false);
+    options.SetUserPassword("typed", false);
+    EXPECT_EQ("typed", options.GetUserPassword());  // for the rest of the run
+    EXPECT_EQ("fay", options.GetUserLogin());
+    EXPECT_EQ(0u, store.Contents().count("UserPassword"));
+    ASSERT_TRUE(options.Save());
+    EXPECT_EQ("", FileAttribute("UserPassword"));
+    EXPECT_EQ("", FileAttribute("UserLogin"));
+
+    // A password found in a file that says not to remember is dropped.
+    WriteOptionsFile("<kestrelmonde><options RememberPassword='false' UserPassword='" +
+                     ScramblePassword("stale") + "'/></kestrelmonde>");
+    ASSERT_TRUE(store.Write("UserPassword", "stale too"));
+    Options fresh;
+    ASSERT_TRUE(fresh.Load());
+    EXPECT_EQ("", fresh.GetUserPassword());
+    EXPECT_EQ(0u, store.Contents().count("UserPassword"));
+    EXPECT_EQ("", FileAttribute("UserPassword"));
+}
+
+TEST_F(OptionsTest, FlagsReadAnyCaseOfTrueOrOne) {
+    for (auto [value, disabled] : std::vector<std::pair<std::string, bool>>{
+             {"TRUE", true}, {"True", true}, {"1", true}, {"yes", false}, {"0", false}, {"", false}}) {
+        WriteOptionsFile("<kestrelmonde><options DisableNewVersionCheck='" + value + "'/></kestrelmonde>");
+        Options options;
+        ASSERT_TRUE(options.Load());
+        EXPECT_EQ(!disabled, options.IsNewVersionCheckEnabled()) << value;
+    }
+}
+
+TEST(PasswordScrambling, RoundTripsAndRejectsDamagedText) {
+    for (const std::string& p : std::vector<std::string>{"", "a", "pässwörd", std::string(60, 'z'),
+                                                         std::string("nul\0inside", 10)})
+        EXPECT_EQ(p, UnscramblePassword(ScramblePassword(p)));
+    EXPECT_EQ(2 * std::string("pässwörd").size(), ScramblePassword("pässwörd").size());
+    std::string s = ScramblePassword("secret");
+    EXPECT_EQ(std::string::npos, s.find_first_not_of("0123456789abcdef"));
+    std::string upper = s;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ("secret", UnscramblePassword(upper));
+    EXPECT_EQ("", UnscramblePassword(s.substr(1)));
+    EXPECT_EQ("", UnscramblePassword("g" + s.substr(1)));
+    EXPECT_EQ("", UnscramblePassword(" 0" + s));
+    EXPECT_EQ("", UnscramblePassword(""));
+}
+
+// Background tasks read while the user-interface thread reloads and
+// changes the options; the sanitizer build catches any read of a freed
+// document.
+TEST_F(OptionsTest, ReadersOnOtherThreadsSurviveReloads) {
+    MemorySecretStore store;
+    Options options;
+    ASSERT_TRUE(options.Load());
+    options.SetAttribute("WebServiceURL", "https://a/KWS/KWS.asmx");
+    ASSERT_TRUE(options.Save());
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            ConnectionSettings s = Options::Instance()->GetConnectionSettings();
+            EXPECT_FALSE(s.webServiceUrl.empty());
+            EXPECT_FALSE(options.GetProxyType().empty());
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(options.Load());
+        options.SetProxyPassword("p" + std::to_string(i));
+        options.SetAttribute("ProxyType", i % 2 ? "HTTP" : "SOCKS5");
+    }
+    while (reads < 10) std::this_thread::yield();
+    stop = true;
+    reader.join();
+}
+
+}  // namespace
+}  // namespace km

@@ -33,8 +33,12 @@ QRect VisibleWindowPart(const QRect& windowOnScreen, const QRect& workArea) {
     return visible.translated(-windowOnScreen.topLeft());
 }
 
-int PrintEnlargement(int width, int height, int availableWidth, int availableHeight) {
-    return std::min(Enlargement(width, availableWidth), Enlargement(height, availableHeight));
+QRect PrintPlacement(QSize image, QSize page, int margin) {
+    const int mx = int(margin * (page.width() / 100.0));
+    const int my = int((page.height() / 100.0) * margin);
+    const int k = std::min(Enlargement(image.width(), page.width() - 2 * mx),
+                           Enlargement(image.height(), page.height() - 2 * my));
+    return QRect(mx, my, image.width() * k, image.height() * k);
 }
 
 void PrintWindowImage(QWidget* window, int margin) {
@@ -76,17 +80,13 @@ void PrintWindowImage(QWidget* window, int margin, QPrinter& printer) {
         Report("Cannot create compatible bitmap for window to be printed");
         return;
     }
-    const int w = image.width(), h = image.height();
-    const int horzRes = printer.width(), vertRes = printer.height();
-    const int mx = int(margin * (horzRes / 100.0));
-    const int my = int((vertRes / 100.0) * margin);
-    const int k = PrintEnlargement(w, h, horzRes - 2 * mx, vertRes - 2 * my);
+    const QRect target = PrintPlacement(image.size(), QSize(printer.width(), printer.height()), margin);
 
     printer.setDocName(QStringLiteral("Kestrelmonde window screenshot"));
     QPainter painter;
     if (!painter.begin(&printer)) return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(mx, my, w * k, h * k), image);
+    painter.drawImage(target, image);
     painter.end();
 }
 

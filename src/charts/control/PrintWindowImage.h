@@ -4,6 +4,7 @@
 // margins (in per cent of the printable area).
 
 #include <QRect>
+#include <QSize>
 
 class QPrinter;
 class QWidget;
@@ -17,8 +18,9 @@ void PrintWindowImage(QWidget* window, int margin, QPrinter& printer);
 // The part of a window (in screen coordinates) inside the work area, in the
 // window's own coordinates; empty when none of it is visible.
 QRect VisibleWindowPart(const QRect& windowOnScreen, const QRect& workArea);
-// The largest whole k with k * width below availableWidth and k * height
-// below availableHeight, at least 1.
-int PrintEnlargement(int width, int height, int availableWidth, int availableHeight);
+// Where an image of the given size lands on a page of the given printable
+// size: at the margins, enlarged by the largest whole number that keeps it
+// narrower and lower than the room between them, never below 1.
+QRect PrintPlacement(QSize image, QSize page, int margin);
 
 }  // namespace km

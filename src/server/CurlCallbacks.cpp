@@ -1,0 +1,42 @@
+#include "server/CurlCallbacks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace km {
+
+size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer)
+{
+    auto* buffer = static_cast<CurlReplyBuffer*>(replyBuffer);
+    if (count != 0 && size > static_cast<size_t>(-1) / count)
+        return 0;
+    const size_t n = size * count;
+    if (n > buffer->maxBytes || buffer->bytes.size() > buffer->maxBytes - n)
+        return 0;
+    try {
+        buffer->bytes.append(data, n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    } catch (const std::length_error&) {
+        return 0;
+    }
+    return n;
+}
+
+size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder)
+{
+    auto* holder = static_cast<CurlRequestBody*>(bodyHolder);
+    const size_t wanted = (count != 0 && size > static_cast<size_t>(-1) / count)
+                              ? static_cast<size_t>(-1)
+                              : size * count;
+    const size_t left = holder->body.size() - holder->offset;
+    const size_t n = std::min(wanted, left);
+    if (n != 0)
+        std::memcpy(target, holder->body.data() + holder->offset, n);
+    holder->offset += n;
+    return n;
+}
+
+}  // namespace km

@@ -1,0 +1,30 @@
+#pragma once
+// The two libcurl callbacks of the server client: collecting a reply and
+// feeding a request body. The version check of the shell collects its
+// download with CurlWriteToBuffer as well.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace km {
+
+// A reply as it arrives. std::string keeps a NUL behind the data, which the
+// callers that read the reply as text rely on. A reply that would pass
+// maxBytes is refused: the callback takes nothing and libcurl ends the
+// transfer with its write error, so a hostile peer cannot exhaust memory.
+struct CurlReplyBuffer {
+    std::string bytes;
+    size_t maxBytes = static_cast<size_t>(-1);
+};
+
+// The request body; it views the caller's text, which outlives the transfer.
+struct CurlRequestBody {
+    std::string_view body;
+    size_t offset = 0;
+};
+
+size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer);
+size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder);
+
+}  // namespace km

@@ -1,0 +1,51 @@
+#pragma once
+// The server calls of the application, one per operation it needs. Each
+// builds its own transport and proxy from the options, runs one operation
+// with its time limit and, except for the background revision query, shows
+// the message of a failure itself. Nothing throws out of a call.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Guid.h"
+#include "server/ProjectHeader.h"
+#include "server/ServerResult.h"
+
+namespace km {
+
+class CurlAtlSoapClient;
+
+// The message of a result (context "MessageBox"); for 999 it carries the
+// transport's error text.
+std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResult result);
+
+ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers);
+
+// currentForm: the bytes are the compressed XML form (SaveProjectV2), else
+// the older binary image (SaveProject). revision: in, the revision the
+// project was based on; out, the stored one. conflictLogin: empty when the
+// upload was stored, else the login of the author of a newer revision.
+ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision, bool currentForm,
+                               std::span<const uint8_t> bytes);
+
+// currentForm receives whether the bytes are the compressed XML form.
+ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes);
+
+ServerResult ServerRegisterUser(std::u16string_view login, std::u16string_view name,
+                                std::u16string_view email);
+ServerResult ServerChangeUserPassword(std::u16string_view login, std::u16string_view oldPassword,
+                                      std::u16string_view newPassword);
+ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLogin);
+
+// For the server-watch thread: no login, no wait cursor, no message; 0 or
+// 999. A nil or missing author gives an empty text.
+ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision,
+                                        const Guid& projectId);
+
+ServerResult ServerRemoveProject(const Guid& projectId);
+ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName);
+
+}  // namespace km

@@ -1,0 +1,20 @@
+#pragma once
+// The result of every server call: the server's own "error" value, or 999
+// when the call failed in the client.
+
+#include <cstdint>
+
+namespace km {
+
+using ServerResult = int32_t;
+
+constexpr ServerResult ServerResultOk = 0;
+constexpr ServerResult ServerResultNotRegistered = 1;
+constexpr ServerResult ServerResultWrongPassword = 2;
+constexpr ServerResult ServerResultLoginExists = 3;
+constexpr ServerResult ServerResultNoAccess = 4;
+constexpr ServerResult ServerResultUsersNotRegistered = 7;
+constexpr ServerResult ServerResultWrongClientVersion = 998;
+constexpr ServerResult ServerResultConnectionFailed = 999;
+
+}  // namespace km

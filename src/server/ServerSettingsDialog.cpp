@@ -1,0 +1,20 @@
+#include "server/ServerSettingsDialog.h"
+
+namespace km {
+
+ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
+                                         const std::function<ServerResult()>& call,
+                                         bool giveUpOnNoAccess)
+{
+    for (;;) {
+        const ServerResult result = call();
+        if (result == ServerResultOk)
+            return result;
+        if (giveUpOnNoAccess && result == ServerResultNoAccess)
+            return result;
+        if (!dialog.DoModal())
+            return result;
+    }
+}
+
+}  // namespace km

@@ -1,0 +1,27 @@
+#pragma once
+// The server settings dialog as the server calls' callers see it: shown
+// modally after a failed call, OK (the settings were saved) means: try
+// again. The application passes its Qt dialog; tests pass a scripted one.
+
+#include <functional>
+
+#include "server/ServerResult.h"
+
+namespace km {
+
+class ServerSettingsDialog {
+public:
+    virtual ~ServerSettingsDialog() = default;
+    // True when the user left the dialog with OK.
+    virtual bool DoModal() = 0;
+};
+
+// Makes the call until it succeeds or the user gives up in the dialog.
+// The call has shown its own message each time. With giveUpOnNoAccess a
+// result of ServerResultNoAccess ends the loop at once: no settings can
+// grant access to a document. Returns the last result.
+ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
+                                         const std::function<ServerResult()>& call,
+                                         bool giveUpOnNoAccess = false);
+
+}  // namespace km

@@ -1,0 +1,26 @@
+#pragma once
+// The total time limits of the server calls and the connect limit of all of
+// them, in milliseconds. Tests shorten them to exercise time-outs quickly.
+
+#include <cstdint>
+
+namespace km {
+
+struct ServerTimeouts {
+    int32_t connect = 10000;
+    int32_t getProjectList = 30000;
+    int32_t saveProject = 600000;
+    int32_t getProject = 600000;
+    int32_t registerUser = 120000;
+    int32_t changeUserPassword = 30000;
+    int32_t isUserRegistered = 30000;
+    int32_t getProjectRowVersion = 30000;
+    int32_t removeProject = 30000;
+    int32_t renameProject = 30000;
+};
+
+// Safe to call from any thread.
+ServerTimeouts GetServerTimeouts();
+void SetServerTimeouts(const ServerTimeouts& timeouts);
+
+}  // namespace km

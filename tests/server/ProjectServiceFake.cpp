@@ -1,0 +1,330 @@
+#include "server/ProjectServiceFake.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zlib.h>
+
+#include <optional>
+
+#include "core/Base64.h"
+
+namespace km::test {
+namespace {
+
+constexpr const char* kNamespace = "http://kestrelmonde.org/KWS/";
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Element(const std::string& name, const std::string& value)
+{
+    return "<" + name + ">" + Escape(value) + "</" + name + ">";
+}
+
+std::string Nil(const std::string& name)
+{
+    return "<" + name + " xsi:nil=\"true\" />";
+}
+
+std::string Envelope(const std::string& operation, const std::string& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body><" +
+           operation + "Response xmlns=\"" + kNamespace + "\">" + children + "</" + operation +
+           "Response></soap:Body></soap:Envelope>";
+}
+
+HttpResponse Fault(const std::string& text)
+{
+    HttpResponse response;
+    response.status = 500;
+    response.reason = "Internal Server Error";
+    response.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                    "<soap:Fault><faultcode>soap:Client</faultcode><faultstring>" +
+                    Escape(text) + "</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>";
+    return response;
+}
+
+std::string Text(xmlNodePtr node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+xmlNodePtr FirstElement(xmlNodePtr node)
+{
+    for (; node; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE)
+            return node;
+    }
+    return nullptr;
+}
+
+std::string Attribute(xmlNodePtr node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+std::vector<uint8_t> DecodeBase64(const std::string& text)
+{
+    std::string compact;
+    for (char c : text) {
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            compact += c;
+    }
+    return Base64Decode(compact);
+}
+
+struct ProjectInfo {
+    std::string id;
+    std::string title;
+    std::set<std::string> users;
+};
+
+std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 8)
+        return std::nullopt;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | bytes[i];
+    if (length > (64u << 20))
+        return std::nullopt;
+    std::string xml(length, '\0');
+    uLongf produced = length;
+    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) != Z_OK)
+        return std::nullopt;
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr, XML_PARSE_NONET);
+    if (!doc)
+        return std::nullopt;
+    std::optional<ProjectInfo> info;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr p = root ? root->children : nullptr; p; p = p->next) {
+        if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, reinterpret_cast<const xmlChar*>("project")))
+            continue;
+        info = ProjectInfo{Attribute(p, "id"), Attribute(p, "serverDocumentName"), {}};
+        for (xmlNodePtr u = p->children; u; u = u->next) {
+            if (u->type == XML_ELEMENT_NODE && !xmlStrcmp(u->name, reinterpret_cast<const xmlChar*>("user")))
+                info->users.insert(Attribute(u, "login"));
+        }
+    }
+    xmlFreeDoc(doc);
+    return info;
+}
+
+}  // namespace
+
+struct ProjectServiceFake::Call {
+    std::string operation;
+    std::map<std::string, std::string> values;
+    std::set<std::string> nils;
+
+    const std::string& Value(const std::string& name) { return values[name]; }
+};
+
+void ProjectServiceFake::AddUser(const std::string& login, const std::string& password)
+{
+    std::lock_guard lock(mutex_);
+    users_[login] = User{password, {}, {}};
+}
+
+std::map<std::string, ProjectServiceFake::Document> ProjectServiceFake::Documents() const
+{
+    std::lock_guard lock(mutex_);
+    return documents_;
+}
+
+void ProjectServiceFake::ForceError(int32_t error)
+{
+    std::lock_guard lock(mutex_);
+    forcedError_ = error;
+}
+
+HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
+{
+    xmlDocPtr doc = xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml",
+                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (!doc)
+        return Fault("Server was unable to read request.");
+    Call call;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr body = root ? FirstElement(root->children) : nullptr;
+    xmlNodePtr operation = body ? FirstElement(body->children) : nullptr;
+    if (operation) {
+        call.operation = reinterpret_cast<const char*>(operation->name);
+        for (xmlNodePtr p = FirstElement(operation->children); p; p = FirstElement(p->next)) {
+            const std::string name = reinterpret_cast<const char*>(p->name);
+            if (Attribute(p, "nil") == "1" || Attribute(p, "nil") == "true")
+                call.nils.insert(name);
+            call.values[name] = Text(p);
+        }
+    }
+    xmlFreeDoc(doc);
+    if (request.Header("SOAPAction") != "\"" + std::string(kNamespace) + call.operation + "\"")
+        return Fault("Server did not recognize the value of HTTP Header SOAPAction: " + request.Header("SOAPAction") + ".");
+    std::lock_guard lock(mutex_);
+    const std::string reply = Dispatch(call);
+    if (reply.empty())
+        return Fault("Server did not recognize the operation " + call.operation + ".");
+    HttpResponse response;
+    response.body = reply;
+    return response;
+}
+
+int32_t ProjectServiceFake::CheckLogin(const Call& call) const
+{
+    const auto user = users_.find(call.values.at("login"));
+    if (user == users_.end())
+        return 1;
+    return user->second.password == call.values.at("password") ? 0 : 2;
+}
+
+bool ProjectServiceFake::MayUse(const Document& document, const std::string& login) const
+{
+    return document.owner == login || document.users.count(login) != 0;
+}
+
+std::string ProjectServiceFake::Dispatch(Call& call)
+{
+    const std::string& op = call.operation;
+    auto errorOnly = [&](int32_t error) { return Envelope(op, Element("error", std::to_string(error))); };
+    if (op == "GetProjectRowVersion") {
+        const auto d = documents_.find(call.Value("projectID"));
+        if (d == documents_.end())
+            return Envelope(op, Element("GetProjectRowVersionResult", "0") + Nil("lastModifiedBy"));
+        return Envelope(op, Element("GetProjectRowVersionResult", std::to_string(d->second.revision)) +
+                                Element("lastModifiedBy", d->second.lastAuthor));
+    }
+    if (op == "RegisterNewUserV2") {
+        if (forcedError_)
+            return errorOnly(forcedError_);
+        if (users_.count(call.Value("login")))
+            return errorOnly(3);
+        users_[call.Value("login")] = User{"", call.Value("name"), call.Value("email")};
+        return errorOnly(0);
+    }
+    if (op != "RemoveProject" && op != "SaveProjectV2" && op != "SaveProject" && op != "RenameProject" &&
+        op != "GetProjectList" && op != "ChangeUserPassword" && op != "IsUserRegistered" && op != "GetProjectV2")
+        return {};
+    if (forcedError_ || CheckLogin(call)) {
+        const int32_t error = forcedError_ ? forcedError_ : CheckLogin(call);
+        if (op == "SaveProjectV2" || op == "SaveProject")
+            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", std::to_string(error)));
+        if (op == "GetProjectV2")
+            return Envelope(op, Element("error", std::to_string(error)) + Element("v2", "false"));
+        if (op == "IsUserRegistered")
+            return Envelope(op, Element("error", std::to_string(error)) + Element("IsUserRegisteredResult", "false"));
+        return errorOnly(error);
+    }
+    const std::string login = call.Value("login");
+    if (op == "ChangeUserPassword") {
+        users_[login].password = call.Value("newPassword");
+        return errorOnly(0);
+    }
+    if (op == "IsUserRegistered")
+        return Envelope(op, Element("error", "0") +
+                                Element("IsUserRegisteredResult", users_.count(call.Value("userLogin")) ? "true" : "false"));
+    if (op == "GetProjectList") {
+        std::string items;
+        for (const auto& [id, d] : documents_) {
+            if (MayUse(d, login))
+                items += "<ProjectHeader>" + Element("ProjectID", id) + Element("Title", d.title) + "</ProjectHeader>";
+        }
+        return Envelope(op, Element("error", "0") + "<GetProjectListResult>" + items + "</GetProjectListResult>");
+    }
+    if (op == "SaveProjectV2" || op == "SaveProject") {
+        const bool v2 = op == "SaveProjectV2";
+        const std::vector<uint8_t> bytes = DecodeBase64(call.Value("project"));
+        std::optional<ProjectInfo> info;
+        if (v2)
+            info = ReadServerForm(bytes);
+        else if (bytes.size() >= 38)
+            info = ProjectInfo{std::string(bytes.begin(), bytes.begin() + 38), "", {}};
+        if (!info)
+            return {};
+        for (const std::string& user : info->users) {
+            if (!users_.count(user))
+                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "7"));
+        }
+        auto d = documents_.find(info->id);
+        if (d != documents_.end()) {
+            if (!MayUse(d->second, login))
+                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "4"));
+            if (std::to_string(d->second.revision) != call.Value("newRowVersion"))
+                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "0") +
+                                        Element(op + "Result", d->second.lastAuthor));
+        }
+        Document& document = documents_[info->id];
+        if (document.owner.empty())
+            document.owner = login;
+        document.title = info->title.empty() ? info->id : info->title;
+        document.bytes = bytes;
+        document.v2 = v2;
+        document.revision = ++lastRevision_;
+        document.lastAuthor = login;
+        document.users = info->users;
+        return Envelope(op, Element("newRowVersion", std::to_string(document.revision)) + Element("error", "0") +
+                                Nil(op + "Result"));
+    }
+    auto d = documents_.find(call.Value("projectID"));
+    if (d == documents_.end() || !MayUse(d->second, login)) {
+        if (op == "GetProjectV2")
+            return Envelope(op, Element("error", "4") + Element("v2", "false") + Nil("GetProjectV2Result"));
+        return errorOnly(4);
+    }
+    if (op == "GetProjectV2") {
+        const Document& document = d->second;
+        return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
+                                Element("GetProjectV2Result", Base64Encode(document.bytes.data(), document.bytes.size())));
+    }
+    if (op == "RenameProject") {
+        d->second.title = call.Value("newTitle");
+        return errorOnly(0);
+    }
+    documents_.erase(d);  // RemoveProject
+    return errorOnly(0);
+}
+
+std::vector<uint8_t> MakeServerForm(const std::string& xml)
+{
+    std::vector<uint8_t> bytes(8 + compressBound(xml.size()));
+    uint64_t length = xml.size();
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(length >> (8 * i));
+    uLongf produced = bytes.size() - 8;
+    compress2(bytes.data() + 8, &produced, reinterpret_cast<const Bytef*>(xml.data()), xml.size(), 6);
+    bytes.resize(8 + produced);
+    return bytes;
+}
+
+std::string ProjectXml(const std::string& id, const std::string& name, const std::vector<std::string>& users)
+{
+    std::string xml = "<?xml version=\"1.0\"?><kestrelmonde><project id=\"" + id + "\" name=\"" + name +
+                      "\" serverDocumentName=\"" + name + "\">";
+    for (const std::string& user : users)
+        xml += "<user login=\"" + user + "\"/>";
+    return xml + "</project></kestrelmonde>";
+}
+
+}  // namespace km::test

@@ -1,0 +1,64 @@
+#pragma once
+// The project web service in memory, spoken over LoopbackHttpServer: users
+// with passwords, documents with titles, revisions, last authors and the
+// users who share them. Current-form uploads are read like the real server
+// reads them (length, zlib stream, project XML); an old-form upload names
+// its document by a GUID text in its first 38 bytes.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/LoopbackHttpServer.h"
+
+namespace km::test {
+
+class ProjectServiceFake {
+public:
+    struct Document {
+        std::string title;
+        std::vector<uint8_t> bytes;
+        bool v2 = true;
+        int64_t revision = 0;
+        std::string lastAuthor;
+        std::string owner;
+        std::set<std::string> users;
+    };
+
+    HttpResponse Handle(const HttpRequest& request);
+    LoopbackHttpServer::Handler Handler() { return [this](const HttpRequest& r) { return Handle(r); }; }
+
+    void AddUser(const std::string& login, const std::string& password);
+    std::map<std::string, Document> Documents() const;
+    // Every operation with an "error" value answers this one instead.
+    void ForceError(int32_t error);
+
+private:
+    struct User {
+        std::string password;
+        std::string name;
+        std::string email;
+    };
+    struct Call;
+
+    std::string Dispatch(Call& call);
+    int32_t CheckLogin(const Call& call) const;
+    bool MayUse(const Document& document, const std::string& login) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, User> users_;
+    std::map<std::string, Document> documents_;
+    int64_t lastRevision_ = 1000;
+    int32_t forcedError_ = 0;
+};
+
+// The compressed server form of a project XML text: its length as 8 bytes
+// little-endian, then its zlib stream.
+std::vector<uint8_t> MakeServerForm(const std::string& xml);
+std::string ProjectXml(const std::string& id, const std::string& name,
+                       const std::vector<std::string>& users = {});
+
+}  // namespace km::test

@@ -28,22 +28,15 @@ bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions option
     return body(ctx, object) && ar.Remaining() == 0;
 }
 
+// Tasks and stories hold no resources, so the options do not reach them.
 bool TaskBody(BinaryContext& ctx, Task& task)
 {
-    return SerializeTaskRecord(ctx, task) && (!ctx.Loading() || ConformTaskDays(ctx, task));
+    return Task::Serialize(task, ctx.ar, true, ctx.version);
 }
 
 bool StoryBody(BinaryContext& ctx, Story& story)
 {
-    if (!SerializeStoryRecord(ctx, story))
-        return false;
-    if (ctx.Loading()) {
-        for (auto& task : story.tasks) {
-            if (!ConformTaskDays(ctx, *task))
-                return false;
-        }
-    }
-    return true;
+    return Story::Serialize(story, true, ctx.ar, ctx.version, false);
 }
 
 bool IterationBody(BinaryContext& ctx, Iteration& iteration)

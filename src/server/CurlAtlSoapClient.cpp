@@ -140,7 +140,9 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
         return E_FAIL;
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     if (curl_easy_setopt(curl, CURLOPT_READFUNCTION, CurlReadFromBody) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_READDATA, &body) != CURLE_OK)
+        curl_easy_setopt(curl, CURLOPT_READDATA, &body) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, CurlSeekBody) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &body) != CURLE_OK)
         return E_FAIL;
     if (timeoutMs_ != 0 &&
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_)) != CURLE_OK)

@@ -1,6 +1,10 @@
 #include "server/CurlCallbacks.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -37,6 +41,15 @@ size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolde
         std::memcpy(target, holder->body.data() + holder->offset, n);
     holder->offset += n;
     return n;
+}
+
+int CurlSeekBody(void* bodyHolder, curl_off_t offset, int origin)
+{
+    auto* holder = static_cast<CurlRequestBody*>(bodyHolder);
+    if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > holder->body.size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    holder->offset = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 }  // namespace km

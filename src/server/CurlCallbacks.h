@@ -3,6 +3,8 @@
 // feeding a request body. The version check of the shell collects its
 // download with CurlWriteToBuffer as well.
 
+#include <curl/system.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,5 +28,9 @@ struct CurlRequestBody {
 
 size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer);
 size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder);
+// Rewinds the body when libcurl must send it again: a proxy that asks for
+// its credentials answers the first attempt with 407, and without a rewind
+// the authenticated second attempt could never carry the body.
+int CurlSeekBody(void* bodyHolder, curl_off_t offset, int origin);
 
 }  // namespace km

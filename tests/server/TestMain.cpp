@@ -1,13 +1,24 @@
 // The server client's tests start libcurl and libxml2 once, as the
-// application does at start-up.
+// application does at start-up, and keep every options file they write in a
+// folder of their own.
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <csignal>
+#include <cstdlib>
+
+#include "server/ServerTestTools.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The TLS test server may write to a client that already hung up.
+    std::signal(SIGPIPE, SIG_IGN);
+    km::test::TempDir home;
+    setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
         return 1;
     xmlInitParser();

@@ -137,6 +137,36 @@ TEST(CGraphFrame, UnknownGraphTypeIsReportedOnceWhenMadeAndDrawsNoAxes) {
     EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
+TEST(CGraphFrame, DegenerateChartsDrawWithoutDividingByZero) {
+    struct Case {
+        int type, width, height, series;
+        float minimum, maximum, step;
+    };
+    for (const Case& c : {Case{GraphTypeStackedBar, 120, 300, 200, 0, 100, 10},  // columns of no width
+                          Case{GraphTypeScatter, 300, 200, 3, 5, 5, 0},          // no ticks
+                          Case{GraphType3DBar, 300, 200, 3, 0, 100, 0},
+                          Case{GraphType3DRowBar, 70, 90, 0, 0, 100, 10},       // a floor of no width
+                          Case{GraphType3DRowBar, 300, 200, 4, 0, 0, 0},
+                          Case{GraphTypeLine, 3, 3, 2, 0, 100, 10}}) {         // smaller than its margins
+        ChartProbe chart(c.type);
+        chart.resize(c.width, c.height);
+        chart.SetRange(c.minimum, c.maximum, c.step);
+        chart.SetTitle(u"Title");
+        chart.SetXAxisTitle(u"X axis");
+        chart.SetYAxisTitle(u"Y axis");
+        chart.SetLegend(0, u"Legend", 0);
+        for (int i = 0; i < c.series; ++i) {
+            auto series = std::make_unique<CGraphSeries>();
+            series->SetLabel(u"Label " + std::u16string(1, char16_t(u'A' + i % 26)));
+            series->SetData(0, 50);
+            chart.AddSeries(std::move(series));
+        }
+        chart.SetExtrapolation({10, 20}, {30, 40}, 10, nullptr);
+        chart.GetExtrapolationData().SetSize(1, 2);
+        EXPECT_EQ(chart.RenderImage().size(), QSize(c.width, c.height)) << c.type;
+    }
+}
+
 TEST(CGraphFrame, TrackMouseTakesParentCoordinatesAndClearsTheHoverText) {
     QWidget page;
     page.resize(400, 300);

@@ -115,7 +115,8 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
     uLongf produced = length;
     if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) != Z_OK)
         return std::nullopt;
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr, XML_PARSE_NONET);
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return std::nullopt;
     std::optional<ProjectInfo> info;
@@ -164,7 +165,7 @@ void ProjectServiceFake::ForceError(int32_t error)
 HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
 {
     xmlDocPtr doc = xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml",
-                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return Fault("Server was unable to read request.");
     Call call;
@@ -320,8 +321,11 @@ std::vector<uint8_t> MakeServerForm(const std::string& xml)
 
 std::string ProjectXml(const std::string& id, const std::string& name, const std::vector<std::string>& users)
 {
-    std::string xml = "<?xml version=\"1.0\"?><kestrelmonde><project id=\"" + id + "\" name=\"" + name +
-                      "\" serverDocumentName=\"" + name + "\">";
+    std::string escaped;
+    for (char c : Escape(name))
+        escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+    std::string xml = "<?xml version=\"1.0\"?><kestrelmonde><project id=\"" + id + "\" name=\"" + escaped +
+                      "\" serverDocumentName=\"" + escaped + "\">";
     for (const std::string& user : users)
         xml += "<user login=\"" + user + "\"/>";
     return xml + "</project></kestrelmonde>";

@@ -79,8 +79,8 @@ public:
     // Per-day data.
     void ResizeTaskDays(int count);
     void ResizeDayRecords(int count);
-    // Sizes every per-day vector to the calendar and the track date without
-    // marking anything; readers call it after loading.
+    // Sizes every per-day vector to the calendar and the track date; only
+    // what changes size is marked. Readers call it after loading.
     void ConformDayData();
 
     // Synchronisation.

@@ -199,6 +199,12 @@ int Project::GetIterationCount(bool changedOnly) const
                                           [](const IterationPtr& i) { return !i->IsSynchronized(); }));
 }
 
+void Project::ConformDayData()
+{
+    for (auto& iteration : iterations)
+        iteration->ConformDayData();
+}
+
 void Project::MarkAllNew()
 {
     deletedIteration.clear();

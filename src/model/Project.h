@@ -57,6 +57,9 @@ public:
     void SortIterationsByNumber();
     IterationPtr InsertIterationCopy(const Iteration& source, int32_t number, bool moving);
     int GetIterationCount(bool changedOnly = false) const;
+    // Every iteration's per-day vectors sized to its calendar and track
+    // date; readers call it after loading.
+    void ConformDayData();
     void MarkAllNew();
     void MarkAllSynchronized();
     std::string GetServerDocumentName() const { return serverDocumentName; }

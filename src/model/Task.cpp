@@ -1,7 +1,7 @@
 #include "model/Task.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "core/TextEncoding.h"
 #include "model/Iteration.h"
@@ -161,9 +161,13 @@ bool Task::IsDone() const
 
 std::u16string Task::FormatEstimate(int day) const
 {
+    // "%5.3f" in the "C" locale, whatever locale the application runs in.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%5.3f", GetEstimateForScope(ScopeAll, -1, day));
-    std::string text = buffer;
+    auto result = std::to_chars(buffer, buffer + sizeof buffer,
+                                GetEstimateForScope(ScopeAll, -1, day), std::chars_format::fixed, 3);
+    std::string text(buffer, result.ptr);
+    if (text.size() < 5)
+        text.insert(0, 5 - text.size(), ' ');
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();

@@ -2,6 +2,7 @@
 // is loaded or saved, against the system's md5sum on the same 200 MB file.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,13 @@
 #include "core/Digests.h"
 
 namespace {
+
+double ChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 constexpr size_t kFileSize = 200u << 20;
 
@@ -64,10 +72,13 @@ void BM_ComputeFileMd5(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeFileMd5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The same file through the md5sum command, process start included.
+// The same file through the md5sum command, process start included. Its
+// CPU time (user and system, per run) is counted apart, since the CPU
+// column only shows this process.
 void BM_Md5sumCommand(benchmark::State& state) {
     std::string command = "md5sum '" + File().path() + "'";
     std::string digest;
+    const double cpuBefore = ChildrenCpuMs();
     for (auto _ : state) {
         std::FILE* pipe = popen(command.c_str(), "r");
         char buf[64] = {};
@@ -75,6 +86,7 @@ void BM_Md5sumCommand(benchmark::State& state) {
         if (!pipe || pclose(pipe) != 0 || n != 32) state.SkipWithError("md5sum failed");
         digest.assign(buf, n);
     }
+    state.counters["md5sum_cpu_ms"] = (ChildrenCpuMs() - cpuBefore) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
     state.SetLabel(digest);
 }

@@ -153,6 +153,30 @@ TEST_F(ServerCallsTest, ASaveMeetsANewerRevisionByAnotherUser)
     EXPECT_TRUE(prompt.shown.empty());
 }
 
+TEST_F(ServerCallsTest, ALargeProjectTravelsWhole)
+{
+    // Several MB that zlib cannot shrink: the upload is sent in pieces (and
+    // after "100 Continue"), the download parsed across many chunks.
+    std::string noise;
+    uint32_t x = 12345;
+    for (int i = 0; i < 6 * 1024 * 1024; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    const Guid id = NewGuid();
+    std::string xml = test::ProjectXml(GuidToString(id), "Big");
+    xml.insert(xml.find("</project>"), "<description>" + noise + "</description>");
+    const std::vector<uint8_t> upload = test::MakeServerForm(xml);
+    ASSERT_GT(upload.size(), 3u * 1024 * 1024);
+    int64_t revision = 0;
+    std::u16string conflict;
+    ASSERT_EQ(ServerSaveProject(conflict, revision, true, upload), ServerResultOk);
+    bool currentForm = false;
+    std::vector<uint8_t> download;
+    ASSERT_EQ(ServerGetProject(currentForm, id, download), ServerResultOk);
+    EXPECT_TRUE(download == upload);
+}
+
 TEST_F(ServerCallsTest, TheServersResultsShowTheirMessages)
 {
     struct Case {

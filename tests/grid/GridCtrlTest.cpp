@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -269,6 +270,65 @@ TEST_F(GridCtrlTest, ThemedBorderFollowsItsSwitch) {
     grid.EnableThemedBorder(true);
     EXPECT_EQ(grid.frameShape(), QFrame::StyledPanel);
     EXPECT_EQ(grid.GetBorderWidths().left, grid.frameWidth());
+}
+
+}  // namespace
+}  // namespace km
+
+namespace km {
+namespace {
+
+TEST_F(GridCtrlTest, SortColumnHeaderShowsAnArrowAtItsRight) {
+    Build(4, 4, 1, 1, 60, 24);
+    Show(300, 200);
+    QColor face = Colour(grid.GetDefaultCell(true, false)->GetBackColor());
+    QColor shadow = Colour(grid.GetSystemColors().shadow3D);
+    auto arrowPixels = [&](const QImage& image, int left) {
+        int n = 0;
+        for (int x = left + 30; x < left + 59; ++x)
+            for (int y = 1; y < 23; ++y)
+                n += image.pixelColor(x, y) == shadow && shadow != face;
+        return n;
+    };
+    EXPECT_EQ(arrowPixels(Grab(), 120), 0);
+    grid.ChangeSortColumn(2);
+    EXPECT_GT(arrowPixels(Grab(), 120), 3);
+    EXPECT_EQ(arrowPixels(Grab(), 60), 0);
+
+    grid.SelectRange(1, 1, 2, 2);
+    grid.ResetSortAndSelection();
+    EXPECT_EQ(grid.GetSortColumn(), -1);
+    EXPECT_EQ(grid.GetSelectedCount(), 0u);
+    EXPECT_FALSE(grid.GetFixedColumnSelection());
+    EXPECT_EQ(arrowPixels(Grab(), 120), 0);
+}
+
+TEST_F(GridCtrlTest, ItalicRightAlignedTextIsDrawnWithATrailingBlank) {
+    Build(2, 2, 1, 1);
+    grid.SetItemText(1, 1, u"12");
+    LogFont italic = grid.GetItemFont(1, 1);
+    italic.lfItalic = 1;
+    grid.GetCell(1, 1)->SetFont(&italic);
+    EXPECT_EQ(grid.GetCell(1, 1)->GetDrawText(), u"12 ");
+    EXPECT_EQ(grid.GetItemText(1, 1), u"12");
+    grid.SetItemTextPlain(1, 0, u"ab");
+    EXPECT_EQ(grid.GetCell(1, 0)->GetDrawText(), u"ab");
+}
+
+TEST_F(GridCtrlTest, ShadedPrintFillsOnlyBackgroundsThatDiffer) {
+    Build(2, 2, 1, 1);
+    QImage image(100, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    grid.GetCell(1, 1)->SetBackColor(RGB(10, 20, 30));
+    {
+        QPainter painter(&image);
+        EXPECT_TRUE(grid.GetCell(1, 1)->PrintCell(&painter, 1, 1, {0, 0, 39, 19}));
+        EXPECT_TRUE(grid.GetCell(0, 0)->PrintCell(&painter, 0, 0, {50, 0, 89, 19}));
+        EXPECT_TRUE(grid.GetCell(1, 0)->PrintCell(&painter, 1, 0, {0, 30, 39, 49}));
+        EXPECT_FALSE(grid.GetCell(1, 1)->PrintCell(&painter, 1, 1, {0, 0, 0, 19}));
+    }
+    EXPECT_EQ(image.pixelColor(20, 10), QColor(10, 20, 30));
+    EXPECT_EQ(image.pixelColor(70, 10), Colour(grid.GetDefaultCell(true, true)->GetBackColor()));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ void GridStore::DestroyCell(int row, int col) {
 bool GridStore::SetCell(int row, int col, CGridCellBase* cell) {
     if (!IsValid(row, col))
         return false;
-    cell->SetCoords(row, col);
+    if (cell)
+        cell->SetCoords(row, col);
     cells_[static_cast<size_t>(row)][static_cast<size_t>(col)] = cell;
     return true;
 }

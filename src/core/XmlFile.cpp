@@ -153,23 +153,36 @@ void FreeXmlDoc(xmlDocPtr& slot) {
     slot = nullptr;
 }
 
-xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url) {
+namespace {
+
+// Inflates gzip content in place; false when it cannot be inflated.
+bool Unwrap(std::string& bytes) {
+    if (!IsGzip(bytes)) return true;
+    std::string text;
+    if (!InflateGzip(bytes, text)) return false;
+    bytes.swap(text);
+    return true;
+}
+
+xmlDocPtr Parse(const std::string& bytes, const std::string& url) {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
     return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
                          url.empty() ? nullptr : url.c_str(), nullptr, kParseOptions);
 }
 
+}  // namespace
+
+xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url) {
+    if (!IsGzip(bytes)) return Parse(bytes, url);
+    std::string text = bytes;
+    return Unwrap(text) ? Parse(text, url) : nullptr;
+}
+
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
     std::string bytes;
     if (!(file ? ReadWhole(file, bytes) : ReadPath(path, bytes))) return false;
-    if (IsGzip(bytes)) {
-        std::string text;
-        if (!InflateGzip(bytes, text)) return false;
-        bytes.swap(text);
-    }
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) return false;
-    slot = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
-                         path.empty() ? nullptr : path.c_str(), nullptr, kParseOptions);
+    if (!Unwrap(bytes)) return false;
+    slot = Parse(bytes, path);
     return slot != nullptr;
 }
 

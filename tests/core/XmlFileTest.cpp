@@ -115,6 +115,9 @@ TEST(XmlFile, PlainAndCompressedSavesLoadToTheSameTree) {
         EXPECT_EQ(Dump(d.doc), Dump(loaded));
         FreeXmlDoc(loaded);
         EXPECT_EQ(nullptr, loaded);
+        loaded = ParseXmlBytes(bytes);  // the same bytes from memory
+        EXPECT_EQ(Dump(d.doc), Dump(loaded));
+        FreeXmlDoc(loaded);
     }
     EXPECT_EQ(2u, FilesIn(dir.path()));  // no temporary file left behind
 }

@@ -33,35 +33,43 @@ size_t SoapBase64Length(size_t count)
     return (count + 2) / 3 * 4 + count / kBytesPerLine * 2;
 }
 
+// Encodes whole groups of three bytes; the indexes keep the compiler from
+// assuming that target and source overlap.
+void EncodeGroups(const uint8_t* __restrict source, size_t groups, char* __restrict target)
+{
+    for (size_t g = 0; g < groups; ++g) {
+        const uint32_t v = (uint32_t{source[3 * g]} << 16) | (uint32_t{source[3 * g + 1]} << 8) | source[3 * g + 2];
+        target[4 * g] = kAlphabet[v >> 18];
+        target[4 * g + 1] = kAlphabet[(v >> 12) & 63];
+        target[4 * g + 2] = kAlphabet[(v >> 6) & 63];
+        target[4 * g + 3] = kAlphabet[v & 63];
+    }
+}
+
 void AppendSoapBase64(std::string& out, const uint8_t* bytes, size_t count)
 {
     const size_t start = out.size();
     out.resize(start + SoapBase64Length(count));
     char* p = out.data() + start;
-    size_t i = 0;
-    while (i < count) {
-        const size_t lineStart = i;
-        const size_t lineEnd = count - i >= kBytesPerLine ? i + kBytesPerLine : count;
-        for (; i + 3 <= lineEnd; i += 3) {
-            const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-            *p++ = kAlphabet[v >> 18];
-            *p++ = kAlphabet[(v >> 12) & 63];
-            *p++ = kAlphabet[(v >> 6) & 63];
-            *p++ = kAlphabet[v & 63];
-        }
-        if (i < lineEnd) {  // the final partial group: one or two bytes
-            const bool two = i + 1 < lineEnd;
-            const uint32_t v = (uint32_t{bytes[i]} << 16) | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
-            *p++ = kAlphabet[v >> 18];
-            *p++ = kAlphabet[(v >> 12) & 63];
-            *p++ = two ? kAlphabet[(v >> 6) & 63] : '=';
-            *p++ = '=';
-            i = lineEnd;
-        }
-        if (lineEnd - lineStart == kBytesPerLine) {
-            *p++ = '\r';
-            *p++ = '\n';
-        }
+    const size_t fullLines = count / kBytesPerLine;
+    for (size_t line = 0; line < fullLines; ++line) {
+        EncodeGroups(bytes + line * kBytesPerLine, kBytesPerLine / 3, p);
+        p[76] = '\r';
+        p[77] = '\n';
+        p += 78;
+    }
+    const uint8_t* rest = bytes + fullLines * kBytesPerLine;
+    const size_t restCount = count - fullLines * kBytesPerLine;
+    EncodeGroups(rest, restCount / 3, p);
+    p += restCount / 3 * 4;
+    const size_t tail = restCount % 3;  // the final partial group: one or two bytes
+    if (tail != 0) {
+        const uint8_t* last = rest + restCount - tail;
+        const uint32_t v = (uint32_t{last[0]} << 16) | (tail == 2 ? uint32_t{last[1]} << 8 : 0);
+        p[0] = kAlphabet[v >> 18];
+        p[1] = kAlphabet[(v >> 12) & 63];
+        p[2] = tail == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        p[3] = '=';
     }
 }
 

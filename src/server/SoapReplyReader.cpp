@@ -26,9 +26,12 @@ template <typename Number>
 bool ParseNumber(std::string_view text, Number& value)
 {
     text = TrimXmlSpace(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+')
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
+    if (text.empty())
         return false;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size();

@@ -188,7 +188,8 @@ void LoopbackHttpServer::Serve(int fd)
         }
         lineStart = lineEnd + 2;
     }
-    const size_t length = std::stoul("0" + request.Header("Content-Length"));
+    const std::string lengthText = request.Header("Content-Length");
+    const size_t length = lengthText.empty() ? 0 : std::stoul(lengthText);
     if (Lower(request.Header("Expect")) == "100-continue" && !connection.Write("HTTP/1.1 100 Continue\r\n\r\n"))
         return;
     request.body = data.substr(headerEnd + 4);

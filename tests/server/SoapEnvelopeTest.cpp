@@ -241,6 +241,7 @@ TEST(SoapReplyReader, RefusesWhatIsNotTheOperationsReply)
         {"required value missing", Reply("RemoveProject", "")},
         {"number that does not parse", Reply("RemoveProject", "<error>1x</error>")},
         {"number out of range", Reply("RemoveProject", "<error>2147483648</error>")},
+        {"two signs", Reply("RemoveProject", "<error>+-1</error>")},
         {"nil number", Reply("RemoveProject", "<error xsi:nil=\"true\"/>")},
         {"element inside a number", Reply("RemoveProject", "<error><b>1</b></error>")},
         {"reply in no namespace",

@@ -273,6 +273,7 @@ ConnectionSettings Options::GetConnectionSettings() const {
     s.proxyPassword = StoredPassword(proxyPassword_);
     s.userLogin = currentLogin_.empty() ? Attr("UserLogin") : currentLogin_;
     s.userPassword = currentPassword_.empty() ? StoredPassword(userPassword_) : currentPassword_;
+    s.webServiceCaFile = Attr("WebServiceCAFile");
     return s;
 }
 

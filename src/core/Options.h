@@ -31,6 +31,8 @@ struct ConnectionSettings {
     std::string proxyPassword;
     std::string userLogin;
     std::string userPassword;
+    // "WebServiceCAFile": PEM authorities for a private server's certificate.
+    std::string webServiceCaFile;
 };
 
 class Options {

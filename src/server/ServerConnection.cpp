@@ -10,10 +10,8 @@ namespace km {
 ServerConnection ReadServerConnection()
 {
     ServerConnection connection;
-    if (Options* options = Options::Instance()) {
+    if (Options* options = Options::Instance())
         connection.settings = options->GetConnectionSettings();
-        connection.caFile = options->GetAttribute(kWebServiceCaFileAttribute);
-    }
     return connection;
 }
 
@@ -44,7 +42,7 @@ void ConfigureSoapClient(CurlAtlSoapClient& client, const ServerConnection& conn
 {
     const ConnectionSettings& s = connection.settings;
     client.SetUrl(Utf8ToWide(s.webServiceUrl));
-    client.SetCaFile(connection.caFile);
+    client.SetCaFile(s.webServiceCaFile);
     if (!s.useProxyServer)
         return;
     client.SetProxy(Utf8ToWide(s.proxyAddress), ParseProxyPort(s.proxyPort));

@@ -14,13 +14,10 @@ namespace km {
 class CurlAtlSoapClient;
 
 struct ServerConnection {
+    // webServiceCaFile: PEM file of the authority that signed a private
+    // server's certificate; empty for the system's store.
     ConnectionSettings settings;
-    // PEM file of the authority that signed a private server's certificate.
-    std::string caFile;
 };
-
-// The options attribute that names the CA file.
-inline constexpr const char* kWebServiceCaFileAttribute = "WebServiceCAFile";
 
 // Empty settings (and so a failing call) when no options object exists.
 ServerConnection ReadServerConnection();

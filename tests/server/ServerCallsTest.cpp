@@ -321,7 +321,7 @@ TEST(ServerConnection, ConfiguresTheTransportFromTheSettings)
     connection.settings.proxyRequiresAuth = true;
     connection.settings.proxyLogin = "p:user";
     connection.settings.proxyPassword = "secret";
-    connection.caFile = "/etc/kestrelmonde/ca.pem";
+    connection.settings.webServiceCaFile = "/etc/kestrelmonde/ca.pem";
     {
         CurlAtlSoapClient client;
         ConfigureSoapClient(client, connection);  // the proxy is off
@@ -409,6 +409,37 @@ TEST_F(ServerCallsTest, TheWatcherQueriesWhileTheSettingsChange)
     }
     watcher.join();
     EXPECT_EQ(answered, 20);
+}
+
+}  // namespace
+}  // namespace km
+
+namespace km {
+namespace {
+
+TEST(ServerCallsTls, ThePrivateServersAuthorityComesFromTheOptions)
+{
+    test::TempDir dir;
+    const std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
+    if (!test::HaveProgram("openssl"))
+        GTEST_SKIP() << "openssl command missing";
+    ASSERT_TRUE(test::MakeCertificate(cert, key, "IP:127.0.0.1"));
+    test::ProjectServiceFake service;
+    service.AddUser("anna", "pw");
+    test::LoopbackHttpServer server(service.Handler(), cert, key);
+    Options options;
+    options.Load();
+    options.SetAttribute("WebServiceURL", server.Url());
+    options.SetUserLogin("anna", false);
+    options.SetUserPassword("pw", false);
+    ScriptedPrompt prompt;
+    std::vector<ProjectHeader> headers;
+    EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0).rfind("Cannot connect to server.\nError code: 60 (", 0), 0u) << prompt.Text(0);
+    options.SetAttribute("WebServiceCAFile", cert);
+    EXPECT_EQ(ServerGetProjectList(headers), ServerResultOk);
+    EXPECT_EQ(server.Requests().size(), 1u);  // the refused attempt sent nothing
 }
 
 }  // namespace

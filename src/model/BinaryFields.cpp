@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/TextEncoding.h"
+#include "platform/CodePage.h"
 #include "platform/BinaryArchive.h"
 
 namespace km {
@@ -47,6 +48,39 @@ bool SerializeRawVector(BinaryArchive& ar, std::vector<T>& values)
         return false;
     values.resize(static_cast<size_t>(count));
     return ar.Read(values.data(), values.size() * sizeof(T));
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Windows' ANSI code pages all leave ASCII as it is, so pure ASCII text
+// needs no conversion; a code-page setting is checked for that once.
+bool CodePageKeepsAscii()
+{
+    thread_local std::string checkedName;
+    thread_local bool keeps = false;
+    std::string name = AnsiCodePage();
+    if (name != checkedName) {
+        std::string probe;
+        for (int c = 1; c < 0x80; ++c)
+            probe += static_cast<char>(c);
+        keeps = Utf8ToAnsi(probe) == probe && AnsiToUtf8(probe) == probe;
+        checkedName = name;
+    }
+    return keeps;
+}
+
+std::string ToCodePage(const std::string& text)
+{
+    return IsAscii(text) && CodePageKeepsAscii() ? text : Utf8ToAnsi(text);
+}
+
+std::string FromCodePage(std::string&& bytes)
+{
+    return IsAscii(bytes) && CodePageKeepsAscii() ? std::move(bytes) : AnsiToUtf8(bytes);
 }
 
 }  // namespace
@@ -120,7 +154,7 @@ bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode)
     if (ar.IsStoring()) {
         if (snapshotMode)
             return WriteCount(ar, text.size()) && ar.Write(text.data(), text.size());
-        std::string ansi = Utf8ToAnsi(text);
+        std::string ansi = ToCodePage(text);
         return WriteCount(ar, ansi.size()) && ar.Write(ansi.data(), ansi.size());
     }
     int32_t length = 0;
@@ -132,7 +166,7 @@ bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode)
     size_t zero = bytes.find('\0');
     if (zero != std::string::npos)
         bytes.resize(zero);
-    text = snapshotMode ? std::move(bytes) : AnsiToUtf8(bytes);
+    text = snapshotMode ? std::move(bytes) : FromCodePage(std::move(bytes));
     return true;
 }
 

@@ -105,10 +105,8 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration)
 bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration)
 {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading()) {
-        iteration.Reset();
+    if (ctx.Loading())
         iteration.isNew = false;
-    }
     if (!SerializeString(ar, iteration.name, ctx.snapshotMode) || !SerializeStoryList(ctx, iteration) ||
         !SerializeIntVector(ar, iteration.workDay) || !SerializeIntVector(ar, iteration.noWorkDay) ||
         !SerializeIntVector(ar, iteration.notTrackedDay) || !SerializeValue(ar, iteration.length) ||
@@ -164,6 +162,8 @@ bool Iteration::Serialize(BinaryArchive& ar, Iteration& iteration, bool snapshot
                           bool changedOnly)
 {
     BinaryContext ctx(ar, snapshotMode, version, changedOnly);
+    if (ctx.Loading())
+        iteration.Reset();
     return SerializeIterationRecord(ctx, iteration);
 }
 

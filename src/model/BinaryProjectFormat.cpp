@@ -220,6 +220,14 @@ bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& er
 bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly)
 {
     out.clear();
+    if (out.capacity() == 0) {
+        // A fresh buffer is sized once: growing it step by step would touch
+        // about three times the memory of the result.
+        auto measure = BinaryArchive::ForMeasuring();
+        int errorCode = 0;
+        if (project.Serialize(*measure, false, errorCode, changedOnly))
+            out.reserve(measure->BytesWritten());
+    }
     BinaryArchive ar(out);
     int errorCode = 0;
     bool ok = project.Serialize(ar, false, errorCode, changedOnly);

@@ -36,6 +36,8 @@ struct BinaryContext {
     uint64_t growthAllowance;
 };
 
+// Reading fills an object that is newly constructed or reset; the records
+// themselves do not reset it.
 bool SerializeProjectRecord(BinaryContext& ctx, Project& project);
 bool SerializeIterationList(BinaryContext& ctx, Project& project);
 bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration);

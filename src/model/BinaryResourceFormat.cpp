@@ -17,10 +17,6 @@ constexpr size_t kMinWorkTypeBytes = 12;
 bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource)
 {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading()) {
-        resource.Reset();
-        resource.encryptedRate.clear();
-    }
     if (!SerializeString(ar, resource.name, ctx.snapshotMode))
         return false;
     if (ctx.version >= 500 && !SerializeValue(ar, resource.type))
@@ -98,6 +94,10 @@ bool SerializeWorkTypes(BinaryContext& ctx, WorkTypeList& list)
 bool Resource::Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMode, int version)
 {
     BinaryContext ctx(ar, snapshotMode, version, false);
+    if (ctx.Loading()) {
+        resource.Reset();
+        resource.encryptedRate.clear();
+    }
     return SerializeResourceRecord(ctx, resource);
 }
 

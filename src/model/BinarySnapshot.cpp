@@ -12,6 +12,14 @@ template <typename Object, typename Body>
 bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body)
 {
     image.clear();
+    if (image.capacity() == 0) {
+        // A fresh buffer is sized once rather than grown step by step.
+        auto measure = BinaryArchive::ForMeasuring();
+        BinaryContext counting(*measure, true, kBinaryFormatVersion, false);
+        counting.keepEncryptedRates = options.keepEncryptedRates;
+        if (body(counting, object))
+            image.reserve(measure->BytesWritten());
+    }
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
     ctx.keepEncryptedRates = options.keepEncryptedRates;
@@ -41,6 +49,8 @@ bool StoryBody(BinaryContext& ctx, Story& story)
 
 bool IterationBody(BinaryContext& ctx, Iteration& iteration)
 {
+    if (ctx.Loading())
+        iteration.Reset();
     return SerializeIterationRecord(ctx, iteration);
 }
 

@@ -84,10 +84,8 @@ bool SerializeTaskList(BinaryContext& ctx, Story& story)
 bool SerializeTaskRecord(BinaryContext& ctx, Task& task)
 {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading()) {
-        task.Reset();
+    if (ctx.Loading())
         task.isNew = false;
-    }
     if (!SerializeValue(ar, task.no) || !SerializeByte(ar, task.change) || !SerializeWorkType(ctx, task) ||
         !SerializeDate(ar, task.changeDate) || !SerializeValue(ar, task.startDay) ||
         !SerializeString(ar, task.name, ctx.snapshotMode) || !SerializeValue(ar, task.estimation))
@@ -115,10 +113,8 @@ bool SerializeTaskRecord(BinaryContext& ctx, Task& task)
 bool SerializeStoryRecord(BinaryContext& ctx, Story& story)
 {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading()) {
-        story.Reset();
+    if (ctx.Loading())
         story.isNew = false;
-    }
     if (!SerializeString(ar, story.shortName, ctx.snapshotMode) ||
         !SerializeString(ar, story.name, ctx.snapshotMode))
         return false;
@@ -143,6 +139,8 @@ bool SerializeStoryRecord(BinaryContext& ctx, Story& story)
 bool Story::Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version, bool changedOnly)
 {
     BinaryContext ctx(ar, snapshotMode, version, changedOnly);
+    if (ctx.Loading())
+        story.Reset();
     if (!SerializeStoryRecord(ctx, story))
         return false;
     if (ctx.Loading()) {
@@ -157,6 +155,8 @@ bool Story::Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int ve
 bool Task::Serialize(Task& task, BinaryArchive& ar, bool snapshotMode, int version)
 {
     BinaryContext ctx(ar, snapshotMode, version, false);
+    if (ctx.Loading())
+        task.Reset();
     return SerializeTaskRecord(ctx, task) && (!ctx.Loading() || ConformTaskDays(ctx, task));
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace km {
 
@@ -42,10 +43,9 @@ BinaryArchive::BinaryArchive(std::span<const uint8_t> bytes) : loading_(true)
 
 BinaryArchive::BinaryArchive(std::vector<uint8_t>& out) : loading_(false), memoryOut_(&out)
 {
-    size_t used = out.size();
-    out.resize(used + std::max<size_t>(256, used));
-    writeCur_ = out.data() + used;
-    writeEnd_ = out.data() + out.size();
+    buffer_.resize(kMemoryBufferSize);
+    writeCur_ = buffer_.data();
+    writeEnd_ = buffer_.data() + buffer_.size();
 }
 
 BinaryArchive::~BinaryArchive()
@@ -56,6 +56,15 @@ BinaryArchive::~BinaryArchive()
         else
             Discard();
     }
+}
+
+std::unique_ptr<BinaryArchive> BinaryArchive::ForMeasuring()
+{
+    std::unique_ptr<BinaryArchive> archive(new BinaryArchive(false));
+    archive->buffer_.resize(kMemoryBufferSize);
+    archive->writeCur_ = archive->buffer_.data();
+    archive->writeEnd_ = archive->buffer_.data() + archive->buffer_.size();
+    return archive;
 }
 
 std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file)
@@ -161,19 +170,9 @@ bool BinaryArchive::WriteSlow(const void* data, size_t count)
 {
     if (failed_ || loading_ || closed_)
         return false;
-    if (memoryOut_) {
-        size_t used = writeCur_ - memoryOut_->data();
-        size_t need = used + count;
-        memoryOut_->resize(std::max(need, memoryOut_->size() * 2));
-        writeCur_ = memoryOut_->data() + used;
-        writeEnd_ = memoryOut_->data() + memoryOut_->size();
-        std::memcpy(writeCur_, data, count);
-        writeCur_ += count;
-        return true;
-    }
     const auto* in = static_cast<const uint8_t*>(data);
     while (count > 0) {
-        if (writeCur_ == writeEnd_ && !FlushFileBuffer())
+        if (writeCur_ == writeEnd_ && !FlushBuffer())
             return false;
         size_t put = std::min(count, static_cast<size_t>(writeEnd_ - writeCur_));
         std::memcpy(writeCur_, in, put);
@@ -184,13 +183,23 @@ bool BinaryArchive::WriteSlow(const void* data, size_t count)
     return true;
 }
 
-bool BinaryArchive::FlushFileBuffer()
+bool BinaryArchive::FlushBuffer()
 {
     size_t pending = writeCur_ - buffer_.data();
-    if (pending && std::fwrite(buffer_.data(), 1, pending, file_) != pending) {
+    if (memoryOut_) {
+        // Appending lets the vector grow geometrically without first
+        // zero-filling memory that is about to be overwritten.
+        try {
+            memoryOut_->insert(memoryOut_->end(), buffer_.data(), writeCur_);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            return false;
+        }
+    } else if (file_ && pending && std::fwrite(buffer_.data(), 1, pending, file_) != pending) {
         failed_ = true;
         return false;
     }
+    flushed_ += pending;
     writeCur_ = buffer_.data();
     return true;
 }
@@ -203,6 +212,13 @@ bool BinaryArchive::WriteInt32(int32_t value) { return Write(&value, sizeof valu
 bool BinaryArchive::WriteInt64(int64_t value) { return Write(&value, sizeof value); }
 bool BinaryArchive::WriteFloat(float value) { return Write(&value, sizeof value); }
 bool BinaryArchive::WriteByte(uint8_t value) { return Write(&value, sizeof value); }
+
+uint64_t BinaryArchive::BytesWritten() const
+{
+    if (loading_)
+        return 0;
+    return flushed_ + (writeCur_ ? static_cast<uint64_t>(writeCur_ - buffer_.data()) : 0);
+}
 
 uint64_t BinaryArchive::Remaining() const
 {
@@ -220,10 +236,10 @@ bool BinaryArchive::Close()
     if (closed_)
         return !failed_;
     closed_ = true;
-    if (memoryOut_) {
-        memoryOut_->resize(writeCur_ - memoryOut_->data());
+    if (memoryOut_ || (!loading_ && !file_)) {
+        bool ok = !failed_ && FlushBuffer();
         writeCur_ = writeEnd_ = nullptr;
-        return !failed_;
+        return ok;
     }
     if (loading_) {
         cur_ = end_;
@@ -232,7 +248,7 @@ bool BinaryArchive::Close()
         file_ = nullptr;
         return !failed_;
     }
-    bool ok = !failed_ && FlushFileBuffer() && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    bool ok = !failed_ && FlushBuffer() && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (ok) {

@@ -20,14 +20,20 @@ namespace km {
 class BinaryArchive {
 public:
     static constexpr size_t kFileBufferSize = 4096;
+    static constexpr size_t kMemoryBufferSize = 65536;
 
     // Loads from bytes that the caller keeps alive while the archive lives.
     explicit BinaryArchive(std::span<const uint8_t> bytes);
-    // Stores by appending to `out`, which grows geometrically.
+    // Stores by appending to `out`, which grows geometrically; `out` holds
+    // everything written once the archive is closed or destroyed.
     explicit BinaryArchive(std::vector<uint8_t>& out);
     ~BinaryArchive();
     BinaryArchive(const BinaryArchive&) = delete;
     BinaryArchive& operator=(const BinaryArchive&) = delete;
+
+    // Stores nothing and only counts the bytes, to size a buffer before a
+    // real write.
+    static std::unique_ptr<BinaryArchive> ForMeasuring();
 
     // Loads from an open file, from its current position. The file stays
     // open and belongs to the caller.
@@ -55,6 +61,9 @@ public:
     bool WriteFloat(float value);
     bool WriteByte(uint8_t value);
 
+    // Bytes stored so far.
+    uint64_t BytesWritten() const;
+
     // Bytes that can still be read: exact for memory and regular files,
     // so a count or length can be checked before anything is allocated.
     uint64_t Remaining() const;
@@ -70,7 +79,7 @@ private:
     bool ReadSlow(void* data, size_t count);
     bool WriteSlow(const void* data, size_t count);
     bool Refill();
-    bool FlushFileBuffer();
+    bool FlushBuffer();
     void Discard();
 
     bool loading_;
@@ -84,6 +93,7 @@ private:
     uint8_t* writeEnd_ = nullptr;
 
     std::vector<uint8_t>* memoryOut_ = nullptr;
+    uint64_t flushed_ = 0;  // stored bytes that have left the buffer
 
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;

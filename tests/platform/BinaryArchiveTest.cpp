@@ -66,6 +66,17 @@ TEST(BinaryArchive, ValuesAreLittleEndianWithoutPadding)
     EXPECT_EQ(0u, in.Remaining());
 }
 
+TEST(BinaryArchive, MeasuringCountsWhatAStoreWouldHold)
+{
+    auto measure = BinaryArchive::ForMeasuring();
+    WriteSample(*measure);
+    std::vector<uint8_t> block(100000, 7);
+    measure->Write(block.data(), block.size());
+    EXPECT_EQ(kSampleBytes.size() + block.size(), measure->BytesWritten());
+    EXPECT_TRUE(measure->Close());
+    EXPECT_EQ(kSampleBytes.size() + block.size(), measure->BytesWritten());
+}
+
 TEST(BinaryArchive, ShortReadFailsAndStaysFailed)
 {
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 6};

@@ -1,0 +1,214 @@
+// Writing and reading the generated large project in the binary format, in
+// file mode (code-page text, as files and the server's binary form) and in
+// snapshot mode (undo images), through memory and through a real file; and,
+// as the floor, a plain copy of the same number of bytes.
+//
+// Peak memory is the most heap the operation held above what was in use
+// when it started, counted by this program's own operator new.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "generator/ProjectGenerator.h"
+#include "model/BinaryProjectFormat.h"
+#include "model/BinarySnapshot.h"
+
+namespace {
+
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
+
+void* Allocate(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    size_t peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_heapInUse.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+namespace {
+
+using km::Project;
+
+struct Sample {
+    std::unique_ptr<Project> project;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> snapshot;
+};
+
+Sample& GetSample(bool scrum)
+{
+    // Kept to the end of the process on purpose: a project destroyed during
+    // exit would draw a GUID after the crypto library has shut down.
+    static Sample* samples = new Sample[2];
+    Sample& sample = samples[scrum ? 1 : 0];
+    if (!sample.project) {
+        km::bench::GeneratorOptions options;
+        options.scrum = scrum;
+        sample.project = km::bench::GenerateProject(options);
+        km::WriteBinaryProject(*sample.project, sample.file);
+        km::SaveSnapshotImage(*sample.project, sample.snapshot);
+    }
+    return sample;
+}
+
+std::string TempPath()
+{
+    return (std::filesystem::temp_directory_path() / ("km_bench_" + std::to_string(getpid()) + ".qvl"))
+        .string();
+}
+
+// Runs `op` once per iteration and reports its throughput over `bytes` and
+// the largest heap it held above its starting point.
+template <typename Op>
+void Measure(benchmark::State& state, size_t bytes, Op op)
+{
+    size_t worst = 0;
+    for (auto _ : state) {
+        size_t base = g_heapInUse.load();
+        g_heapPeak.store(base);
+        op();
+        worst = std::max(worst, g_heapPeak.load() - base);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["bytes_MB"] = static_cast<double>(bytes) / (1 << 20);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+
+// Writes go to a fresh buffer each time (reuse 0), or to one that keeps its
+// capacity between writes (reuse 1), as the undo history keeps its buffers.
+void PrepareBuffer(std::vector<uint8_t>& out, const benchmark::State& state)
+{
+    if (state.range(1) == 0)
+        std::vector<uint8_t>().swap(out);
+}
+
+void BM_WriteFileMode(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    std::vector<uint8_t> out;
+    if (state.range(1) == 1)
+        km::WriteBinaryProject(*s.project, out);  // the buffer has grown before timing
+    Measure(state, s.file.size(), [&] {
+        PrepareBuffer(out, state);
+        km::WriteBinaryProject(*s.project, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+void BM_ReadFileMode(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    Measure(state, s.file.size(), [&] {
+        Project project;
+        int errorCode = 0;
+        if (!km::ReadBinaryProject(project, s.file, errorCode))
+            state.SkipWithError("read failed");
+    });
+}
+
+void BM_WriteSnapshot(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    std::vector<uint8_t> out;
+    if (state.range(1) == 1)
+        km::SaveSnapshotImage(*s.project, out);
+    Measure(state, s.snapshot.size(), [&] {
+        PrepareBuffer(out, state);
+        km::SaveSnapshotImage(*s.project, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+
+void BM_ReadSnapshot(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    Measure(state, s.snapshot.size(), [&] {
+        Project project;
+        if (!km::LoadSnapshotImage(project, s.snapshot))
+            state.SkipWithError("read failed");
+    });
+}
+
+void BM_WriteDiskFile(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    std::string path = TempPath();
+    Measure(state, s.file.size(), [&] {
+        if (!km::WriteBinaryProjectFile(*s.project, path))
+            state.SkipWithError("write failed");
+    });
+    std::filesystem::remove(path);
+}
+
+void BM_ReadDiskFile(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    std::string path = TempPath();
+    km::WriteBinaryProjectFile(*s.project, path);
+    Measure(state, s.file.size(), [&] {
+        Project project;
+        int errorCode = 0;
+        if (!km::ReadBinaryProjectFile(project, path, errorCode))
+            state.SkipWithError("read failed");
+    });
+    std::filesystem::remove(path);
+}
+
+// The floor: copying as many bytes as the file holds.
+void BM_PlainCopy(benchmark::State& state)
+{
+    Sample& s = GetSample(state.range(0));
+    Measure(state, s.file.size(), [&] {
+        std::vector<uint8_t> copy(s.file);
+        benchmark::DoNotOptimize(copy.data());
+    });
+}
+
+#define KM_BINARY_BENCH(name) \
+    BENCHMARK(name)->ArgName("scrum")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+
+KM_BINARY_BENCH(BM_PlainCopy);
+#define KM_BINARY_WRITE_BENCH(name)                                                       \
+    BENCHMARK(name)->ArgNames({"scrum", "reuse"})->ArgsProduct({{0, 1}, {0, 1}})       \
+        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+
+KM_BINARY_WRITE_BENCH(BM_WriteFileMode);
+KM_BINARY_BENCH(BM_ReadFileMode);
+KM_BINARY_WRITE_BENCH(BM_WriteSnapshot);
+KM_BINARY_BENCH(BM_ReadSnapshot);
+KM_BINARY_BENCH(BM_WriteDiskFile);
+KM_BINARY_BENCH(BM_ReadDiskFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,221 @@
+// The application object started and stopped as the executable does it,
+// with the user's folders pointed into a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include "ShellTestSupport.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRouter.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/MainFrame.h"
+#include "shell/RecentFileList.h"
+#include "core/GuidText.h"
+#include "platform/ScriptedPrompt.h"
+
+namespace km::test {
+namespace {
+
+void Settle(int ms = 50) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto docTemplate = std::make_unique<StubTemplate>();
+        stubTemplate = docTemplate.get();
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::move(docTemplate));
+        app->SetRegisterFileTypes(false);
+        app->Hooks().watchServerDocuments = [this](std::stop_token stop) {
+            watcherStarted = true;
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        app->Hooks().checkForNewVersion = [this] { return ++versionChecks, false; };
+    }
+    void TearDown() override {
+        if (app) app->ExitInstance(0);
+        app.reset();
+    }
+    void WriteOptions(const char* attributes) {
+        const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
+        QDir().mkpath(folder);
+        QFile file(folder + "/options.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options ") + attributes +
+                   "/></kestrelmonde>\n");
+    }
+
+    PrivateUserFolders folders;
+    std::unique_ptr<KestrelmondeApp> app;
+    StubTemplate* stubTemplate = nullptr;
+    std::atomic<bool> watcherStarted{false};
+    std::atomic<int> versionChecks{0};
+};
+
+TEST_F(AppTest, StartsWithoutDocumentAndStopsItsTasks) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    EXPECT_TRUE(app->Documents().Documents().empty());
+    EXPECT_TRUE(stubTemplate->created.empty());
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50");
+    EXPECT_EQ(app->BackgroundTaskCount(), 2u);
+    while (!watcherStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(app->ExitInstance(7), 7);
+    EXPECT_TRUE(app->IsStopping());
+    EXPECT_EQ(app->BackgroundTaskCount(), 0u);
+    EXPECT_EQ(versionChecks, 1);
+    app.reset();
+}
+
+TEST_F(AppTest, OpensTheFileNamedOnTheCommandLine) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde", "/tmp/named.kstz"}));
+    ASSERT_EQ(stubTemplate->created.size(), 1u);
+    EXPECT_EQ(stubTemplate->created[0]->openedPaths, std::vector<std::u16string>{u"/tmp/named.kstz"});
+    EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50 - named.kstz");
+    EXPECT_EQ((*app->GetRecentFileList())[0], u"/tmp/named.kstz");
+}
+
+TEST_F(AppTest, FailedOpenOfTheNamedFileEndsTheStart) {
+    stubTemplate->openResult = false;
+    EXPECT_FALSE(app->InitInstance({"kestrelmonde", "/tmp/broken.kstz"}));
+    EXPECT_EQ(app->StartFailureCode(), 1);
+}
+
+TEST_F(AppTest, DisabledVersionCheckStartsOnlyTheWatcher) {
+    WriteOptions("DisableNewVersionCheck=\"TRUE\"");
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    EXPECT_EQ(app->BackgroundTaskCount(), 1u);
+    app->ExitInstance(0);
+    EXPECT_EQ(versionChecks, 0);
+    EXPECT_TRUE(watcherStarted);
+}
+
+TEST_F(AppTest, FlagsFromTasksReachTheIdleTestOnceAndWaitForModalDialogs) {
+    int dialogs = 0, merges = 0;
+    app->Hooks().showNewVersionDialog = [&] { ++dialogs; };
+    app->Hooks().handleServerChanges = [&] { return ++merges, true; };
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+
+    std::thread([&] { app->SetNewVersionFlag(); app->SetServerChangesFlag(); }).join();
+    Settle();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(merges, 1);
+    Settle();
+    EXPECT_EQ(dialogs, 1);
+
+    QDialog modal(app->GetMainFrame());
+    modal.setModal(true);
+    modal.show();
+    Settle();
+    std::thread([&] { app->SetServerChangesFlag(); }).join();
+    Settle();
+    EXPECT_EQ(merges, 1);
+    modal.hide();
+    Settle();
+    EXPECT_EQ(merges, 2);
+}
+
+TEST_F(AppTest, RecentEntryThatFailsToOpenIsRemoved) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    RecentFileList& recent = *app->GetRecentFileList();
+    recent.Add(u"/tmp/gone.kstz");
+    recent.Add(u"/tmp/kept.kstz");
+    const Guid guid = StringToGuid("{11111111-2222-3333-4444-555555555555}");
+    recent.AddServerDocument(u"Remote", guid);
+    std::vector<std::pair<Guid, std::u16string>> serverOpens;
+    app->Hooks().openServerDocument = [&](const Guid& g, const std::u16string& name) {
+        serverOpens.emplace_back(g, name);
+        return false;
+    };
+    app->Router().UpdateAll();
+    EXPECT_TRUE(app->Router().Action(cmd::FileMruFirst)->isEnabled());
+    EXPECT_FALSE(app->Router().Action(cmd::FileMruFirst + 3)->isEnabled());
+
+    app->Router().Execute(cmd::FileMruFirst);  // the server entry
+    ASSERT_EQ(serverOpens.size(), 1u);
+    EXPECT_EQ(serverOpens[0].first, guid);
+    EXPECT_EQ(serverOpens[0].second, u"Remote");
+    EXPECT_EQ(recent[0], u"/tmp/kept.kstz");
+
+    stubTemplate->openResult = false;
+    app->Router().Execute(cmd::FileMruFirst + 1);
+    EXPECT_EQ(recent[0], u"/tmp/kept.kstz");
+    EXPECT_TRUE(recent[1].empty());
+
+    stubTemplate->openResult = true;
+    app->Router().Execute(cmd::FileMruFirst);
+    EXPECT_EQ(app->Documents().Documents().size(), 1u);
+    EXPECT_EQ(recent[0], u"/tmp/kept.kstz");
+}
+
+TEST_F(AppTest, ExitWritesTheRecentListAndWindowState) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde", "/tmp/written.kstt"}));
+    app->ExitInstance(0);
+    app.reset();
+    QSettings ini(folders.Path("xdg_config_home/Kestrelmonde/Profile.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Recent File List/File1").toString(), "/tmp/written.kstt");
+    EXPECT_TRUE(ini.contains("Recent File List/Guid1"));
+    EXPECT_FALSE(ini.value("Settings/WindowGeometry").toString().isEmpty());
+}
+
+TEST_F(AppTest, UnreadableOptionsFolderEndsTheStartWithItsMessage) {
+    // A file where the data folder should be: the options cannot be had.
+    QFile blocker(folders.Path("xdg_data_home/Kestrelmonde"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(app->InitInstance({"kestrelmonde"}));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Cannot read application options file");
+}
+
+TEST_F(AppTest, SecondStartHandsItsFileToTheRunningInstance) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    QProcess second;
+    QEventLoop loop;
+    QObject::connect(&second, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    second.start(QStringLiteral(KM_APP_PATH), {QStringLiteral("/tmp/handed over.kstz")});
+    loop.exec();
+    ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second start did not end";
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    Settle();
+    ASSERT_EQ(stubTemplate->created.size(), 1u);
+    EXPECT_EQ(stubTemplate->created[0]->openedPaths, std::vector<std::u16string>{u"/tmp/handed over.kstz"});
+}
+
+TEST_F(AppTest, RequestsWhileAModalDialogIsOpenAreDropped) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    MainFrame* frame = app->GetMainFrame();
+    QDialog modal(frame);
+    modal.setModal(true);
+    modal.show();
+    frame->OnExecute(MainFrame::MakeOpenCommand("/tmp/while-modal.kstz"));
+    EXPECT_TRUE(stubTemplate->created.empty());
+    modal.hide();
+
+    // Cut to 519 characters, the request no longer names a file.
+    frame->OnExecute(MainFrame::MakeOpenCommand("/tmp/" + QString(600, 'x')));
+    EXPECT_TRUE(stubTemplate->created.empty());
+    frame->OnExecute(MainFrame::MakeOpenCommand("/tmp/fine.kstz"));
+    ASSERT_EQ(stubTemplate->created.size(), 1u);
+}
+
+}  // namespace
+}  // namespace km::test

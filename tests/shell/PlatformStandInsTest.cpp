@@ -1,0 +1,89 @@
+// The desktop's file types and the channel between instances.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <thread>
+
+#include "shell/FileTypeRegistration.h"
+#include "shell/InstanceChannel.h"
+
+namespace km::test {
+namespace {
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(FileTypeRegistrationTest, InstalledWhenMissingAndNeverOverwritten) {
+    QTemporaryDir home;
+    const auto first = RegisterFileTypes(home.path(), "/opt/km dir/kestrelmonde", false);
+    EXPECT_TRUE(first.mimeWritten);
+    EXPECT_TRUE(first.desktopWritten);
+    const QByteArray mime = Read(home.filePath("mime/packages/kestrelmonde.xml"));
+    for (const char* part : {"*.kstz", "*.kstt", "*.qvl", "\\x1f\\x8b", "&lt;?xml", "         Kestrelmonde version "})
+        EXPECT_TRUE(mime.contains(part)) << part;
+    const QByteArray desktop = Read(home.filePath("applications/kestrelmonde.desktop"));
+    EXPECT_TRUE(desktop.contains("Exec=\"/opt/km dir/kestrelmonde\" %f\n"));
+    EXPECT_TRUE(desktop.contains("MimeType=application/x-kestrelmonde-project;"));
+
+    // The user's own edits stay, and the default-application choice is not touched.
+    QFile edited(home.filePath("applications/kestrelmonde.desktop"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("[Desktop Entry]\nName=Mine\n");
+    edited.close();
+    const auto second = RegisterFileTypes(home.path(), "/elsewhere/kestrelmonde", false);
+    EXPECT_FALSE(second.mimeWritten);
+    EXPECT_FALSE(second.desktopWritten);
+    EXPECT_EQ(Read(home.filePath("applications/kestrelmonde.desktop")), "[Desktop Entry]\nName=Mine\n");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("applications/mimeapps.list")));
+}
+
+TEST(InstanceChannelTest, AcknowledgesEveryRequestAndPassesItOn) {
+    QTemporaryDir dir;
+    InstanceChannel server(dir.filePath("s"));
+    ASSERT_TRUE(server.Listen());
+    EXPECT_FALSE(QFileInfo(dir.filePath("s")).permissions() &
+                 (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup));
+    QStringList received;
+    QObject::connect(&server, &InstanceChannel::CommandReceived, [&](const QString& c) { received << c; });
+
+    const QString longCommand = "[open(\"/" + QString(600, 'y') + "\")]";
+    bool sent = false;
+    std::thread client([&] { sent = InstanceChannel(dir.filePath("s")).Send(longCommand); });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { if (!received.isEmpty()) loop.quit(); });
+    poll.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    client.join();
+    EXPECT_TRUE(sent);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0], longCommand);  // the frame cuts it, not the channel
+}
+
+TEST(InstanceChannelTest, NobodyListeningMeansNoHandOver) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(InstanceChannel(dir.filePath("none")).Send("[open(\"/x\")]", 200));
+}
+
+TEST(InstanceChannelTest, AStaleSocketIsTakenOver) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("stale");
+    QFile stale(name);  // left behind by an instance that died
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    InstanceChannel server(name);
+    EXPECT_TRUE(server.Listen());
+    InstanceChannel other(name);
+    EXPECT_FALSE(other.Listen());  // a live instance keeps its name
+}
+
+}  // namespace
+}  // namespace km::test

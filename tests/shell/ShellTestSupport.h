@@ -1,0 +1,75 @@
+#pragma once
+// Small doubles for the shell's tests: a document that records what the
+// ribbon asks of it, a template that makes such documents, and a private
+// set of user folders so that no test touches the real ones.
+
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/WorkTypeList.h"
+#include "shell/DocumentTemplate.h"
+#include "shell/ShellDocument.h"
+
+namespace km::test {
+
+class StubDocument : public ShellDocument {
+public:
+    bool OnOpenDocument(const std::u16string& path) override {
+        openedPaths.push_back(path);
+        return openResult;
+    }
+    bool SaveModified() override { return saveModifiedResult; }
+    void OnCloseDocument() override { ++closed; }
+    const WorkTypeList* GetWorkTypes() const override { return &workTypes; }
+    SavePromptResult PromptSaveChanges() override {
+        ++prompts;
+        return promptResult;
+    }
+    bool HasSelectedNode() const override { return selectedNode; }
+    void ReselectNode() override { ++reselects; }
+    ShownSheet GetShownSheet() const override { return sheet; }
+
+    WorkTypeList workTypes;
+    std::vector<std::u16string> openedPaths;
+    bool openResult = true;
+    bool saveModifiedResult = true;
+    SavePromptResult promptResult = SavePromptResult::NothingToSave;
+    bool selectedNode = true;
+    ShownSheet sheet{SheetKind::Iteration, 1};
+    int prompts = 0;
+    int reselects = 0;
+    int closed = 0;
+};
+
+class StubTemplate : public DocumentTemplate {
+public:
+    std::unique_ptr<ShellDocument> CreateDocument() override {
+        auto document = std::make_unique<StubDocument>();
+        document->openResult = openResult;
+        created.push_back(document.get());
+        return document;
+    }
+    QMdiSubWindow* CreateFrame(ShellDocument&) override { return new QMdiSubWindow; }
+
+    bool openResult = true;
+    std::vector<StubDocument*> created;  // not owned
+};
+
+// Points the user's data, config and runtime folders into a temporary
+// folder for the life of the object.
+class PrivateUserFolders {
+public:
+    PrivateUserFolders();
+    ~PrivateUserFolders();
+    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+}  // namespace km::test

@@ -162,9 +162,10 @@ TEST(CGraphExtrapolation, PrismFaceRunsBackToFullColour) {
 TEST(CGraphExtrapolation, WallProfilesNeedMoreSeriesThanMatrixColumns) {
     for (int columns : {5, 3}) {
         ChartProbe chart(GraphType3DRowBar);
+        // Two reported days; the later ones have no bars yet.
         for (int i = 0; i < 5; ++i) {
             auto series = std::make_unique<CGraphSeries>();
-            series->SetData(0, 40);
+            series->SetData(0, i < 2 ? 40.0f : 0.0f);
             chart.AddSeries(std::move(series));
         }
         chart.AddColor(0, QColor(0, 0, 255));
@@ -172,7 +173,11 @@ TEST(CGraphExtrapolation, WallProfilesNeedMoreSeriesThanMatrixColumns) {
         chart.GetExtrapolationData().SetSize(1, size_t(columns));
         for (int c = 0; c < columns; ++c) chart.GetExtrapolationData().Cell(0, size_t(c)) = 0.3f;
         const QImage image = chart.RenderImage();
-        const int profile = CountNear(image, image.rect(), QColor(0, 0, 170), 0);
+        // The wall in front of the reported days' bars, whose shading has
+        // the profile's colour at its edges.
+        const int b = (chart.plotWidth_ - 60) / 2;
+        const int front = chart.plotLeft_ + b - (2 * b) / 5;
+        const int profile = CountNear(image, QRect(0, 0, front, 400), QColor(0, 0, 170), 0);
         EXPECT_EQ(profile > 50, columns == 3) << columns;
     }
 }

@@ -9,6 +9,8 @@ class ChartProbe : public CGraph {
 public:
     using CGraph::CGraph;
     using CGraph::AxisTitleSize;
+    using CGraph::BlockHeight;
+    using CGraph::ColumnX;
     using CGraph::ColumnCentre;
     using CGraph::DrawExtrapolation;
     using CGraph::DrawReferenceLine;
@@ -16,7 +18,9 @@ public:
     using CGraph::areaHeight_;
     using CGraph::areaWidth_;
     using CGraph::dataSetCount_;
+    using CGraph::depth_;
     using CGraph::legendShown_;
+    using CGraph::lastXLabel_;
     using CGraph::lastYTick_;
     using CGraph::mouseX_;
     using CGraph::mouseY_;

@@ -104,6 +104,15 @@ protected:
     // Centre of column j (from 0) for the extrapolation.
     int ColumnCentre(int j) const;
 
+    // Centre of column k (from 1) for the graph types; needs a series.
+    int ColumnX(int k) const;
+    // Row of a value in the plain-line types (flat and three-dimensional).
+    int PlainLineRow(float value) const;
+    // Height of a three-dimensional bar or stacked segment.
+    int BlockHeight(float value) const;
+    // Both pie types.
+    void DrawPies(ChartDC& dc, bool threeD);
+
     // The colour of data set index k: the k-th colour entry, else black.
     QColor ColorOf(int index) const;
     // The axis-title font height that fits the area.

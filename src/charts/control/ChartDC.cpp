@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace km {
 
@@ -163,6 +164,20 @@ void ChartDC::Ellipse(int left, int top, int right, int bottom) {
 void ChartDC::Polygon(const std::vector<QPoint>& points) {
     if (points.size() < 2) return;
     painter_.drawPolygon(points.data(), int(points.size()), Qt::OddEvenFill);
+}
+
+void ChartDC::Pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    if (right <= left || bottom <= top) return;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    // Qt counts angles counter-clockwise from three o'clock in sixteenths of
+    // a degree, with y growing upwards.
+    auto angle = [&](int x, int y) {
+        return int(std::lround(std::atan2(cy - y, x - cx) * 180.0 / std::numbers::pi * 16.0));
+    };
+    const int start = angle(x1, y1);
+    int span = angle(x2, y2) - start;
+    while (span <= 0) span += 360 * 16;
+    painter_.drawPie(QRect(left, top, right - left - 1, bottom - top - 1), start, span);
 }
 
 void ChartDC::FillRect(const ChartRect& rect, const QColor& color) {

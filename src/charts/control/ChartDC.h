@@ -110,6 +110,11 @@ public:
     void Ellipse(int left, int top, int right, int bottom);
     // Alternate fill, outlined with the current pen.
     void Polygon(const std::vector<QPoint>& points);
+    // The wedge of the ellipse inscribed in the box that runs counter-clockwise
+    // (as seen on the screen) from the ray through (x1, y1) to the ray through
+    // (x2, y2), both rays from the box's centre; two rays of one direction
+    // give the whole ellipse. Filled with the brush, outlined with the pen.
+    void Pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
 
     void FillRect(const ChartRect& rect, const QColor& color);
     // One-pixel frame just inside the rectangle.

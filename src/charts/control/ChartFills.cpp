@@ -8,6 +8,15 @@ QColor ShadeEdgeColor(const QColor& color) {
     return QColor((2 * color.red()) / 3, (2 * color.green()) / 3, (2 * color.blue()) / 3);
 }
 
+QColor LightenColor(const QColor& color) {
+    return QColor(std::min(color.red() + 35, 255), std::min(color.green() + 35, 255),
+                  std::min(color.blue() + 35, 255));
+}
+
+QColor DarkenColor(const QColor& color, int k) {
+    return QColor(std::max(color.red() - k, 0), std::max(color.green() - k, 0), std::max(color.blue() - k, 0));
+}
+
 void DrawGradientBar(const QColor& color, const ChartRect& rect, ChartDC& dc) {
     const QColor edge = ShadeEdgeColor(color);
     const int middle = rect.left + (rect.right - rect.left) / 2;

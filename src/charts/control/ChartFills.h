@@ -14,6 +14,11 @@ namespace km {
 // The shading edge of a colour: each component taken as two thirds.
 QColor ShadeEdgeColor(const QColor& color);
 
+// The face colours of the three-dimensional types: 35 added to each
+// component, at most 255; k taken off each component, at least 0.
+QColor LightenColor(const QColor& color);
+QColor DarkenColor(const QColor& color, int k);
+
 // A bar darker at both sides and brightest in its middle, in a black frame.
 void DrawGradientBar(const QColor& color, const ChartRect& rect, ChartDC& dc);
 // A prism: the shaded front face, a top face and a right face running back

@@ -14,7 +14,7 @@ namespace {
 
 std::u16string Text(const char* s) { return QString::fromUtf8(s).toStdU16String(); }
 
-void FillSample(km::CGraph& chart) {
+void FillSample(km::CGraph& chart, int days) {
     chart.SetTitle(Text("Sample chart"));
     chart.SetXAxisTitle(Text("Days"));
     chart.SetYAxisTitle(Text("Hours"));
@@ -25,7 +25,7 @@ void FillSample(km::CGraph& chart) {
     chart.SetLegend(1, Text("To do"), 0);
     chart.SetLegend(2, Text("Added"), 0);
     chart.SetLegend(3, Text("Reference"), 1);
-    const int days = 12, reported = 7;
+    const int reported = days * 7 / 12;
     std::vector<float> line, centre;
     for (int d = 0; d < days; ++d) {
         auto series = std::make_unique<km::CGraphSeries>();
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     const int height = argc > 4 ? std::atoi(argv[4]) : 500;
     km::CGraph chart(type);
     chart.resize(width, height);
-    FillSample(chart);
+    // Pies stand side by side, one per series: a few are all that fit.
+    FillSample(chart, km::IsPieGraphType(type) ? 2 : 12);
     double widthCm = 0, heightCm = 0;
     std::vector<unsigned char> png;
     chart.RenderToPng(widthCm, heightCm, png);

@@ -3,15 +3,30 @@
 #include <QApplication>
 
 #include "charts/control/PrintWindowImage.h"
+#include "platform/SecretStore.h"
 #include "shell/KestrelmondeApp.h"
+
+#ifdef KM_HAVE_KEYCHAIN
+#include "KeychainSecretStore.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelmonde"));
     QApplication::setOrganizationName(QStringLiteral("Kestrelmonde"));
 
+#ifdef KM_HAVE_KEYCHAIN
+    // Before the options are loaded: they read the stored passwords from it.
+    km::KeychainSecretStore secrets;
+    km::InstallSecretStore(&secrets);
+#endif
+
     km::KestrelmondeApp app;
     app.Hooks().printWindowImage = [](QWidget* window, int margin) { km::PrintWindowImage(window, margin); };
     const int code = app.InitInstance(QApplication::arguments()) ? app.Run() : app.StartFailureCode();
-    return app.ExitInstance(code);
+    const int exitCode = app.ExitInstance(code);
+#ifdef KM_HAVE_KEYCHAIN
+    km::InstallSecretStore(nullptr);
+#endif
+    return exitCode;
 }

@@ -1,6 +1,10 @@
 #include "grid/control/CGridCtrl.h"
 
 #include "grid/control/CGridCellBase.h"
+#include "grid/control/CGridDropTarget.h"
+#include "grid/control/CInPlaceEdit.h"
+#include "grid/control/CInPlaceList.h"
+#include "grid/control/CTitleTip.h"
 #include "grid/control/GridFont.h"
 
 #include <QEvent>
@@ -28,10 +32,23 @@ CGridCtrl::CGridCtrl(QWidget* parent, std::shared_ptr<const TextMeasurer> measur
             [this](int action) { ScrollBarAction(SB_HORZ, action); });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { ScrollBarAction(SB_VERT, action); });
+    viewport()->setMouseTracking(true);
+    titleTip_ = std::make_unique<CTitleTip>();
+    dropTarget_ = std::make_unique<CGridDropTarget>();
     SetupThemedBorder();
 }
 
-CGridCtrl::~CGridCtrl() = default;
+CGridCtrl::~CGridCtrl() {
+    // Open editors go first: they write into cells that are about to go.
+    for (QObject* child : viewport()->children())
+        if (dynamic_cast<CInPlaceEdit*>(child) || dynamic_cast<CInPlaceList*>(child))
+            delete child;
+    DeleteAllItems();
+    if (GetTitleTips() && titleTip_)
+        titleTip_->DestroyWindow();
+    delete printerFont_;
+    // Copied text needs no flush: the clipboard owns its data, not the grid.
+}
 
 GridRect CGridCtrl::GetClientRect() const {
     QSize size = viewport()->size();
@@ -87,6 +104,15 @@ void CGridCtrl::paintEvent(QPaintEvent* event) {
     pendingCellUpdates_ = 0;
     QPainter painter(viewport());
     OnDraw(painter, event->rect());
+    if (resizeLine_ >= 0) {
+        // The two-pixel sizing line, inverted over what lies beneath.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        QRect area = viewport()->rect();
+        if (resizeLineVertical_)
+            painter.fillRect(QRect(resizeLine_, 0, 2, area.height()), Qt::white);
+        else
+            painter.fillRect(QRect(0, resizeLine_, area.width(), 2), Qt::white);
+    }
 }
 
 void CGridCtrl::resizeEvent(QResizeEvent* event) {
@@ -95,6 +121,8 @@ void CGridCtrl::resizeEvent(QResizeEvent* event) {
     if (inSize)
         return;
     inSize = true;
+    if (dropTarget_ && !dropTarget_->IsRegistered())
+        dropTarget_->Register(this);
     EndEditing();
     ResetScrollBars();
     inSize = false;
@@ -130,6 +158,8 @@ bool CGridCtrl::SetupThemedBorder() {
     if (inSetup)
         return false;
     inSetup = true;
+    if (titleTip_)
+        titleTip_->SetParentWnd(viewport());
     ApplyBorder();
     inSetup = false;
     return true;
@@ -159,20 +189,6 @@ void CGridCtrl::EndEditing() {
         cell->EndEdit();
 }
 
-void CGridCtrl::OnEditCell(int row, int col, QPoint point, unsigned character) {
-    HideTitleTip();
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell || !IsEditable() || cell->IsReadOnly())
-        return;
-    EnsureVisible(row, col);
-    GridRect rect;
-    if (!IsCellVisible(row, col) || !GetCellBounds(row, col, rect))
-        return;
-    if (NotifyParent(row, col, LVN_BEGINLABELEDITW) < 0)
-        return;
-    cell->Edit(row, col, rect, point, 8, character);
-}
-
 void CGridCtrl::OnEndEditCell(int row, int col, const std::u16string& text) {
     CGridCellBase* cell = GetCell(row, col);
     if (!cell)
@@ -194,9 +210,6 @@ bool CGridCtrl::ValidateEdit(int row, int col, const std::u16string& text) {
     CGridCellBase* cell = GetCell(row, col);
     return cell ? cell->ValidateEdit(text) : true;
 }
-
-void CGridCtrl::OnFixedRowClick(CCellID&) {}
-void CGridCtrl::OnFixedColumnClick(CCellID&) {}
 
 void CGridCtrl::ResetSortAndSelection() {
     ResetSelection();

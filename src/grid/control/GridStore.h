@@ -249,6 +249,7 @@ protected:
     void SetListMode(bool on) { listMode_ = on; }
     void SetFixedColumnSelection(bool on) { fixedColumnSelection_ = on; }
     void SetThemedBorderSwitch(bool on) { themedBorder_ = on; }
+    void SetWysiwygPrintingSwitch(bool on) { wysiwygPrinting_ = on; }
     void SwapRows(int a, int b);
 
 private:

@@ -178,10 +178,17 @@ xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url) {
     return Unwrap(text) ? Parse(text, url) : nullptr;
 }
 
-bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
+bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text) {
     std::string bytes;
     if (!(file ? ReadWhole(file, bytes) : ReadPath(path, bytes))) return false;
     if (!Unwrap(bytes)) return false;
+    text.swap(bytes);
+    return true;
+}
+
+bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
+    std::string bytes;
+    if (!ReadXmlFileText(path, file, bytes)) return false;
     slot = Parse(bytes, path);
     return slot != nullptr;
 }

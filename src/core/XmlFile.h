@@ -19,6 +19,9 @@ void FreeXmlDoc(xmlDocPtr& slot);
 // parser's result (null on a parse error) overwrites the slot, so free what
 // it held first; failures before parsing leave it untouched.
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot);
+// The text that LoadXmlFile parses: the file's content, gzip inflated within
+// kMaxInflatedBytes. For readers that parse it with options of their own.
+bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text);
 // Parses XML (plain or gzip) from memory without network or entities.
 xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url = {});
 // file: an open file to write from its start, or nullptr to replace path

@@ -106,5 +106,29 @@ TEST(ChartDC, HorizontalGradientStartsAtTheFromColourAndNearsTheToColour) {
     EXPECT_TRUE(Near(At(image, 99, 5), QColor(198, 99, 0)));
 }
 
+TEST(ChartDC, PieRunsCounterClockwiseFromTheFirstRayAndEqualRaysDrawTheWholeEllipse) {
+    const QColor fill(200, 0, 0);
+    auto draw = [&](int x1, int y1, int x2, int y2) {
+        return DrawImage(40, 40, [&](ChartDC& dc) {
+            dc.SelectBrush(ChartBrush{BrushStyle::Solid, fill});
+            dc.Pie(0, 0, 40, 40, x1, y1, x2, y2);
+        });
+    };
+    // From the left point to the lowest: the lower-left quarter.
+    const QImage quarter = draw(0, 20, 20, 40);
+    EXPECT_EQ(At(quarter, 10, 30), fill);
+    EXPECT_EQ(At(quarter, 30, 30), kWhite);
+    EXPECT_EQ(At(quarter, 10, 10), kWhite);
+    // The other way round: three quarters.
+    const QImage rest = draw(20, 40, 0, 20);
+    EXPECT_EQ(At(rest, 10, 30), kWhite);
+    EXPECT_EQ(At(rest, 30, 30), fill);
+    EXPECT_EQ(At(rest, 10, 10), fill);
+    const QImage whole = draw(0, 20, -5, 20);
+    for (QPoint p : {QPoint(10, 10), QPoint(30, 10), QPoint(10, 30), QPoint(30, 30)}) EXPECT_EQ(At(whole, p), fill);
+    EXPECT_EQ(At(whole, 39, 20), kWhite);  // right edge left out
+    EXPECT_EQ(At(whole, 38, 20), kBlack);
+}
+
 }  // namespace
 }  // namespace km::test

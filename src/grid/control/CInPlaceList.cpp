@@ -23,7 +23,7 @@ CComboEdit::CComboEdit(CInPlaceList* owner) : QLineEdit(owner), owner_(owner) {}
 
 void CComboEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    if (!owner_->FocusStaysWithList(event))
         owner_->EndEdit();
 }
 
@@ -43,10 +43,16 @@ CInPlaceList::CInPlaceList(CGridCtrl* grid, const QRect& rect, uint32_t style, u
     setGeometry(rect);
     setFont(grid->font());
     setMaxVisibleItems(kListLines);
+    QStringList items;
     for (const std::u16string& option : options)
-        addItem(QString::fromStdU16String(option));
-    if (style & CBS_SORT)
-        model()->sort(0);
+        items << QString::fromStdU16String(option);
+    if (style & CBS_SORT) {
+        // Sorted lists order their options regardless of case.
+        std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+    }
+    addItems(items);
     droppedWidth_ = ComputeDroppedWidth();
     view()->setMinimumWidth(droppedWidth_);
 
@@ -149,9 +155,15 @@ void CInPlaceList::FinishWithKey(unsigned key) {
         EndEdit();
 }
 
+bool CInPlaceList::FocusStaysWithList(QFocusEvent* event) const {
+    // The dropped list is a window of its own; focus moving into it stays
+    // within the edit.
+    return event->reason() == Qt::PopupFocusReason || view()->window()->isVisible();
+}
+
 void CInPlaceList::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    if (!FocusStaysWithList(event))
         EndEdit();
 }
 

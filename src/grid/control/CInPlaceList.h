@@ -40,6 +40,7 @@ public:
     ~CInPlaceList() override;
 
     void EndEdit();
+    bool FocusStaysWithList(QFocusEvent* event) const;
     int GetDroppedWidth() const { return droppedWidth_; }
     unsigned GetLastKey() const { return lastKey_; }
     bool GetExitOnArrows() const { return exitOnArrows_; }

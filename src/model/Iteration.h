@@ -104,6 +104,10 @@ public:
     // Figures, computed on demand (IterationFigures.cpp, IterationTrack.cpp).
     float GetDoneSum(int32_t workType, int day, ScopeKind scope) const;
     float GetEstimateSum(int day, int32_t workType, ScopeKind scope) const;
+    // GetDoneSum and GetEstimateSum of days 0..lastDay in one pass, the same
+    // values bit for bit (for callers that show every day).
+    void GetDaySums(int32_t workType, ScopeKind scope, int lastDay, std::vector<float>& done,
+                    std::vector<float>& estimate) const;
     bool HasTaskIssuedBy(Date date) const;
     float GetLoadFactor(int32_t workType) const;
     std::u16string FormatLoadFactor(int32_t workType) const;
@@ -122,6 +126,8 @@ public:
     float GetAssigneeDoneOnLastDay(const std::string& assignee) const;
     float GetPlannedLoadFactor(int32_t workType) const;
     float GetPlannedDoneAt(int32_t workType, int day) const;
+    // Done work up to day k, continued past the track date by the projection.
+    float GetProjectedDoneSum(int day, int32_t workType) const;
     float GetTrackUponWorkLeft(int day, int32_t workType) const;
     float GetTrackUponWorkComplete(int32_t workType, int day) const;
     void GetTrackSeries(std::vector<float>& future, std::vector<float>& past) const;

@@ -1,27 +1,52 @@
 #pragma once
-// The undo and redo stacks of a project.
+// The undo and redo stacks of a project. Every step keeps a binary delta
+// between two images of the edited object (its snapshot-mode
+// serialization): the image after the edit and the image before it.
+//
+// A step is applied only to the object it was made for (found by GUID)
+// and only while that object's image is still the one the delta was made
+// from; otherwise nothing is changed, both stacks are emptied and the user
+// is told that the step can no longer be undone.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "model/BinarySnapshot.h"
 #include "platform/Guid.h"
 
 namespace km {
+
+class Iteration;
+class ModelObject;
+class Project;
+class Story;
+class Task;
+
+enum UndoAction : int32_t {
+    UndoChanged = 0,      // the object itself changed
+    UndoBringsChild = 1,  // applying the step brings the child back
+    UndoRemovesChild = 2  // applying the step removes the child
+};
 
 struct UndoRecord {
     std::string iterationName;
     std::string storyId;
     int32_t taskNumber = -1;
-    int32_t kind = 0;  // 0 task, 1 story, 2 iteration, 3 project
+    int32_t kind = 0;  // SnapshotKind: 0 task, 1 story, 2 iteration, 3 project
     int32_t pageIndex = 0;
     std::vector<uint8_t> patch;
-    int32_t action = 0;  // 0 changed, 1 brings the child back, 2 removes it
+    int32_t action = UndoChanged;
     Guid childGuid;
     int32_t taskLastActiveIndex = 0;
     int32_t storyLastActiveIndex = 0;
     int32_t iterationLastActiveIndex = 0;
     int32_t projectLastActiveIndex = 0;
+    // The object the step belongs to and the image the patch applies to.
+    Guid objectGuid;
+    uint64_t imageLength = 0;
+    std::string imageMd5;  // 32 hexadecimal digits
 };
 
 class UndoHistory {
@@ -33,14 +58,60 @@ public:
     UndoHistory(const UndoHistory&) = delete;
     UndoHistory& operator=(const UndoHistory&) = delete;
 
+    // The object's image before an edit; the matching Record call follows
+    // the edit. False when the object cannot be serialized.
+    bool TakeTaskSnapshot(Task& task);
+    bool TakeStorySnapshot(Story& story);
+    bool TakeIterationSnapshot(Iteration& iteration);
+    bool TakeProjectSnapshot(Project& project);
+
+    // Push the step from the last snapshot to the object as it is now onto
+    // the undo stack (or the redo stack with toRedo). Pages and the tree
+    // pass toRedo false and clearRedo true. False, with both stacks as they
+    // were, when the object is not in a project or the step cannot be made.
+    bool RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo,
+                          int32_t action, const Guid& childGuid);
+    bool RecordStoryChange(Story& story, int32_t pageIndex, bool toRedo, bool clearRedo,
+                           int32_t action, const Guid& childGuid);
+    bool RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo,
+                               bool clearRedo, int32_t action, const Guid& childGuid);
+    bool RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo, bool clearRedo,
+                             int32_t action, const Guid& childGuid);
+    bool RecordChange(const std::string& iterationName, const std::string& storyId,
+                      int32_t taskNumber, SnapshotKind kind, ModelObject& object,
+                      int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                      const Guid& childGuid, Project& project);
+
+    // Undoes (redo false) or redoes the top step of its stack, which must
+    // not be empty. On success the object holds its restored state, the
+    // inverse step is on the other stack and the outputs tell the caller
+    // which page to show and which child node appears or disappears.
+    bool Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid);
+
+    // The object of the top step and its kind; null for an empty stack, or
+    // when the object is gone (Apply then refuses the step).
+    ModelObject* PeekTop(bool redo, Project& project, SnapshotKind& kind);
+
     void ClearUndo();
     void ClearRedo();
     void CopyFrom(const UndoHistory& source);
 
-    std::vector<uint8_t> snapshot;
-    std::vector<uint8_t> work;
+    // An object's image, and the object read back from one. Loading reads
+    // into a fresh object and puts its content in place only on success,
+    // so a failed load leaves the object as it was.
+    static bool SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object);
+    static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes);
+
+    std::vector<uint8_t> snapshot;  // before the edit; in Apply the present image
+    std::vector<uint8_t> work;      // after the edit; in Apply the patched image
     std::vector<UndoRecord> undoStack;  // top is the last element
     std::vector<UndoRecord> redoStack;
+
+private:
+    std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
+    bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
+                      bool clearRedo, int32_t action, const Guid& childGuid);
+    bool Refuse(bool redo);
 };
 
 }  // namespace km

@@ -1,0 +1,146 @@
+// One undo step of a task and one of the whole project, on the generated
+// large project (50 iterations of 50 stories of 20 tasks) and, for the
+// task, on a one-iteration project to show that its cost does not follow
+// the project's size. Each measured round takes the snapshot, edits,
+// records the step and undoes it.
+//
+// Peak memory is the most heap the round held above what was in use when
+// it started, counted by this program's own operator new.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "generator/ProjectGenerator.h"
+#include "model/Project.h"
+#include "model/UndoHistory.h"
+
+namespace {
+
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
+
+void* Allocate(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    size_t peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_heapInUse.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using km::Project;
+
+Project& GetProject(int iterations)
+{
+    // Kept to the end of the process on purpose: a project destroyed during
+    // exit would draw a GUID after the crypto library has shut down.
+    static Project* large = nullptr;
+    static Project* small = nullptr;
+    Project*& slot = iterations > 1 ? large : small;
+    if (!slot) {
+        km::bench::GeneratorOptions options;
+        options.iterations = iterations;
+        slot = km::bench::GenerateProject(options).release();
+    }
+    return *slot;
+}
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Round {
+    Clock::duration record{};
+    Clock::duration undo{};
+    size_t patchBytes = 0;
+    size_t peakHeap = 0;
+};
+
+template <typename Edit>
+void Step(benchmark::State& state, Project& project, Edit edit)
+{
+    km::UndoHistory& history = *project.undoHistory;
+    Round total;
+    for (auto _ : state) {
+        const size_t base = g_heapInUse.load();
+        g_heapPeak.store(base);
+        Clock::time_point start = Clock::now();
+        if (!edit(history, true))
+            state.SkipWithError("recording failed");
+        Clock::time_point recorded = Clock::now();
+        total.patchBytes = history.undoStack.back().patch.size();
+        int32_t page = 0, action = 0;
+        km::Guid child;
+        if (!history.Apply(false, project, page, action, child))
+            state.SkipWithError("undo failed");
+        Clock::time_point undone = Clock::now();
+        total.peakHeap = std::max(total.peakHeap, g_heapPeak.load() - base);
+        total.record += recorded - start;
+        total.undo += undone - recorded;
+        history.ClearUndo();
+        history.ClearRedo();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["record_ms"] = Milliseconds(total.record) / rounds;
+    state.counters["undo_ms"] = Milliseconds(total.undo) / rounds;
+    state.counters["patch_KB"] = static_cast<double>(total.patchBytes) / 1024.0;
+    state.counters["peak_heap_MB"] = static_cast<double>(total.peakHeap) / (1 << 20);
+}
+
+// Arg: iterations of the generated project (1, or 50 for the large one).
+void BM_TaskStep(benchmark::State& state)
+{
+    Project& project = GetProject(static_cast<int>(state.range(0)));
+    km::Task& task = *project.iterations.back()->stories[10]->tasks[5];
+    Step(state, project, [&](km::UndoHistory& history, bool) {
+        history.TakeTaskSnapshot(task);
+        task.estimation += 1.0f;
+        task.name += "!";
+        return history.RecordTaskChange(task, 0, false, true, km::UndoChanged, km::Guid{});
+    });
+}
+BENCHMARK(BM_TaskStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_ProjectStep(benchmark::State& state)
+{
+    Project& project = GetProject(50);
+    Step(state, project, [&](km::UndoHistory& history, bool) {
+        history.TakeProjectSnapshot(project);
+        project.name += "!";
+        return history.RecordProjectChange(project, 0, false, true, km::UndoChanged, km::Guid{});
+    });
+}
+BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPixmap>
 
 #include <memory>
 
@@ -138,6 +139,15 @@ TEST_F(ClipboardTest, ADropPastesIntoTheHighlightedCell) {
     EXPECT_EQ(grid.GetItemText(3, 4), u"y");
     EXPECT_FALSE(grid.GetItemState(3, 3) & GVIS_DROPHILITED);
     EXPECT_EQ(grid.GetSelectedCount(), 0u);  // a drop selects nothing
+}
+
+TEST_F(ClipboardTest, TheDragImageIsTheFocusCell) {
+    QPoint hot;
+    EXPECT_TRUE(grid.MakeDragImage(hot).isNull());
+    grid.SetFocusCell(2, 2);
+    QPixmap image = grid.MakeDragImage(hot);
+    EXPECT_EQ(image.size(), QSize(kWidth, kHeight));
+    EXPECT_EQ(hot, QPoint(kWidth, kHeight));
 }
 
 TEST_F(ClipboardTest, DropsAreRefusedOnReadOnlyCellsAndWithoutDragAndDrop) {

@@ -78,6 +78,10 @@ TEST_F(EditTest, AnArrowAfterTypingMovesOnAndKeepsEditing) {
     Key(Qt::Key_Tab);
     EXPECT_EQ(Focus(), CCellID(3, 3));
     EXPECT_NE(Edit(), nullptr);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), CCellID(3, 2));
+    Key(Qt::Key_Tab);
+    ASSERT_NE(Edit(), nullptr);
     Key(Qt::Key_Return);
     EXPECT_EQ(Focus(), CCellID(3, 3));
     EXPECT_EQ(Edit(), nullptr);

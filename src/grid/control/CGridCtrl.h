@@ -18,6 +18,7 @@ class QDateTime;
 class QFont;
 class QMimeData;
 class QPainter;
+class QPixmap;
 class QPrinter;
 
 namespace km {
@@ -109,7 +110,8 @@ public:
     void EndInPlaceEdit(QWidget* editor) override;
     // The end-of-edit notification of an editor: takes the text and goes on
     // to the next cell when the edit ended with Tab, a page or arrow key.
-    void OnInPlaceEditEnd(int row, int col, const std::u16string& text, unsigned lastKey);
+    // `shift` is the Shift state when that key was pressed (Shift+Tab goes back).
+    void OnInPlaceEditEnd(int row, int col, const std::u16string& text, unsigned lastKey, bool shift = false);
 
     // ---- Clipboard and drag and drop (Unicode text, tabs and CR LF)
     virtual QMimeData* CopyTextFromGrid();
@@ -125,6 +127,8 @@ public:
     bool CanEditPaste() const;
     bool CanEditSelectAll() const { return IsSelectable(); }
     virtual void StartDrag();
+    // The focus cell drawn at its size; `hotSpot` gets its width and height.
+    QPixmap MakeDragImage(QPoint& hotSpot);
     // Key state bit 8 is Ctrl; the result is a Qt drop action (0 for none).
     virtual int HandleDragEnter(const QMimeData* data, unsigned keyState, QPoint point);
     virtual int HandleDragOver(const QMimeData* data, unsigned keyState, QPoint point);

@@ -12,6 +12,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <memory>
@@ -218,10 +220,34 @@ void CGridCtrl::StartDrag() {
     leftButtonDown_ = false;
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
+    QPoint hotSpot;
+    QPixmap image = MakeDragImage(hotSpot);
+    if (!image.isNull()) {
+        drag->setPixmap(image);
+        drag->setHotSpot(hotSpot);
+    }
     Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction);
     if (result == Qt::MoveAction)
         ClearSelectedCells();
     SetMouseMode(MOUSE_NOTHING);
+}
+
+QPixmap CGridCtrl::MakeDragImage(QPoint& hotSpot) {
+    CCellID focus = GetFocusCell();
+    CGridCellBase* cell = GetCell(focus.row, focus.col);
+    GridRect bounds;
+    if (!cell || !GetCellBounds(focus.row, focus.col, bounds))
+        return QPixmap();
+    int width = bounds.right - bounds.left + 1;
+    int height = bounds.bottom - bounds.top + 1;
+    QPixmap image(width, height);
+    // The normal cells' background shows through.
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    cell->Draw(&painter, focus.row, focus.col, GridRect{0, 0, width - 1, height - 1}, true);
+    painter.end();
+    hotSpot = QPoint(width, height);
+    return image;
 }
 
 int CGridCtrl::HandleDragEnter(const QMimeData* data, unsigned keyState, QPoint point) {

@@ -9,7 +9,6 @@
 #include "grid/control/CTitleTip.h"
 #include "grid/control/GridKeys.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -56,14 +55,13 @@ void CGridCtrl::EndInPlaceEdit(QWidget* editor) {
         list->EndEdit();
 }
 
-void CGridCtrl::OnInPlaceEditEnd(int row, int col, const std::u16string& text, unsigned lastKey) {
+void CGridCtrl::OnInPlaceEditEnd(int row, int col, const std::u16string& text, unsigned lastKey, bool shift) {
     OnEndEditCell(row, col, text);
     bool goesOn = lastKey == VK_TAB || (lastKey >= VK_PRIOR && lastKey <= VK_DOWN);
     if (!goesOn)
         return;
     // The next cell opens once the closing editor has let go of the focus.
     QPointer<CGridCtrl> self(this);
-    bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     QTimer::singleShot(0, this, [self, lastKey, shift] {
         if (!self)
             return;

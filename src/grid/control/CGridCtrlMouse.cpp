@@ -58,6 +58,8 @@ void CGridCtrl::wheelEvent(QWheelEvent* event) {
 
 void CGridCtrl::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason)
+        HideTitleTip();  // the application lost the focus
     if (event->reason() != Qt::PopupFocusReason && mouseMode_ == MOUSE_DRAGGING)
         mouseMode_ = MOUSE_NOTHING;
 }

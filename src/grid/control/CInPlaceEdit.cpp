@@ -74,6 +74,7 @@ bool CInPlaceEdit::event(QEvent* e) {
 void CInPlaceEdit::keyPressEvent(QKeyEvent* event) {
     unsigned vk = ToVirtualKey(event->key());
     bool ctrl = event->modifiers() & Qt::ControlModifier;
+    lastShift_ = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     switch (vk) {
     case VK_PRIOR:
     case VK_NEXT:
@@ -140,7 +141,7 @@ void CInPlaceEdit::EndEdit() {
     inEndEdit = true;
     std::u16string text = this->text().toStdU16String();
     closed_ = true;
-    grid_->OnInPlaceEditEnd(row_, col_, text, lastKey_);
+    grid_->OnInPlaceEditEnd(row_, col_, text, lastKey_, lastShift_);
     hide();
     deleteLater();
     inEndEdit = false;

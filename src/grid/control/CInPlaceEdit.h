@@ -45,6 +45,7 @@ private:
     int col_;
     std::u16string initialText_;
     unsigned lastKey_ = 0;
+    bool lastShift_ = false;
     bool exitOnArrows_;
     QRect rect_;
     bool closed_ = false;

@@ -117,6 +117,7 @@ bool CInPlaceList::event(QEvent* e) {
 void CInPlaceList::keyPressEvent(QKeyEvent* event) {
     unsigned vk = ToVirtualKey(event->key());
     bool ctrl = event->modifiers() & Qt::ControlModifier;
+    lastShift_ = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     switch (vk) {
     case VK_PRIOR:
     case VK_NEXT:
@@ -176,7 +177,7 @@ void CInPlaceList::EndEdit() {
     std::u16string text = currentText().toStdU16String();
     if (edit_)
         text = edit_->text().toStdU16String();
-    grid_->OnInPlaceEditEnd(row_, col_, text, lastKey_);
+    grid_->OnInPlaceEditEnd(row_, col_, text, lastKey_, lastShift_);
     hide();
     deleteLater();
     inEndEdit = false;

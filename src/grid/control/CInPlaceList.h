@@ -61,6 +61,7 @@ private:
     int row_;
     int col_;
     unsigned lastKey_ = 0;
+    bool lastShift_ = false;
     bool exitOnArrows_ = false;
     COLORREF textColour_;
     COLORREF backColour_;

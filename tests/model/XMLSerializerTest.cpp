@@ -486,3 +486,48 @@ TEST(XMLSerializer, SavingOverAFileReplacesItWhole)
 
 }  // namespace
 }  // namespace km
+
+namespace km {
+namespace {
+
+TEST(XMLSerializerFixtures, SampleFilesLoad)
+{
+    const std::string dir = std::string(KM_FIXTURES_DIR) + "/xml/";
+    for (const char* name : {"project-xp.kstt", "project-scrum.kstz"}) {
+        Loaded loaded = LoadPath(dir + name);
+        ASSERT_TRUE(loaded.ok) << name;
+        const Project& p = *loaded.project;
+        EXPECT_EQ("Sample", p.name);
+        EXPECT_EQ((std::vector<std::string>{"Sample", "Iteration 1"}), p.selectedNode);
+        const Iteration& it = *p.iterations[0];
+        EXPECT_EQ(2, it.GetPassedDayCount());
+        EXPECT_EQ((std::vector<int32_t>{0, 2}), it.passedDays->openedChanges);
+        const Task& task = *it.stories[0]->tasks[0];
+        if (p.IsXP())
+            EXPECT_EQ((std::vector<TaskDayRecord>{{2.5f, 0, 8}, {6, 0, 8}}), task.days);
+        else
+            EXPECT_EQ((std::vector<TaskDayRecord>{{0, 2.5f, 5.5f}, {0, 3.5f, 2}}), task.days);
+        EXPECT_EQ("{\\rtf1 hello}", std::string(it.stories[0]->rtf.begin(), it.stories[0]->rtf.end()));
+        EXPECT_EQ((std::vector<float>{1, 0.5f, 1}), it.resources->resources[0]->workDayManDays);
+    }
+}
+
+TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave)
+{
+    // Found by fuzzing: such an element is recreated behind the rewritten
+    // groups on the first save; later saves keep the layout.
+    std::string text = ReadBytes(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt");
+    text.replace(text.find("{6B29FC40-CA47-1067-B31D-00DD010662DC}"), 38, "{not a guid}");
+    Loaded loaded = LoadText(text);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_TRUE(loaded.project->iterations[0]->stories[0]->id.IsNil());
+    loaded.serializer->Write();
+    loaded.serializer->Write();
+    const std::string settled = DocumentText(*loaded.serializer);
+    EXPECT_EQ(std::string::npos, settled.find("{not a guid}"));
+    loaded.serializer->Write();
+    EXPECT_EQ(settled, DocumentText(*loaded.serializer));
+}
+
+}  // namespace
+}  // namespace km

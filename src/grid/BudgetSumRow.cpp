@@ -1,0 +1,53 @@
+#include "grid/BudgetSumRow.h"
+
+#include "core/TextEncoding.h"
+#include "grid/BudgetColumns.h"
+#include "grid/control/GridStore.h"
+#include "model/Resource.h"
+#include "model/ResourceList.h"
+
+#include <charconv>
+
+namespace km {
+namespace {
+
+constexpr COLORREF kBackground = RGB(0, 255, 0);
+
+// "-" for nothing spent, else one decimal, whatever the user's locale.
+std::u16string MoneyText(float value)
+{
+    if (value == 0.0f)
+        return u"-";
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                std::chars_format::fixed, 1);
+    return Utf8ToWide(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+}
+
+}  // namespace
+
+BudgetSumRow::BudgetSumRow(const std::u16string& label, GridStore* grid, ResourceList* resources)
+    : BaseRow(grid, {label}, 2, 2, CountBudgetDays(resources ? resources->owner : nullptr).Total(), false,
+              true),
+      resources_(resources)
+{
+}
+
+void BudgetSumRow::FillValues()
+{
+    if (!resources_ || !grid_)
+        return;
+    const BudgetDays days = CountBudgetDays(resources_->owner);
+    if (RefillToBudgetWidth(*this, days))
+        return;
+    const int c0 = GetFirstValueColumn();
+    for (int k = 1; k <= days.budgetDays; ++k)
+        SetMoneyCell(grid_, gridRow_, c0 + k - 1,
+                     MoneyText(resources_->GetBudget(Resource::kNotTrackedDays, k)), kBackground);
+    // The work-day sums include every budget day.
+    for (int k = 1; k <= days.workDays; ++k)
+        SetMoneyCell(grid_, gridRow_, c0 + days.budgetDays + k - 1,
+                     MoneyText(resources_->GetBudget(Resource::kWorkDays, k)), kBackground);
+}
+
+}  // namespace km

@@ -1,0 +1,215 @@
+#include "grid/DoneSumRow.h"
+
+#include "core/Dates.h"
+#include "core/Translator.h"
+#include "grid/DayColumns.h"
+#include "grid/NumberText.h"
+#include "grid/TaskRowFigures.h"
+#include "grid/control/CGridCellBase.h"
+#include "grid/control/GridStore.h"
+#include "grid/control/GridValueHelpers.h"
+#include "model/Iteration.h"
+#include "model/Task.h"
+#include "platform/UserPrompt.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace km {
+namespace {
+
+// Process-wide, user-interface thread only: the grids read where the last
+// validation failed, and the reporting-date reminder is given once per run.
+int failingRow = -1;
+int failingColumn = -1;
+int failingTaskPosition = -1;
+bool reportingWarningShown = false;
+
+constexpr float kTolerance = 0.0001f;
+
+bool Differs(float a, float b)
+{
+    return std::fabs(a - b) > kTolerance;
+}
+
+// The UTC calendar day of a date, so that dates stored at 02:00 and at
+// 12:00 of the same day count as that day.
+int64_t CalendarDay(Date date)
+{
+    return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
+}
+
+}  // namespace
+
+void DoneSumRow::SetFailingCell(int row, int column)
+{
+    failingRow = row;
+    failingColumn = column;
+}
+
+int DoneSumRow::FailingRow() { return failingRow; }
+int DoneSumRow::FailingColumn() { return failingColumn; }
+int DoneSumRow::FailingTaskPosition() { return failingTaskPosition; }
+void DoneSumRow::SetFailingTaskPosition(int position) { failingTaskPosition = position; }
+bool DoneSumRow::IsReportingWarningShown() { return reportingWarningShown; }
+void DoneSumRow::ResetReportingWarningForTests() { reportingWarningShown = false; }
+
+DoneSumRow::DoneSumRow(GridStore* grid, int valueCount, const std::u16string& label, Task* task,
+                       const TaskPageControls* controls, const GridDocumentSettings* settings)
+    : BaseRow(grid, {label}, 4, 0, valueCount, true, false, settings),
+      task_(task),
+      controls_(controls),
+      inTaskGrid_(true)
+{
+    SetFailingCell(-1, -1);
+}
+
+DoneSumRow::DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels,
+                       GridStore* grid, Task* task, const GridDocumentSettings* settings)
+    : BaseRow(grid, std::move(labels), gridRow, 0, valueCount, true, false, settings),
+      task_(task),
+      controls_(nullptr),
+      inTaskGrid_(false)
+{
+    SetFailingCell(-1, -1);
+}
+
+bool DoneSumRow::IsXP() const
+{
+    return task_ && task_->IsXP();
+}
+
+int DoneSumRow::PassedDays() const
+{
+    return task_ ? task_->GetPassedDayCount() : 0;
+}
+
+int DoneSumRow::FirstVisibleDay() const
+{
+    return FirstVisibleDayIndex(settings_, PassedDays());
+}
+
+int DoneSumRow::ColumnOfDay(int day) const
+{
+    return GetFirstValueColumn() + day - FirstVisibleDay();
+}
+
+void DoneSumRow::FillValues()
+{
+    if (!task_ || !grid_)
+        return;
+    const bool xp = IsXP();
+    const int n = PassedDays();
+    const int first = FirstVisibleDay();
+    const int counted = FirstCountedDay(*task_);
+    const float total = TaskTotal(*task_, n, xp);
+    const COLORREF colour = WorkTypeColour(task_->workType);
+    // SCRUM cells are graded by the work done so far: a running sum.
+    float doneSoFar = 0.0f;
+    for (int i = 0; i < first; ++i)
+        doneSoFar += DayRecordAt(*task_, i).doneDuringDay;
+    for (int i = first; i < n; ++i) {
+        const TaskDayRecord& record = DayRecordAt(*task_, i);
+        doneSoFar += record.doneDuringDay;
+        const int col = ColumnOfDay(i);
+        if (i < counted)
+            ClearCell(grid_, gridRow_, col);
+        else if (xp)
+            SetValueCell(grid_, gridRow_, col, record.done, total, task_->change, colour);
+        else
+            SetValuePairCell(grid_, gridRow_, col, record.doneDuringDay, record.todo, doneSoFar, total,
+                             task_->change, colour);
+    }
+    FillLabels();
+    // Writing the shown texts back keeps the model at what the cells show.
+    SaveValues(false);
+}
+
+void DoneSumRow::FillLabels()
+{
+    if (!grid_)
+        return;
+    for (int j = 0; j < labelColumns_; ++j) {
+        const int col = firstColumn_ + j;
+        CGridCellBase* cell = grid_->GetCell(gridRow_, col);
+        if (!cell)
+            continue;
+        if (task_) {
+            if (j == 0) {
+                if (!inTaskGrid_)
+                    SetItemUnderline(grid_, gridRow_, col);
+                cell->SetImage(IsTaskCountedDone(*task_, PassedDays(), IsXP()) ? 1 : -1);
+                if (grid_->IsCellVisible(gridRow_, col))
+                    grid_->RedrawCell(gridRow_, col);
+            }
+            SetItemFontFlag(grid_, gridRow_, col, task_->change);
+            cell->SetTextColor(WorkTypeColour(task_->workType));
+        }
+        grid_->SetItemTextPlain(gridRow_, col, labels_[static_cast<size_t>(j)]);
+    }
+}
+
+void DoneSumRow::ShowReportingWarning(bool warn) const
+{
+    if (!warn || reportingWarningShown || task_->isNew)
+        return;
+    const Iteration* iteration = task_->GetIteration();
+    if (!iteration)
+        return;
+    const int64_t daysLate = CalendarDay(TodayDate()) - CalendarDay(iteration->trackDate);
+    if (daysLate < 1 || daysLate > 3)
+        return;
+    ShowMessage(Translator::Translate("MessageBox",
+                                      "'Last Reported Date' in 'General' tab does not match today's "
+                                      "date.\nProbably you forgot to increment it before time "
+                                      "reporting."),
+                PromptButtons::Ok, PromptIcon::Warning);
+    reportingWarningShown = true;
+}
+
+void DoneSumRow::RefreshEstimateLabel()
+{
+    constexpr size_t kEstimateLabel = 4;
+    if (inTaskGrid_ || labels_.size() <= kEstimateLabel)
+        return;
+    labels_[kEstimateLabel] = task_->FormatEstimate(PassedDays());
+    const int col = firstColumn_ + static_cast<int>(kEstimateLabel);
+    grid_->SetItemTextPlain(gridRow_, col, labels_[kEstimateLabel]);
+    if (grid_->IsCellVisible(gridRow_, col))
+        grid_->RedrawCell(gridRow_, col);
+}
+
+void DoneSumRow::SaveValues(bool warn)
+{
+    if (!task_ || !grid_)
+        return;
+    const bool xp = IsXP();
+    const int first = FirstVisibleDay();
+    const int records = static_cast<int>(task_->days.size());
+    for (int i = first; i < records; ++i) {
+        const int col = ColumnOfDay(i);
+        if (!grid_->IsValid(gridRow_, col))
+            continue;
+        ParsedCell cell;
+        const bool parsed = ParseDoneSumCell(grid_->GetItemText(gridRow_, col), i + 1, cell);
+        ShowReportingWarning(warn);
+        // A text that does not parse (a negative amount from a file or a
+        // merge is shown as such a text) leaves its record as it is.
+        if (!parsed)
+            continue;
+        TaskDayRecord& record = task_->days[static_cast<size_t>(i)];
+        if (xp) {
+            if (Differs(record.done, cell.done)) {
+                record.done = cell.done;
+                task_->MarkModified();
+            }
+        } else if (Differs(record.doneDuringDay, cell.done) || Differs(record.todo, cell.toDo)) {
+            record.doneDuringDay = cell.done;
+            record.todo = cell.toDo;
+            task_->MarkModified();
+            RefreshEstimateLabel();
+        }
+    }
+}
+
+}  // namespace km

@@ -112,7 +112,8 @@ bool SerializeValue(BinaryArchive& ar, SyncStatus& value)
     int32_t raw = value;
     if (!SerializeValue(ar, raw))
         return false;
-    value = static_cast<SyncStatus>(raw);
+    if (ar.IsLoading())
+        value = static_cast<SyncStatus>(raw);
     return true;
 }
 
@@ -132,7 +133,8 @@ bool SerializeDate(BinaryArchive& ar, Date& date)
     int32_t raw = static_cast<int32_t>(date);
     if (!SerializeValue(ar, raw))
         return false;
-    date = raw;
+    if (ar.IsLoading())
+        date = raw;
     return true;
 }
 

@@ -17,14 +17,6 @@ namespace {
 constexpr size_t kMinIterationBytes = 52;
 constexpr size_t kMinStoryBytes = 12;
 
-bool SkipDroppedValue(BinaryContext& ctx)
-{
-    if (ctx.version >= 1100)
-        return true;
-    int32_t dropped = 0;
-    return SerializeValue(ctx.ar, dropped);
-}
-
 bool IsStorySynchronized(const Story& story)
 {
     return story.syncStatus == SyncSynchronized &&

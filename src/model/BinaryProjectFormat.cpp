@@ -13,8 +13,6 @@ namespace km {
 
 namespace {
 
-constexpr int32_t kDroppedValue = 0;
-
 // Reading may add this much day data to what a file holds, plus a multiple
 // of the file's own size.
 constexpr uint64_t kBaseGrowthAllowance = 64ull << 20;
@@ -23,15 +21,6 @@ constexpr uint64_t kGrowthPerFileByte = 16;
 const BinaryHeader& CurrentHeader()
 {
     return KnownBinaryHeaders().back();
-}
-
-// Files before 11.00 carry a value here that nobody reads any more.
-bool SkipDroppedValue(BinaryContext& ctx)
-{
-    if (ctx.version >= 1100)
-        return true;
-    int32_t dropped = kDroppedValue;
-    return SerializeValue(ctx.ar, dropped);
 }
 
 bool SerializeHeader(BinaryContext& ctx, Project& project, int& errorCode)
@@ -105,6 +94,14 @@ int Project::GetHeaderVersion(std::string_view headerText)
     for (; pos < digits.size() && digits[pos] >= '0' && digits[pos] <= '9'; ++pos)
         value = value * 10 + (digits[pos] - '0');
     return sign * value;
+}
+
+bool SkipDroppedValue(BinaryContext& ctx)
+{
+    if (ctx.version >= 1100)
+        return true;
+    int32_t dropped = 0;
+    return SerializeValue(ctx.ar, dropped);
 }
 
 BinaryContext::BinaryContext(BinaryArchive& archive, bool snapshot, int formatVersion, bool changed)

@@ -49,6 +49,10 @@ bool SerializeResourceListBody(BinaryContext& ctx, ResourceList& list);
 bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource);
 bool SerializeWorkTypes(BinaryContext& ctx, WorkTypeList& list);
 
+// Files before 11.00 carry an int32 after some lists that nothing reads
+// any more; it is passed over.
+bool SkipDroppedValue(BinaryContext& ctx);
+
 // After reading: the day records of the tasks, the per-day counts and the
 // man-days follow the iteration's calendar and track date. False when that
 // would grow the data beyond the context's allowance.

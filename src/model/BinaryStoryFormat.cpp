@@ -15,14 +15,6 @@ namespace {
 
 constexpr size_t kMinTaskBytes = 26;
 
-bool SkipDroppedValue(BinaryContext& ctx)
-{
-    if (ctx.version >= 1100)
-        return true;
-    int32_t dropped = 0;
-    return SerializeValue(ctx.ar, dropped);
-}
-
 // File mode keeps only whether a task is testing work: one "coding" byte.
 bool SerializeWorkType(BinaryContext& ctx, Task& task)
 {
@@ -31,7 +23,8 @@ bool SerializeWorkType(BinaryContext& ctx, Task& task)
     bool coding = task.workType != WorkTypeList::kTestingId;
     if (!SerializeByte(ctx.ar, coding))
         return false;
-    task.workType = coding ? WorkTypeList::kCodingId : WorkTypeList::kTestingId;
+    if (ctx.Loading())
+        task.workType = coding ? WorkTypeList::kCodingId : WorkTypeList::kTestingId;
     return true;
 }
 

@@ -334,11 +334,26 @@ TEST(BinaryFormat, FileModeWorkTypesKeepOnlyTesting)
     Project copy;
     int errorCode = 0;
     ASSERT_TRUE(test::ReadFile(copy, test::WriteFile(*source), errorCode));
-    std::vector<int32_t> types;
-    for (const auto& task : copy.iterations[0]->stories[0]->tasks)
-        types.push_back(task->workType);
+    auto typesOf = [](const Project& project) {
+        std::vector<int32_t> types;
+        for (const auto& task : project.iterations[0]->stories[0]->tasks)
+            types.push_back(task->workType);
+        return types;
+    };
     // Management, Coding, Testing, user-defined
-    EXPECT_EQ((std::vector<int32_t>{1, 1, 2, 1}), types);
+    EXPECT_EQ((std::vector<int32_t>{1, 1, 2, 1}), typesOf(copy));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), typesOf(*source));  // writing changes nothing
+}
+
+TEST(BinaryFormat, WritingLeavesTheProjectAsItWas)
+{
+    auto source = MakeFullProject(1, u"pw");
+    std::vector<uint8_t> before, after;
+    ASSERT_TRUE(SaveSnapshotImage(*source, before, {true}));
+    test::WriteFile(*source);
+    test::WriteFile(*source, true);
+    ASSERT_TRUE(SaveSnapshotImage(*source, after, {true}));
+    EXPECT_EQ(before, after);
 }
 
 TEST(BinaryFormat, FileModeTextUsesTheCodePage)

@@ -510,10 +510,13 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainFrame::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    OpenDroppedFiles(*event->mimeData());
+}
+
+void MainFrame::OpenDroppedFiles(const QMimeData& data) {
     activateWindow();
-    for (const QUrl& url : urls) {
+    for (const QUrl& url : data.urls()) {
         if (url.isLocalFile()) documents_.OpenDocumentFile(url.toLocalFile().toStdU16String());
     }
     router_.UpdateAll();

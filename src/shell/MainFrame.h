@@ -14,6 +14,7 @@
 #include "shell/CommandTarget.h"
 
 class QMdiArea;
+class QMimeData;
 
 namespace km {
 
@@ -79,6 +80,9 @@ public:
     // The prompt shown for a filter entry in the message pane.
     static QString WorkTypePrompt(int workTypeId, const QString& name);
     static QString WorkStatusPrompt(int index);
+
+    // Opens the local files among dropped items.
+    void OpenDroppedFiles(const QMimeData& data);
 
     // Re-reads the recent-files list into the application menu.
     void RefreshRecentFiles();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,7 +46,8 @@ RibbonPanel::RibbonPanel(const QString& title, const QIcon& icon, QWidget* paren
     collapsedButton_->setAutoRaise(true);
     collapsedButton_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     collapsedButton_->setIconSize(QSize(32, 32));
-    collapsedButton_->setIcon(icon.isNull() ? QIcon() : icon);
+    // A panel without an icon of its own shows the style's generic one.
+    collapsedButton_->setIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_FileDialogListView) : icon);
     collapsedButton_->setText(RibbonButton::TwoLineCaption(title) + QStringLiteral(" \u25BE"));
     collapsedButton_->setFocusPolicy(Qt::NoFocus);
     collapsedButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);

@@ -152,16 +152,26 @@ TEST_F(FiltersTest, ValidationPaneShowsTheTextInRedOnOneLine) {
     pane->resize(60, 24);
     EXPECT_TRUE(pane->DisplayedText().endsWith(QChar(0x2026)));
 
-    pane->resize(400, 24);
-    QImage image(pane->size(), QImage::Format_RGB32);
-    pane->render(&image);
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) red += image.pixel(x, y) == qRgb(255, 0, 0);
+    ValidationPane alone(QStringLiteral("Validation OK"));
+    alone.SetText(QStringLiteral("Task name cannot be empty.\nPlease type one."));
+    alone.resize(600, 24);
+    const QImage image = alone.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int red = 0, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // Glyph edges are blended with the background: red-tinted counts.
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) - qGreen(p) < 60 || qRed(p) - qBlue(p) < 60) continue;
+            red += p == qRgb(255, 0, 0);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
     EXPECT_GT(red, 10);
-    // Right-aligned: the left third stays free of text.
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < 100; ++x) ASSERT_NE(image.pixel(x, y), qRgb(255, 0, 0));
+    // Right-aligned: the text ends at the right inset and its left third
+    // of the pane stays free.
+    EXPECT_GE(right, image.width() * 96 / 100);
+    EXPECT_GT(left, image.width() / 3);
 }
 
 TEST(ValidationPaneInitial, ShowsValidationOkUntilTheFirstUpdate) {

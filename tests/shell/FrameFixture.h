@@ -26,6 +26,7 @@ protected:
         languages = std::move(languageFiles);
         router = std::make_unique<CommandRouter>();
         documents = std::make_unique<DocumentManager>();
+        documents->SetRecentFileList(&recent);
         MainFrameServices services;
         services.getLanguage = [this] { return language; };
         services.setLanguage = [this](const std::string& value) {

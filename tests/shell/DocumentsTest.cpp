@@ -1,0 +1,97 @@
+// The document manager behind the frame, the work-type combo helpers of the
+// pages, dropped files and the exit path.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QUrl>
+
+#include "FrameFixture.h"
+#include "shell/CommandIds.h"
+#include "shell/WorkTypeCombo.h"
+
+namespace km::test {
+namespace {
+
+using DocumentsTest = FrameFixture;
+
+TEST_F(DocumentsTest, AFileAlreadyOpenIsActivatedNotOpenedAgain) {
+    StubDocument* first = OpenStub(u"/tmp/one.kstz");
+    OpenStub(u"/tmp/two.kstz");
+    EXPECT_EQ(OpenStub(u"/tmp/../tmp/one.kstz"), first);
+    EXPECT_EQ(stubTemplate->created.size(), 2u);
+    EXPECT_EQ(documents->ActiveDocument(), first);
+    EXPECT_EQ(frame->windowTitle(), " - one.kstz");  // no product title set here
+    EXPECT_EQ(recent[0], u"/tmp/two.kstz");  // activating is not opening
+    EXPECT_EQ(recent[1], u"/tmp/one.kstz");
+}
+
+TEST_F(DocumentsTest, FailedOpenLeavesNothingBehind) {
+    stubTemplate->openResult = false;
+    EXPECT_EQ(OpenStub(u"/tmp/bad.kstz"), nullptr);
+    EXPECT_TRUE(documents->Documents().empty());
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(recent[0].empty());
+}
+
+TEST_F(DocumentsTest, NewDocumentsAreNumbered) {
+    ShellDocument* a = documents->NewDocument();
+    ShellDocument* b = documents->NewDocument();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetTitle(), u"Untitled1");
+    EXPECT_EQ(b->GetTitle(), u"Untitled2");
+    EXPECT_TRUE(a->GetPathName().empty());
+}
+
+TEST_F(DocumentsTest, ClosingAsksTheDocumentFirst) {
+    StubDocument* document = OpenStub(u"/tmp/keep.kstz");
+    document->saveModifiedResult = false;
+    router->UpdateAll();
+    EXPECT_FALSE(documents->CloseDocument(document));
+    EXPECT_FALSE(frame->close());  // the exit path asks too
+    EXPECT_EQ(documents->Documents().size(), 1u);
+
+    document->saveModifiedResult = true;
+    documents->FrameOf(document)->close();  // the frame's close box
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(documents->Documents().empty());
+}
+
+TEST_F(DocumentsTest, DroppedFilesOpen) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/dropped one.kstz"), QUrl::fromLocalFile("/tmp/two.kstt")});
+    frame->OpenDroppedFiles(data);
+    ASSERT_EQ(stubTemplate->created.size(), 2u);
+    EXPECT_EQ(stubTemplate->created[0]->openedPaths[0], u"/tmp/dropped one.kstz");
+    EXPECT_EQ(stubTemplate->created[1]->openedPaths[0], u"/tmp/two.kstt");
+}
+
+TEST_F(DocumentsTest, WindowCommandsNeedAChildWindow) {
+    EXPECT_FALSE(router->Action(cmd::WindowCascade)->isEnabled());
+    OpenStub(u"/tmp/w.kstz");
+    EXPECT_TRUE(router->Action(cmd::WindowCascade)->isEnabled());
+    EXPECT_TRUE(router->Action(cmd::WindowTile)->isEnabled());
+    EXPECT_FALSE(router->Action(cmd::WindowSplit)->isEnabled());  // the child frame's, later
+}
+
+TEST(WorkTypeComboTest, FillsAndReadsAsThePagesNeed) {
+    WorkTypeList types;
+    types.Add({"Test", 1}, 3);   // a name that is the start of another
+    types.Add({"Audit", 0}, 4);  // not trackable
+    QComboBox combo;
+    FillWorkTypeCombo(types, combo, false, true, 3);
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+    EXPECT_EQ(items, (QStringList{"Coding", "Testing", "Test", "----ALL----"}));
+    EXPECT_EQ(combo.currentText(), "Test");
+    EXPECT_EQ(GetSelectedWorkType(combo, types), 3);
+
+    FillWorkTypeCombo(types, combo, true, false, WorkTypeList::kManagementId);
+    EXPECT_EQ(combo.count(), 5);
+    EXPECT_EQ(combo.currentText(), "Management");
+    FillWorkTypeCombo(types, combo, false, true, WorkTypeList::kAllId);
+    EXPECT_EQ(GetSelectedWorkType(combo, types), WorkTypeList::kAllId);
+}
+
+}  // namespace
+}  // namespace km::test

@@ -164,6 +164,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
 
     RestoreWindowState();
     mainFrame_->showMaximized();
+    frameShown_ = true;
     router_->UpdateAll();
 
     StartBackgroundTasks();
@@ -206,7 +207,7 @@ void KestrelmondeApp::LoadRecentFileList(int size) {
 void KestrelmondeApp::WriteProfile() {
     if (!profile_) return;
     if (recent_) recent_->WriteList(*profile_);
-    if (mainFrame_) {
+    if (mainFrame_ && frameShown_) {
         profile_->WriteString(kSettingsSection, u"WindowGeometry",
                               QString::fromLatin1(mainFrame_->saveGeometry().toBase64()).toStdU16String());
         profile_->WriteString(kSettingsSection, u"WindowState",

@@ -135,6 +135,7 @@ private:
     bool curlReady_ = false;
     bool librariesReady_ = false;
     bool handedOver_ = false;
+    bool frameShown_ = false;
     int idleRuns_ = 0;
 };
 

@@ -1,11 +1,15 @@
 // The grid control with a time-reporting table of 1,050 rows and 65 columns
-// (about 70,000 cells): filling it, painting one full 1920 x 1080 view and
-// sizing it to its contents.
+// (about 70,000 cells): filling it, painting one full 1920 x 1080 view,
+// sizing it to its contents, sorting, selecting, copying and pasting it,
+// walking it with the keyboard and printing it.
 #include "grid/control/CGridCtrl.h"
 #include "grid/control/GridValueHelpers.h"
 
+#include "grid/control/GridKeys.h"
+
 #include <QApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -143,6 +147,107 @@ void BM_AutoSizeColumns(benchmark::State& state) {
             grid->AutoSizeColumn(c);
 }
 BENCHMARK(BM_AutoSizeColumns)->Unit(benchmark::kMillisecond);
+
+// Sorting the 1,048 data rows by a text and by a number column, the
+// direction alternating so that every pass reorders the rows.
+void BM_SortByText(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    bool ascending = false;
+    for (auto _ : state) {
+        grid->SortItems(&CGridCtrl::CompareCellText, 1, ascending);
+        ascending = !ascending;
+    }
+    state.counters["rows"] = kRows - kFixedRows;
+}
+BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond);
+
+void BM_SortByNumber(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    bool ascending = false;
+    for (auto _ : state) {
+        grid->SortItems(&CGridCtrl::CompareCellNumbers, kFixedCols + 3, ascending);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortByNumber)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllAndCopy(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    size_t length = 0;
+    for (auto _ : state) {
+        grid->SelectWholeGrid();
+        std::unique_ptr<QMimeData> data(grid->CopyTextFromGrid());
+        length = static_cast<size_t>(data->text().size());
+        grid->ResetSelection();
+    }
+    state.counters["chars"] = static_cast<double>(length);
+}
+BENCHMARK(BM_SelectAllAndCopy)->Unit(benchmark::kMillisecond);
+
+// Pasting the whole table, alternating between its own text and a table of
+// ones, so that every pass changes every cell.
+void BM_PasteWholeTable(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    grid->SelectWholeGrid();
+    std::unique_ptr<QMimeData> own(grid->CopyTextFromGrid());
+    grid->ResetSelection();
+    QString line = QStringLiteral("1\t").repeated(kCols - kFixedCols - 1) + QStringLiteral("1");
+    QStringList lines;
+    for (int r = kFixedRows; r < kRows; ++r)
+        lines << line;
+    QMimeData ones;
+    ones.setText(lines.join(QStringLiteral("\r\n")));
+    bool flip = false;
+    for (auto _ : state) {
+        grid->PasteTextToGrid(kFixedRows, kFixedCols, flip ? own.get() : &ones, true);
+        flip = !flip;
+    }
+    state.counters["cells"] = (kRows - kFixedRows) * (kCols - kFixedCols);
+}
+BENCHMARK(BM_PasteWholeTable)->Unit(benchmark::kMillisecond);
+
+// 1,000 Down presses from the top, each moving the focus and the one-cell
+// selection and scrolling the view along.
+void BM_KeyDownThroughTheTable(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    for (auto _ : state) {
+        grid->SetScrollPosition(km::SB_VERT, 0);
+        grid->SetFocusCell(kFixedRows, kFixedCols);
+        for (int i = 0; i < 1000; ++i)
+            grid->OnKeyDown(km::VK_DOWN, false, false);
+    }
+    state.counters["keys"] = 1000;
+}
+BENCHMARK(BM_KeyDownThroughTheTable)->Unit(benchmark::kMillisecond);
+
+// Laying out and drawing every page onto an A4 page image at 150 dpi.
+void BM_PrintAllPages(benchmark::State& state) {
+    auto grid = MakeGrid();
+    Fill(*grid);
+    QImage page(1240, 1754, QImage::Format_RGB32);
+    page.setDotsPerMeterX(5906);
+    page.setDotsPerMeterY(5906);
+    int pages = 0;
+    for (auto _ : state) {
+        QPainter painter(&page);
+        CGridCtrl::PrintInfo info;
+        grid->OnBeginPrinting(&painter, &info);
+        for (int p = 1; p <= info.maxPage; ++p) {
+            page.fill(Qt::white);
+            info.currentPage = p;
+            grid->OnPrint(&painter, &info);
+        }
+        grid->OnEndPrinting(&painter, &info);
+        pages = info.maxPage;
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PrintAllPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // the selection reset of the program's grids.
 #include "grid/GridWindowFixture.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -127,6 +128,21 @@ TEST_F(MouseTest, DoubleClickOnARowDividerSizesTheRowItBelongsTo) {
     ASSERT_EQ(grid.GetMouseMode(), CGridCtrl::MOUSE_OVER_ROW_DIVIDE);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, above);
     EXPECT_GT(grid.GetRowHeight(3), grid.GetRowHeight(2));
+}
+
+TEST_F(MouseTest, HoldingTheButtonBelowTheWindowScrollsAndExtendsTheSelection) {
+    Build(30, 6, 1, 1);
+    grid.ResetScrollBars();
+    Press(Centre(2, 2));
+    QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(Centre(2, 2).x(), grid.viewport()->height() + 30)));
+    if (grid.viewport()->mapFromGlobal(QCursor::pos()).y() <= grid.viewport()->height())
+        GTEST_SKIP() << "the platform does not move the cursor";
+    QTest::qWait(200);
+    Release(Centre(2, 2));
+    EXPECT_GT(grid.GetScrollPosition(SB_VERT), 0);
+    CCellRange selected = grid.GetSelectionBounds();
+    EXPECT_EQ(selected.minRow, 2);
+    EXPECT_GT(selected.maxRow, 9);
 }
 
 TEST_F(MouseTest, RightClickMovesTheFocusAndNotifies) {

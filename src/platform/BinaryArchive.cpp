@@ -76,6 +76,8 @@ std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file)
     archive->buffer_.resize(kFileBufferSize);
     archive->fileRemaining_ = BytesLeftInFile(file, archive->sizeKnown_);
     archive->cur_ = archive->end_ = archive->buffer_.data();
+    if (!archive->sizeKnown_)
+        archive->TakeWholeStream();
     return archive;
 }
 
@@ -140,6 +142,22 @@ bool BinaryArchive::ReadSlow(void* data, size_t count)
         count -= take;
     }
     return true;
+}
+
+void BinaryArchive::TakeWholeStream()
+{
+    // A pipe cannot tell how much is left, and every count read from it
+    // must be checked against that: so its bytes are taken in first.
+    std::vector<uint8_t> all;
+    uint8_t chunk[kFileBufferSize];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
+        all.insert(all.end(), chunk, chunk + got);
+    buffer_ = std::move(all);
+    cur_ = buffer_.data();
+    end_ = buffer_.data() + buffer_.size();
+    sizeKnown_ = true;
+    fileRemaining_ = 0;
 }
 
 bool BinaryArchive::Refill()
@@ -227,8 +245,7 @@ uint64_t BinaryArchive::Remaining() const
     uint64_t buffered = static_cast<uint64_t>(end_ - cur_);
     if (!file_)
         return buffered;
-    // A pipe or device cannot say; its reads still stop at the real end.
-    return sizeKnown_ ? buffered + fileRemaining_ : UINT64_MAX;
+    return buffered + fileRemaining_;
 }
 
 bool BinaryArchive::Close()

@@ -36,7 +36,8 @@ public:
     static std::unique_ptr<BinaryArchive> ForMeasuring();
 
     // Loads from an open file, from its current position. The file stays
-    // open and belongs to the caller.
+    // open and belongs to the caller. A stream of unknown length (a pipe)
+    // is read whole first, so that Remaining is always exact.
     static std::unique_ptr<BinaryArchive> ForReadingFile(std::FILE* file);
     // Loads from the file at `path`; null when it cannot be opened.
     static std::unique_ptr<BinaryArchive> OpenForReading(const std::string& path);
@@ -64,8 +65,8 @@ public:
     // Bytes stored so far.
     uint64_t BytesWritten() const;
 
-    // Bytes that can still be read: exact for memory and regular files,
-    // so a count or length can be checked before anything is allocated.
+    // Bytes that can still be read, exactly, so that a count or length can
+    // be checked before anything is allocated.
     uint64_t Remaining() const;
 
     // Storing: writes out what is buffered and, for a file, makes it
@@ -79,6 +80,7 @@ private:
     bool ReadSlow(void* data, size_t count);
     bool WriteSlow(const void* data, size_t count);
     bool Refill();
+    void TakeWholeStream();
     bool FlushBuffer();
     void Discard();
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "platform/BinaryArchive.h"
@@ -156,6 +157,33 @@ TEST(BinaryArchive, ReadingAnOpenFileStartsAtItsPositionAndLeavesItOpen)
     EXPECT_EQ(0, std::fseek(file, 0, SEEK_SET));  // still usable
     std::fclose(file);
     fs::remove_all(path.parent_path());
+}
+
+TEST(BinaryArchive, APipeStillKnowsWhatRemains)
+{
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    std::vector<uint8_t> sent(3 * BinaryArchive::kFileBufferSize + 5, 0x5A);
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < sent.size()) {
+            ssize_t n = write(fds[1], sent.data() + done, sent.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+    });
+    std::FILE* in = fdopen(fds[0], "rb");
+    ASSERT_TRUE(in);
+    auto ar = BinaryArchive::ForReadingFile(in);
+    writer.join();
+    EXPECT_EQ(sent.size(), ar->Remaining());
+    std::vector<uint8_t> got(sent.size());
+    ASSERT_TRUE(ar->Read(got.data(), got.size()));
+    EXPECT_EQ(sent, got);
+    EXPECT_FALSE(ar->ReadByte(got[0]));
+    std::fclose(in);
 }
 
 TEST(BinaryArchive, AbandonedOrFailedFileWriteLeavesTheOldFile)

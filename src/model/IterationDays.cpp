@@ -20,12 +20,66 @@ float TaskDoneUpTo(const Task& task, bool xp, int day)
     return sum;
 }
 
+int64_t CalendarDay(int64_t date)
+{
+    return date >= 0 ? date / kSecondsPerDay : -((-date + kSecondsPerDay - 1) / kSecondsPerDay);
+}
+
+int PassedDays(const Iteration& iteration)
+{
+    const int64_t trackDay = CalendarDay(iteration.trackDate);
+    int count = 0;
+    for (Date date : iteration.workDay) {
+        if (CalendarDay(date) > trackDay)
+            break;
+        ++count;
+    }
+    return count;
+}
+
 namespace {
+
+// Whether a change request is issued by the date of work day k, answered
+// from the day numbers of the work days (the same answer as
+// Task::IsIssuedOnDay without a date conversion per day).
+class IssueTest {
+public:
+    IssueTest(const Iteration& iteration, int lastDay)
+    {
+        const int known = std::min(lastDay, iteration.GetWorkDayCount());
+        for (int k = 1; k <= known; ++k)
+            workDayNumber.push_back(CalendarDay(iteration.workDay[static_cast<size_t>(k - 1)]));
+    }
+
+    bool IssuedOnDay(const Task& task, int k) const
+    {
+        if (!task.change)
+            return true;
+        if (k < 1 || k > static_cast<int>(workDayNumber.size()))
+            return false;
+        return CalendarDay(task.changeDate) <= workDayNumber[static_cast<size_t>(k - 1)];
+    }
+
+private:
+    std::vector<int64_t> workDayNumber;  // index k - 1
+};
+
+// A task's estimate on day k >= 1 given its done work there, as
+// Task::GetEstimateForScope has it.
+float EstimateOnDay(const Task& task, bool xp, int k, float doneK, const IssueTest& issue)
+{
+    if (!issue.IssuedOnDay(task, k))
+        return 0.0f;
+    const int records = static_cast<int>(task.days.size());
+    if (xp || records == 0)
+        return task.estimation;
+    return k <= records ? doneK + task.days[static_cast<size_t>(k - 1)].todo : 0.0f;
+}
 
 // One task's done work and estimate for k = 0..lastDay, added to its
 // story's sums; a SCRUM task's done work is kept as a running total.
-void AddTaskDays(const Task& task, bool xp, int lastDay, std::vector<float>& done,
-                 std::vector<float>& estimate)
+void AddTaskDays(const Task& task, bool xp, int lastDay, const IssueTest& issue,
+                 std::vector<float>& done, std::vector<float>& estimate)
 {
     const int records = static_cast<int>(task.days.size());
     float running = 0.0f;
@@ -34,20 +88,11 @@ void AddTaskDays(const Task& task, bool xp, int lastDay, std::vector<float>& don
         float doneK = 0.0f;
         if (k <= records) {
             const TaskDayRecord& record = task.days[static_cast<size_t>(k - 1)];
-            if (xp) {
-                doneK = record.done;
-            } else {
-                running += record.doneDuringDay;
-                doneK = running;
-            }
+            running += record.doneDuringDay;
+            doneK = xp ? record.done : running;
         }
-        float estimateK = task.estimation;
-        if (task.change && !task.IsIssuedOnDay(k))
-            estimateK = 0.0f;
-        else if (!xp && records > 0)
-            estimateK = k <= records ? doneK + task.days[static_cast<size_t>(k - 1)].todo : 0.0f;
         done[static_cast<size_t>(k)] += doneK;
-        estimate[static_cast<size_t>(k)] += estimateK;
+        estimate[static_cast<size_t>(k)] += EstimateOnDay(task, xp, k, doneK, issue);
     }
 }
 
@@ -55,6 +100,17 @@ void AddInto(std::vector<float>& total, const std::vector<float>& part)
 {
     for (size_t k = 0; k < total.size(); ++k)
         total[k] += part[k];
+}
+
+// The work a task did during day k, as Task::GetDoneOnDay has it.
+float DoneOnDay(const Task& task, bool xp, int k)
+{
+    if (k <= 0 || k > static_cast<int>(task.days.size()))
+        return 0.0f;
+    const TaskDayRecord& record = task.days[static_cast<size_t>(k - 1)];
+    if (!xp)
+        return record.doneDuringDay;
+    return k == 1 ? record.done : record.done - task.days[static_cast<size_t>(k - 2)].done;
 }
 
 }  // namespace
@@ -69,6 +125,7 @@ void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeK
     std::vector<float> storyDone(size);
     std::vector<float> storyEstimate(size);
     const bool xp = iteration.IsXP();
+    const IssueTest issue(iteration, lastDay);
     for (const auto& story : iteration.stories) {
         std::fill(storyDone.begin(), storyDone.end(), 0.0f);
         std::fill(storyEstimate.begin(), storyEstimate.end(), 0.0f);
@@ -76,7 +133,7 @@ void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeK
         for (const auto& task : story->tasks) {
             if (!task->MatchesWorkType(workType) || !task->MatchesScope(scope))
                 continue;
-            AddTaskDays(*task, xp, lastDay, storyDone, storyEstimate);
+            AddTaskDays(*task, xp, lastDay, issue, storyDone, storyEstimate);
             any = true;
         }
         // Adding a story's zero sums changes nothing, so they are skipped.
@@ -87,13 +144,41 @@ void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeK
     }
 }
 
+void IterationDays::SumDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int day,
+                           float& done, float& estimate)
+{
+    done = 0.0f;
+    estimate = 0.0f;
+    if (day < 0)
+        return;
+    const bool xp = iteration.IsXP();
+    const IssueTest issue(iteration, day);
+    for (const auto& story : iteration.stories) {
+        float storyDone = 0.0f;
+        float storyEstimate = 0.0f;
+        for (const auto& task : story->tasks) {
+            if (!task->MatchesWorkType(workType) || !task->MatchesScope(scope))
+                continue;
+            const float doneK = TaskDoneUpTo(*task, xp, day);
+            storyDone += doneK;
+            storyEstimate += day == 0 ? task->estimation : EstimateOnDay(*task, xp, day, doneK, issue);
+        }
+        done += storyDone;
+        estimate += storyEstimate;
+    }
+}
+
 IterationDays::IterationDays(const Iteration& iteration, int32_t workType, unsigned parts)
-    : passed(iteration.GetPassedDayCount()), workDays(iteration.GetWorkDayCount())
+    : passed(PassedDays(iteration)), workDays(iteration.GetWorkDayCount())
 {
     if (parts & kSums) {
         SumDays(iteration, workType, ScopeAll, passed, done, estimate);
-        average = passed > 0 ? Done(passed) / static_cast<float>(passed) : 0.0f;
+        doneAtTrackDate = Done(passed);
+        estimateAtTrackDate = Estimate(passed);
+    } else if (parts & kTrackDate) {
+        SumDay(iteration, workType, ScopeAll, passed, doneAtTrackDate, estimateAtTrackDate);
     }
+    average = passed > 0 ? doneAtTrackDate / static_cast<float>(passed) : 0.0f;
     if (parts & kDaily)
         BuildDaily(iteration, workType);
     if (parts & kAvailability)
@@ -111,6 +196,7 @@ void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType)
     const size_t size = static_cast<size_t>(passed) + 1;
     daily.assign(size, 0.0f);
     std::vector<float> storyDaily(size);
+    const bool xp = iteration.IsXP();
     for (const auto& story : iteration.stories) {
         std::fill(storyDaily.begin(), storyDaily.end(), 0.0f);
         bool any = false;
@@ -118,7 +204,7 @@ void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType)
             if (!task->MatchesWorkType(workType))
                 continue;
             for (int k = 1; k <= passed; ++k)
-                storyDaily[static_cast<size_t>(k)] += task->GetDoneOnDay(k);
+                storyDaily[static_cast<size_t>(k)] += DoneOnDay(*task, xp, k);
             any = true;
         }
         if (any)

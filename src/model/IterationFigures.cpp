@@ -25,11 +25,14 @@ std::u16string FormatNumber(double value, std::chars_format format, int precisio
 
 float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const
 {
+    const bool xp = IsXP();
     float total = 0.0f;
     for (const auto& story : stories) {
         float sum = 0.0f;
-        for (const auto& task : story->tasks)
-            sum += task->GetDoneSum(scope, workType, day);
+        for (const auto& task : story->tasks) {
+            if (task->MatchesWorkType(workType) && task->MatchesScope(scope))
+                sum += TaskDoneUpTo(*task, xp, day);
+        }
         total += sum;
     }
     return total;
@@ -37,14 +40,10 @@ float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const
 
 float Iteration::GetEstimateSum(int day, int32_t workType, ScopeKind scope) const
 {
-    float total = 0.0f;
-    for (const auto& story : stories) {
-        float sum = 0.0f;
-        for (const auto& task : story->tasks)
-            sum += task->GetEstimateForScope(scope, workType, day);
-        total += sum;
-    }
-    return total;
+    float done = 0.0f;
+    float estimate = 0.0f;
+    IterationDays::SumDay(*this, workType, scope, day, done, estimate);
+    return estimate;
 }
 
 void Iteration::GetDaySums(int32_t workType, ScopeKind scope, int lastDay, std::vector<float>& done,
@@ -94,7 +93,7 @@ void Iteration::GetVelocitySeries(int32_t workType, std::vector<float>& out) con
 
 std::u16string Iteration::FormatAverageDailyDone(int32_t workType) const
 {
-    const int passed = GetPassedDayCount();
+    const int passed = PassedDays(*this);
     const float average =
         passed > 0 ? GetDoneSum(workType, passed, ScopeAll) / static_cast<float>(passed) : 0.0f;
     return FormatNumber(average, std::chars_format::fixed, 2);

@@ -20,11 +20,6 @@ namespace {
 // computed directly, as it is when a step no longer changes the value.
 constexpr int kMaxWalkPastEnd = 1000;
 
-int64_t DayNumber(Date date)
-{
-    return date >= 0 ? date / kSecondsPerDay : -((-date + kSecondsPerDay - 1) / kSecondsPerDay);
-}
-
 // Deviation of the zero between day i-1 (remaining r) and day i
 // (remaining next), both steps rounded to single precision.
 float CrossingDeviation(int i, float r, float next, int workDays)
@@ -69,7 +64,7 @@ void Iteration::GetExtrapolatedRemaining(int32_t workType, std::vector<float>& a
 {
     actual.clear();
     extrapolated.clear();
-    const IterationDays days(*this, workType, IterationDays::kProjection);
+    const IterationDays days(*this, workType, IterationDays::kSums | IterationDays::kLoadFactor);
     for (int k = 1; k <= days.passed; ++k)
         actual.push_back(days.Remaining(k));
     float r = days.passed > 0 ? days.Remaining(days.passed) : 0.0f;
@@ -88,7 +83,7 @@ float Iteration::GetPredictedDeviation(int32_t workType) const
         return 0.0f;
     if (days.loadFactor == 0.0f && days.average == 0.0f)
         return 0.0f;
-    float r = days.Remaining(passed);
+    float r = days.RemainingAtTrackDate();
     if (r == 0.0f)
         return static_cast<float>(passed - workDays);
     for (int i = passed + 1; i <= workDays; ++i) {
@@ -117,9 +112,9 @@ float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate)
         return 0.0f;
     // Calendar days compare by their UTC day number; the days before the
     // first work day and after the last are skipped without a look-up.
-    const int64_t start = DayNumber(startDate);
-    const int64_t first = std::max<int64_t>(0, DayNumber(workDay.front()) - start);
-    const int64_t last = std::min<int64_t>(dayCount - 1, DayNumber(workDay.back()) - start);
+    const int64_t start = CalendarDay(startDate);
+    const int64_t first = std::max<int64_t>(0, CalendarDay(workDay.front()) - start);
+    const int64_t last = std::min<int64_t>(dayCount - 1, CalendarDay(workDay.back()) - start);
     if (first > last)
         return 0.0f;
 
@@ -129,12 +124,12 @@ float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate)
     dayIndex.reserve(static_cast<size_t>(last - first + 1));
     size_t k = 0;
     for (int64_t j = first; j <= last; ++j) {
-        while (k < workDay.size() && DayNumber(workDay[k]) <= start + j)
+        while (k < workDay.size() && CalendarDay(workDay[k]) <= start + j)
             ++k;
         dayIndex.push_back(static_cast<int>(k));
     }
 
-    const int passed = GetPassedDayCount();
+    const int passed = PassedDays(*this);
     const int needed = std::min(dayIndex.back(), passed);
     std::vector<float> done;
     std::vector<float> estimate;
@@ -161,12 +156,33 @@ float Iteration::GetScopeChangeOnDay(int day) const
 {
     if (day < 1 || day > GetWorkDayCount())
         return 0.0f;
+    const int32_t workType = ScopeChartWorkType;
     const Date to = workDay[static_cast<size_t>(day - 1)];
     // Days without work before a work day count with it.
     const Date from = day == 1 ? workDay.front() : workDay[static_cast<size_t>(day - 2)] + kSecondsPerDay;
+    // Story::GetScopeChangeBetween of every story, with the calendar look-ups
+    // it makes per story made once: the day index of `to` and the calendar
+    // days of the span.
+    const int64_t fromDay = CalendarDay(from);
+    const int64_t toDay = CalendarDay(to);
+    const int countedDay = GetDayIndex(to) + 1;
+    const bool xp = IsXP();
     float total = 0.0f;
-    for (const auto& story : stories)
-        total += story->GetScopeChangeBetween(ScopeChartWorkType, from, to);
+    for (const auto& story : stories) {
+        float sum = 0.0f;
+        for (const auto& task : story->tasks) {
+            const int64_t changeDay = CalendarDay(task->changeDate);
+            if (!task->change || changeDay < fromDay || changeDay > toDay)
+                continue;
+            if (xp) {
+                const float initial = task->MatchesWorkType(workType) ? task->estimation : 0.0f;
+                sum += initial - task->GetDoneSum(ScopeAll, workType, countedDay);
+            } else {
+                sum += task->GetToDoAt(countedDay, workType);
+            }
+        }
+        total += sum;
+    }
     return total;
 }
 

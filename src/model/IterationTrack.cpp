@@ -14,10 +14,12 @@ namespace {
 
 class TrackFigures {
 public:
-    TrackFigures(const Iteration& iteration, int32_t workType, bool projection)
-        : days(iteration, workType,
-               IterationDays::kAvailability | IterationDays::kInitial |
-                   (projection ? IterationDays::kProjection : 0u))
+    // `extra`: the parts of the projection or the series a figure needs on
+    // top of the plan.
+    TrackFigures(const Iteration& iteration, int32_t workType, unsigned extra)
+        : iteration(iteration),
+          workType(workType),
+          days(iteration, workType, IterationDays::kAvailability | IterationDays::kInitial | extra)
     {
         // The plan's hours up to each work day, added in single precision.
         plannedHours.assign(static_cast<size_t>(days.workDays) + 1, 0.0f);
@@ -29,6 +31,12 @@ public:
         plannedLoadFactor = days.initial == 0.0f ? 0.0f : hours / days.initial;
     }
 
+    // The parts that ProjectedDoneAt(day) needs beyond the plan.
+    static unsigned PartsFor(const Iteration& iteration, int day)
+    {
+        return day > PassedDays(iteration) ? IterationDays::kProjection : 0u;
+    }
+
     float PlannedDoneAt(int k) const
     {
         if (plannedLoadFactor != 0.0f)
@@ -38,9 +46,12 @@ public:
         return static_cast<float>(k) * days.initial / static_cast<float>(days.workDays);
     }
 
+    // D(min(k, P)), continued past the track date a step per work day.
     float ProjectedDoneAt(int k) const
     {
-        float value = days.Done(std::min(k, days.passed));
+        if (k <= days.passed)
+            return iteration.GetDoneSum(workType, k, ScopeAll);
+        float value = days.doneAtTrackDate;
         for (int i = days.passed + 1; i <= k; ++i)
             value = NextProjected(value, i);
         return value;
@@ -54,12 +65,14 @@ public:
     }
 
     // Less the scope that change requests added since the initial estimate.
-    float TrackUponWorkComplete(int k, float left) const
+    float TrackUponWorkComplete(float left, float estimate) const
     {
-        const float added = days.Estimate(std::min(k, days.passed)) - days.initial;
+        const float added = estimate - days.initial;
         return left - added;
     }
 
+    const Iteration& iteration;
+    const int32_t workType;
     IterationDays days;
     float plannedLoadFactor = 0.0f;
 
@@ -78,44 +91,53 @@ private:
 
 float Iteration::GetPlannedLoadFactor(int32_t workType) const
 {
-    return TrackFigures(*this, workType, false).plannedLoadFactor;
+    return TrackFigures(*this, workType, 0).plannedLoadFactor;
 }
 
 float Iteration::GetPlannedDoneAt(int32_t workType, int day) const
 {
-    return TrackFigures(*this, workType, false).PlannedDoneAt(day);
+    return TrackFigures(*this, workType, 0).PlannedDoneAt(day);
 }
 
 float Iteration::GetProjectedDoneSum(int day, int32_t workType) const
 {
-    return TrackFigures(*this, workType, true).ProjectedDoneAt(day);
+    if (day <= PassedDays(*this))
+        return GetDoneSum(workType, day, ScopeAll);
+    const IterationDays days(*this, workType, IterationDays::kProjection);
+    float value = days.doneAtTrackDate;
+    for (int i = days.passed + 1; i <= day; ++i)
+        value = static_cast<float>(value + days.Step(i));
+    return value;
 }
 
 float Iteration::GetTrackUponWorkLeft(int day, int32_t workType) const
 {
-    const TrackFigures track(*this, workType, true);
+    const TrackFigures track(*this, workType, TrackFigures::PartsFor(*this, day));
     return track.TrackUponWorkLeft(day, track.ProjectedDoneAt(day));
 }
 
 float Iteration::GetTrackUponWorkComplete(int32_t workType, int day) const
 {
-    const TrackFigures track(*this, workType, true);
-    return track.TrackUponWorkComplete(day, track.TrackUponWorkLeft(day, track.ProjectedDoneAt(day)));
+    const TrackFigures track(*this, workType, TrackFigures::PartsFor(*this, day));
+    const float left = track.TrackUponWorkLeft(day, track.ProjectedDoneAt(day));
+    const float estimate = GetEstimateSum(std::min(day, track.days.passed), workType, ScopeAll);
+    return track.TrackUponWorkComplete(left, estimate);
 }
 
 void Iteration::GetTrackSeries(std::vector<float>& future, std::vector<float>& past) const
 {
     future.clear();
     past.clear();
-    const TrackFigures track(*this, TrackChartWorkType, true);
-    const int passed = track.days.passed;
+    const TrackFigures track(*this, TrackChartWorkType, IterationDays::kSums | IterationDays::kDaily);
+    const IterationDays& days = track.days;
     // The projection of day k continues that of day k-1, so one running
     // value serves the whole series.
-    float projected = track.days.Done(0);
-    for (int k = 1; k <= track.days.workDays; ++k) {
-        projected = k <= passed ? track.days.Done(k) : track.NextProjected(projected, k);
-        const float value = track.TrackUponWorkComplete(k, track.TrackUponWorkLeft(k, projected));
-        (k <= passed ? past : future).push_back(value);
+    float projected = days.Done(0);
+    for (int k = 1; k <= days.workDays; ++k) {
+        projected = k <= days.passed ? days.Done(k) : track.NextProjected(projected, k);
+        const float left = track.TrackUponWorkLeft(k, projected);
+        const float value = track.TrackUponWorkComplete(left, days.Estimate(std::min(k, days.passed)));
+        (k <= days.passed ? past : future).push_back(value);
     }
 }
 

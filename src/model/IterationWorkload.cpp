@@ -39,7 +39,7 @@ float AssignedDoneOnLastDay(const Task& task, const AssigneeDay& at, float share
 template <typename Figure>
 float SumAssigned(const Iteration& iteration, const std::string& assignee, Figure figure)
 {
-    const AssigneeDay at{iteration.GetPassedDayCount(), iteration.IsXP()};
+    const AssigneeDay at{PassedDays(iteration), iteration.IsXP()};
     float total = 0.0f;
     for (const auto& story : iteration.stories) {
         float sum = 0.0f;

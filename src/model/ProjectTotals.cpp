@@ -2,6 +2,7 @@
 // holds unplanned work and is left out.
 
 #include "model/ChartWorkTypes.h"
+#include "model/IterationDays.h"
 #include "model/Project.h"
 
 namespace km {
@@ -11,7 +12,7 @@ float Project::GetTotalDone(int32_t workType) const
     float sum = 0.0f;
     for (const auto& iteration : iterations) {
         if (!IsProductBacklog(*iteration))
-            sum += iteration->GetDoneSum(workType, iteration->GetPassedDayCount(), ScopeAll);
+            sum += iteration->GetDoneSum(workType, PassedDays(*iteration), ScopeAll);
     }
     return sum;
 }
@@ -22,9 +23,12 @@ float Project::GetTotalRemaining(int32_t workType) const
     for (const auto& iteration : iterations) {
         if (IsProductBacklog(*iteration))
             continue;
-        const int passed = iteration->GetPassedDayCount();
-        const float remaining = iteration->GetEstimateSum(passed, workType, ScopeAll) -
-                                iteration->GetDoneSum(workType, passed, ScopeAll);
+        // Both sums of the track date in one pass over the tasks.
+        float done = 0.0f;
+        float estimate = 0.0f;
+        IterationDays::SumDay(*iteration, workType, ScopeAll, PassedDays(*iteration), done,
+                              estimate);
+        const float remaining = estimate - done;
         sum += remaining;
     }
     return sum;

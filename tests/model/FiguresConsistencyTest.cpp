@@ -16,9 +16,33 @@ namespace {
 // Plain readings, one single-day query at a time, as the definitions say.
 namespace plain {
 
+// The task queries summed per story, then the story sums.
+template <typename TaskQuery>
+float SumTasks(const Iteration& it, TaskQuery query)
+{
+    float total = 0.0f;
+    for (const auto& story : it.stories) {
+        float sum = 0.0f;
+        for (const auto& task : story->tasks)
+            sum += query(*task);
+        total += sum;
+    }
+    return total;
+}
+
+float DoneSum(const Iteration& it, int32_t w, int k, ScopeKind scope = ScopeAll)
+{
+    return SumTasks(it, [&](const Task& task) { return task.GetDoneSum(scope, w, k); });
+}
+
+float EstimateSum(const Iteration& it, int k, int32_t w, ScopeKind scope = ScopeAll)
+{
+    return SumTasks(it, [&](const Task& task) { return task.GetEstimateForScope(scope, w, k); });
+}
+
 float Remaining(const Iteration& it, int32_t w, int k)
 {
-    return it.GetEstimateSum(k, w, ScopeAll) - it.GetDoneSum(w, k, ScopeAll);
+    return EstimateSum(it, k, w) - DoneSum(it, w, k);
 }
 
 float DailyDone(const Iteration& it, int32_t w, int k)
@@ -43,7 +67,7 @@ float LoadFactor(const Iteration& it, int32_t w)
 float Average(const Iteration& it, int32_t w)
 {
     const int passed = it.GetPassedDayCount();
-    return passed > 0 ? it.GetDoneSum(w, passed, ScopeAll) / static_cast<float>(passed) : 0.0f;
+    return passed > 0 ? DoneSum(it, w, passed) / static_cast<float>(passed) : 0.0f;
 }
 
 double Step(const Iteration& it, int32_t w, int k)
@@ -55,7 +79,7 @@ double Step(const Iteration& it, int32_t w, int k)
 float ProjectedDone(const Iteration& it, int32_t w, int k)
 {
     const int passed = it.GetPassedDayCount();
-    float value = it.GetDoneSum(w, std::min(k, passed), ScopeAll);
+    float value = DoneSum(it, w, std::min(k, passed));
     for (int i = passed + 1; i <= k; ++i)
         value = static_cast<float>(value + Step(it, w, i));
     return value;
@@ -120,8 +144,10 @@ TEST_P(FiguresConsistencyTest, DaySumsLoadFactorAndVelocity)
                 std::vector<float> done, estimate, plainDone, plainEstimate;
                 it.GetDaySums(w, scope, it.GetWorkDayCount(), done, estimate);
                 for (int k = 0; k <= it.GetWorkDayCount(); ++k) {
-                    plainDone.push_back(it.GetDoneSum(w, k, scope));
-                    plainEstimate.push_back(it.GetEstimateSum(k, w, scope));
+                    plainDone.push_back(plain::DoneSum(it, w, k, scope));
+                    plainEstimate.push_back(plain::EstimateSum(it, k, w, scope));
+                    EXPECT_TRUE(SameBits(it.GetDoneSum(w, k, scope), plainDone.back()));
+                    EXPECT_TRUE(SameBits(it.GetEstimateSum(k, w, scope), plainEstimate.back()));
                 }
                 EXPECT_TRUE(SameSeries(done, plainDone)) << w << " " << scope;
                 EXPECT_TRUE(SameSeries(estimate, plainEstimate)) << w << " " << scope;
@@ -139,6 +165,17 @@ TEST_P(FiguresConsistencyTest, DaySumsLoadFactorAndVelocity)
                     plainVelocity.push_back(plain::DailyDone(it, w, k));
             }
             EXPECT_TRUE(SameSeries(velocity, plainVelocity));
+        }
+        for (int32_t w : {-1, 1}) {
+            test::ChartWorkTypeScope scope(ScopeChartWorkType, w);
+            for (int k = 1; k <= it.GetWorkDayCount(); ++k) {
+                const Date to = it.workDay[k - 1];
+                const Date from = k == 1 ? to : it.workDay[k - 2] + kSecondsPerDay;
+                float sum = 0.0f;
+                for (const auto& story : it.stories)
+                    sum += story->GetScopeChangeBetween(w, from, to);
+                EXPECT_TRUE(SameBits(it.GetScopeChangeOnDay(k), sum)) << k;
+            }
         }
     }
 }
@@ -174,7 +211,8 @@ TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining)
                 const float left = static_cast<float>(static_cast<double>(plain::ProjectedDone(it, w, k)) -
                                                       it.GetPlannedDoneAt(w, k));
                 EXPECT_TRUE(SameBits(it.GetTrackUponWorkLeft(k, w), left)) << k;
-                const float added = it.GetEstimateSum(std::min(k, passed), w, ScopeAll) - initial;
+                EXPECT_TRUE(SameBits(it.GetProjectedDoneSum(k, w), plain::ProjectedDone(it, w, k))) << k;
+                const float added = plain::EstimateSum(it, std::min(k, passed), w) - initial;
                 const float complete = left - added;
                 EXPECT_TRUE(SameBits(it.GetTrackUponWorkComplete(w, k), complete)) << k;
                 (k <= passed ? plainPast : plainFuture).push_back(complete);
@@ -222,6 +260,15 @@ TEST_P(FiguresConsistencyTest, WorkloadAndProjectTotals)
             EXPECT_TRUE(SameBits(it.GetAssigneeToDo(name), toDo)) << name;
             EXPECT_TRUE(SameBits(it.GetAssigneeDoneOnLastDay(name), lastDay)) << name;
         }
+    }
+    for (int32_t w : {-1, 1}) {
+        float done = 0.0f, remaining = 0.0f;
+        for (const auto& iteration : project->iterations) {
+            done += plain::DoneSum(*iteration, w, iteration->GetPassedDayCount());
+            remaining += plain::Remaining(*iteration, w, iteration->GetPassedDayCount());
+        }
+        EXPECT_TRUE(SameBits(project->GetTotalDone(w), done));
+        EXPECT_TRUE(SameBits(project->GetTotalRemaining(w), remaining));
     }
     test::ChartWorkTypeScope scope(ProjectChartWorkType, 1);
     const Date start = project->GetStartDate();

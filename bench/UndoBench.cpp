@@ -141,6 +141,20 @@ void BM_ProjectStep(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The hard case for the delta: removing the first iteration renumbers every
+// later one, so the two images differ all along their length.
+void BM_ProjectStepRemoveFirstIteration(benchmark::State& state)
+{
+    Project& project = GetProject(50);
+    Step(state, project, [&](km::UndoHistory& history, bool) {
+        history.TakeProjectSnapshot(project);
+        km::IterationPtr first = project.iterations.front();
+        project.RemoveIteration(first.get());
+        return history.RecordProjectChange(project, 0, false, true, km::UndoBringsChild, first->id);
+    });
+}
+BENCHMARK(BM_ProjectStepRemoveFirstIteration)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -37,11 +37,42 @@ public:
     {
     }
 
+    // Edits of one object leave most of an image in place: the bytes that
+    // both images share at their start and at their end pass through the
+    // diff block unchanged, and only what lies between is searched.
     void Make(std::vector<uint8_t>& patch)
     {
-        BuildSuffixArray(old_, order_);
-        diff_.reserve(new_.size());
-        Scan();
+        const size_t oldLength = old_.size();
+        const size_t newLength = new_.size();
+        size_t prefix = 0;
+        const size_t shorter = std::min(oldLength, newLength);
+        while (prefix < shorter && old_[prefix] == new_[prefix])
+            ++prefix;
+        size_t suffix = 0;
+        while (suffix < shorter - prefix && old_[oldLength - 1 - suffix] == new_[newLength - 1 - suffix])
+            ++suffix;
+
+        diff_.reserve(newLength);
+        if (prefix > 0)
+            AddSame(prefix);
+        std::span<const uint8_t> fullOld = old_;
+        old_ = fullOld.subspan(prefix, oldLength - prefix - suffix);
+        new_ = new_.subspan(prefix, newLength - prefix - suffix);
+        oldSize_ = static_cast<int64_t>(old_.size());
+        newSize_ = static_cast<int64_t>(new_.size());
+        if (newSize_ > 0) {
+            BuildSuffixArray(old_, order_);
+            Scan();
+        }
+        if (suffix > 0) {
+            MoveOldPosition(static_cast<int64_t>(oldLength - suffix) - oldPosition_);
+            AddSame(suffix);
+        }
+        // The last triple returns to the start of the old image, as the
+        // search would leave it for two identical images.
+        if (!control_.empty())
+            MoveOldPosition(-oldPosition_);
+        newSize_ = static_cast<int64_t>(newLength);
         Assemble(patch);
     }
 
@@ -166,11 +197,38 @@ private:
             diff_.push_back(static_cast<uint8_t>(new_[lastScan + i] - old_[lastPos + i]));
         int64_t extraLength = nextScan - (lastScan + forward);
         extra_.insert(extra_.end(), new_.begin() + lastScan + forward, new_.begin() + nextScan);
+        AddTriple(forward, extraLength, nextPos - (lastPos + forward));
+    }
+
+    // Bytes equal in both images at the present positions.
+    void AddSame(size_t length)
+    {
+        diff_.resize(diff_.size() + length, 0);
+        AddTriple(static_cast<int64_t>(length), 0, 0);
+    }
+
+    void AddTriple(int64_t x, int64_t y, int64_t z)
+    {
         uint8_t triple[24];
-        WritePatchNumber(triple, forward);
-        WritePatchNumber(triple + 8, extraLength);
-        WritePatchNumber(triple + 16, nextPos - (lastPos + forward));
+        WritePatchNumber(triple, x);
+        WritePatchNumber(triple + 8, y);
+        WritePatchNumber(triple + 16, z);
         control_.insert(control_.end(), triple, triple + sizeof triple);
+        oldPosition_ += x + z;
+    }
+
+    // Moves the old position by changing the last triple's z.
+    void MoveOldPosition(int64_t by)
+    {
+        if (control_.empty()) {
+            AddTriple(0, 0, by);
+            return;
+        }
+        uint8_t* z = control_.data() + control_.size() - 8;
+        int64_t value = 0;
+        ReadPatchNumber(z, value);
+        WritePatchNumber(z, value + by);
+        oldPosition_ += by;
     }
 
     void Assemble(std::vector<uint8_t>& patch) const
@@ -195,6 +253,7 @@ private:
     std::vector<uint8_t> control_;
     std::vector<uint8_t> diff_;
     std::vector<uint8_t> extra_;
+    int64_t oldPosition_ = 0;  // where the next triple starts in the full old image
 };
 
 }  // namespace

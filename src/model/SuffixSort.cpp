@@ -1,183 +1,156 @@
 #include "model/SuffixSort.h"
 
-#include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace km {
 
 namespace {
 
-// Groups smaller than this are sorted by repeated selection: cheaper than
-// partitioning at that size.
-constexpr int32_t kSelectionLimit = 16;
-
-// While sorting, `order` holds suffixes grouped by their first h bytes; a
-// negative entry -k stands for k suffixes that are already in final
-// position. `rank` maps a suffix to the last position of its group.
-class Sorter {
+// Suffix sorting by induced sorting (SA-IS): linear in the image's length.
+// Text symbols are ints in [0, alphabet); the last symbol is a unique 0,
+// smaller than every other, so that every suffix ends in a distinct way.
+class InducedSorter {
 public:
-    Sorter(int32_t* order, int32_t* rank) : I(order), V(rank) {}
-
-    // Orders the group [start, start + length) by the rank of the suffix h
-    // bytes further on. The parts of a split must be ranked from left to
-    // right: a part still unranked carries the group's last position, which
-    // must not sort it after a part to its right. The parts still to rank
-    // wait on a heap stack, so that no image can exhaust the call stack.
-    void Split(int32_t start, int32_t length, int32_t h)
+    void Sort(const int32_t* text, int32_t* order, int32_t length, int32_t alphabet)
     {
-        pending_.clear();
-        for (;;) {
-            if (length >= kSelectionLimit) {
-                int32_t pivot = Key(start + length / 2, h);
-                int32_t less = 0, equal = 0;
-                for (int32_t i = start; i < start + length; ++i) {
-                    int32_t key = Key(i, h);
-                    less += key < pivot;
-                    equal += key == pivot;
-                }
-                int32_t lo = start + less;  // first of the equal part
-                int32_t hi = lo + equal;    // first of the greater part
-                Partition(start, lo, hi, pivot, h);
-                pending_.push_back({lo, hi, start + length});
-                length = lo - start;
-                continue;
-            }
-            if (length > 0)
-                SelectionSort(start, length, h);
-            if (pending_.empty())
-                return;
-            Pending next = pending_.back();
-            pending_.pop_back();
-            for (int32_t i = next.lo; i < next.hi; ++i)
-                V[I[i]] = next.hi - 1;
-            if (next.lo == next.hi - 1)
-                I[next.lo] = -1;
-            start = next.hi;
-            length = next.end - next.hi;
-        }
-    }
+        std::vector<uint8_t> small(static_cast<size_t>(length));  // S-type suffixes
+        small[length - 1] = 1;
+        for (int32_t i = length - 2; i >= 0; --i)
+            small[i] = text[i] < text[i + 1] || (text[i] == text[i + 1] && small[i + 1]);
+        auto isLeftmostSmall = [&](int32_t i) { return i > 0 && small[i] && !small[i - 1]; };
+        std::vector<int32_t> buckets(static_cast<size_t>(alphabet) + 1);
 
-    int32_t* I;
-    int32_t* V;
+        // Sort the LMS substrings by inducing from their bucket ends.
+        BucketEnds(text, length, alphabet, buckets);
+        std::fill(order, order + length, -1);
+        for (int32_t i = 1; i < length; ++i) {
+            if (isLeftmostSmall(i))
+                order[--buckets[text[i]]] = i;
+        }
+        Induce(text, order, length, alphabet, small, buckets);
+
+        // Gather them, name them by equality, and sort the reduced text.
+        int32_t count = 0;
+        for (int32_t i = 0; i < length; ++i) {
+            if (isLeftmostSmall(order[i]))
+                order[count++] = order[i];
+        }
+        std::fill(order + count, order + length, -1);
+        int32_t names = 0, previous = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t position = order[i];
+            bool differs = false;
+            for (int32_t d = 0; d < length; ++d) {
+                if (previous == -1 || text[position + d] != text[previous + d] ||
+                    small[position + d] != small[previous + d]) {
+                    differs = true;
+                    break;
+                }
+                if (d > 0 && (isLeftmostSmall(position + d) || isLeftmostSmall(previous + d)))
+                    break;
+            }
+            if (differs) {
+                ++names;
+                previous = position;
+            }
+            order[count + position / 2] = names - 1;
+        }
+        for (int32_t i = length - 1, j = length - 1; i >= count; --i) {
+            if (order[i] >= 0)
+                order[j--] = order[i];
+        }
+        int32_t* reduced = order + length - count;
+        if (names < count) {
+            Sort(reduced, order, count, names);
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                order[reduced[i]] = i;
+        }
+
+        // Place the LMS suffixes in their sorted order and induce the rest.
+        for (int32_t i = 1, j = 0; i < length; ++i) {
+            if (isLeftmostSmall(i))
+                reduced[j++] = i;
+        }
+        for (int32_t i = 0; i < count; ++i)
+            order[i] = reduced[order[i]];
+        std::fill(order + count, order + length, -1);
+        BucketEnds(text, length, alphabet, buckets);
+        for (int32_t i = count - 1; i >= 0; --i) {
+            int32_t position = order[i];
+            order[i] = -1;
+            order[--buckets[text[position]]] = position;
+        }
+        Induce(text, order, length, alphabet, small, buckets);
+    }
 
 private:
-    // The equal part [lo, hi) of a split, to be ranked once everything left
-    // of it is, and the greater part [hi, end) after it.
-    struct Pending {
-        int32_t lo, hi, end;
-    };
-
-    int32_t Key(int32_t position, int32_t h) const { return V[I[position] + h]; }
-
-    void SelectionSort(int32_t start, int32_t length, int32_t h)
+    static void BucketStarts(const int32_t* text, int32_t length, int32_t alphabet,
+                             std::vector<int32_t>& buckets)
     {
-        int32_t end = start + length;
-        for (int32_t k = start, run = 0; k < end; k += run) {
-            run = 1;
-            int32_t smallest = Key(k, h);
-            for (int32_t i = 1; k + i < end; ++i) {
-                int32_t key = Key(k + i, h);
-                if (key < smallest) {
-                    smallest = key;
-                    run = 0;
-                }
-                if (key == smallest) {
-                    std::swap(I[k + run], I[k + i]);
-                    ++run;
-                }
-            }
-            for (int32_t i = 0; i < run; ++i)
-                V[I[k + i]] = k + run - 1;
-            if (run == 1)
-                I[k] = -1;
+        Count(text, length, alphabet, buckets);
+        int32_t sum = 0;
+        for (int32_t c = 0; c <= alphabet; ++c) {
+            int32_t size = buckets[c];
+            buckets[c] = sum;
+            sum += size;
         }
     }
 
-    // Three-way partition of [start, start + length) into keys below, equal
-    // to and above the pivot, given the sizes of the first two parts.
-    void Partition(int32_t start, int32_t lo, int32_t hi, int32_t pivot, int32_t h)
+    static void BucketEnds(const int32_t* text, int32_t length, int32_t alphabet,
+                           std::vector<int32_t>& buckets)
     {
-        int32_t i = start, equalSeen = 0, greaterSeen = 0;
-        while (i < lo) {
-            int32_t key = Key(i, h);
-            if (key < pivot) {
-                ++i;
-            } else if (key == pivot) {
-                std::swap(I[i], I[lo + equalSeen]);
-                ++equalSeen;
-            } else {
-                std::swap(I[i], I[hi + greaterSeen]);
-                ++greaterSeen;
-            }
-        }
-        while (lo + equalSeen < hi) {
-            if (Key(lo + equalSeen, h) == pivot) {
-                ++equalSeen;
-            } else {
-                std::swap(I[lo + equalSeen], I[hi + greaterSeen]);
-                ++greaterSeen;
-            }
+        Count(text, length, alphabet, buckets);
+        int32_t sum = 0;
+        for (int32_t c = 0; c <= alphabet; ++c) {
+            sum += buckets[c];
+            buckets[c] = sum;
         }
     }
 
-    std::vector<Pending> pending_;
+    static void Count(const int32_t* text, int32_t length, int32_t alphabet,
+                      std::vector<int32_t>& buckets)
+    {
+        std::fill(buckets.begin(), buckets.begin() + alphabet + 1, 0);
+        for (int32_t i = 0; i < length; ++i)
+            ++buckets[text[i]];
+    }
+
+    // L-type suffixes from the left, then S-type suffixes from the right.
+    static void Induce(const int32_t* text, int32_t* order, int32_t length, int32_t alphabet,
+                       const std::vector<uint8_t>& small, std::vector<int32_t>& buckets)
+    {
+        BucketStarts(text, length, alphabet, buckets);
+        for (int32_t i = 0; i < length; ++i) {
+            int32_t j = order[i] - 1;
+            if (j >= 0 && !small[j])
+                order[buckets[text[j]]++] = j;
+        }
+        BucketEnds(text, length, alphabet, buckets);
+        for (int32_t i = length - 1; i >= 0; --i) {
+            int32_t j = order[i] - 1;
+            if (j >= 0 && small[j])
+                order[--buckets[text[j]]] = j;
+        }
+    }
 };
 
 }  // namespace
 
 void BuildSuffixArray(std::span<const uint8_t> image, std::vector<int32_t>& order)
 {
+    // Bytes become 1 to 256 and a 0 closes the text: the empty suffix, which
+    // sorts first.
     const int32_t size = static_cast<int32_t>(image.size());
+    std::vector<int32_t> text(static_cast<size_t>(size) + 1);
+    for (int32_t i = 0; i < size; ++i)
+        text[i] = image[i] + 1;
+    text[size] = 0;
     order.assign(static_cast<size_t>(size) + 1, 0);
-    std::vector<int32_t> rank(static_cast<size_t>(size) + 1, 0);
-    int32_t* I = order.data();
-    int32_t* V = rank.data();
-
-    // Bucket the suffixes by their first byte; the empty suffix sorts first.
-    int32_t buckets[256] = {};
-    for (uint8_t byte : image)
-        ++buckets[byte];
-    for (int b = 1; b < 256; ++b)
-        buckets[b] += buckets[b - 1];
-    for (int b = 255; b > 0; --b)
-        buckets[b] = buckets[b - 1];
-    buckets[0] = 0;
-    for (int32_t i = 0; i < size; ++i)
-        I[++buckets[image[i]]] = i;
-    I[0] = size;
-    for (int32_t i = 0; i < size; ++i)
-        V[i] = buckets[image[i]];
-    V[size] = 0;
-    for (int b = 1; b < 256; ++b) {
-        if (buckets[b] == buckets[b - 1] + 1)
-            I[buckets[b]] = -1;
-    }
-    I[0] = -1;
-
-    Sorter sorter(I, V);
-    for (int32_t h = 1; I[0] != -(size + 1); h += h) {
-        int32_t sortedRun = 0;
-        int32_t i = 0;
-        while (i < size + 1) {
-            if (I[i] < 0) {
-                sortedRun -= I[i];
-                i -= I[i];
-            } else {
-                if (sortedRun)
-                    I[i - sortedRun] = -sortedRun;
-                int32_t length = V[I[i]] + 1 - i;
-                sorter.Split(i, length, h);
-                i += length;
-                sortedRun = 0;
-            }
-        }
-        if (sortedRun)
-            I[i - sortedRun] = -sortedRun;
-        if (h > size)
-            break;  // every group is a single suffix by now
-    }
-    for (int32_t i = 0; i < size + 1; ++i)
-        I[V[i]] = i;
+    if (size == 0)
+        return;  // the empty suffix alone
+    InducedSorter().Sort(text.data(), order.data(), size + 1, 257);
 }
 
 }  // namespace km

@@ -1,6 +1,8 @@
 #pragma once
-// The suffix array of a byte image by Larsson-Sadakane prefix doubling,
-// which the delta maker searches for the longest matches.
+// The suffix array of a byte image, which the delta maker searches for the
+// longest matches. Built by induced sorting, in time linear in the image's
+// length: prefix doubling took seconds per step on a large project's image,
+// and the array, being unique, is the same either way.
 
 #include <cstdint>
 #include <span>

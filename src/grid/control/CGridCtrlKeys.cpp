@@ -54,6 +54,9 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event) {
     bool shift = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     unsigned vk = ToVirtualKey(event->key());
     bool handled = vk != 0 && OnKeyDown(vk, shift, ctrl);
+    // The clipboard shortcuts are the grid's; they go no further.
+    if (ctrl && (vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X' || vk == VK_INSERT))
+        handled = true;
     if (unsigned character = TypedCharacter(event)) {
         OnChar(character, ctrl);
         handled = true;

@@ -89,9 +89,9 @@ int DoneSumRow::FirstVisibleDay() const
     return FirstVisibleDayIndex(settings_, PassedDays());
 }
 
-int DoneSumRow::ColumnOfDay(int day) const
+int DoneSumRow::ColumnOfDay(int day, int first) const
 {
-    return GetFirstValueColumn() + day - FirstVisibleDay();
+    return GetFirstValueColumn() + day - first;
 }
 
 void DoneSumRow::FillValues()
@@ -111,7 +111,7 @@ void DoneSumRow::FillValues()
     for (int i = first; i < n; ++i) {
         const TaskDayRecord& record = DayRecordAt(*task_, i);
         doneSoFar += record.doneDuringDay;
-        const int col = ColumnOfDay(i);
+        const int col = ColumnOfDay(i, first);
         if (i < counted)
             ClearCell(grid_, gridRow_, col);
         else if (xp)
@@ -129,6 +129,7 @@ void DoneSumRow::FillLabels()
 {
     if (!grid_)
         return;
+    const int n = PassedDays();
     for (int j = 0; j < labelColumns_; ++j) {
         const int col = firstColumn_ + j;
         CGridCellBase* cell = grid_->GetCell(gridRow_, col);
@@ -138,7 +139,7 @@ void DoneSumRow::FillLabels()
             if (j == 0) {
                 if (!inTaskGrid_)
                     SetItemUnderline(grid_, gridRow_, col);
-                cell->SetImage(IsTaskCountedDone(*task_, PassedDays(), IsXP()) ? 1 : -1);
+                cell->SetImage(IsTaskCountedDone(*task_, n, IsXP()) ? 1 : -1);
                 if (grid_->IsCellVisible(gridRow_, col))
                     grid_->RedrawCell(gridRow_, col);
             }
@@ -186,8 +187,9 @@ void DoneSumRow::SaveValues(bool warn)
     const bool xp = IsXP();
     const int first = FirstVisibleDay();
     const int records = static_cast<int>(task_->days.size());
+    bool scrumChanged = false;
     for (int i = first; i < records; ++i) {
-        const int col = ColumnOfDay(i);
+        const int col = ColumnOfDay(i, first);
         if (!grid_->IsValid(gridRow_, col))
             continue;
         ParsedCell cell;
@@ -207,9 +209,12 @@ void DoneSumRow::SaveValues(bool warn)
             record.doneDuringDay = cell.done;
             record.todo = cell.toDo;
             task_->MarkModified();
-            RefreshEstimateLabel();
+            scrumChanged = true;
         }
     }
+    // The estimate follows from the final records: one refresh is enough.
+    if (scrumChanged)
+        RefreshEstimateLabel();
 }
 
 }  // namespace km

@@ -63,10 +63,12 @@ private:
     int FirstVisibleDay() const;
     // The first counted day as the page currently shows it.
     int EditedFirstCountedDay() const;
-    int ColumnOfDay(int day) const;
-    std::u16string DayText(int day) const;
+    // `first` is the first visible day, worked out once per operation:
+    // counting the passed days walks the calendar.
+    int ColumnOfDay(int day, int first) const;
+    std::u16string DayText(int day, int first) const;
     bool ValidateChangeDate(std::u16string& message, int& firstCounted) const;
-    bool ValidateDay(int day, float estimate, std::u16string& message) const;
+    bool ValidateDay(int day, int first, float estimate, std::u16string& message) const;
     bool ValidateIncreasingTotals(int firstCounted, std::u16string& message) const;
     void ShowReportingWarning(bool warn) const;
     void RefreshEstimateLabel();

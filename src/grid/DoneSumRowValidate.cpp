@@ -76,10 +76,10 @@ int DoneSumRow::EditedFirstCountedDay() const
     return FirstCountedDay(*task_);
 }
 
-std::u16string DoneSumRow::DayText(int day) const
+std::u16string DoneSumRow::DayText(int day, int first) const
 {
-    if (day >= FirstVisibleDay())
-        return grid_->GetItemText(gridRow_, ColumnOfDay(day));
+    if (day >= first)
+        return grid_->GetItemText(gridRow_, ColumnOfDay(day, first));
     // A day left of the shown columns: the model's total as the grid would show it.
     return FormatNumber(DayRecordAt(*task_, day).done);
 }
@@ -90,8 +90,9 @@ bool DoneSumRow::IsModified()
         return false;
     const bool xp = IsXP();
     const int n = PassedDays();
-    for (int i = std::max(EditedFirstCountedDay(), FirstVisibleDay()); i < n; ++i) {
-        const int col = ColumnOfDay(i);
+    const int first = FirstVisibleDayIndex(settings_, n);
+    for (int i = std::max(EditedFirstCountedDay(), first); i < n; ++i) {
+        const int col = ColumnOfDay(i, first);
         if (!grid_->IsValid(gridRow_, col))
             continue;
         const std::u16string text = grid_->GetItemText(gridRow_, col);
@@ -126,18 +127,19 @@ bool DoneSumRow::ValidateChangeDate(std::u16string& message, int& firstCounted) 
     return true;
 }
 
-bool DoneSumRow::ValidateDay(int day, float estimate, std::u16string& message) const
+bool DoneSumRow::ValidateDay(int day, int first, float estimate, std::u16string& message) const
 {
-    const std::u16string text = grid_->GetItemText(gridRow_, ColumnOfDay(day));
-    const std::u16string date = task_->GetIteration()->FormatWorkDay(day + 1);
+    const std::u16string text = grid_->GetItemText(gridRow_, ColumnOfDay(day, first));
+    // Dates are formatted only for a message: most cells pass.
+    auto date = [&] { return task_->GetIteration()->FormatWorkDay(day + 1); };
     float value = 0.0f;
     if (IsXP()) {
         if (!ReadNumberText(text, value))
-            message = Message("Done Sum %1% for %2% does not match format XXX.XX", {text, date});
+            message = Message("Done Sum %1% for %2% does not match format XXX.XX", {text, date()});
         else if (value < 0.0f)
-            message = Message("Done Sum %1% for %2% is negative", {text, date});
+            message = Message("Done Sum %1% for %2% is negative", {text, date()});
         else if (value > estimate)
-            message = Message("Done Sum %1% for %2% is greater than task estimation ", {text, date}) +
+            message = Message("Done Sum %1% for %2% is greater than task estimation ", {text, date()}) +
                       FormatHours(estimate);
         return message.empty();
     }
@@ -145,11 +147,11 @@ bool DoneSumRow::ValidateDay(int day, float estimate, std::u16string& message) c
     if (slash != std::u16string::npos) {
         const std::u16string toDo = text.substr(slash + 1);
         if (toDo.empty())
-            message = Message("To Do for %1% is empty", {date});
+            message = Message("To Do for %1% is empty", {date()});
         else if (!ReadNumberText(toDo, value))
-            message = Message("To Do %1% for %2% does not match format XXX.XX", {toDo, date});
+            message = Message("To Do %1% for %2% does not match format XXX.XX", {toDo, date()});
         else if (value < 0.0f)
-            message = Message("To do %1% for %2% is negative", {toDo, date});
+            message = Message("To do %1% for %2% is negative", {toDo, date()});
         if (!message.empty())
             return false;
     }
@@ -157,16 +159,16 @@ bool DoneSumRow::ValidateDay(int day, float estimate, std::u16string& message) c
     if (!ReadNumberText(done, value))
         message = Message("Done Today %1% for %2% does not match format X or X/Y where X is done time "
                           "and Y is todo time",
-                          {done, date});
+                          {done, date()});
     else if (value < 0.0f)
-        message = Message("Done Today %1% for %2% is negative", {done, date});
+        message = Message("Done Today %1% for %2% is negative", {done, date()});
     return message.empty();
 }
 
 bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& message) const
 {
     const int n = PassedDays();
-    const int first = FirstVisibleDay();
+    const int first = FirstVisibleDayIndex(settings_, n);
     const bool lastDayOnly = IsLastDayOnlyMode(settings_);
     int start = std::max(firstCounted, first);
     // With only the last day shown, its total is checked against the day
@@ -174,18 +176,19 @@ bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& mess
     if (lastDayOnly && start >= 1)
         --start;
     const Iteration* iteration = task_->GetIteration();
+    float later = 0.0f;
     for (int i = start; i <= n - 2; ++i) {
         // The earlier day may lie left of the shown columns: focus the later one.
-        SetFailingCell(gridRow_, ColumnOfDay(i >= first ? i : i + 1));
-        float earlier = 0.0f;
-        float later = 0.0f;
+        SetFailingCell(gridRow_, ColumnOfDay(i >= first ? i : i + 1, first));
+        float earlier = later;
         if (lastDayOnly)
             earlier = DayRecordAt(*task_, i).done;
-        else
-            ReadNumberText(DayText(i), earlier);
-        ReadNumberText(DayText(i + 1), later);
+        else if (i == start)
+            ReadNumberText(DayText(i, first), earlier);
+        later = 0.0f;
+        ReadNumberText(DayText(i + 1, first), later);
         if (later < earlier) {
-            message = FormatDoneSumMessage(DayText(i), iteration->FormatWorkDay(i + 1), DayText(i + 1),
+            message = FormatDoneSumMessage(DayText(i, first), iteration->FormatWorkDay(i + 1), DayText(i + 1, first),
                                            iteration->FormatWorkDay(i + 2));
             return false;
         }
@@ -211,11 +214,12 @@ bool DoneSumRow::Validate(std::u16string& message, unsigned& controlId, bool& co
     controlIsEdit = false;
     const float estimate = inTaskGrid_ && controls_ ? ReadLeadingNumber(controls_->GetEstimateText())
                                                     : task_->GetEstimateForScope(ScopeAll, -1, n);
-    for (int i = std::max(firstCounted, FirstVisibleDay()); i < n; ++i) {
-        SetFailingCell(gridRow_, ColumnOfDay(i));
-        if (!grid_->IsValid(gridRow_, ColumnOfDay(i)))
+    const int first = FirstVisibleDayIndex(settings_, n);
+    for (int i = std::max(firstCounted, first); i < n; ++i) {
+        SetFailingCell(gridRow_, ColumnOfDay(i, first));
+        if (!grid_->IsValid(gridRow_, ColumnOfDay(i, first)))
             continue;
-        if (!ValidateDay(i, estimate, message))
+        if (!ValidateDay(i, first, estimate, message))
             return false;
     }
     if (IsXP() && !ValidateIncreasingTotals(firstCounted, message))

@@ -83,6 +83,15 @@ TEST_F(AppTest, StartsWithoutDocumentAndStopsItsTasks) {
     app.reset();
 }
 
+TEST_F(AppTest, AnIdleApplicationRunsNoIdleTest) {
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    Settle(300);
+    EXPECT_EQ(app->IdleTestRuns(), 0);  // nothing polls
+    app->SetNewVersionFlag();
+    Settle();
+    EXPECT_EQ(app->IdleTestRuns(), 1);
+}
+
 TEST_F(AppTest, OpensTheFileNamedOnTheCommandLine) {
     ASSERT_TRUE(app->InitInstance({"kestrelmonde", "/tmp/named.kstz"}));
     ASSERT_EQ(stubTemplate->created.size(), 1u);

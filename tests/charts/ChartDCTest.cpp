@@ -130,5 +130,25 @@ TEST(ChartDC, PieRunsCounterClockwiseFromTheFirstRayAndEqualRaysDrawTheWholeElli
     EXPECT_EQ(At(whole, 38, 20), kBlack);
 }
 
+TEST(ChartDC, TallShadedFillsAreSeamlessAndKeepTheClip) {
+    const QImage image = DrawImage(100, 300, [](ChartDC& dc) {
+        dc.GradientRect(ChartRect{0, 0, 50, 300}, QColor(0, 0, 0), QColor(0, 0, 240), true);
+        dc.SelectClipRect(ChartRect{50, 0, 100, 150});
+        dc.GradientTriangle(QPoint(50, 0), QColor(200, 0, 0), QPoint(99, 299), QColor(0, 0, 200), QPoint(50, 299),
+                            QColor(0, 0, 200));
+        dc.RemoveClip();
+    });
+    // The gradient runs on evenly across the rows where the fill is split.
+    for (int y = 1; y < 300; ++y) {
+        const int step = At(image, 10, y).blue() - At(image, 10, y - 1).blue();
+        ASSERT_GE(step, 0) << y;
+        ASSERT_LE(step, 2) << y;
+    }
+    EXPECT_TRUE(Near(At(image, 10, 150), QColor(0, 0, 120), 3));
+    EXPECT_NE(At(image, 55, 140), kWhite);   // inside the clip
+    EXPECT_EQ(At(image, 55, 160), kWhite);   // below it: left out
+    EXPECT_EQ(At(image, 95, 100), kWhite);   // outside the triangle
+}
+
 }  // namespace
 }  // namespace km::test

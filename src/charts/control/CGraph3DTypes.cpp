@@ -3,6 +3,8 @@
 #include "charts/control/CGraph.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "charts/control/ChartHitTests.h"
 #include "charts/control/ChartNumbers.h"
@@ -138,6 +140,7 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
     const int dx = TruncPixel(u / count), dy = TruncPixel(-hh / count);
     struct Prism {
         const CGraphSeries* series;
+        int row;  // series number, from 1
         int index;
         ChartRect front;
     };
@@ -156,7 +159,7 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
             if (!d || d->value == 0.0f) continue;
             const int h = TruncPixel(d->value * hh / 100);
             const int x0 = TruncPixel(plotLeft_ + u + i * s - k * u / count);
-            prisms.push_back(Prism{series, i, ChartRect{x0, yb - h, x0 + s, yb}});
+            prisms.push_back(Prism{series, k, i, ChartRect{x0, yb - h, x0 + s, yb}});
         }
     }
 
@@ -170,16 +173,30 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
     for (auto it = prisms.rbegin(); it != prisms.rend() && !hovered; ++it)
         if (PolygonContains(outline(it->front), mouseX_, mouseY_)) hovered = &*it;
 
+    auto drawn = [&](const Prism& prism) { return !hovered || prism.index <= hovered->index; };
+    // The prism of the same index one row further front is drawn later and
+    // paints over the lower part of this one's front face.
+    std::map<std::pair<int, int>, const Prism*> byPlace;
+    for (const Prism& prism : prisms) byPlace[{prism.row, prism.index}] = &prism;
+    auto coveredLater = [&](const Prism& prism) {
+        const auto next = byPlace.find({prism.row + 1, prism.index});
+        if (next == byPlace.end() || !drawn(*next->second)) return ChartRect{};
+        const ChartRect& a = prism.front;
+        const ChartRect& b = next->second->front;
+        return ChartRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                         std::min(a.bottom, b.bottom)};
+    };
+
     for (const Prism& prism : prisms) {
         // The prisms of higher indices would hide the hovered one.
-        if (hovered && prism.index > hovered->index) continue;
+        if (!drawn(prism)) continue;
         QColor colour = ColorOf(prism.index);
         if (&prism == hovered) {
             colour = highlightColor_;
             hoverText_ = FormatHoverText(prism.series, prism.index);
         }
         const ChartRect& f = prism.front;
-        DrawGradientPolygon(colour, dc, f, f.left + dx, f.top + dy, f.right + dx, f.bottom + dy);
+        DrawGradientPolygon(colour, dc, f, f.left + dx, f.top + dy, f.right + dx, f.bottom + dy, coveredLater(prism));
     }
 }
 

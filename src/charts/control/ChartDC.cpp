@@ -45,6 +45,35 @@ QFont ToQFont(const ChartFont& f) {
 
 QRect ToQRect(const ChartRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+// Qt's raster engine hands every shaded or blended fill of more than about
+// a hundred rows to its thread pool. The charts draw hundreds of small
+// shaded shapes per repaint, where that hand-over costs far more than the
+// fill itself (tenfold on a busy machine), so such fills go in bands of
+// rows that stay on the painting thread.
+constexpr int kBandRows = 64;
+
+// Calls fill(band) for each band of rows of bounds.
+template <class Fill>
+void InBands(const QRect& bounds, Fill fill) {
+    for (int top = bounds.top(); top <= bounds.bottom(); top += kBandRows)
+        fill(QRect(bounds.left(), top, bounds.width(), std::min(kBandRows, bounds.bottom() + 1 - top)));
+}
+
+// Draws a shape band by band, clipped to each band.
+template <class Draw>
+void InClippedBands(QPainter& painter, const QRect& bounds, Draw draw) {
+    if (bounds.height() <= kBandRows) {
+        draw();
+        return;
+    }
+    InBands(bounds, [&](const QRect& band) {
+        painter.save();
+        painter.setClipRect(band, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        draw();
+        painter.restore();
+    });
+}
+
 }  // namespace
 
 ChartFont ChartTextFont(int height, int escapement) {
@@ -195,7 +224,13 @@ void ChartDC::FrameRect(const ChartRect& rect, const QColor& color) {
 }
 
 void ChartDC::GradientRect(const ChartRect& rect, const QColor& from, const QColor& to, bool vertical) {
-    if (rect.IsEmpty()) return;
+    GradientRect(rect, from, to, vertical, rect);
+}
+
+void ChartDC::GradientRect(const ChartRect& rect, const QColor& from, const QColor& to, bool vertical,
+                           const ChartRect& part) {
+    const QRect area = ToQRect(rect) & ToQRect(part);
+    if (rect.IsEmpty() || area.isEmpty()) return;
     // Qt samples a gradient at pixel centres; moving the ends by half a pixel
     // gives the first pixel the start colour exactly, as the platform does.
     QLinearGradient g = vertical
@@ -203,7 +238,8 @@ void ChartDC::GradientRect(const ChartRect& rect, const QColor& from, const QCol
         : QLinearGradient(rect.left + 0.5, 0, rect.right + 0.5, 0);
     g.setColorAt(0, from);
     g.setColorAt(1, to);
-    painter_.fillRect(ToQRect(rect), QBrush(g));
+    const QBrush brush(g);
+    InBands(area, [&](const QRect& band) { painter_.fillRect(band, brush); });
 }
 
 void ChartDC::GradientTriangle(QPoint p0, const QColor& c0, QPoint p1, const QColor& c1, QPoint p2,
@@ -238,7 +274,7 @@ void ChartDC::GradientTriangle(QPoint p0, const QColor& c0, QPoint p1, const QCo
             painter_.setBrush(QBrush(g));
         }
     }
-    painter_.drawPolygon(triangle, Qt::WindingFill);
+    InClippedBands(painter_, triangle.boundingRect(), [&] { painter_.drawPolygon(triangle, Qt::WindingFill); });
     painter_.restore();
 }
 
@@ -246,7 +282,8 @@ void ChartDC::BlendWhite(const ChartRect& rect, int alpha) {
     if (rect.IsEmpty()) return;
     painter_.save();
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.fillRect(ToQRect(rect), QColor(255, 255, 255, std::clamp(alpha, 0, 255)));
+    const QColor white(255, 255, 255, std::clamp(alpha, 0, 255));
+    InBands(ToQRect(rect), [&](const QRect& band) { painter_.fillRect(band, white); });
     painter_.restore();
 }
 

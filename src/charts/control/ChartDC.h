@@ -121,6 +121,9 @@ public:
     void FrameRect(const ChartRect& rect, const QColor& color);
     // Colour runs from the left (or top) edge to the right (or bottom) edge.
     void GradientRect(const ChartRect& rect, const QColor& from, const QColor& to, bool vertical);
+    // Only the part of that gradient that lies in part.
+    void GradientRect(const ChartRect& rect, const QColor& from, const QColor& to, bool vertical,
+                      const ChartRect& part);
     // A shaded triangle; two of the three corners must share a colour (the
     // shape of every triangle the charts fill), else it is filled flat.
     void GradientTriangle(QPoint p0, const QColor& c0, QPoint p1, const QColor& c1, QPoint p2,

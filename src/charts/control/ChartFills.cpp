@@ -1,6 +1,7 @@
 #include "charts/control/ChartFills.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace km {
 
@@ -25,11 +26,33 @@ void DrawGradientBar(const QColor& color, const ChartRect& rect, ChartDC& dc) {
     dc.FrameRect(rect, QColor(0, 0, 0));
 }
 
+namespace {
+
+// rect without cut: up to four rectangles.
+std::vector<ChartRect> Subtract(const ChartRect& rect, const ChartRect& cut) {
+    const ChartRect c{std::max(rect.left, cut.left), std::max(rect.top, cut.top), std::min(rect.right, cut.right),
+                      std::min(rect.bottom, cut.bottom)};
+    if (c.IsEmpty()) return {rect};
+    std::vector<ChartRect> parts{ChartRect{rect.left, rect.top, rect.right, c.top},
+                                 ChartRect{rect.left, c.bottom, rect.right, rect.bottom},
+                                 ChartRect{rect.left, c.top, c.left, c.bottom},
+                                 ChartRect{c.right, c.top, rect.right, c.bottom}};
+    std::erase_if(parts, [](const ChartRect& r) { return r.IsEmpty(); });
+    return parts;
+}
+
+void GradientRectExcept(ChartDC& dc, const ChartRect& rect, const QColor& from, const QColor& to,
+                        const ChartRect& except) {
+    for (const ChartRect& part : Subtract(rect, except)) dc.GradientRect(rect, from, to, false, part);
+}
+
+}  // namespace
+
 void DrawGradientPolygon(const QColor& color, ChartDC& dc, const ChartRect& front, int x0, int y0, int x1,
-                         int y1) {
+                         int y1, const ChartRect& coveredLater) {
     const QColor edge = ShadeEdgeColor(color);
     const int middle = front.left + (front.right - front.left) / 2;
-    dc.GradientRect(ChartRect{front.left, front.top, middle, front.bottom}, edge, color, false);
+    GradientRectExcept(dc, ChartRect{front.left, front.top, middle, front.bottom}, edge, color, coveredLater);
 
     const QPoint topLeft(front.left, front.top), topRight(front.right, front.top);
     const QPoint backLeft(x0, y0), backRight(x1, y0);
@@ -40,7 +63,7 @@ void DrawGradientPolygon(const QColor& color, ChartDC& dc, const ChartRect& fron
     dc.GradientTriangle(bottomRight, edge, backBottom, color, backRight, color);
     dc.GradientTriangle(bottomRight, edge, backRight, color, topRight, color);
 
-    dc.GradientRect(ChartRect{middle, front.top, front.right, front.bottom}, color, edge, false);
+    GradientRectExcept(dc, ChartRect{middle, front.top, front.right, front.bottom}, color, edge, coveredLater);
     dc.FrameRect(front, QColor(0, 0, 0));
     dc.Line(front.right, front.top, x1, y0);
     dc.Polyline({topLeft, backLeft, backRight, backBottom});

@@ -22,9 +22,11 @@ QColor DarkenColor(const QColor& color, int k);
 // A bar darker at both sides and brightest in its middle, in a black frame.
 void DrawGradientBar(const QColor& color, const ChartRect& rect, ChartDC& dc);
 // A prism: the shaded front face, a top face and a right face running back
-// to (x0, y0) - (x1, y1).
+// to (x0, y0) - (x1, y1). coveredLater, when given, is a part of the front
+// face that an opaque face drawn afterwards paints over: its shading is
+// left out, which the row bars need to draw hundreds of prisms in time.
 void DrawGradientPolygon(const QColor& color, ChartDC& dc, const ChartRect& front, int x0, int y0, int x1,
-                         int y1);
+                         int y1, const ChartRect& coveredLater = ChartRect{});
 
 using SectorQuad = std::array<QPoint, 4>;
 // The fill of targets with fewer than 32 bits per pixel: a green

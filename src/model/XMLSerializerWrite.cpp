@@ -1,7 +1,6 @@
 // Writing the bound project into the kept document, in place: keyed lists
 // are matched to their elements, groups without a key are rewritten.
 
-#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,53 +10,37 @@
 #include "model/Project.h"
 #include "model/XMLSerializer.h"
 #include "model/XmlElementAccess.h"
+#include "model/XmlGroupWriter.h"
 #include "model/XmlValues.h"
 
 namespace km {
 
 namespace {
 
-// One pass over the children, removing every element of the groups.
-void RemoveGroups(xmlNodePtr parent, std::initializer_list<const char*> names)
+void AppendDates(XmlGroupWriter& groups, const char* name, const std::vector<Date>& dates)
 {
-    xmlNodePtr child = parent->children;
-    while (child) {
-        xmlNodePtr next = child->next;
-        if (child->type == XML_ELEMENT_NODE) {
-            for (const char* name : names) {
-                if (IsElement(child, name)) {
-                    xmlUnlinkNode(child);
-                    xmlFreeNode(child);
-                    break;
-                }
-            }
-        }
-        child = next;
-    }
-}
-
-void AppendDateElements(xmlNodePtr parent, const char* name, const std::vector<Date>& dates)
-{
+    XmlNumberText text;
     for (Date date : dates)
-        WriteIntAttribute(AppendElement(parent, name), "date", date, true);
+        groups.Append(name, {{"date", FormatXmlInt(date, text)}});
 }
 
-void AppendGuidElements(xmlNodePtr parent, const char* name, const std::vector<Guid>& guids)
+void AppendGuids(XmlGroupWriter& groups, const char* name, const std::vector<Guid>& guids)
 {
     for (const Guid& guid : guids)
-        WriteAttribute(AppendElement(parent, name), "id", GuidToString(guid).c_str(), true);
+        groups.Append(name, {{"id", GuidToString(guid).c_str()}});
 }
 
-void AppendManDays(xmlNodePtr parent, const char* name, const std::vector<float>& values)
+void AppendManDays(XmlGroupWriter& groups, const char* name, const std::vector<float>& values)
 {
+    XmlNumberText index;
+    XmlNumberText quantity;
     for (size_t i = 0; i < values.size(); ++i) {
-        xmlNodePtr element = AppendElement(parent, name);
-        WriteIntAttribute(element, "index", static_cast<int64_t>(i), true);
-        WriteRealAttribute(element, "quantity", values[i], true);
+        groups.Append(name, {{"index", FormatXmlInt(static_cast<int64_t>(i), index)},
+                             {"quantity", FormatXmlReal(values[i], quantity)}});
     }
 }
 
-std::string SafeKey(const std::string& text)
+std::string SafeText(const std::string& text)
 {
     return IsXmlSafeText(text) ? text : MakeXmlSafeText(text);
 }
@@ -121,23 +104,23 @@ void XMLSerializer::WriteProject(const Project& project, xmlNodePtr element, boo
     WriteIntAttribute(element, "storyLastActiveIndex", project.storyLastActiveIndex, fresh);
     WriteIntAttribute(element, "taskLastActiveIndex", project.taskLastActiveIndex, fresh);
 
-    if (!fresh)
-        RemoveGroups(element, {"user", "deletedIteration", "selectedNode", "workType", "email"});
-    for (const auto& [id, workType] : project.workTypes->types) {
-        xmlNodePtr child = AppendElement(element, "workType");
-        WriteIntAttribute(child, "id", id, true);
-        WriteTextAttribute(child, "name", workType.name, true);
-        WriteIntAttribute(child, "trackable", workType.trackable, true);
-    }
-    for (const std::string& login : project.user)
-        WriteTextAttribute(AppendElement(element, "user"), "login", login, true);
-    for (const std::string& address : project.email)
-        WriteTextAttribute(AppendElement(element, "email"), "address", address, true);
-    AppendGuidElements(element, "deletedIteration", project.deletedIteration);
-    xmlNodePtr chainParent = element;
-    for (const std::string& name : project.selectedNode) {
-        chainParent = AppendElement(chainParent, "selectedNode");
-        WriteTextAttribute(chainParent, "name", name, true);
+    {
+        XmlGroupWriter groups(element, {"user", "deletedIteration", "selectedNode", "workType", "email"}, fresh);
+        XmlNumberText id;
+        XmlNumberText trackable;
+        for (const auto& [key, workType] : project.workTypes->types) {
+            groups.Append("workType", {{"id", FormatXmlInt(key, id)},
+                                       {"name", SafeText(workType.name).c_str()},
+                                       {"trackable", FormatXmlInt(workType.trackable, trackable)}});
+        }
+        for (const std::string& login : project.user)
+            groups.Append("user", {{"login", SafeText(login).c_str()}});
+        for (const std::string& address : project.email)
+            groups.Append("email", {{"address", SafeText(address).c_str()}});
+        AppendGuids(groups, "deletedIteration", project.deletedIteration);
+        xmlNodePtr chainParent = element;
+        for (const std::string& name : project.selectedNode)
+            chainParent = groups.AppendTo(chainParent, "selectedNode", {{"name", SafeText(name).c_str()}});
     }
     WriteIterationList(project, element, fresh);
 }
@@ -162,25 +145,27 @@ void XMLSerializer::WriteIteration(const Iteration& iteration, xmlNodePtr elemen
     WriteIntAttribute(element, "trackDate", iteration.trackDate, fresh);
     WriteIntAttribute(element, "syncStatus", iteration.syncStatus, fresh);
 
-    if (!fresh)
-        RemoveGroups(element, {"workDay", "noWorkDay", "notTrackedDay", "deletedStory", "passedDay"});
-    AppendDateElements(element, "workDay", iteration.workDay);
-    AppendDateElements(element, "noWorkDay", iteration.noWorkDay);
-    AppendDateElements(element, "notTrackedDay", iteration.notTrackedDay);
-    const PassedDayList& counts = *iteration.passedDays;
-    const int passed = iteration.GetPassedDayCount();
-    const auto at = [](const std::vector<int32_t>& list, int d) {
-        return d <= static_cast<int>(list.size()) ? list[d - 1] : 0;
-    };
-    for (int d = 1; d <= passed; ++d) {
-        xmlNodePtr child = AppendElement(element, "passedDay");
-        WriteIntAttribute(child, "id", d, true);
-        WriteIntAttribute(child, "openedBugs", at(counts.openedBugs, d), true);
-        WriteIntAttribute(child, "openedChanges", at(counts.openedChanges, d), true);
-        WriteIntAttribute(child, "closedBugs", at(counts.closedBugs, d), true);
-        WriteIntAttribute(child, "closedChanges", at(counts.closedChanges, d), true);
+    {
+        XmlGroupWriter groups(element, {"workDay", "noWorkDay", "notTrackedDay", "deletedStory", "passedDay"},
+                              fresh);
+        AppendDates(groups, "workDay", iteration.workDay);
+        AppendDates(groups, "noWorkDay", iteration.noWorkDay);
+        AppendDates(groups, "notTrackedDay", iteration.notTrackedDay);
+        const PassedDayList& counts = *iteration.passedDays;
+        const int passed = iteration.GetPassedDayCount();
+        const auto at = [](const std::vector<int32_t>& list, int d) {
+            return d <= static_cast<int>(list.size()) ? list[d - 1] : 0;
+        };
+        XmlNumberText day, openedBugs, openedChanges, closedBugs, closedChanges;
+        for (int d = 1; d <= passed; ++d) {
+            groups.Append("passedDay", {{"id", FormatXmlInt(d, day)},
+                                        {"openedBugs", FormatXmlInt(at(counts.openedBugs, d), openedBugs)},
+                                        {"openedChanges", FormatXmlInt(at(counts.openedChanges, d), openedChanges)},
+                                        {"closedBugs", FormatXmlInt(at(counts.closedBugs, d), closedBugs)},
+                                        {"closedChanges", FormatXmlInt(at(counts.closedChanges, d), closedChanges)}});
+        }
+        AppendGuids(groups, "deletedStory", iteration.deletedStory);
     }
-    AppendGuidElements(element, "deletedStory", iteration.deletedStory);
     WriteStoryList(iteration, element, fresh);
     WriteResourceList(iteration, element, fresh);
 }
@@ -197,7 +182,7 @@ void XMLSerializer::WriteResourceList(const Iteration& iteration, xmlNodePtr par
 {
     WriteKeyedList(
         parent, freshParent, "resource", "name", iteration.resources->resources,
-        [](const Resource& resource) { return SafeKey(resource.name); },
+        [](const Resource& resource) { return SafeText(resource.name); },
         [this](const Resource& resource, xmlNodePtr element, bool fresh) {
             WriteResource(resource, element, fresh);
         });
@@ -210,10 +195,9 @@ void XMLSerializer::WriteResource(const Resource& resource, xmlNodePtr element, 
     // A protected project never stores a plain rate beside the encrypted one.
     WriteRealAttribute(element, "rate", resource.encryptedRate.empty() ? resource.rate : 0.0f, fresh);
     WriteTextAttribute(element, "encryptedRate", resource.encryptedRate, fresh);
-    if (!fresh)
-        RemoveGroups(element, {"trackedDay", "notTrackedDay"});
-    AppendManDays(element, "trackedDay", resource.workDayManDays);
-    AppendManDays(element, "notTrackedDay", resource.notTrackedManDays);
+    XmlGroupWriter groups(element, {"trackedDay", "notTrackedDay"}, fresh);
+    AppendManDays(groups, "trackedDay", resource.workDayManDays);
+    AppendManDays(groups, "notTrackedDay", resource.notTrackedManDays);
 }
 
 void XMLSerializer::WriteStory(const Story& story, xmlNodePtr element, bool fresh)
@@ -226,13 +210,12 @@ void XMLSerializer::WriteStory(const Story& story, xmlNodePtr element, bool fres
     WriteIntAttribute(element, "priority", story.priority, fresh);
     WriteIntAttribute(element, "syncStatus", story.syncStatus, fresh);
     WriteFlagAttribute(element, "rtfSynchronized", story.rtfSynchronized, fresh);
-    if (!fresh)
-        RemoveGroups(element, {"rtf", "deletedTask"});
-    if (!story.rtf.empty()) {
-        const std::string data = Base64Encode(story.rtf.data(), story.rtf.size());
-        WriteAttribute(AppendElement(element, "rtf"), "data", data.c_str(), true);
+    {
+        XmlGroupWriter groups(element, {"rtf", "deletedTask"}, fresh);
+        if (!story.rtf.empty())
+            groups.Append("rtf", {{"data", Base64Encode(story.rtf.data(), story.rtf.size()).c_str()}});
+        AppendGuids(groups, "deletedTask", story.deletedTask);
     }
-    AppendGuidElements(element, "deletedTask", story.deletedTask);
     WriteTaskList(story, element, fresh);
 }
 
@@ -256,23 +239,23 @@ void XMLSerializer::WriteTask(const Task& task, xmlNodePtr element, bool fresh)
     WriteIntAttribute(element, "startDay", task.startDay, fresh);
     WriteIntAttribute(element, "syncStatus", task.syncStatus, fresh);
     WriteRealAttribute(element, "estimation", task.estimation, fresh);
-    if (!fresh)
-        RemoveGroups(element, {"assignedTo", "day"});
+    XmlGroupWriter groups(element, {"assignedTo", "day"}, fresh);
     for (size_t slot = 0; slot < 2; ++slot) {
-        const std::string empty;
-        const std::string& name = slot < task.assignedTo.size() ? task.assignedTo[slot] : empty;
-        WriteTextAttribute(AppendElement(element, "assignedTo"), "name", name, true);
+        const std::string name = slot < task.assignedTo.size() ? SafeText(task.assignedTo[slot]) : std::string();
+        groups.Append("assignedTo", {{"name", name.c_str()}});
     }
-    const bool xp = project_->IsXP();
-    for (size_t i = 0; i < task.days.size(); ++i) {
-        xmlNodePtr day = AppendElement(element, "day");
-        WriteIntAttribute(day, "index", static_cast<int64_t>(i), true);
-        if (xp) {
-            WriteRealAttribute(day, "done", task.days[i].done, true);
-        } else {
-            WriteRealAttribute(day, "doneDuringDay", task.days[i].doneDuringDay, true);
-            WriteRealAttribute(day, "todo", task.days[i].todo, true);
+    XmlNumberText index, first, second;
+    if (project_->IsXP()) {
+        for (size_t i = 0; i < task.days.size(); ++i) {
+            groups.Append("day", {{"index", FormatXmlInt(static_cast<int64_t>(i), index)},
+                                  {"done", FormatXmlReal(task.days[i].done, first)}});
         }
+        return;
+    }
+    for (size_t i = 0; i < task.days.size(); ++i) {
+        groups.Append("day", {{"index", FormatXmlInt(static_cast<int64_t>(i), index)},
+                              {"doneDuringDay", FormatXmlReal(task.days[i].doneDuringDay, first)},
+                              {"todo", FormatXmlReal(task.days[i].todo, second)}});
     }
 }
 

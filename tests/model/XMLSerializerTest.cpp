@@ -531,3 +531,31 @@ TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave)
 
 }  // namespace
 }  // namespace km
+
+namespace km {
+namespace {
+
+TEST(XMLSerializer, GroupElementsComeOutAsIfWrittenAnew)
+{
+    // Old day elements are reused for speed, yet the result is what removing
+    // and re-creating them gives: the writer's attributes only, in order.
+    std::string text = ReadBytes(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt");
+    text.replace(text.find("<day index=\"0\" done=\"2.5\"/>"), 27, "<day extra=\"x\" index=\"0\" done=\"2.5\"/>");
+    Loaded loaded = LoadText(text);
+    ASSERT_TRUE(loaded.ok);
+    Task& task = *loaded.project->iterations[0]->stories[0]->tasks[0];
+    task.days[1].done = 7;
+    loaded.serializer->Write();
+    std::string saved = DocumentText(*loaded.serializer);
+    EXPECT_NE(std::string::npos, saved.find("<day index=\"0\" done=\"2.5\"/><day index=\"1\" done=\"7\"/></task>"));
+    EXPECT_EQ(std::string::npos, saved.find("extra="));
+
+    loaded.project->type = 1;
+    loaded.serializer->Write();
+    saved = DocumentText(*loaded.serializer);
+    EXPECT_NE(std::string::npos, saved.find("<day index=\"1\" doneDuringDay=\"0\" todo=\"8\"/></task>"));
+    EXPECT_EQ(std::string::npos, saved.find("done=\"7\""));
+}
+
+}  // namespace
+}  // namespace km

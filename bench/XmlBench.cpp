@@ -1,0 +1,290 @@
+// Project XML files of the generated large project (and of a tenth of it):
+// load and save, gzip-compressed and plain, beside the floor that the
+// libraries alone need for the same bytes (libxml2 parsing and dumping,
+// zlib inflating and deflating). Each benchmark reports the heap it held
+// at its peak above its start. Arg 1 is a tenth of the project, 10 all.
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/GzipStream.h"
+#include "core/XmlFile.h"
+#include "generator/ProjectGenerator.h"
+#include "model/XMLSerializer.h"
+
+namespace {
+
+std::atomic<size_t> g_heap{0};
+std::atomic<size_t> g_peak{0};
+
+void* Track(void* p)
+{
+    if (p) {
+        const size_t now = g_heap += malloc_usable_size(p);
+        size_t peak = g_peak.load();
+        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return p;
+}
+
+void Untrack(void* p)
+{
+    if (p)
+        g_heap -= malloc_usable_size(p);
+}
+
+void* TrackedMalloc(size_t n) { return Track(std::malloc(n)); }
+void TrackedFree(void* p)
+{
+    Untrack(p);
+    std::free(p);
+}
+void* TrackedRealloc(void* p, size_t n)
+{
+    Untrack(p);
+    return Track(std::realloc(p, n));
+}
+char* TrackedStrdup(const char* s)
+{
+    const size_t n = std::strlen(s) + 1;
+    auto* copy = static_cast<char*>(TrackedMalloc(n));
+    if (copy)
+        std::memcpy(copy, s, n);
+    return copy;
+}
+
+}  // namespace
+
+void* operator new(size_t n)
+{
+    if (void* p = Track(std::malloc(n ? n : 1)))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { TrackedFree(p); }
+void operator delete[](void* p) noexcept { TrackedFree(p); }
+void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
+void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
+
+namespace {
+
+using km::Project;
+using km::XMLSerializer;
+
+struct Sample {
+    std::unique_ptr<Project> project;
+    std::string plain;       // the saved text
+    std::string compressed;  // the same text as a gzip stream
+    std::string plainPath;
+    std::string compressedPath;
+};
+
+std::string TempPath(int tenths, const char* extension)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("km_xml_bench_" + std::to_string(getpid()) + "_" + std::to_string(tenths) + extension))
+        .string();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Kept to the end of the process: a project destroyed during exit would
+// draw GUIDs after the crypto library has shut down.
+Sample& GetSample(int tenths)
+{
+    static auto* samples = new Sample[11];
+    Sample& sample = samples[tenths];
+    if (!sample.project) {
+        km::bench::GeneratorOptions options;
+        options.iterations = options.iterations * tenths / 10;
+        sample.project = km::bench::GenerateProject(options);
+        XMLSerializer serializer(sample.project.get());
+        serializer.Write();
+        km::DumpXml(serializer.Document(), false, sample.plain);
+        km::DeflateGzip(sample.plain, sample.compressed);
+        sample.plainPath = TempPath(tenths, ".kstt");
+        sample.compressedPath = TempPath(tenths, ".kstz");
+        WriteFile(sample.plainPath, sample.plain);
+        WriteFile(sample.compressedPath, sample.compressed);
+    }
+    return sample;
+}
+
+template <typename Op>
+void Measure(benchmark::State& state, const Sample& sample, Op op)
+{
+    size_t worst = 0;
+    for (auto _ : state) {
+        const size_t base = g_heap.load();
+        g_peak.store(base);
+        op(state);
+        worst = std::max(worst, g_peak.load() - base);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.plain.size()));
+    state.counters["xml_MB"] = static_cast<double>(sample.plain.size()) / (1 << 20);
+    state.counters["gzip_MB"] = static_cast<double>(sample.compressed.size()) / (1 << 20);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+
+void Load(benchmark::State& state, bool compressed)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Measure(state, sample, [&](benchmark::State& s) {
+        auto project = std::make_unique<Project>();
+        auto serializer = std::make_unique<XMLSerializer>(project.get());
+        int code = -1;
+        if (!serializer->LoadFile(compressed ? sample.compressedPath : sample.plainPath, nullptr, code))
+            s.SkipWithError("load failed");
+        s.PauseTiming();
+        serializer.reset();
+        project.reset();
+        s.ResumeTiming();
+    });
+}
+
+void BM_LoadCompressed(benchmark::State& state) { Load(state, true); }
+void BM_LoadPlain(benchmark::State& state) { Load(state, false); }
+
+// A save of a loaded project: the kept document is brought up to date in
+// place and written to a file.
+void Save(benchmark::State& state, bool compressed)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Project project;
+    XMLSerializer serializer(&project);
+    int code = -1;
+    serializer.LoadFile(sample.plainPath, nullptr, code);
+    serializer.Write();  // the first save in place settles the layout
+    const std::string out = TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
+    Measure(state, sample, [&](benchmark::State& s) {
+        serializer.Write();
+        if (!km::SaveXmlFile(serializer.Document(), nullptr, out, compressed))
+            s.SkipWithError("save failed");
+    });
+    std::filesystem::remove(out);
+}
+
+void BM_SaveCompressed(benchmark::State& state) { Save(state, true); }
+void BM_SavePlain(benchmark::State& state) { Save(state, false); }
+
+// The in-place update alone, without dumping and writing the file.
+void BM_WriteInPlace(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Project project;
+    XMLSerializer serializer(&project);
+    int code = -1;
+    serializer.LoadFile(sample.plainPath, nullptr, code);
+    serializer.Write();
+    Measure(state, sample, [&](benchmark::State&) { serializer.Write(); });
+}
+
+// A project's first save: the whole document is built from the model.
+void BM_WriteNewDocument(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Measure(state, sample, [&](benchmark::State& s) {
+        auto serializer = std::make_unique<XMLSerializer>(sample.project.get());
+        serializer->Write();
+        s.PauseTiming();
+        serializer.reset();
+        s.ResumeTiming();
+    });
+}
+
+// ---- The floor: the libraries alone on the same bytes ----
+
+void BM_FloorParse(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Measure(state, sample, [&](benchmark::State& s) {
+        xmlDocPtr doc = xmlReadMemory(sample.plain.data(), static_cast<int>(sample.plain.size()), nullptr,
+                                      nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+        s.PauseTiming();
+        xmlFreeDoc(doc);
+        s.ResumeTiming();
+    });
+}
+
+void BM_FloorInflate(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Measure(state, sample, [&](benchmark::State& s) {
+        std::string text;
+        if (!km::InflateGzip(sample.compressed, text))
+            s.SkipWithError("inflate failed");
+        s.PauseTiming();
+        std::string().swap(text);
+        s.ResumeTiming();
+    });
+}
+
+void BM_FloorDump(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    xmlDocPtr doc = xmlReadMemory(sample.plain.data(), static_cast<int>(sample.plain.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    Measure(state, sample, [&](benchmark::State&) {
+        xmlChar* memory = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", 1);
+        xmlFree(memory);
+    });
+    xmlFreeDoc(doc);
+}
+
+void BM_FloorDeflate(benchmark::State& state)
+{
+    const Sample& sample = GetSample(static_cast<int>(state.range(0)));
+    Measure(state, sample, [&](benchmark::State&) {
+        std::string out;
+        km::DeflateGzip(sample.plain, out);
+    });
+}
+
+#define XML_BENCH(name) \
+    BENCHMARK(name)->ArgName("tenths")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+XML_BENCH(BM_LoadCompressed);
+XML_BENCH(BM_LoadPlain);
+XML_BENCH(BM_SaveCompressed);
+XML_BENCH(BM_SavePlain);
+XML_BENCH(BM_WriteInPlace);
+XML_BENCH(BM_WriteNewDocument);
+XML_BENCH(BM_FloorParse);
+XML_BENCH(BM_FloorInflate);
+XML_BENCH(BM_FloorDump);
+XML_BENCH(BM_FloorDeflate);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (int tenths : {1, 10}) {
+        std::filesystem::remove(TempPath(tenths, ".kstt"));
+        std::filesystem::remove(TempPath(tenths, ".kstz"));
+    }
+    return 0;
+}

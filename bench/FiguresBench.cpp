@@ -1,8 +1,9 @@
 // One refresh of an iteration's grids and charts: every figure for every day
 // and every work type of one iteration of 50 stories x 20 tasks, the track
 // series, and the project's largest remaining work over 40 chart columns of
-// the generated project (50 such iterations). Arguments: work days per
-// iteration (30, 60, 120) and 0 for XP, 1 for SCRUM.
+// the generated project (50 such iterations), asked day by day through the
+// single-day queries and again through the one-pass ones. Arguments: work
+// days per iteration (30, 60, 120) and 0 for XP, 1 for SCRUM.
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,31 @@ void DayByDayFigures(const Iteration& it)
         benchmark::DoNotOptimize(it.GetScopeChangeOnDay(k));
 }
 
+// The same day figures through the one-pass queries: the day sums of every
+// work type and scope with GetDaySums, the track values with GetTrackSeries,
+// and day by day only the projected done work and the track value upon
+// work left of the track chart's work type, which it asks that way.
+void OnePassDayFigures(const Iteration& it)
+{
+    const int workDays = it.GetWorkDayCount();
+    std::vector<float> done, estimate, future, past;
+    for (int32_t w : kWorkTypes) {
+        for (ScopeKind scope : {ScopeAll, ScopeInitial, ScopeChanges}) {
+            it.GetDaySums(w, scope, workDays, done, estimate);
+            benchmark::DoNotOptimize(done.data());
+        }
+        TrackChartWorkType = w;
+        it.GetTrackSeries(future, past);
+        benchmark::DoNotOptimize(future.data());
+    }
+    TrackChartWorkType = -1;
+    for (int k = 1; k <= workDays; ++k) {
+        benchmark::DoNotOptimize(it.GetProjectedDoneSum(k, -1));
+        benchmark::DoNotOptimize(it.GetTrackUponWorkLeft(k, -1));
+        benchmark::DoNotOptimize(it.GetScopeChangeOnDay(k));
+    }
+}
+
 // The figures asked once per work type, the workload table and the series.
 void WholeIterationFigures(const Iteration& it)
 {
@@ -119,6 +145,17 @@ void BM_IterationRefresh(benchmark::State& state)
     const Iteration& it = *project.iterations.back();
     for (auto _ : state) {
         DayByDayFigures(it);
+        WholeIterationFigures(it);
+        ProjectChartFigures(project);
+    }
+}
+
+void BM_IterationRefreshOnePass(benchmark::State& state)
+{
+    const Project& project = GeneratedProject(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const Iteration& it = *project.iterations.back();
+    for (auto _ : state) {
+        OnePassDayFigures(it);
         WholeIterationFigures(it);
         ProjectChartFigures(project);
     }
@@ -178,6 +215,7 @@ void Shapes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_IterationRefresh)->Apply(Shapes);
+BENCHMARK(BM_IterationRefreshOnePass)->Apply(Shapes);
 BENCHMARK(BM_DayByDayFigures)->Apply(Shapes);
 BENCHMARK(BM_WholeIterationFigures)->Apply(Shapes);
 BENCHMARK(BM_ProjectChartFigures)->Apply(Shapes);

@@ -76,29 +76,51 @@ float EstimateOnDay(const Task& task, bool xp, int k, float doneK, const IssueTe
     return k <= records ? doneK + task.days[static_cast<size_t>(k - 1)].todo : 0.0f;
 }
 
-// One task's done work and estimate for k = 0..lastDay, added to its
-// story's sums; a SCRUM task's done work is kept as a running total.
-void AddTaskDays(const Task& task, bool xp, int lastDay, const IssueTest& issue,
+// One task's done work and estimate for k = firstDay..lastDay, added to its
+// story's sums; a SCRUM task's done work is kept as a running total from
+// day 1. Adding 0 to a sum that started at +0 changes nothing, so the days
+// without records (and an XP change request before its issue) are skipped.
+void AddTaskDays(const Task& task, bool xp, int firstDay, int lastDay, const IssueTest& issue,
                  std::vector<float>& done, std::vector<float>& estimate)
 {
     const int records = static_cast<int>(task.days.size());
-    float running = 0.0f;
-    estimate[0] += task.estimation;
-    for (int k = 1; k <= lastDay; ++k) {
-        float doneK = 0.0f;
-        if (k <= records) {
-            const TaskDayRecord& record = task.days[static_cast<size_t>(k - 1)];
-            running += record.doneDuringDay;
-            doneK = xp ? record.done : running;
+    const TaskDayRecord* record = task.days.data();  // record[k - 1] is day k's
+    float* doneSum = done.data();
+    float* estimateSum = estimate.data();
+    if (firstDay == 0)
+        estimateSum[0] += task.estimation;
+    const int first = std::max(firstDay, 1);
+    if (xp) {
+        for (int k = first; k <= std::min(lastDay, records); ++k)
+            doneSum[k] += record[k - 1].done;
+        const float estimation = task.estimation;
+        for (int k = first; k <= lastDay; ++k) {
+            if (issue.IssuedOnDay(task, k))
+                estimateSum[k] += estimation;
         }
-        done[static_cast<size_t>(k)] += doneK;
-        estimate[static_cast<size_t>(k)] += EstimateOnDay(task, xp, k, doneK, issue);
+        return;
+    }
+    float running = 0.0f;
+    for (int k = 1; k <= std::min(lastDay, records); ++k) {
+        running += record[k - 1].doneDuringDay;
+        if (k >= first) {
+            doneSum[k] += running;
+            if (issue.IssuedOnDay(task, k))
+                estimateSum[k] += running + record[k - 1].todo;
+        }
+    }
+    // No records at all: the estimate is the initial one; past the records, 0.
+    if (records == 0) {
+        for (int k = first; k <= lastDay; ++k) {
+            if (issue.IssuedOnDay(task, k))
+                estimateSum[k] += task.estimation;
+        }
     }
 }
 
-void AddInto(std::vector<float>& total, const std::vector<float>& part)
+void AddInto(std::vector<float>& total, const std::vector<float>& part, size_t first)
 {
-    for (size_t k = 0; k < total.size(); ++k)
+    for (size_t k = first; k < total.size(); ++k)
         total[k] += part[k];
 }
 
@@ -118,7 +140,15 @@ float DoneOnDay(const Task& task, bool xp, int k)
 void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope,
                             int lastDay, std::vector<float>& done, std::vector<float>& estimate)
 {
+    SumDays(iteration, workType, scope, 0, lastDay, done, estimate);
+}
+
+void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope,
+                            int firstDay, int lastDay, std::vector<float>& done,
+                            std::vector<float>& estimate)
+{
     lastDay = std::max(lastDay, 0);
+    firstDay = std::clamp(firstDay, 0, lastDay);
     const size_t size = static_cast<size_t>(lastDay) + 1;
     done.assign(size, 0.0f);
     estimate.assign(size, 0.0f);
@@ -133,13 +163,13 @@ void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeK
         for (const auto& task : story->tasks) {
             if (!task->MatchesWorkType(workType) || !task->MatchesScope(scope))
                 continue;
-            AddTaskDays(*task, xp, lastDay, issue, storyDone, storyEstimate);
+            AddTaskDays(*task, xp, firstDay, lastDay, issue, storyDone, storyEstimate);
             any = true;
         }
         // Adding a story's zero sums changes nothing, so they are skipped.
         if (any) {
-            AddInto(done, storyDone);
-            AddInto(estimate, storyEstimate);
+            AddInto(done, storyDone, static_cast<size_t>(firstDay));
+            AddInto(estimate, storyEstimate, static_cast<size_t>(firstDay));
         }
     }
 }
@@ -208,7 +238,7 @@ void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType)
             any = true;
         }
         if (any)
-            AddInto(daily, storyDaily);
+            AddInto(daily, storyDaily, 0);
     }
 }
 

@@ -45,6 +45,9 @@ public:
     // The sums of one scope for k = 0..lastDay into done and estimate.
     static void SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope, int lastDay,
                         std::vector<float>& done, std::vector<float>& estimate);
+    // The same for k = firstDay..lastDay; the entries before are 0.
+    static void SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope, int firstDay,
+                        int lastDay, std::vector<float>& done, std::vector<float>& estimate);
     // The sums of one day, as GetDoneSum and GetEstimateSum give them.
     static void SumDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int day,
                        float& done, float& estimate);

@@ -129,16 +129,20 @@ float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate)
         dayIndex.push_back(static_cast<int>(k));
     }
 
+    // Only the days the span reaches are summed; a day after the track date
+    // reads day P.
     const int passed = PassedDays(*this);
-    const int needed = std::min(dayIndex.back(), passed);
+    if (passed == 0)
+        return 0.0f;
     std::vector<float> done;
     std::vector<float> estimate;
-    IterationDays::SumDays(*this, workType, ScopeAll, needed, done, estimate);
+    IterationDays::SumDays(*this, workType, ScopeAll, std::min(dayIndex.front(), passed),
+                           std::min(dayIndex.back(), passed), done, estimate);
     float best = 0.0f;
     for (int index : dayIndex) {
         float value = 0.0f;
         if (index > passed)
-            value = passed > 0 ? estimate[static_cast<size_t>(passed)] - done[static_cast<size_t>(passed)] : 0.0f;
+            value = estimate[static_cast<size_t>(passed)] - done[static_cast<size_t>(passed)];
         else
             value = estimate[static_cast<size_t>(index)] - done[static_cast<size_t>(index)];
         if (value > best)

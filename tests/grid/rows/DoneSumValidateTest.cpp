@@ -66,6 +66,11 @@ TEST(DoneSumValidate, EveryDayMessageWithTheFailingCell)
         {kXP, {u"1", u"4.5.1"}, u"Done Sum 4.5.1 for Mar 03 does not match format XXX.XX", 2},
         {kXP, {u"4a"}, u"Done Sum 4a for Mar 02 does not match format XXX.XX", 1},
         {kXP, {u"-3"}, u"Done Sum -3 for Mar 02 does not match format XXX.XX", 1},
+        // Digits beyond what the model's numbers hold are no amount either.
+        {kXP,
+         {u"1000000000000000000000000000000000000000"},
+         u"Done Sum 1000000000000000000000000000000000000000 for Mar 02 does not match format XXX.XX",
+         1},
         {kScrum, {u"1", u"3/"}, u"To Do for Mar 03 is empty", 2},
         {kScrum, {u"3/x"}, u"To Do x for Mar 02 does not match format XXX.XX", 1},
         {kScrum, {u"3/-1"}, u"To Do -1 for Mar 02 does not match format XXX.XX", 1},

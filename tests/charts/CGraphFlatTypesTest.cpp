@@ -124,6 +124,20 @@ TEST(StackedBarType, HoveredSegmentIsHighlightedAndNamedByItsColumnAndLegend) {
     EXPECT_TRUE(Near(At(image, chart.ColumnX(1), B - 5), kDone, 3));
 }
 
+TEST(StackedBarType, PageMouseMovesReachTheSegmentUnderTheMouse) {
+    QWidget page;
+    page.resize(700, 500);
+    ChartProbe chart(GraphTypeStackedBar, &page);
+    Fill(chart, {{{0, 20}, {1, 30}}, {{0, 25}, {1, 40}}});
+    chart.setGeometry(30, 40, 600, 400);
+    chart.RenderImage();
+    const int x = chart.ColumnX(2), y = chart.plotBottom_ - chart.ValueToHeight(25) - 10;
+    chart.TrackMouse(x + 30, y + 40);  // in the page's coordinates
+    EXPECT_EQ(chart.GetHoverText(), u"Mar 02 - To do: 40");
+    chart.TrackMouse(35, 45);  // the chart's top-left corner: nothing there
+    EXPECT_EQ(chart.GetHoverText(), u"");
+}
+
 TEST(LineType, NoValueLeavesAGapThatTheLineBridgesAndProjectedSegmentsAreDotted) {
     ChartProbe chart(GraphTypeLine);
     Fill(chart, {{{0, 10}, {1, kNoValue}},

@@ -13,10 +13,6 @@ namespace km {
 
 namespace {
 
-// Images of the undo history never leave memory: a protected project's
-// encrypted rates stay in them.
-constexpr SnapshotOptions kInMemory{.keepEncryptedRates = true};
-
 const char* const kCannotUndo =
     "The last change cannot be undone because the data has been changed since.\n"
     "The undo and redo history has been cleared.";
@@ -90,7 +86,7 @@ bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, M
             if (auto* project = dynamic_cast<Project*>(&object))
                 project->selectedNode.clear();
         }
-        return SaveSnapshotImage(kind, object, bytes, kInMemory);
+        return SaveSnapshotImage(kind, object, bytes, kUndoImageOptions);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -9,10 +9,6 @@ namespace km {
 
 namespace {
 
-// Images of the undo history never leave memory: a protected project's
-// encrypted rates stay in them, so undoing a step keeps the rates sealed.
-constexpr SnapshotOptions kInMemory{.keepEncryptedRates = true};
-
 template <typename Object>
 Object* As(ModelObject& object)
 {
@@ -23,7 +19,7 @@ bool ReadTask(Task& target, std::span<const uint8_t> image)
 {
     Task fresh;
     fresh.owner = target.owner;
-    if (!LoadSnapshotImage(fresh, image, kInMemory))
+    if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
         return false;
     Story* owner = target.owner;
     target = std::move(fresh);
@@ -35,7 +31,7 @@ bool ReadStory(Story& target, std::span<const uint8_t> image)
 {
     Story fresh;
     fresh.owner = target.owner;
-    if (!LoadSnapshotImage(fresh, image, kInMemory))
+    if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
         return false;
     Iteration* owner = target.owner;
     target = std::move(fresh);
@@ -49,7 +45,7 @@ bool ReadIteration(Iteration& target, std::span<const uint8_t> image)
 {
     auto fresh = std::make_unique<Iteration>();
     fresh->owner = target.owner;
-    if (!LoadSnapshotImage(*fresh, image, kInMemory))
+    if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
         return false;
     target.id = fresh->id;
     target.name = std::move(fresh->name);
@@ -79,7 +75,7 @@ bool ReadIteration(Iteration& target, std::span<const uint8_t> image)
 bool ReadProject(Project& target, std::span<const uint8_t> image)
 {
     auto fresh = std::make_unique<Project>();
-    if (!LoadSnapshotImage(*fresh, image, kInMemory))
+    if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
         return false;
     target.name = std::move(fresh->name);
     target.serverDocumentName = std::move(fresh->serverDocumentName);

@@ -12,6 +12,10 @@ namespace km {
 class ModelObject;
 class Project;
 
+// Images of the undo history never leave memory: a protected project's
+// encrypted rates stay in them, so undoing a step keeps the rates sealed.
+constexpr SnapshotOptions kUndoImageOptions{.keepEncryptedRates = true};
+
 // The object's GUID; false when the object is not of the kind.
 bool GetUndoObjectGuid(SnapshotKind kind, ModelObject& object, Guid& guid);
 

@@ -41,7 +41,9 @@ TEST(CGraphExtrapolation, PercentModeWidensBySharesOfAColumnNeverLeftOfTheLastRe
             EXPECT_EQ(days[k].centreTo, QPoint(x, chart.ValueToY(50 - 10 * float(k))));
             EXPECT_EQ(days[k].quad[2].x() - x, c.halfWidths[k]) << c.percent << " day " << k;
             EXPECT_EQ(days[k].quad[3].x(), c.lefts[k]) << c.percent << " day " << k;
-            if (k > 0) EXPECT_EQ(days[k].quad[0].x(), days[k - 1].quad[3].x());
+            if (k > 0) {
+                EXPECT_EQ(days[k].quad[0].x(), days[k - 1].quad[3].x());
+            }
         }
     }
 }

@@ -19,7 +19,9 @@ Project::Project()
 
 Project::~Project()
 {
-    Reset();
+    // Not Reset(): that draws a fresh GUID, which must not happen while the
+    // process is shutting the crypto library down.
+    iterations.clear();
 }
 
 void Project::Reset()

@@ -118,9 +118,10 @@ bool DoneSumRow::ValidateChangeDate(std::u16string& message, int& firstCounted) 
     const Date start = iteration->GetStartDate();
     const Date track = iteration->trackDate;
     if (CompareDateRefs(picked, start) < 0 || CompareDateRefs(picked, track) > 0) {
-        message = Message(IsXP() ? "Change Request Date should be between iteration start %1% and track date %2%."
-                                 : "Change Request Date should be between sprint start %1% and track date %2%.",
-                          {FormatShortDate(start, "%b %d, %Y"), FormatShortDate(track, "%b %d, %Y")});
+        const char* templ =
+            IsXP() ? "Change Request Date should be between iteration start %1% and track date %2%."
+                   : "Change Request Date should be between sprint start %1% and track date %2%.";
+        message = Message(templ, {FormatShortDate(start, "%b %d, %Y"), FormatShortDate(track, "%b %d, %Y")});
         return false;
     }
     firstCounted = iteration->GetDayIndex(picked);
@@ -188,8 +189,8 @@ bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& mess
         later = 0.0f;
         ReadNumberText(DayText(i + 1, first), later);
         if (later < earlier) {
-            message = FormatDoneSumMessage(DayText(i, first), iteration->FormatWorkDay(i + 1), DayText(i + 1, first),
-                                           iteration->FormatWorkDay(i + 2));
+            message = FormatDoneSumMessage(DayText(i, first), iteration->FormatWorkDay(i + 1),
+                                           DayText(i + 1, first), iteration->FormatWorkDay(i + 2));
             return false;
         }
     }

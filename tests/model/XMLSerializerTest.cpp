@@ -415,7 +415,7 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     // records than the document holds.
     std::string calendar;
     for (int k = 0; k < 20000; ++k)
-        calendar += "<workDay date=\"" + std::to_string(1772503200 + 86400 * k) + "\"/>";
+        calendar += "<workDay date=\"" + std::to_string(1772503200LL + 86400LL * k) + "\"/>";
     std::string tasks;
     for (int k = 0; k < 20000; ++k)
         tasks += "<task/>";

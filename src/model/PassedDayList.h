@@ -25,6 +25,9 @@ public:
     void CopyValuesFrom(const PassedDayList& source);
     // The four lists in order; reading replaces them.
     bool Serialize(BinaryArchive& ar);
+    // Each of the four lists by MergeVector (ListMerge.cpp).
+    static bool Merge(const PassedDayList& base, const PassedDayList& other,
+                      const PassedDayList& local, PassedDayList& result);
 
     Iteration* owner = nullptr;
     std::vector<int32_t> openedBugs;

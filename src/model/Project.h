@@ -101,6 +101,9 @@ public:
     void MarkIterationPresence(GuidPresenceMap& map, int version) const;
     bool ApplyIterationPresence(const Project& local, const Project& other,
                                 const GuidPresenceMap& map);
+    // Three-way merge into this freshly reset project (ProjectMerge.cpp);
+    // false at the first conflict, leaving this project unusable.
+    bool MergeProjects(const Project& other, const Project& local, const Project& base);
 
     std::string name;
     std::string serverDocumentName;

@@ -73,6 +73,8 @@ public:
                                   const Story& other);
     static bool ApplyTaskPresence(const GuidPresenceMap& map, const Story& local,
                                   const Story& other, Story& result);
+    // Called on the local version (StoryMerge.cpp).
+    bool Merge(int32_t number, const Story& base, const Story& other, Story& result) const;
 
     Iteration* owner = nullptr;
     Guid id;

@@ -69,6 +69,9 @@ public:
 
     static bool Serialize(Task& task, BinaryArchive& ar, bool snapshotMode, int version);
 
+    // Called on the local version (StoryMerge.cpp).
+    bool Merge(int32_t number, const Task& base, const Task& other, Task& result) const;
+
     // Workload of an assignee (empty name: unassigned work).
     float GetShareFactor(const std::string& assignee) const;
     float GetAssignedDone(const std::string& assignee) const;

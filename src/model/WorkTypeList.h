@@ -34,6 +34,10 @@ public:
     bool IsTrackable(int32_t id) const;
     // Stored only in undo snapshots; project files keep the predefined list.
     static bool Serialize(WorkTypeList& list, BinaryArchive& ar, bool snapshotMode);
+    // Work types are paired by id; all three lists must hold the same ids
+    // (ListMerge.cpp).
+    static bool Merge(const WorkTypeList& base, const WorkTypeList& other,
+                      const WorkTypeList& local, WorkTypeList& result);
 
     std::map<int32_t, WorkType> types;
 };

@@ -1,0 +1,76 @@
+#pragma once
+// Every open document owns one Merger. It keeps the base copy of the
+// document's project (as last read from or written to its file, or last
+// received from or sent to the server) with where it came from and, for a
+// file, the digest of the bytes it was read from. With these it tells the
+// document whether someone else changed the file, and merges that other
+// version with the document's own. It shows no message: every answer is a
+// flag, and the caller decides what the user sees.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Project.h"
+
+namespace km {
+
+class Merger {
+public:
+    Merger();
+    virtual ~Merger();
+    Merger(const Merger&) = delete;
+    Merger& operator=(const Merger&) = delete;
+
+    // Reads a project file of any format into `project`, silently. The file
+    // is read from its start wherever it is positioned; `path` only names
+    // it for the XML reader. A read project is synchronized and not new.
+    static bool LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path);
+
+    // The file's content becomes the base; path and digest are recorded.
+    // On failure the Merger has no base.
+    bool SetBaseFromFile(const std::u16string& path, std::FILE* file);
+    // A copy of a project in memory becomes the base (server documents); its
+    // server document name stands in for the path.
+    void SetBase(const Project& project);
+    // True when `path` is the base's file and its content no longer has the
+    // recorded digest, and also when the file cannot be read at all: a file
+    // whose state is unknown must never be overwritten unasked.
+    bool IsFileChanged(const std::u16string& path, std::FILE* file) const;
+    // The current content of the base's file becomes the other version;
+    // without a base nothing happens.
+    void LoadOtherFromFile(std::FILE* file);
+    // A copy of `project` (the server's newer copy) becomes the other
+    // version; false without a base.
+    bool TakeOther(const Project& project);
+    // Merges other, local and base three ways into `result`; false without
+    // both copies or on a conflict, and then `result` must not be used.
+    bool Merge(const Project& local, Project& result);
+    // Hands the other version to the caller; an empty one takes its place.
+    std::unique_ptr<Project> DetachOther();
+
+    bool HasBase() const { return hasBase_; }
+    bool HasOther() const { return hasOther_; }
+    const Project& GetBase() const { return *base_; }
+    const Project& GetOther() const { return *other_; }
+    const std::u16string& GetPath() const { return path_; }
+    const std::string& GetFileMd5() const { return fileMd5_; }
+
+private:
+    // Loads from the bytes of a whole file, so that a caller can keep the
+    // digest of exactly what was read.
+    static bool LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
+                                 const std::u16string& path);
+
+    std::unique_ptr<Project> base_;
+    std::unique_ptr<Project> other_;  // declared last: destroyed first
+    bool hasBase_ = false;
+    bool hasOther_ = false;
+    std::u16string path_;
+    std::string fileMd5_;
+};
+
+}  // namespace km

@@ -8,6 +8,7 @@
 
 #include "FigureTestTools.h"
 #include "model/ChartWorkTypes.h"
+#include "model/IterationDays.h"
 
 namespace km {
 namespace {
@@ -167,6 +168,19 @@ TEST(IterationFigureEdgesTest, EmptyIterations)
     EXPECT_EQ(bare->GetPlannedDoneAt(-1, 1), 0.0f);
     bare->GetTrackSeries(future, past);
     EXPECT_TRUE(future.empty() && past.empty());
+}
+
+TEST(IterationFigureEdgesTest, PassedDaysCountByCalendarDayAtAnyHour)
+{
+    // Work days stored at noon, track dates at every hour around them: the
+    // figures' own count agrees with the calendar's.
+    test::ProjectWithIteration f(ProjectTypeXP, 0, 0);
+    for (int k = 1; k <= 4; ++k)
+        f.iteration->InsertWorkDay(test::WorkDate(k), f.iteration->workDay);
+    for (int64_t hour = -30; hour <= 24 * 6; hour += 5) {
+        f.iteration->trackDate = test::Day(2026, 3, 2) + hour * 3600;
+        EXPECT_EQ(PassedDays(*f.iteration), f.iteration->GetPassedDayCount()) << hour;
+    }
 }
 
 TEST(IterationFigureEdgesTest, RecordsShorterThanTheCalendarCountAsZero)

@@ -1,0 +1,176 @@
+// Three-way merge of two versions of the generated large project against
+// their base, each version with a few hundred scattered edits that do not
+// conflict, at a tenth, half and all of the project's iterations (50 of 50
+// stories of 20 tasks, 60 work days). The merge should grow linearly with
+// the project: the edits stay the same in number.
+//
+// Peak memory is the most heap the merge held above what was in use when it
+// started, counted by this program's own operator new; most of it is the
+// result project itself. A deep copy of one version is the floor.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "generator/ProjectGenerator.h"
+#include "model/Project.h"
+
+namespace {
+
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
+
+void* Allocate(size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    size_t peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_heapInUse.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+namespace {
+
+using km::Project;
+
+constexpr int kEditsPerSide = 300;
+
+std::vector<km::Task*> AllTasks(Project& project)
+{
+    std::vector<km::Task*> tasks;
+    for (auto& iteration : project.iterations) {
+        for (auto& story : iteration->stories) {
+            for (auto& task : story->tasks)
+                tasks.push_back(task.get());
+        }
+    }
+    return tasks;
+}
+
+// Side 0 edits even-numbered tasks of the flat list, side 1 odd ones, so
+// the two never touch the same value; the stride scatters them over every
+// iteration.
+void ScatterEdits(Project& project, int side)
+{
+    std::vector<km::Task*> tasks = AllTasks(project);
+    const size_t half = tasks.size() / 2;
+    for (int k = 0; k < kEditsPerSide; ++k) {
+        km::Task& task = *tasks[2 * ((static_cast<size_t>(k) * 7919 + 13 * side) % half) + side];
+        switch (k % 3) {
+        case 0: task.name += side ? " (local)" : " (other)"; break;
+        case 1: task.estimation += 1.0f; break;
+        default:
+            if (!task.days.empty())
+                task.days.front().done += 0.5f;
+            else
+                task.description = "edited";
+            break;
+        }
+        if (k % 10 == 0)
+            task.owner->description += side ? " local" : " other";
+    }
+}
+
+struct Sample {
+    std::unique_ptr<Project> base, other, local;
+};
+
+Sample& GetSample(int iterations, bool scrum)
+{
+    // Kept to the end of the process on purpose: a project destroyed during
+    // exit would draw a GUID after the crypto library has shut down.
+    static auto* samples = new std::map<std::pair<int, bool>, Sample>;
+    Sample& sample = (*samples)[{iterations, scrum}];
+    if (!sample.base) {
+        km::bench::GeneratorOptions options;
+        options.iterations = iterations;
+        options.scrum = scrum;
+        sample.base = km::bench::GenerateProject(options);
+        sample.base->MarkAllSynchronized();
+        sample.other = std::make_unique<Project>();
+        sample.other->CopyFrom(*sample.base);
+        sample.local = std::make_unique<Project>();
+        sample.local->CopyFrom(*sample.base);
+        ScatterEdits(*sample.other, 0);
+        ScatterEdits(*sample.local, 1);
+    }
+    return sample;
+}
+
+void BM_MergeProjects(benchmark::State& state)
+{
+    Sample& s = GetSample(static_cast<int>(state.range(0)), state.range(1) != 0);
+    size_t worst = 0;
+    size_t tasks = AllTasks(*s.base).size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto result = std::make_unique<Project>();
+        state.ResumeTiming();
+        const size_t start = g_heapInUse.load();
+        g_heapPeak.store(start);
+        if (!result->MergeProjects(*s.other, *s.local, *s.base))
+            state.SkipWithError("merge conflict");
+        worst = std::max(worst, g_heapPeak.load() - start);
+        state.PauseTiming();
+        result.reset();
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = static_cast<double>(tasks);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+    state.counters["ns_per_task"] =
+        benchmark::Counter(static_cast<double>(tasks), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MergeProjects)
+    ->ArgsProduct({{5, 25, 50}, {0, 1}})
+    ->ArgNames({"iterations", "scrum"})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor: a deep copy of one version builds the same result objects.
+void BM_CopyFloor(benchmark::State& state)
+{
+    Sample& s = GetSample(static_cast<int>(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_unique<Project>();
+        state.ResumeTiming();
+        copy->CopyFrom(*s.local);
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyFloor)
+    ->ArgsProduct({{5, 25, 50}, {0, 1}})
+    ->ArgNames({"iterations", "scrum"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "charts/control/PrintWindowImage.h"
 #include "platform/SecretStore.h"
 #include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDocTemplate.h"
 
 #ifdef KM_HAVE_KEYCHAIN
 #include "KeychainSecretStore.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 #endif
 
     km::KestrelmondeApp app;
+    app.SetDocumentTemplate(std::make_unique<km::KestrelmondeDocTemplate>());
     app.Hooks().printWindowImage = [](QWidget* window, int margin) { km::PrintWindowImage(window, margin); };
     const int code = app.InitInstance(QApplication::arguments()) ? app.Run() : app.StartFailureCode();
     const int exitCode = app.ExitInstance(code);

@@ -1,0 +1,37 @@
+#pragma once
+// The window of one document: the project tree on the left and the view on
+// the right, split so that the view keeps its width and the tree gives way
+// when the window narrows.
+
+#include <QMdiSubWindow>
+
+class QSplitter;
+
+namespace km {
+
+class KestrelmondeDoc;
+class KestrelmondeView;
+class TreeView;
+
+class ChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 800;
+    static constexpr int kMinHeight = 480;
+    static constexpr int kTreeIdealWidth = 200;
+    static constexpr int kTreeMinWidth = 70;
+    static constexpr int kViewMinWidth = 700;
+
+    explicit ChildFrame(KestrelmondeDoc& document, QWidget* parent = nullptr);
+
+    TreeView* Tree() const { return tree_; }
+    KestrelmondeView* View() const { return view_; }
+    QSplitter* Splitter() const { return splitter_; }
+
+private:
+    QSplitter* splitter_;
+    KestrelmondeView* view_;
+    TreeView* tree_;
+};
+
+}  // namespace km

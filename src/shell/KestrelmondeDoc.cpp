@@ -1,0 +1,201 @@
+#include "shell/KestrelmondeDoc.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+
+#include "core/FormattedMessage.h"
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "platform/UserPrompt.h"
+#include "shell/CommandIds.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/MainFrame.h"
+#include "shell/TreeView.h"
+
+namespace km {
+
+namespace {
+
+std::optional<int> AskProjectType() {
+    const QStringList types{QStringLiteral("XP"), QStringLiteral("SCRUM")};
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(nullptr, QStringLiteral("Kestrelmonde"),
+                                                 QString::fromStdU16String(Translator::Translate("Dialog", "Project type")),
+                                                 types, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    return types.indexOf(chosen);
+}
+
+std::optional<std::u16string> AskSavePath() {
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kstz"));
+    dialog.setNameFilters({QStringLiteral("Compressed XML (*.kstz)"), QStringLiteral("Uncompressed XML (*.kstt)"),
+                           QStringLiteral("All Files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdU16String();
+}
+
+}  // namespace
+
+KestrelmondeDoc::KestrelmondeDoc() : project_(std::make_unique<Project>()) {
+    if (KestrelmondeApp* app = KestrelmondeApp::Instance()) {
+        mainFrame_ = app->GetMainFrame();
+        manager_ = &app->Documents();
+    }
+    NewSerializer();
+    chooseProjectType = AskProjectType;
+    chooseSavePath = AskSavePath;
+    if (mainFrame_) mainFrame_->SelectWorkStatusFilter(0);
+}
+
+KestrelmondeDoc::~KestrelmondeDoc() {
+    // The serializer refers to the project; it goes first.
+    serializer_.reset();
+}
+
+void KestrelmondeDoc::NewSerializer() {
+    serializer_ = XMLSerializer::NewDocument(project_.get());
+}
+
+StorageKind KestrelmondeDoc::StorageKindForPath(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u'/');
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return StoragePlainXml;
+    const std::u16string ext = path.substr(dot + 1);
+    if (ext == u"qvl") return StorageBinary;
+    if (ext == u"kstz") return StorageCompressedXml;
+    return StoragePlainXml;
+}
+
+bool KestrelmondeDoc::OnNewDocument() {
+    const std::optional<int> type = chooseProjectType ? chooseProjectType() : std::optional<int>(0);
+    if (!type) return false;
+    project_->type = *type;
+    return true;
+}
+
+const WorkTypeList* KestrelmondeDoc::GetWorkTypes() const { return project_->workTypes.get(); }
+
+void KestrelmondeDoc::AfterProjectTakenIn() {
+    if (mainFrame_ && project_->workTypes) mainFrame_->RefillRibbonWorkTypeCombo(*project_->workTypes);
+    workTypeFilter = -1;
+}
+
+SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
+    return tree_ ? tree_->PromptSaveChanges() : SavePromptResult::NothingToSave;
+}
+
+bool KestrelmondeDoc::HasSelectedNode() const { return tree_ && tree_->currentItem(); }
+
+void KestrelmondeDoc::ReselectNode() {
+    if (tree_) tree_->ReselectNode();
+}
+
+bool KestrelmondeDoc::CanGoToUpperNode() const {
+    return tree_ && tree_->currentItem() && tree_->currentItem()->parent();
+}
+
+void KestrelmondeDoc::GoToUpperNode() {
+    if (CanGoToUpperNode()) tree_->SelectNode(tree_->currentItem()->parent());
+}
+
+ShownSheet KestrelmondeDoc::GetShownSheet() const {
+    return view_ ? view_->GetShownSheet() : ShownSheet{};
+}
+
+bool KestrelmondeDoc::SaveModified() {
+    if (SavePromptStops(PromptSaveChanges())) return false;
+    if (!IsModified()) return true;
+    const std::u16string text = FormatTranslatedMessage("MessageBox", "Save changes to %1%?", GetTitle());
+    switch (ShowMessage(text, PromptButtons::YesNoCancel, PromptIcon::Warning)) {
+    case PromptAnswer::Yes: return DoFileSave();
+    case PromptAnswer::No: return true;
+    default: return false;
+    }
+}
+
+void KestrelmondeDoc::OnCloseDocument() {
+    if (mainFrame_) mainFrame_->SetValidationText({});
+}
+
+bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
+    switch (id) {
+    case cmd::FileSave: ui.enabled = IsModified(); return true;
+    case cmd::FileSaveAs: ui.enabled = true; return true;
+    case cmd::Undo:
+    case cmd::Redo: {
+        const auto& stack = id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
+        ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool KestrelmondeDoc::OnCommand(int id) {
+    switch (id) {
+    case cmd::FileSave: DoFileSave(); return true;
+    case cmd::FileSaveAs: DoSave(std::nullopt); return true;
+    case cmd::Undo: UndoRedo(false); return true;
+    case cmd::Redo: UndoRedo(true); return true;
+    default: return false;
+    }
+}
+
+void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
+    NodeKind kind = NodeNone;
+    Guid guid;
+    int page = 0;
+    if (tree_) {
+        guid = tree_->GetSelectedObjectGuid(kind);
+        page = tree_->GetActivePageIndex();
+        tree_->ClearSelection();
+    }
+    project_->CopyFrom(*project);
+    project.reset();
+    AfterProjectTakenIn();
+    if (tree_) {
+        tree_->SetProject(project_.get());
+        tree_->RebuildTree();
+        QTreeWidgetItem* node = kind == NodeNone ? nullptr : tree_->FindNodeByGuid(nullptr, kind, guid);
+        // The object may be gone with the merge: nothing may keep pointing at
+        // it, so the project's own node takes the selection.
+        if (!node) node = tree_->topLevelItem(0);
+        if (node) tree_->SelectNode(node);
+        tree_->StoreSelectionPath();
+        if (view_) view_->SetActivePage(page);
+    }
+    project_->undoHistory->ClearUndo();
+    project_->undoHistory->ClearRedo();
+}
+
+bool KestrelmondeDoc::UndoRedo(bool redo) {
+    UndoHistory& history = *project_->undoHistory;
+    if ((redo ? history.redoStack : history.undoStack).empty()) return false;
+    SnapshotKind kind{};
+    ModelObject* object = history.PeekTop(redo, *project_, kind);
+    if (tree_ && object == project_.get()) tree_->RefreshObjectNode(object, UndoChanged, project_->id);
+    int32_t page = 0;
+    int32_t action = 0;
+    Guid child;
+    const bool applied = history.Apply(redo, *project_, page, action, child);
+    if (tree_) {
+        tree_->ClearSelection();
+        // Loading an image keeps the object but makes its children anew.
+        if (applied && object) tree_->RebuildBelow(object);
+        else tree_->RebuildTree();
+        if (applied && object == project_.get()) AfterProjectTakenIn();
+        if (applied && object) tree_->RefreshObjectNode(object, action, child);
+        tree_->StoreSelectionPath();
+        if (applied && action == UndoChanged && view_) view_->SetActivePage(page);
+    }
+    if (applied) SetModifiedFlag(true);
+    return applied;
+}
+
+}  // namespace km

@@ -1,0 +1,99 @@
+#pragma once
+// One open project: its model, how it is stored, and the tree and view that
+// show it. Opening reads any of the three file formats; saving writes the
+// chosen one without ever leaving a half-written file, and merges changes
+// that another instance saved to the same file meanwhile.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/XMLSerializer.h"
+#include "shell/ShellDocument.h"
+
+namespace km {
+
+class DocumentManager;
+class KestrelmondeView;
+class MainFrame;
+class Project;
+class TreeView;
+
+enum StorageKind : int {
+    StorageBinary = 0,
+    StorageCompressedXml = 1,
+    StoragePlainXml = 2,
+    StorageServer = 3,
+};
+
+class KestrelmondeDoc : public ShellDocument {
+public:
+    KestrelmondeDoc();
+    ~KestrelmondeDoc() override;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::u16string& path) override;
+    bool OnSaveDocument(const std::u16string& path);
+    bool SaveModified() override;
+    void OnCloseDocument() override;
+    bool DoSave(const std::optional<std::u16string>& path);
+    bool DoFileSave();
+
+    bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
+    void ReplaceProject(std::unique_ptr<Project> project);
+    bool UndoRedo(bool redo);
+
+    // The extension of a chosen file picks its format; exact, case-sensitive.
+    static StorageKind StorageKindForPath(const std::u16string& path);
+
+    Project& GetProject() const { return *project_; }
+    StorageKind GetStorageKind() const { return storageKind_; }
+    XMLSerializerPtr GetSerializer() const { return serializer_; }
+    TreeView* GetTreeView() const { return tree_; }
+    KestrelmondeView* GetView() const { return view_; }
+    void SetTreeView(TreeView* tree) { tree_ = tree; }
+    void SetView(KestrelmondeView* view) { view_ = view; }
+    void SetDocumentManager(DocumentManager* manager) { manager_ = manager; }
+    void SetMainFrame(MainFrame* frame) { mainFrame_ = frame; }
+
+    // The dialogs of New and Save As; tests answer them.
+    std::function<std::optional<int>()> chooseProjectType;
+    std::function<std::optional<std::u16string>()> chooseSavePath;
+
+    // ShellDocument
+    const WorkTypeList* GetWorkTypes() const override;
+    SavePromptResult PromptSaveChanges() override;
+    bool HasSelectedNode() const override;
+    void ReselectNode() override;
+    bool CanGoToUpperNode() const override;
+    void GoToUpperNode() override;
+    bool HasView() const override { return view_ != nullptr; }
+    ShownSheet GetShownSheet() const override;
+    bool OnUpdateCommand(int id, CommandUpdate& ui) override;
+    bool OnCommand(int id) override;
+
+private:
+    void NewSerializer();
+    void AfterProjectTakenIn();
+    bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
+                  const std::u16string& path, int format, bool showErrors);
+    enum class External { Unchanged, Take, Cancel };
+    External ResolveExternalChange(const std::string& path, std::FILE* file);
+    bool BuildContent(StorageKind kind, const std::u16string& path, std::string& bytes);
+    bool WriteReplacing(const std::string& path, const std::string& bytes);
+    void SetBase(const std::string& path, const std::string& bytes);
+
+    std::unique_ptr<Project> project_;
+    TreeView* tree_ = nullptr;
+    KestrelmondeView* view_ = nullptr;
+    MainFrame* mainFrame_ = nullptr;
+    DocumentManager* manager_ = nullptr;
+    XMLSerializerPtr serializer_;
+    StorageKind storageKind_ = StorageBinary;
+    // Digest of the file as this document last read or wrote it.
+    std::string baseDigest_;
+    std::string basePath_;
+};
+
+}  // namespace km

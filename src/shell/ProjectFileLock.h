@@ -1,0 +1,39 @@
+#pragma once
+// An open project file held with an advisory lock: shared while it is read,
+// exclusive while it is written. The lock binds only instances of this
+// program; other programs may still change the file.
+
+#include <cstdio>
+#include <string>
+
+namespace km {
+
+class ProjectFileLock {
+public:
+    // Tries and pause between them while another instance holds the file.
+    static int retries;
+    static int retryDelayMs;
+
+    ProjectFileLock() = default;
+    ~ProjectFileLock() { Close(); }
+    ProjectFileLock(const ProjectFileLock&) = delete;
+    ProjectFileLock& operator=(const ProjectFileLock&) = delete;
+
+    // Opens the existing file for reading; false at once when it cannot be
+    // opened at all (errorText says why).
+    bool OpenForReading(const std::string& path, std::string& errorText);
+    // Opens the file for writing, creating it when missing; created tells
+    // whether this call made it.
+    bool OpenForWriting(const std::string& path, bool& created);
+    // Takes the lock, retrying; false when the file stays busy.
+    bool Lock(bool exclusive);
+
+    std::FILE* File() const { return file_; }
+    void Close();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace km

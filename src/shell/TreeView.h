@@ -1,0 +1,153 @@
+#pragma once
+// The project tree: the project, its iterations, their stories and their
+// tasks as four levels of nodes. Selecting a node shows that object in the
+// view; the selection is kept in the project as a path of labels. The
+// structural commands (add, delete, copy, paste, drag and drop) change the
+// model, mirror it in the nodes and record each change for undo.
+
+#include <QTreeWidget>
+
+#include <map>
+#include <string>
+
+#include "platform/Guid.h"
+#include "shell/CommandTarget.h"
+#include "shell/NodeKind.h"
+#include "shell/SavePromptResult.h"
+
+namespace km {
+
+class Iteration;
+class KestrelmondeDoc;
+class KestrelmondeView;
+class ModelObject;
+class Project;
+class Story;
+class Task;
+
+namespace treecmd {
+constexpr int AddProjectNode = 32773;
+constexpr int AddIteration = 32775;
+constexpr int AddSprint = 32794;
+constexpr int AddStory = 32777;
+constexpr int AddTask = 32780;
+constexpr int Delete = 32779;
+constexpr int Copy = 32804;
+constexpr int Paste = 32806;
+}  // namespace treecmd
+
+class TreeView : public QTreeWidget, public CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr int kObjectRole = Qt::UserRole;
+    static constexpr int kImageRole = Qt::UserRole + 1;
+
+    TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* parent = nullptr);
+    ~TreeView() override;
+
+    void SetProject(Project* project) { project_ = project; }
+    Project* GetProject() const { return project_; }
+
+    void RebuildTree();
+    QTreeWidgetItem* AddProjectNode();
+    QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
+    QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
+    QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
+    void DeleteChildNodes(const ModelObject* object);
+    // The nodes below an object made anew after its content was replaced.
+    void RebuildBelow(ModelObject* object);
+
+    NodeKind GetNodeKind(const QTreeWidgetItem* node) const;
+    std::u16string GetNodeKindName(const QTreeWidgetItem* node) const;
+    SavePromptResult PromptSaveChanges();
+    void StoreSelectionPath();
+    void RestoreSelectionPath();
+    QTreeWidgetItem* FindNodeByGuid(QTreeWidgetItem* start, NodeKind kind, const Guid& guid) const;
+    Guid GetSelectedObjectGuid(NodeKind& kind) const;
+    void RefreshObjectNode(ModelObject* object, int action, const Guid& guid);
+    void SetNodeText(const ModelObject* object, const std::u16string& text);
+    void RefreshTaskNode(Task& task);
+    int GetActivePageIndex() const;
+    bool IsSelectedNodeNew() const;
+    void DeleteSelectedNode(bool confirm);
+
+    QTreeWidgetItem* NodeOf(const ModelObject* object) const;
+    static ModelObject* ObjectOf(const QTreeWidgetItem* node);
+    static Guid GuidOf(const QTreeWidgetItem* node, NodeKind kind);
+    static int ImageOf(const QTreeWidgetItem* node);
+    static int TaskImage(const Task& task);
+
+    // Selection through the same checks as a click.
+    void SelectNode(QTreeWidgetItem* node);
+    void ClearSelection();
+    void ReselectNode();
+
+    // Commands of the context menu and keys.
+    void AddIteration();
+    void AddStory();
+    void AddTask();
+    void CopySelected();
+    void PasteOnSelected();
+    bool CanPaste() const;
+    bool HasCopySource() const { return source_.kind != NodeNone; }
+
+    // Dragging: the node grabbed, the node hovered (true when it can take
+    // the drop) and the release.
+    void BeginDrag(QTreeWidgetItem* node, bool copy);
+    bool DragOver(QTreeWidgetItem* node);
+    void EndDrag();
+    bool IsDragging() const { return dragging_; }
+    bool CopyFlag() const { return copy_; }
+
+    bool OnUpdateCommand(int id, CommandUpdate& ui) override;
+    bool OnCommand(int id) override;
+    QString CommandText(int id) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Held by identity, so that a rebuild that frees the nodes cannot leave
+    // a dangling handle behind.
+    struct NodeRef {
+        NodeKind kind = NodeNone;
+        Guid guid;
+    };
+    NodeRef RefOf(const QTreeWidgetItem* node) const;
+    QTreeWidgetItem* Resolve(const NodeRef& ref) const;
+
+    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label, int image);
+    void DeleteNode(QTreeWidgetItem* node);
+    void ForgetSubtree(QTreeWidgetItem* node);
+    void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void ShowSheetFor(QTreeWidgetItem* node);
+    void SetBold(QTreeWidgetItem* node, bool bold);
+    void RenumberTaskNodes(QTreeWidgetItem* storyNode);
+    void SortChildNodes(QTreeWidgetItem* parent);
+    void InsertKeyOn(QTreeWidgetItem* node);
+    bool MoveTest(QTreeWidgetItem* hovered, QTreeWidgetItem* source) const;
+    bool CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
+    bool AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
+    void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
+    int SelectedNodeKind() const;
+
+    KestrelmondeDoc& document_;
+    KestrelmondeView* view_;
+    Project* project_ = nullptr;
+    std::map<const ModelObject*, QTreeWidgetItem*> nodes_;
+    const ModelObject* boldObject_ = nullptr;
+    bool reverting_ = false;
+
+    NodeRef source_;
+    NodeRef target_;
+    bool dragging_ = false;
+    bool copy_ = false;
+    QTreeWidgetItem* pressed_ = nullptr;
+    QPoint pressPos_;
+};
+
+}  // namespace km

@@ -1,0 +1,470 @@
+// The tree's structural commands: add, delete, copy, paste, drag and drop.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include "core/FormattedMessage.h"
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "platform/UserPrompt.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
+
+namespace km {
+
+namespace {
+
+int NumberOf(const QTreeWidgetItem* node, NodeKind kind) {
+    ModelObject* object = TreeView::ObjectOf(node);
+    switch (kind) {
+    case NodeIteration: return static_cast<Iteration*>(object)->no;
+    case NodeStory: return static_cast<Story*>(object)->no;
+    case NodeTask: return static_cast<Task*>(object)->no;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int TreeView::SelectedNodeKind() const { return currentItem() ? GetNodeKind(currentItem()) : NodeNone - 1; }
+
+TreeView::NodeRef TreeView::RefOf(const QTreeWidgetItem* node) const {
+    if (!node) return {};
+    const NodeKind kind = GetNodeKind(node);
+    if (kind == NodeNone) return {};
+    return {kind, GuidOf(node, kind)};
+}
+
+QTreeWidgetItem* TreeView::Resolve(const NodeRef& ref) const {
+    return ref.kind == NodeNone ? nullptr : FindNodeByGuid(nullptr, ref.kind, ref.guid);
+}
+
+// Adding ------------------------------------------------------------------
+
+void TreeView::AddIteration() {
+    project_->undoHistory->TakeProjectSnapshot(*project_);
+    IterationPtr iteration = project_->AddIteration("");
+    if (!iteration) return;
+    if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_)) SelectNode(node);
+    document_.SetModifiedFlag(true);
+}
+
+void TreeView::AddStory() {
+    QTreeWidgetItem* node = currentItem();
+    if (GetNodeKind(node) != NodeIteration) return;
+    auto* iteration = static_cast<Iteration*>(ObjectOf(node));
+    project_->undoHistory->TakeIterationSnapshot(*iteration);
+    StoryPtr story = iteration->AddStory("");
+    if (!story) return;
+    if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration)) SelectNode(added);
+    document_.SetModifiedFlag(true);
+}
+
+void TreeView::AddTask() {
+    QTreeWidgetItem* node = currentItem();
+    if (GetNodeKind(node) != NodeStory) return;
+    auto* story = static_cast<Story*>(ObjectOf(node));
+    project_->undoHistory->TakeStorySnapshot(*story);
+    TaskPtr task = story->AddTask();
+    if (!task) return;
+    if (QTreeWidgetItem* added = AddTaskNode(*task, *story)) SelectNode(added);
+    document_.SetModifiedFlag(true);
+}
+
+// Deleting ----------------------------------------------------------------
+
+void TreeView::DeleteSelectedNode(bool confirm) {
+    QTreeWidgetItem* node = currentItem();
+    if (!node) return;
+    const QString label = node->text(0);
+    const NodeKind kind = GetNodeKind(node);
+    if (confirm && kind != NodeProject && kind != NodeNone) {
+        std::u16string question;
+        if (label.isEmpty()) {
+            question = FormatTranslatedMessage("MessageBox", "Do you really want to delete just created %1%?",
+                                               GetNodeKindName(node));
+        } else {
+            question = FormatTranslatedMessage("MessageBox", "Do you really want to delete '%1%'", label.toStdU16String());
+            if (kind == NodeIteration)
+                question += Translator::Translate("MessageBox", " together with all information about child Stories and Tasks?");
+            else if (kind == NodeStory)
+                question += Translator::Translate("MessageBox", " together with all information about child Tasks?");
+            else
+                question += u"?";
+        }
+        if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return;
+    }
+    const int page = GetActivePageIndex();
+    QTreeWidgetItem* parent = node->parent();
+    UndoHistory& undo = *project_->undoHistory;
+
+    // Objects go by identity: names repeat and task numbers have gaps.
+    switch (kind) {
+    case NodeIteration: {
+        auto* iteration = static_cast<Iteration*>(ObjectOf(node));
+        const Guid guid = iteration->GetGuid();
+        const bool isNew = iteration->isNew;
+        undo.TakeProjectSnapshot(*project_);
+        DeleteNode(node);
+        project_->RemoveIteration(iteration);
+        if (!isNew) undo.RecordProjectChange(*project_, page, false, true, UndoBringsChild, guid);
+        break;
+    }
+    case NodeStory: {
+        auto* story = static_cast<Story*>(ObjectOf(node));
+        auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
+        const Guid guid = story->GetGuid();
+        const bool isNew = story->isNew;
+        undo.TakeIterationSnapshot(*iteration);
+        const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
+        DeleteNode(node);
+        iteration->RemoveStory(story);
+        if (!hadNext) {
+            ClearSelection();
+            SelectNode(parent);
+        }
+        if (!isNew) undo.RecordIterationChange(*iteration, page, false, true, UndoBringsChild, guid);
+        break;
+    }
+    case NodeTask: {
+        auto* task = static_cast<Task*>(ObjectOf(node));
+        auto* story = static_cast<Story*>(ObjectOf(parent));
+        const Guid guid = task->id;
+        const bool isNew = task->isNew;
+        undo.TakeStorySnapshot(*story);
+        ClearSelection();
+        DeleteNode(node);
+        story->RemoveTask(task);
+        if (view_) view_->DestroyTaskSheet();
+        RenumberTaskNodes(parent);
+        SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
+        if (!isNew) undo.RecordStoryChange(*story, page, false, true, UndoBringsChild, guid);
+        break;
+    }
+    default: break;
+    }
+    document_.SetModifiedFlag(true);
+}
+
+void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
+    if (!storyNode) return;
+    for (int i = 0; i < storyNode->childCount(); ++i) {
+        auto* task = static_cast<Task*>(ObjectOf(storyNode->child(i)));
+        task->no = i + 1;
+        if (task->syncStatus == SyncSynchronized) task->syncStatus = SyncModified;
+        RefreshTaskNode(*task);
+    }
+}
+
+void TreeView::SortChildNodes(QTreeWidgetItem* parent) {
+    if (!parent) return;
+    const NodeKind kind = static_cast<NodeKind>(GetNodeKind(parent) + 1);
+    QTreeWidgetItem* current = currentItem();
+    const bool wasReverting = reverting_;
+    reverting_ = true;
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    std::stable_sort(children.begin(), children.end(), [kind](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return NumberOf(a, kind) < NumberOf(b, kind);
+    });
+    parent->addChildren(children);
+    if (current) setCurrentItem(current);
+    reverting_ = wasReverting;
+}
+
+// Copy, paste, drag and drop ------------------------------------------------
+
+void TreeView::CopySelected() {
+    QTreeWidgetItem* node = currentItem();
+    if (!node || GetNodeKind(node) == NodeProject) return;
+    source_ = RefOf(node);
+    copy_ = true;
+}
+
+bool TreeView::AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const {
+    const NodeKind s = GetNodeKind(source);
+    const NodeKind t = GetNodeKind(target);
+    return target == source->parent() || (s == NodeTask && t == NodeStory) || (s == NodeStory && t == NodeIteration);
+}
+
+bool TreeView::CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const {
+    if (!source || !target) return false;
+    const NodeKind s = GetNodeKind(source);
+    const NodeKind t = GetNodeKind(target);
+    const bool asChild = AsChild(target, source);
+    if (s != t && !asChild) return false;
+    QTreeWidgetItem* newParent = asChild ? target : target->parent();
+    if (!source->parent() || !newParent) return false;
+    if (s < NodeProject || s > NodeTask) return false;
+    if (s == NodeStory && GetNodeKind(newParent) != GetNodeKind(source->parent())) return false;
+    return true;
+}
+
+bool TreeView::MoveTest(QTreeWidgetItem* hovered, QTreeWidgetItem* source) const {
+    if (!hovered || !source || !source->parent()) return false;
+    QTreeWidgetItem* parent = source->parent();
+    const int index = parent->indexOfChild(source);
+    if (hovered->parent() == parent) {
+        const int at = parent->indexOfChild(hovered);
+        if (at != index && at != index - 1) return true;
+    }
+    if (hovered == parent && index > 0) return true;
+    const NodeKind h = GetNodeKind(hovered);
+    return GetNodeKind(source) == NodeStory && (h == NodeStory || h == NodeIteration);
+}
+
+bool TreeView::CanPaste() const {
+    QTreeWidgetItem* source = Resolve(source_);
+    return source && currentItem() && CopyTest(currentItem(), source);
+}
+
+void TreeView::PasteOnSelected() {
+    QTreeWidgetItem* source = Resolve(source_);
+    QTreeWidgetItem* target = currentItem();
+    if (!source || !target || !CopyTest(target, source)) return;
+    // Paste copies, also when the remembered source comes from a refused
+    // move drag.
+    copy_ = true;
+    Drop(source, target, true);
+}
+
+void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
+    source_ = RefOf(node);
+    target_ = {};
+    dragging_ = true;
+    copy_ = copy;
+    if (source_.kind != NodeNone) grabMouse();
+}
+
+bool TreeView::DragOver(QTreeWidgetItem* node) {
+    if (!dragging_) return false;
+    QTreeWidgetItem* source = Resolve(source_);
+    const bool allowed = node && source && (copy_ ? CopyTest(node, source) : MoveTest(node, source));
+    target_ = allowed ? RefOf(node) : NodeRef{};
+    if (allowed) setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
+    else setCursor(Qt::ForbiddenCursor);
+    return allowed;
+}
+
+void TreeView::EndDrag() {
+    if (!dragging_) return;
+    releaseMouse();
+    unsetCursor();
+    dragging_ = false;
+    QTreeWidgetItem* source = Resolve(source_);
+    QTreeWidgetItem* target = Resolve(target_);
+    if (source && target) Drop(source, target, copy_);
+}
+
+void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy) {
+    if (!source || !target) return;
+    const NodeKind kind = GetNodeKind(source);
+    const bool asChild = AsChild(target, source);
+    if (kind != GetNodeKind(target) && !asChild) return;
+    QTreeWidgetItem* oldParent = source->parent();
+    QTreeWidgetItem* newParent = asChild ? target : target->parent();
+    if (!oldParent || !newParent) return;
+    UndoHistory& undo = *project_->undoHistory;
+    const int position = asChild ? (kind == NodeTask ? 1 : 0) : NumberOf(target, kind) + 1;
+    ModelObject* recorded = nullptr;  // whose change the undo step holds
+    Guid childGuid;
+
+    if (kind == NodeIteration) {
+        auto* iteration = static_cast<Iteration*>(ObjectOf(source));
+        undo.TakeProjectSnapshot(*project_);
+        if (copy) {
+            IterationPtr made = project_->InsertIterationCopy(*iteration, position, false);
+            if (made) AddIterationNode(*made, *project_);
+        } else {
+            project_->MoveIterationNumber(iteration->no, position);
+        }
+        project_->SortIterationsByNumber();
+        recorded = project_;
+        childGuid = project_->id;
+    } else if (kind == NodeStory) {
+        auto* story = static_cast<Story*>(ObjectOf(source));
+        auto* oldIteration = static_cast<Iteration*>(ObjectOf(oldParent));
+        auto* newIteration = static_cast<Iteration*>(ObjectOf(newParent));
+        const bool elsewhere = oldIteration != newIteration;
+        if (copy || elsewhere) {
+            if (copy) undo.TakeIterationSnapshot(*newIteration);
+            else undo.TakeProjectSnapshot(*project_);
+            StoryPtr made = newIteration->InsertStoryCopy(*story, position, elsewhere);
+            if (made) AddStoryNode(*made, *newIteration);
+            if (!copy) {
+                DeleteNode(source);
+                source = nullptr;
+                oldIteration->RemoveStory(story);
+                source_ = {};
+            }
+        } else {
+            undo.TakeIterationSnapshot(*newIteration);
+            newIteration->MoveStoryNumber(story->no, position);
+        }
+        newIteration->SortStoriesByNumber();
+        recorded = (!copy && elsewhere) ? static_cast<ModelObject*>(project_) : newIteration;
+        childGuid = recorded == project_ ? project_->id : newIteration->GetGuid();
+    } else if (kind == NodeTask) {
+        auto* task = static_cast<Task*>(ObjectOf(source));
+        auto* newStory = static_cast<Story*>(ObjectOf(newParent));
+        undo.TakeStorySnapshot(*newStory);
+        if (copy) {
+            TaskPtr made = newStory->InsertTaskCopy(*task, position, false, false);
+            if (made) AddTaskNode(*made, *newStory);
+        } else {
+            newStory->MoveTaskNumber(task->no, position);
+            newStory->SortTasksByNumber();
+        }
+        recorded = newStory;
+        childGuid = newStory->GetGuid();
+    } else {
+        return;
+    }
+
+    SortChildNodes(newParent);
+    if (source && kind == NodeTask) {
+        RenumberTaskNodes(newParent);
+        static_cast<Story*>(ObjectOf(newParent))->SortTasksByNumber();
+    }
+    if (recorded == project_) undo.RecordProjectChange(*project_, 0, false, true, UndoChanged, childGuid);
+    else if (kind == NodeTask) undo.RecordStoryChange(*static_cast<Story*>(recorded), 0, false, true, UndoChanged, childGuid);
+    else undo.RecordIterationChange(*static_cast<Iteration*>(recorded), 0, false, true, UndoChanged, childGuid);
+
+    source_ = {};
+    target_ = {};
+    document_.SetModifiedFlag(true);
+    copy_ = false;
+}
+
+// Commands, menu and keys ---------------------------------------------------
+
+QString TreeView::CommandText(int id) const {
+    const auto text = [](const char* english, const char* accelerator) {
+        return QString::fromStdU16String(Translator::Translate("PopupMenu", english)) + QString::fromLatin1(accelerator);
+    };
+    switch (id) {
+    case treecmd::AddIteration:
+    case treecmd::AddSprint:
+        return project_ && project_->IsXP() ? text("Add &Iteration", "\tINSERT") : text("Add S&print", "\tINSERT");
+    case treecmd::AddStory: return text("Add &Story", "\tINSERT");
+    case treecmd::AddTask: return text("Add &Task", "\tINSERT");
+    case treecmd::Delete: return text("&Delete", "\tDELETE");
+    case treecmd::Copy: return text("Copy", "");
+    case treecmd::Paste: return text("Paste", "");
+    default: return {};
+    }
+}
+
+bool TreeView::OnUpdateCommand(int id, CommandUpdate& ui) {
+    const int kind = SelectedNodeKind();
+    switch (id) {
+    case treecmd::AddIteration:
+    case treecmd::AddSprint: ui.enabled = kind == NodeProject && !project_->isNew; return true;
+    case treecmd::AddStory: ui.enabled = kind == NodeIteration; return true;
+    case treecmd::AddTask: ui.enabled = kind == NodeStory; return true;
+    case treecmd::Delete:
+    case treecmd::Copy: ui.enabled = currentItem() && kind != NodeProject; return true;
+    case treecmd::Paste: ui.enabled = CanPaste(); return true;
+    case treecmd::AddProjectNode: ui.enabled = topLevelItemCount() == 0; return true;
+    default: return view_ ? view_->OnUpdateCommand(id, ui) : false;
+    }
+}
+
+bool TreeView::OnCommand(int id) {
+    switch (id) {
+    case treecmd::AddIteration:
+    case treecmd::AddSprint: AddIteration(); return true;
+    case treecmd::AddStory: AddStory(); return true;
+    case treecmd::AddTask: AddTask(); return true;
+    case treecmd::Delete: DeleteSelectedNode(true); return true;
+    case treecmd::Copy: CopySelected(); return true;
+    case treecmd::Paste: PasteOnSelected(); return true;
+    default: return view_ ? view_->OnCommand(id) : false;
+    }
+}
+
+void TreeView::contextMenuEvent(QContextMenuEvent* event) {
+    if (SavePromptStops(PromptSaveChanges())) return;
+    if (QTreeWidgetItem* node = itemAt(event->pos()); node && node != currentItem()) SelectNode(node);
+    QMenu menu(this);
+    const int addIteration = project_->IsXP() ? treecmd::AddIteration : treecmd::AddSprint;
+    const auto add = [&](int id) {
+        CommandUpdate ui;
+        OnUpdateCommand(id, ui);
+        QAction* action = menu.addAction(CommandText(id));
+        action->setEnabled(ui.enabled);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    };
+    add(addIteration);
+    add(treecmd::AddStory);
+    add(treecmd::AddTask);
+    menu.addSeparator();
+    add(treecmd::Delete);
+    menu.addSeparator();
+    add(treecmd::Copy);
+    add(treecmd::Paste);
+    menu.exec(event->globalPos());
+}
+
+void TreeView::InsertKeyOn(QTreeWidgetItem* node) {
+    switch (GetNodeKind(node)) {
+    case NodeProject: AddIteration(); break;
+    case NodeIteration: AddStory(); break;
+    case NodeStory: AddTask(); break;
+    case NodeTask:
+        SelectNode(node->parent());
+        AddTask();
+        break;
+    default: break;
+    }
+}
+
+void TreeView::keyPressEvent(QKeyEvent* event) {
+    QTreeWidgetItem* node = currentItem();
+    if (event->key() == Qt::Key_Delete && node && GetNodeKind(node) != NodeProject) {
+        DeleteSelectedNode(true);
+        return;
+    }
+    if (event->key() == Qt::Key_Insert && node && GetNodeKind(node) != NodeNone) {
+        if (SavePromptStops(PromptSaveChanges())) return;
+        InsertKeyOn(node);
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void TreeView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
+    pressPos_ = event->position().toPoint();
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TreeView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (dragging_) {
+        DragOver(itemAt(pos));
+        return;
+    }
+    if (pressed_ && (event->buttons() & Qt::LeftButton) &&
+        (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        BeginDrag(pressed_, event->modifiers() & Qt::ControlModifier);
+        pressed_ = nullptr;
+        return;
+    }
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void TreeView::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = nullptr;
+    if (dragging_) {
+        EndDrag();
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace km

@@ -1,0 +1,287 @@
+// Opening and saving project files through the document: formats, busy
+// files, changes made by another instance, and saves that must never lose
+// what was on disk.
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ProjectDocumentFixture.h"
+#include "core/TextEncoding.h"
+#include "model/SniffProjectFile.h"
+
+namespace km::test {
+namespace {
+
+std::string ReadAll(const std::u16string& path) {
+    std::ifstream in(WideToUtf8(path), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteAll(const std::u16string& path, const std::string& bytes) {
+    std::ofstream(WideToUtf8(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool FileExists(const std::u16string& path) { return ::access(WideToUtf8(path).c_str(), F_OK) == 0; }
+
+// Holds the file as another instance would while it writes it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::u16string& path) : fd_(::open(WideToUtf8(path).c_str(), O_RDWR)) {
+        ::flock(fd_, LOCK_EX);
+    }
+    ~HeldFile() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensTheSame) {
+    struct Case {
+        const char* name;
+        StorageKind kind;
+    } cases[] = {{"a.qvl", StorageBinary},
+                 {"b.kstz", StorageCompressedXml},
+                 {"c.kstt", StoragePlainXml},
+                 {"d.KSTZ", StoragePlainXml},
+                 {"e.xml", StoragePlainXml}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDocument d = MakeSample();
+        d.Tree().SelectNode(Node(d.Tree(), {0, 0, 1}));
+        const std::string outline = Outline(d.Tree());
+        ASSERT_TRUE(SaveAs(d, Path(c.name)));
+        EXPECT_EQ(d.doc->GetStorageKind(), c.kind);
+        EXPECT_EQ(SniffProjectFile(Path(c.name), nullptr, false), static_cast<int>(c.kind));
+        EXPECT_FALSE(d.doc->IsModified());
+        EXPECT_EQ(d.doc->GetTitle(), QString::fromLatin1(c.name).toStdU16String());
+
+        OpenDocument again = Open(Path(c.name));
+        ASSERT_TRUE(again.doc);
+        EXPECT_EQ(again.doc->GetStorageKind(), c.kind);
+        EXPECT_EQ(Outline(again.Tree()), outline);
+        // The selection path travels with the file.
+        ASSERT_TRUE(again.Tree().currentItem());
+        EXPECT_EQ(again.Tree().currentItem()->text(0), "2: Check");
+        EXPECT_FALSE(again.Model().isNew);
+    }
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(ProjectDocumentTest, SaveKeepsTheOpenedFormatAndWritesTheSameTwice) {
+    OpenDocument first = MakeSample();
+    ASSERT_TRUE(SaveAs(first, Path("p.qvl")));
+    OpenDocument d = Open(Path("p.qvl"));
+    ASSERT_TRUE(d.doc);
+    d.doc->SetModifiedFlag(true);
+    ASSERT_TRUE(d.doc->DoFileSave());
+    EXPECT_EQ(SniffProjectFile(Path("p.qvl"), nullptr, false), kProjectFileBinary);
+    // The first save still carries the sync marks of the load's renumbering.
+    ASSERT_TRUE(d.doc->DoFileSave());
+    const std::string once = ReadAll(Path("p.qvl"));
+    ASSERT_TRUE(d.doc->DoFileSave());
+    EXPECT_EQ(ReadAll(Path("p.qvl")), once);
+    EXPECT_TRUE(prompt.shown.empty());  // no external change seen the second time
+}
+
+TEST_F(ProjectDocumentTest, ANewDocumentSavesThroughTheSaveAsDialog) {
+    OpenDocument d = Make();
+    ASSERT_TRUE(d.doc->OnNewDocument());
+    int asked = 0;
+    d.doc->chooseSavePath = [&] {
+        ++asked;
+        return std::optional<std::u16string>(Path("new.kstz"));
+    };
+    ASSERT_TRUE(d.doc->DoFileSave());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(d.doc->GetPathName(), Path("new.kstz"));
+
+    d.doc->chooseSavePath = [] { return std::optional<std::u16string>(); };
+    EXPECT_FALSE(d.doc->DoSave(std::nullopt));  // the dialog cancelled
+}
+
+TEST_F(ProjectDocumentTest, ABusyFileFailsAfterTheRetriesAndStaysUntouched) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("busy.kstt")));
+    const std::string before = ReadAll(Path("busy.kstt"));
+    d.Model().name = "Changed";
+    {
+        HeldFile held(Path("busy.kstt"));
+        EXPECT_FALSE(d.doc->SaveProjectToFile(Path("busy.kstt"), StoragePlainXml));
+        EXPECT_FALSE(Open(Path("busy.kstt")).doc);
+    }
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    const std::string message = "Cannot open file '" + WideToUtf8(Path("busy.kstt")) + "'";
+    EXPECT_EQ(prompt.Text(0), message);
+    EXPECT_EQ(prompt.Text(1), message);
+    EXPECT_EQ(ReadAll(Path("busy.kstt")), before);
+    EXPECT_TRUE(d.doc->SaveProjectToFile(Path("busy.kstt"), StoragePlainXml));  // free again
+}
+
+TEST_F(ProjectDocumentTest, SaveAsKeepsAFileItDidNotCreate) {
+    WriteAll(Path("theirs.kstz"), "someone else's file");
+    OpenDocument d = MakeSample();
+    {
+        HeldFile held(Path("theirs.kstz"));
+        EXPECT_FALSE(SaveAs(d, Path("theirs.kstz")));
+    }
+    EXPECT_EQ(ReadAll(Path("theirs.kstz")), "someone else's file");
+    EXPECT_TRUE(d.doc->GetPathName().empty());
+}
+
+TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("keep.kstt")));
+    const std::string before = ReadAll(Path("keep.kstt"));
+    for (int i = 0; i < 200; ++i) d.Model().AddIteration("More " + std::to_string(i));
+    d.doc->SetModifiedFlag(true);
+
+    // Writes beyond the old size fail, as on a full disk.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = d.doc->DoFileSave();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(Path("keep.kstt")), before);
+    EXPECT_TRUE(d.doc->IsModified());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Error saving document.");
+}
+
+TEST_F(ProjectDocumentTest, AShorterSaveKeepsNothingOfTheEarlierContent) {
+    OpenDocument d = MakeSample();
+    for (int i = 0; i < 50; ++i) d.Model().AddIteration("Filler " + std::to_string(i));
+    ASSERT_TRUE(SaveAs(d, Path("short.kstt")));
+    const size_t longer = ReadAll(Path("short.kstt")).size();
+    OpenDocument small = MakeSample();
+    small.Model().name = "Small";
+    ASSERT_TRUE(small.doc->SaveProjectToFile(Path("short.kstt"), StoragePlainXml));
+    const std::string now = ReadAll(Path("short.kstt"));
+    EXPECT_LT(now.size(), longer);
+    EXPECT_EQ(now.find("Filler"), std::string::npos);
+    EXPECT_NE(now.find("Small"), std::string::npos);
+}
+
+// Another instance saves the same file between this document's load and
+// its save.
+class ExternalChangeTest : public ProjectDocumentTest {
+protected:
+    void SetUp() override {
+        ProjectDocumentTest::SetUp();
+        OpenDocument seed = MakeSample();
+        ASSERT_TRUE(SaveAs(seed, Path("shared.kstt")));
+        mine = Open(Path("shared.kstt"));
+        ASSERT_TRUE(mine.doc);
+    }
+    void OtherInstanceRenames(const std::string& name) {
+        OpenDocument other = Open(Path("shared.kstt"));
+        other.Model().name = name;
+        ASSERT_TRUE(other.doc->SaveProjectToFile(Path("shared.kstt"), StoragePlainXml));
+    }
+    bool SaveMine() {
+        mine.Model().name = "Mine";
+        mine.doc->SetModifiedFlag(true);
+        return mine.doc->DoFileSave();
+    }
+    std::string SavedName() { return Open(Path("shared.kstt")).Model().name; }
+
+    OpenDocument mine;
+};
+
+TEST_F(ExternalChangeTest, AnUnchangedFileIsWrittenWithoutAQuestion) {
+    EXPECT_TRUE(SaveMine());
+    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(SavedName(), "Mine");
+}
+
+TEST_F(ExternalChangeTest, ConflictAnsweredYesWritesTheLocalProject) {
+    OtherInstanceRenames("Theirs");
+    prompt.Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(SaveMine());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].buttons, PromptButtons::YesNoCancel);
+    EXPECT_EQ(prompt.Text(0).rfind("Automatic merge of local and server changes is impossible.", 0), 0u);
+    EXPECT_EQ(SavedName(), "Mine");
+}
+
+TEST_F(ExternalChangeTest, ConflictAnsweredNoTakesTheOtherVersion) {
+    OtherInstanceRenames("Theirs");
+    mine.Tree().SelectNode(Node(mine.Tree(), {1, 0}));
+    mine.Model().undoHistory->TakeProjectSnapshot(mine.Model());
+    mine.Model().undoHistory->RecordProjectChange(mine.Model(), 0, false, true, UndoChanged, mine.Model().id);
+    prompt.Answer(PromptAnswer::No);
+    EXPECT_TRUE(SaveMine());
+    EXPECT_EQ(mine.Model().name, "Theirs");
+    EXPECT_EQ(SavedName(), "Theirs");
+    EXPECT_TRUE(mine.Model().undoHistory->undoStack.empty());
+    ASSERT_TRUE(mine.Tree().currentItem());
+    EXPECT_EQ(mine.Tree().currentItem()->text(0), "Search");  // the same object, reselected
+}
+
+TEST_F(ExternalChangeTest, ConflictAnsweredCancelLeavesTheirFile) {
+    OtherInstanceRenames("Theirs");
+    const std::string theirs = ReadAll(Path("shared.kstt"));
+    prompt.Answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(SaveMine());
+    EXPECT_EQ(ReadAll(Path("shared.kstt")), theirs);
+    EXPECT_TRUE(mine.doc->IsModified());
+}
+
+TEST_F(ExternalChangeTest, NoWithAnUnreadableOtherVersionCancels) {
+    WriteAll(Path("shared.kstt"), "<garbage");
+    prompt.Answer(PromptAnswer::No);
+    EXPECT_FALSE(SaveMine());
+    EXPECT_EQ(ReadAll(Path("shared.kstt")), "<garbage");
+    EXPECT_EQ(mine.Model().name, "Mine");
+    EXPECT_EQ(mine.Model().iterations.size(), 2u);
+}
+
+TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjectIsGone) {
+    OpenDocument d = MakeSample();
+    d.Tree().SelectNode(Node(d.Tree(), {1, 0, 0}));
+    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Task);
+    auto replacement = std::make_unique<Project>();
+    replacement->name = "Apollo";
+    replacement->AddIteration("Only");
+    d.doc->ReplaceProject(std::move(replacement));
+    ASSERT_TRUE(d.Tree().currentItem());
+    EXPECT_EQ(d.Tree().GetNodeKind(d.Tree().currentItem()), NodeProject);
+    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Project);
+    EXPECT_EQ(Outline(d.Tree()), "Apollo\n  Only\n");
+}
+
+TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageAndNoDocument) {
+    WriteAll(Path("bad.kstt"), "<?xml version=\"1.0\"?><nothing/>");
+    EXPECT_FALSE(Open(Path("bad.kstt")).doc);
+    EXPECT_FALSE(Open(Path("missing.kstt")).doc);
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.Text(1), "Failed to open document.");
+}
+
+TEST_F(ProjectDocumentTest, CloseAsksToSaveAModifiedDocument) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("close.kstz")));
+    d.doc->SetModifiedFlag(true);
+    prompt.Answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(d.doc->SaveModified());
+    prompt.Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(d.doc->SaveModified());
+    EXPECT_FALSE(d.doc->IsModified());
+    EXPECT_EQ(prompt.Text(0), "Save changes to close.kstz?");
+}
+
+}  // namespace
+}  // namespace km::test

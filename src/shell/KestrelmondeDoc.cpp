@@ -6,6 +6,7 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "model/Merger.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
 #include "shell/CommandIds.h"
@@ -42,7 +43,8 @@ std::optional<std::u16string> AskSavePath() {
 
 }  // namespace
 
-KestrelmondeDoc::KestrelmondeDoc() : project_(std::make_unique<Project>()) {
+KestrelmondeDoc::KestrelmondeDoc()
+    : project_(std::make_unique<Project>()), merger_(std::make_unique<Merger>()) {
     if (KestrelmondeApp* app = KestrelmondeApp::Instance()) {
         mainFrame_ = app->GetMainFrame();
         manager_ = &app->Documents();

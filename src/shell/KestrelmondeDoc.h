@@ -17,6 +17,7 @@ namespace km {
 class DocumentManager;
 class KestrelmondeView;
 class MainFrame;
+class Merger;
 class Project;
 class TreeView;
 
@@ -49,6 +50,7 @@ public:
 
     Project& GetProject() const { return *project_; }
     StorageKind GetStorageKind() const { return storageKind_; }
+    Merger& GetMerger() const { return *merger_; }
     XMLSerializerPtr GetSerializer() const { return serializer_; }
     TreeView* GetTreeView() const { return tree_; }
     KestrelmondeView* GetView() const { return view_; }
@@ -79,10 +81,10 @@ private:
     bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
                   const std::u16string& path, int format, bool showErrors);
     enum class External { Unchanged, Take, Cancel };
-    External ResolveExternalChange(const std::string& path, std::FILE* file);
+    External ResolveExternalChange(const std::u16string& path, std::FILE* file);
     bool BuildContent(StorageKind kind, const std::u16string& path, std::string& bytes);
     bool WriteReplacing(const std::string& path, const std::string& bytes);
-    void SetBase(const std::string& path, const std::string& bytes);
+    void SetBase(const std::u16string& path, const std::string& bytes);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;
@@ -91,9 +93,7 @@ private:
     DocumentManager* manager_ = nullptr;
     XMLSerializerPtr serializer_;
     StorageKind storageKind_ = StorageBinary;
-    // Digest of the file as this document last read or wrote it.
-    std::string baseDigest_;
-    std::string basePath_;
+    std::unique_ptr<Merger> merger_;
 };
 
 }  // namespace km

@@ -10,6 +10,7 @@
 #include "core/Translator.h"
 #include "core/XmlFile.h"
 #include "model/BinaryProjectFormat.h"
+#include "model/Merger.h"
 #include "model/Project.h"
 #include "model/SniffProjectFile.h"
 #include "platform/UserPrompt.h"
@@ -34,13 +35,6 @@ void ShowWriteError(StorageKind kind, const std::u16string& path) {
     else
         ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
                     PromptIcon::Error);
-}
-
-bool FileDigest(std::FILE* file, std::string& digest) {
-    std::rewind(file);
-    const bool ok = ComputeFileMd5(file, digest);
-    std::rewind(file);
-    return ok;
 }
 
 }  // namespace
@@ -82,8 +76,8 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     project_->MarkAllSynchronized();
     project_->isNew = false;
     AfterProjectTakenIn();
-    basePath_ = utf8;
-    if (!FileDigest(lock.File(), baseDigest_)) baseDigest_.clear();
+    std::rewind(lock.File());
+    merger_->SetBaseFromFile(path, lock.File());
     if (tree_) tree_->RebuildTree();
     return true;
 }
@@ -136,10 +130,16 @@ bool KestrelmondeDoc::DoSave(const std::optional<std::u16string>& chosen) {
     return true;
 }
 
-KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::string& path, std::FILE* file) {
-    std::string digest;
-    if (path != basePath_ || baseDigest_.empty() || !FileDigest(file, digest) || digest == baseDigest_)
-        return External::Unchanged;
+KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16string& path, std::FILE* file) {
+    std::rewind(file);
+    if (!merger_->IsFileChanged(path, file)) return External::Unchanged;
+    merger_->LoadOtherFromFile(file);
+    auto merged = std::make_unique<Project>();
+    if (merger_->Merge(*project_, *merged)) {
+        ReplaceProject(std::move(merged));
+        return External::Take;
+    }
+    merged.reset();
 
     const std::u16string question = Translator::Translate(
         "MessageBox",
@@ -148,17 +148,12 @@ KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::stri
         "modification");
     switch (ShowMessage(question, PromptButtons::YesNoCancel, PromptIcon::Question)) {
     case PromptAnswer::Yes: return External::Take;
-    case PromptAnswer::No: {
-        // Taking in a version that cannot be read would write an empty or
-        // partial project over both: that answer stops the save instead.
-        const std::u16string wide = Utf8ToWide(path);
-        const int format = SniffProjectFile(wide, file, false);
-        auto other = std::make_unique<Project>();
-        XMLSerializerPtr otherSerializer;
-        if (format < 0 || !ReadInto(*other, otherSerializer, file, wide, format, false)) return External::Cancel;
-        ReplaceProject(std::move(other));
+    case PromptAnswer::No:
+        // Taking in a version that could not be read would write an empty
+        // or partial project over both: that answer stops the save instead.
+        if (!merger_->HasOther()) return External::Cancel;
+        ReplaceProject(merger_->DetachOther());
         return External::Take;
-    }
     default: return External::Cancel;
     }
 }
@@ -186,9 +181,15 @@ bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string&
     return out.commit();
 }
 
-void KestrelmondeDoc::SetBase(const std::string& path, const std::string& bytes) {
-    basePath_ = path;
-    baseDigest_ = Md5Hex(bytes.data(), bytes.size());
+void KestrelmondeDoc::SetBase(const std::u16string& path, const std::string& bytes) {
+    // The base is read from exactly the bytes written, not from the path,
+    // which another instance may already have replaced.
+    std::string copy = bytes;
+    std::FILE* written = ::fmemopen(copy.data(), copy.size(), "rb");
+    if (written) {
+        merger_->SetBaseFromFile(path, written);
+        std::fclose(written);
+    }
 }
 
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
@@ -206,14 +207,14 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowCannotOpen(path);
         return fail();
     }
-    if (!created && ResolveExternalChange(utf8, lock.File()) == External::Cancel) return fail();
+    if (!created && ResolveExternalChange(path, lock.File()) == External::Cancel) return fail();
 
     std::string bytes;
     if (!BuildContent(kind, path, bytes) || !WriteReplacing(utf8, bytes)) {
         ShowWriteError(kind, path);
         return fail();
     }
-    SetBase(utf8, bytes);
+    SetBase(path, bytes);
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

@@ -207,6 +207,21 @@ TEST_F(ExternalChangeTest, AnUnchangedFileIsWrittenWithoutAQuestion) {
     EXPECT_EQ(SavedName(), "Mine");
 }
 
+TEST_F(ExternalChangeTest, ChangesToDifferentValuesAreMergedWithoutAQuestion) {
+    {
+        OpenDocument other = Open(Path("shared.kstt"));
+        other.Model().iterations[1]->name = "Renamed by them";
+        ASSERT_TRUE(other.doc->SaveProjectToFile(Path("shared.kstt"), StoragePlainXml));
+    }
+    EXPECT_TRUE(SaveMine());
+    EXPECT_TRUE(prompt.shown.empty());
+    OpenDocument saved = Open(Path("shared.kstt"));
+    EXPECT_EQ(saved.Model().name, "Mine");
+    EXPECT_EQ(saved.Model().iterations[1]->name, "Renamed by them");
+    EXPECT_EQ(mine.Model().iterations[1]->name, "Renamed by them");
+    EXPECT_EQ(Outline(mine.Tree()), Outline(saved.Tree()));
+}
+
 TEST_F(ExternalChangeTest, ConflictAnsweredYesWritesTheLocalProject) {
     OtherInstanceRenames("Theirs");
     prompt.Answer(PromptAnswer::Yes);

@@ -68,6 +68,10 @@ protected:
         search->name = "Search";
         AddTask(*search, "Index", 1, true);
         p.MarkAllSynchronized();
+        for (auto& iteration : p.iterations) {
+            iteration->isNew = false;
+            for (auto& story : iteration->stories) story->isNew = false;
+        }
         d.Tree().RebuildTree();
         return d;
     }

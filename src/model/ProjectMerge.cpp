@@ -100,7 +100,12 @@ bool Project::MergeProjects(const Project& other, const Project& local, const Pr
         if (!iteration->Merge(position, *baseIteration, *otherIteration, *merged))
             return false;
     }
-    return ApplyIterationPresence(local, other, map);
+    if (!ApplyIterationPresence(local, other, map))
+        return false;
+    // A task added on one side into an iteration whose track date moved on
+    // the other holds fewer records than the merged calendar asks for.
+    ConformDayData();
+    return true;
 }
 
 }  // namespace km

@@ -77,8 +77,14 @@ TEST(MergeDays, DayRecordsOfATask)
         Tk(*v.local).days = row.local;
         const bool ok = v.Merge();
         ASSERT_EQ(row.expected.has_value(), ok) << row.what;
-        if (ok)
-            EXPECT_EQ(*row.expected, Tk(*v.result).days) << row.what;
+        if (ok) {
+            // The merged project is conformed to its calendar afterwards, so
+            // the rows whose lists are shorter than the passed days grow.
+            const Records& merged = Tk(*v.result).days;
+            ASSERT_GE(merged.size(), row.expected->size()) << row.what;
+            EXPECT_EQ(*row.expected, Records(merged.begin(), merged.begin() + row.expected->size()))
+                << row.what;
+        }
     }
 }
 
@@ -104,6 +110,23 @@ TEST(MergeDays, LocalTrackDateMovedOnByOneWorkDay)
         }
         EXPECT_EQ((TaskDayRecord{9, 2, 1}), Tk(*v.result, 0, 1, 1).days[3]);
         EXPECT_EQ((TaskDayRecord{1.5f, 1.5f, 8.5f}), Tk(*v.result, 0, 0, 0).days[0]);
+    }
+}
+
+TEST(MergeDays, ATaskAddedWhereTheOtherSideMovedTheTrackDateGetsEveryPassedDay)
+{
+    for (int32_t type : {0, 1}) {
+        Versions v(type);
+        It(*v.other, 0).SetTrackDate(test::WorkDate(4));
+        TaskPtr added = It(*v.local, 0).stories[0]->AddTask();
+        ASSERT_EQ(3u, added->days.size());
+        ASSERT_TRUE(v.Merge()) << type;
+
+        Iteration& merged = It(*v.result, 0);
+        EXPECT_EQ(test::WorkDate(4), merged.trackDate);
+        for (const auto& story : merged.stories)
+            for (const auto& task : story->tasks)
+                EXPECT_EQ(4u, task->days.size()) << type;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QMdiSubWindow>
 
+#include "shell/CommandTarget.h"
+
 class QSplitter;
 
 namespace km {
@@ -13,7 +15,7 @@ class KestrelmondeDoc;
 class KestrelmondeView;
 class TreeView;
 
-class ChildFrame : public QMdiSubWindow {
+class ChildFrame : public QMdiSubWindow, public CommandTarget {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 800;
@@ -28,10 +30,23 @@ public:
     KestrelmondeView* View() const { return view_; }
     QSplitter* Splitter() const { return splitter_; }
 
+    // Split: the keyboard moves the divider (arrows, Home, End) until
+    // Enter keeps or Escape restores its place.
+    void StartSplitTracking();
+    bool IsSplitTracking() const { return tracking_; }
+
+    bool OnUpdateCommand(int id, CommandUpdate& ui) override;
+    bool OnCommand(int id) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QSplitter* splitter_;
     KestrelmondeView* view_;
     TreeView* tree_;
+    bool tracking_ = false;
+    QList<int> sizesBefore_;
 };
 
 }  // namespace km

@@ -1,0 +1,166 @@
+// The generated large project opened and saved through the document, in
+// each file format, with its child frame shown and the tree built: what a
+// user waits for on Open and Save. Each benchmark reports the heap it held
+// at its peak above its start (C++ and libxml2 allocations).
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "generator/ProjectGenerator.h"
+#include "model/Project.h"
+#include "platform/ScriptedPrompt.h"
+#include "shell/ChildFrame.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/TreeView.h"
+
+namespace {
+
+std::atomic<size_t> g_heap{0};
+std::atomic<size_t> g_peak{0};
+
+void* Track(void* p) {
+    if (p) {
+        const size_t now = g_heap += malloc_usable_size(p);
+        size_t peak = g_peak.load();
+        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return p;
+}
+void Untrack(void* p) {
+    if (p) g_heap -= malloc_usable_size(p);
+}
+void* TrackedMalloc(size_t n) { return Track(std::malloc(n)); }
+void TrackedFree(void* p) {
+    Untrack(p);
+    std::free(p);
+}
+void* TrackedRealloc(void* p, size_t n) {
+    Untrack(p);
+    return Track(std::realloc(p, n));
+}
+char* TrackedStrdup(const char* s) {
+    const size_t n = std::strlen(s) + 1;
+    auto* copy = static_cast<char*>(TrackedMalloc(n));
+    if (copy) std::memcpy(copy, s, n);
+    return copy;
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (void* p = Track(std::malloc(n ? n : 1))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { TrackedFree(p); }
+void operator delete[](void* p) noexcept { TrackedFree(p); }
+void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
+void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
+
+namespace {
+
+using namespace km;
+
+const char* const kNames[] = {"large.qvl", "large.kstz", "large.kstt"};
+
+struct Window {
+    std::unique_ptr<KestrelmondeDoc> doc;
+    std::unique_ptr<ChildFrame> frame;
+};
+
+Window MakeWindow() {
+    Window w;
+    w.doc = std::make_unique<KestrelmondeDoc>();
+    w.frame = std::make_unique<ChildFrame>(*w.doc);
+    w.frame->resize(1200, 800);
+    w.frame->show();
+    return w;
+}
+
+// The three files, written once through a document; kept to the end of the
+// process.
+struct Files {
+    QTemporaryDir dir;
+    std::u16string Path(int kind) const { return dir.filePath(QString::fromLatin1(kNames[kind])).toStdU16String(); }
+};
+
+Files& GetFiles() {
+    static auto* files = [] {
+        auto* made = new Files;
+        Window w = MakeWindow();
+        w.doc->GetProject().CopyFrom(*bench::GenerateProject());
+        w.frame->Tree()->RebuildTree();
+        for (int kind = 0; kind < 3; ++kind) {
+            if (!w.doc->SaveProjectToFile(made->Path(kind), static_cast<StorageKind>(kind))) std::abort();
+        }
+        return made;
+    }();
+    return *files;
+}
+
+void BM_OpenDocument(benchmark::State& state) {
+    const std::u16string path = GetFiles().Path(static_cast<int>(state.range(0)));
+    size_t worst = 0;
+    int nodes = 0;
+    for (auto _ : state) {
+        const size_t base = g_heap.load();
+        g_peak.store(base);
+        Window w = MakeWindow();
+        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        QApplication::processEvents();
+        worst = std::max(worst, g_peak.load() - base);
+        state.PauseTiming();
+        nodes = w.frame->Tree()->topLevelItem(0)->childCount();
+        w = {};
+        state.ResumeTiming();
+    }
+    state.counters["iterations_shown"] = nodes;
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+BENCHMARK(BM_OpenDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocument(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::u16string path = GetFiles().Path(kind);
+    Window w = MakeWindow();
+    if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+    size_t worst = 0;
+    for (auto _ : state) {
+        const size_t base = g_heap.load();
+        g_peak.store(base);
+        w.doc->SetModifiedFlag(true);
+        if (!w.doc->SaveProjectToFile(path, static_cast<StorageKind>(kind))) state.SkipWithError("save failed");
+        worst = std::max(worst, g_peak.load() - base);
+    }
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+BENCHMARK(BM_SaveDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    km::ScriptedPrompt prompt;  // a message would be a failure, never a wait
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const bool quiet = prompt.shown.empty();
+    std::fflush(stdout);
+    _exit(quiet ? 0 : 1);  // the kept project must not outlive the libraries
+}

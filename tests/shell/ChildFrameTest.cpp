@@ -1,0 +1,79 @@
+// The child frame: its size rules, the split panes and the Split command.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSplitter>
+
+#include "ProjectDocumentFixture.h"
+#include "shell/CommandIds.h"
+
+namespace km::test {
+namespace {
+
+using ChildFrameTest = ProjectDocumentTest;
+
+void Press(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST_F(ChildFrameTest, OpensMaximisedWithTheViewKeepingItsWidth) {
+    OpenDocument d = MakeSample();
+    EXPECT_TRUE(d.frame->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(d.frame->minimumSize(), QSize(800, 480));
+    d.frame->showNormal();
+    d.frame->resize(1200, 600);
+    d.frame->show();
+    QApplication::processEvents();
+    const QList<int> wide = d.frame->Splitter()->sizes();
+    d.frame->resize(900, 600);
+    QApplication::processEvents();
+    const QList<int> narrow = d.frame->Splitter()->sizes();
+    EXPECT_LT(narrow[0], wide[0]);  // the tree gave way
+    EXPECT_GE(narrow[1], 700);
+}
+
+TEST_F(ChildFrameTest, SplitMovesTheDividerByKeysUntilEnterOrEscape) {
+    OpenDocument d = MakeSample();
+    d.frame->showNormal();
+    d.frame->resize(1400, 600);
+    d.frame->show();
+    QApplication::processEvents();
+    CommandUpdate ui;
+    ASSERT_TRUE(d.frame->OnUpdateCommand(cmd::WindowSplit, ui));
+    EXPECT_TRUE(ui.enabled);
+    const int start = d.frame->Splitter()->sizes()[0];
+
+    d.frame->OnCommand(cmd::WindowSplit);
+    Press(&d.Tree(), Qt::Key_Right);
+    Press(&d.Tree(), Qt::Key_Right);
+    EXPECT_EQ(d.frame->Splitter()->sizes()[0], start + 20);
+    Press(&d.Tree(), Qt::Key_Escape);
+    EXPECT_EQ(d.frame->Splitter()->sizes()[0], start);
+    EXPECT_FALSE(d.frame->IsSplitTracking());
+
+    d.frame->OnCommand(cmd::WindowSplit);
+    Press(&d.Tree(), Qt::Key_Right);
+    Press(&d.Tree(), Qt::Key_Return);
+    EXPECT_EQ(d.frame->Splitter()->sizes()[0], start + 10);
+    // The keys reach the tree again.
+    d.Tree().SelectNode(Node(d.Tree(), {0}));
+    Press(&d.Tree(), Qt::Key_Insert);
+    EXPECT_EQ(d.Tree().GetNodeKind(d.Tree().currentItem()), NodeStory);
+}
+
+TEST_F(ChildFrameTest, TheViewNamesTheSelectedObjectAndExportsNothingYet) {
+    OpenDocument d = MakeSample(ProjectTypeScrum);
+    d.Tree().SelectNode(Node(d.Tree(), {1}));
+    EXPECT_EQ(d.doc->GetView()->ShownText(), "sprint: Iteration 2");
+    EXPECT_EQ(d.doc->GetShownSheet().kind, SheetKind::Iteration);
+    for (int id : {cmd::ExportExcel, cmd::ExportOds}) {
+        CommandUpdate ui;
+        ASSERT_TRUE(d.Tree().OnUpdateCommand(id, ui));
+        EXPECT_FALSE(ui.enabled);
+    }
+    EXPECT_EQ(d.doc->PromptSaveChanges(), SavePromptResult::NothingToSave);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+}  // namespace
+}  // namespace km::test

@@ -133,12 +133,15 @@ TEST_F(MouseTest, DoubleClickOnARowDividerSizesTheRowItBelongsTo) {
 TEST_F(MouseTest, HoldingTheButtonBelowTheWindowScrollsAndExtendsTheSelection) {
     Build(30, 6, 1, 1);
     grid.ResetScrollBars();
-    Press(Centre(2, 2));
-    QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(Centre(2, 2).x(), grid.viewport()->height() + 30)));
+    // Taken before scrolling: row 2 may have left the window by the release.
+    const QPoint start = Centre(2, 2);
+    Press(start);
+    QCursor::setPos(grid.viewport()->mapToGlobal(QPoint(start.x(), grid.viewport()->height() + 30)));
     if (grid.viewport()->mapFromGlobal(QCursor::pos()).y() <= grid.viewport()->height())
         GTEST_SKIP() << "the platform does not move the cursor";
-    QTest::qWait(200);
-    Release(Centre(2, 2));
+    // The auto-scroll timer runs on; a loaded machine only gives it fewer ticks.
+    QTest::qWaitFor([&] { return grid.GetSelectionBounds().maxRow > 9; }, 5000);
+    Release(start);
     EXPECT_GT(grid.GetScrollPosition(SB_VERT), 0);
     CCellRange selected = grid.GetSelectionBounds();
     EXPECT_EQ(selected.minRow, 2);

@@ -7,53 +7,18 @@
 // when it started, counted by this program's own operator new.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 
+#include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/BinaryProjectFormat.h"
 #include "model/BinarySnapshot.h"
-
-namespace {
-
-std::atomic<size_t> g_heapInUse{0};
-std::atomic<size_t> g_heapPeak{0};
-
-void* Allocate(size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    size_t peak = g_heapPeak.load();
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    g_heapInUse.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -94,10 +59,10 @@ void Measure(benchmark::State& state, size_t bytes, Op op)
 {
     size_t worst = 0;
     for (auto _ : state) {
-        size_t base = g_heapInUse.load();
-        g_heapPeak.store(base);
+        size_t base = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(base);
         op();
-        worst = std::max(worst, g_heapPeak.load() - base);
+        worst = std::max(worst, km::bench::HeapPeak() - base);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["bytes_MB"] = static_cast<double>(bytes) / (1 << 20);

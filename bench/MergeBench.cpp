@@ -9,51 +9,16 @@
 // result project itself. A deep copy of one version is the floor.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
-
-namespace {
-
-std::atomic<size_t> g_heapInUse{0};
-std::atomic<size_t> g_heapPeak{0};
-
-void* Allocate(size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    size_t peak = g_heapPeak.load();
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    g_heapInUse.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -132,11 +97,11 @@ void BM_MergeProjects(benchmark::State& state)
         state.PauseTiming();
         auto result = std::make_unique<Project>();
         state.ResumeTiming();
-        const size_t start = g_heapInUse.load();
-        g_heapPeak.store(start);
+        const size_t start = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(start);
         if (!result->MergeProjects(*s.other, *s.local, *s.base))
             state.SkipWithError("merge conflict");
-        worst = std::max(worst, g_heapPeak.load() - start);
+        worst = std::max(worst, km::bench::HeapPeak() - start);
         state.PauseTiming();
         result.reset();
         state.ResumeTiming();

@@ -8,50 +8,15 @@
 // it started, counted by this program's own operator new.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
+#include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
-
-namespace {
-
-std::atomic<size_t> g_heapInUse{0};
-std::atomic<size_t> g_heapPeak{0};
-
-void* Allocate(size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    size_t now = g_heapInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    size_t peak = g_heapPeak.load();
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void Release(void* p)
-{
-    if (!p)
-        return;
-    g_heapInUse.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -91,8 +56,8 @@ void Step(benchmark::State& state, Project& project, Edit edit)
     km::UndoHistory& history = *project.undoHistory;
     Round total;
     for (auto _ : state) {
-        const size_t base = g_heapInUse.load();
-        g_heapPeak.store(base);
+        const size_t base = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(base);
         Clock::time_point start = Clock::now();
         if (!edit(history, true))
             state.SkipWithError("recording failed");
@@ -103,7 +68,7 @@ void Step(benchmark::State& state, Project& project, Edit edit)
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("undo failed");
         Clock::time_point undone = Clock::now();
-        total.peakHeap = std::max(total.peakHeap, g_heapPeak.load() - base);
+        total.peakHeap = std::max(total.peakHeap, km::bench::HeapPeak() - base);
         total.record += recorded - start;
         total.undo += undone - recorded;
         history.ClearUndo();

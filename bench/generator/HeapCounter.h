@@ -1,0 +1,16 @@
+#pragma once
+// Heap use of a benchmark program, counted by its own operator new. A
+// program that calls these functions links the counting operators in.
+
+#include <cstddef>
+
+namespace km::bench {
+
+// Bytes the program holds on the heap now.
+size_t HeapInUse();
+// Starts a peak measurement at the given level.
+void ResetHeapPeak(size_t level);
+// The highest level since the last reset.
+size_t HeapPeak();
+
+}  // namespace km::bench

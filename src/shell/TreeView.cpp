@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -17,7 +18,7 @@ namespace km {
 namespace {
 
 // The sixteen node pictures: one colour per role, the selected form darker.
-QIcon NodeImage(int index) {
+QIcon PaintNodeImage(int index) {
     static const QColor colours[16] = {
         QColor(70, 100, 170), QColor(40, 60, 120),  QColor(60, 150, 80),  QColor(30, 100, 50),
         QColor(200, 150, 40), QColor(150, 100, 20), QColor(90, 160, 210), QColor(90, 160, 210),
@@ -30,6 +31,16 @@ QIcon NodeImage(int index) {
     painter.setPen(colours[index & 15].darker());
     painter.drawRoundedRect(2, 2, 12, 12, 3, 3);
     return QIcon(pixmap);
+}
+
+// Painted once: a large tree would otherwise paint one per node.
+const QIcon& NodeImage(int index) {
+    static const std::vector<QIcon> images = [] {
+        std::vector<QIcon> made;
+        for (int i = 0; i < 16; ++i) made.push_back(PaintNodeImage(i));
+        return made;
+    }();
+    return images[index & 15];
 }
 
 QString Label(const std::string& utf8) { return QString::fromStdString(utf8); }

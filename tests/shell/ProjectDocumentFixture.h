@@ -94,8 +94,12 @@ protected:
 
     static OpenDocument Open(const std::u16string& path) {
         OpenDocument d = Make();
-        if (!d.doc->OnOpenDocument(path)) d.doc.reset();
-        else d.doc->SetPathNameOnly(path);
+        if (d.doc->OnOpenDocument(path)) {
+            d.doc->SetPathNameOnly(path);
+        } else {
+            d.frame.reset();
+            d.doc.reset();
+        }
         return d;
     }
 

@@ -184,8 +184,8 @@ bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string&
 void KestrelmondeDoc::SetBase(const std::u16string& path, const std::string& bytes) {
     // The base is read from exactly the bytes written, not from the path,
     // which another instance may already have replaced.
-    std::string copy = bytes;
-    std::FILE* written = ::fmemopen(copy.data(), copy.size(), "rb");
+    // Opened for reading only, so the bytes are never written through it.
+    std::FILE* written = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
     if (written) {
         merger_->SetBaseFromFile(path, written);
         std::fclose(written);

@@ -102,6 +102,8 @@ public:
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
     QString CommandText(int id) const;
+    // What the status bar says while the menu item is highlighted.
+    static QString CommandPrompt(int id);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -359,6 +359,20 @@ QString TreeView::CommandText(int id) const {
     }
 }
 
+QString TreeView::CommandPrompt(int id) {
+    const char* text = nullptr;
+    switch (id) {
+    case treecmd::AddProjectNode: text = "Add Project root node to the tree"; break;
+    case treecmd::AddIteration: text = "Add Iteration sub-node to the Project in the tree"; break;
+    case treecmd::AddSprint: text = "Add Sprint sub-node to the Project in the tree"; break;
+    case treecmd::AddStory: text = "Add Story sub-node to the selected parent node in the tree"; break;
+    case treecmd::AddTask: text = "Add Task sub-node to the selected Story in the tree"; break;
+    case treecmd::Delete: text = "Delete currently selected node of the tree"; break;
+    default: return {};
+    }
+    return QString::fromStdU16String(Translator::Translate("Toolbar", text));
+}
+
 bool TreeView::OnUpdateCommand(int id, CommandUpdate& ui) {
     const int kind = SelectedNodeKind();
     switch (id) {
@@ -397,6 +411,7 @@ void TreeView::contextMenuEvent(QContextMenuEvent* event) {
         OnUpdateCommand(id, ui);
         QAction* action = menu.addAction(CommandText(id));
         action->setEnabled(ui.enabled);
+        action->setStatusTip(CommandPrompt(id));
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     };
     add(addIteration);

@@ -1,10 +1,14 @@
 // The child frame: its size rules, the split panes and the Split command.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QSplitter>
 
 #include "ProjectDocumentFixture.h"
 #include "shell/CommandIds.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/RecentFileList.h"
 
 namespace km::test {
 namespace {
@@ -73,6 +77,39 @@ TEST_F(ChildFrameTest, TheViewNamesTheSelectedObjectAndExportsNothingYet) {
     }
     EXPECT_EQ(d.doc->PromptSaveChanges(), SavePromptResult::NothingToSave);
     EXPECT_TRUE(prompt.shown.empty());
+}
+
+}  // namespace
+}  // namespace km::test
+
+namespace km::test {
+namespace {
+
+TEST_F(ChildFrameTest, TheTemplateOpensAFileIntoItsFrameAndSaveAsRenamesIt) {
+    {
+        OpenDocument seed = MakeSample();
+        ASSERT_TRUE(SaveAs(seed, Path("seed.kstz")));
+    }
+    QMdiArea area;
+    RecentFileList recent(4);
+    DocumentManager manager;
+    manager.SetArea(&area);
+    manager.SetRecentFileList(&recent);
+    manager.SetTemplate(std::make_unique<KestrelmondeDocTemplate>());
+    auto* doc = static_cast<KestrelmondeDoc*>(manager.OpenDocumentFile(Path("seed.kstz")));
+    ASSERT_TRUE(doc);
+    doc->SetDocumentManager(&manager);
+    auto* frame = static_cast<ChildFrame*>(manager.FrameOf(doc));
+    EXPECT_EQ(Outline(*frame->Tree()).substr(0, 21), "Apollo\n  Iteration 1\n");
+    EXPECT_EQ(frame->windowTitle(), "seed.kstz");
+
+    doc->chooseSavePath = [this] { return std::optional<std::u16string>(Path("copy.kstt")); };
+    frame->Tree()->setFocus();
+    ASSERT_TRUE(doc->OnCommand(cmd::FileSaveAs));
+    EXPECT_EQ(frame->windowTitle(), "copy.kstt");
+    EXPECT_EQ(doc->GetStorageKind(), StoragePlainXml);
+    EXPECT_EQ(recent[0], Path("copy.kstt"));
+    manager.CloseAllDocuments();
 }
 
 }  // namespace

@@ -277,7 +277,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         auto* iteration = static_cast<Iteration*>(ObjectOf(source));
         undo.TakeProjectSnapshot(*project_);
         if (copy) {
-            IterationPtr made = project_->InsertIterationCopy(*iteration, position, false);
+            // Copies from the tree count as moved into their place: unique
+            // names, and records that start over in another container.
+            IterationPtr made = project_->InsertIterationCopy(*iteration, position, true);
             if (made) AddIterationNode(*made, *project_);
         } else {
             project_->MoveIterationNumber(iteration->no, position);
@@ -293,7 +295,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         if (copy || elsewhere) {
             if (copy) undo.TakeIterationSnapshot(*newIteration);
             else undo.TakeProjectSnapshot(*project_);
-            StoryPtr made = newIteration->InsertStoryCopy(*story, position, elsewhere);
+            StoryPtr made = newIteration->InsertStoryCopy(*story, position, true);
             if (made) AddStoryNode(*made, *newIteration);
             if (!copy) {
                 DeleteNode(source);
@@ -313,7 +315,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         auto* newStory = static_cast<Story*>(ObjectOf(newParent));
         undo.TakeStorySnapshot(*newStory);
         if (copy) {
-            TaskPtr made = newStory->InsertTaskCopy(*task, position, false, false);
+            TaskPtr made = newStory->InsertTaskCopy(*task, position, true, false);
             if (made) AddTaskNode(*made, *newStory);
         } else {
             newStory->MoveTaskNumber(task->no, position);

@@ -296,6 +296,7 @@ TEST_F(ProjectTreeTest, CopyAndPasteAnIterationAndAStory) {
     tree.OnCommand(treecmd::Paste);  // after Iteration 1
     ASSERT_EQ(d.Model().iterations.size(), 3u);
     EXPECT_EQ(tree.topLevelItem(0)->childCount(), 3);
+    EXPECT_EQ(Node(tree, {1})->text(0), "_Iteration 2");  // names stay unique
     EXPECT_EQ(Node(tree, {1, 0})->text(0), "Search");
     EXPECT_EQ(d.Model().undoHistory->undoStack.size(), 2u);
 }

@@ -2,8 +2,10 @@
 // way a project file is loaded. Whatever it reads must write a document
 // that reads back and writes the same text again: a reader that accepts
 // what its writer cannot reproduce loses data. (The first save in place
-// may still move rewritten groups behind new keyed elements, so the text
-// is taken after the second.)
+// may still move rewritten groups behind new keyed elements, and the
+// document as first read keeps the file's white space between elements,
+// which a parse of the written text drops; so the text compared is the one
+// written after a first trip through the server form.)
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,14 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> form;
     if (!serializer.Compress(form))
         std::abort();
-    const std::string first = Dump(serializer.Document());
 
     km::Project again;
     km::XMLSerializer reader(&again);
     if (!reader.Decompress(form) || !reader.Read(code))
         std::abort();
     reader.Write();
-    if (Dump(reader.Document()) != first)
+    std::vector<uint8_t> settled;
+    if (!reader.Compress(settled))
+        std::abort();
+    const std::string first = Dump(reader.Document());
+
+    km::Project third;
+    km::XMLSerializer rereader(&third);
+    if (!rereader.Decompress(settled) || !rereader.Read(code))
+        std::abort();
+    rereader.Write();
+    if (Dump(rereader.Document()) != first)
         std::abort();
     return 0;
 }

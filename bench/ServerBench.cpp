@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/BinaryProjectFormat.h"
 #include "server/ReadStreamOnString.h"
@@ -25,51 +26,11 @@
 
 namespace {
 
-std::atomic<size_t> g_heap{0};
-std::atomic<size_t> g_peak{0};
-
-void* Track(void* p)
-{
-    if (p) {
-        const size_t now = g_heap += malloc_usable_size(p);
-        size_t peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-        }
-    }
-    return p;
-}
-
-void Untrack(void* p)
-{
-    if (p)
-        g_heap -= malloc_usable_size(p);
-}
-
-void* TrackedMalloc(size_t n) { return Track(std::malloc(n)); }
-void TrackedFree(void* p)
-{
-    Untrack(p);
-    std::free(p);
-}
-void* TrackedRealloc(void* p, size_t n)
-{
-    Untrack(p);
-    return Track(std::realloc(p, n));
-}
-char* TrackedStrdup(const char* s)
-{
-    const size_t n = std::strlen(s) + 1;
-    auto* copy = static_cast<char*>(TrackedMalloc(n));
-    if (copy)
-        std::memcpy(copy, s, n);
-    return copy;
-}
-
 // Peak heap above the level at construction, in MB.
 class HeapWatch {
 public:
-    HeapWatch() : base_(g_heap.load()) { g_peak = base_; }
-    double PeakMegabytes() const { return static_cast<double>(g_peak.load() - base_) / (1024.0 * 1024.0); }
+    HeapWatch() : base_(km::bench::HeapInUse()) { km::bench::ResetHeapPeak(base_); }
+    double PeakMegabytes() const { return static_cast<double>(km::bench::HeapPeak() - base_) / (1024.0 * 1024.0); }
 
 private:
     size_t base_;
@@ -146,18 +107,9 @@ BENCHMARK(BM_ReadLoadReply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-void* operator new(size_t n)
-{
-    if (void* p = Track(std::malloc(n ? n : 1)))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { TrackedFree(p); }
-void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
-
 int main(int argc, char** argv)
 {
-    xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
+    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc, km::bench::CountedStrdup);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,64 +22,9 @@
 
 #include "core/GzipStream.h"
 #include "core/XmlFile.h"
+#include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/XMLSerializer.h"
-
-namespace {
-
-std::atomic<size_t> g_heap{0};
-std::atomic<size_t> g_peak{0};
-
-void* Track(void* p)
-{
-    if (p) {
-        const size_t now = g_heap += malloc_usable_size(p);
-        size_t peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-        }
-    }
-    return p;
-}
-
-void Untrack(void* p)
-{
-    if (p)
-        g_heap -= malloc_usable_size(p);
-}
-
-void* TrackedMalloc(size_t n) { return Track(std::malloc(n)); }
-void TrackedFree(void* p)
-{
-    Untrack(p);
-    std::free(p);
-}
-void* TrackedRealloc(void* p, size_t n)
-{
-    Untrack(p);
-    return Track(std::realloc(p, n));
-}
-char* TrackedStrdup(const char* s)
-{
-    const size_t n = std::strlen(s) + 1;
-    auto* copy = static_cast<char*>(TrackedMalloc(n));
-    if (copy)
-        std::memcpy(copy, s, n);
-    return copy;
-}
-
-}  // namespace
-
-void* operator new(size_t n)
-{
-    if (void* p = Track(std::malloc(n ? n : 1)))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { TrackedFree(p); }
-void operator delete[](void* p) noexcept { TrackedFree(p); }
-void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
-void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
 
 namespace {
 
@@ -133,10 +78,10 @@ void Measure(benchmark::State& state, const Sample& sample, Op op)
 {
     size_t worst = 0;
     for (auto _ : state) {
-        const size_t base = g_heap.load();
-        g_peak.store(base);
+        const size_t base = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(base);
         op(state);
-        worst = std::max(worst, g_peak.load() - base);
+        worst = std::max(worst, km::bench::HeapPeak() - base);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.plain.size()));
     state.counters["xml_MB"] = static_cast<double>(sample.plain.size()) / (1 << 20);
@@ -278,7 +223,7 @@ XML_BENCH(BM_FloorDeflate);
 
 int main(int argc, char** argv)
 {
-    xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
+    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc, km::bench::CountedStrdup);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,4 +13,11 @@ void ResetHeapPeak(size_t level);
 // The highest level since the last reset.
 size_t HeapPeak();
 
+// Counted C allocation functions, for libraries that take their own
+// (xmlMemSetup, for instance).
+void* CountedMalloc(size_t size);
+void CountedFree(void* p);
+void* CountedRealloc(void* p, size_t size);
+char* CountedStrdup(const char* text);
+
 }  // namespace km::bench

@@ -17,8 +17,8 @@
 
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
-#include "model/BinaryProjectFormat.h"
-#include "model/BinarySnapshot.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/BinarySnapshot.h"
 
 namespace {
 

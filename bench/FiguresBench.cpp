@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "generator/ProjectGenerator.h"
-#include "model/ChartWorkTypes.h"
-#include "model/ExtrapolationSector.h"
+#include "model/figures/ChartWorkTypes.h"
+#include "model/figures/ExtrapolationSector.h"
 
 namespace {
 

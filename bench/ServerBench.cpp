@@ -17,7 +17,7 @@
 
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
-#include "model/BinaryProjectFormat.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "server/ReadStreamOnString.h"
 #include "server/SoapBase64.h"
 #include "server/SoapEnvelopeWriter.h"

@@ -24,7 +24,7 @@
 #include "core/XmlFile.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
-#include "model/XMLSerializer.h"
+#include "model/xml/XMLSerializer.h"
 
 namespace {
 

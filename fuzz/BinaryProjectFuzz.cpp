@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "model/BinaryProjectFormat.h"
-#include "model/BinarySnapshot.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/BinarySnapshot.h"
 #include "model/Project.h"
 
 namespace {

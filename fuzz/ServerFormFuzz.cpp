@@ -6,7 +6,7 @@
 #include <span>
 
 #include "model/Project.h"
-#include "model/XMLSerializer.h"
+#include "model/xml/XMLSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,8 +14,8 @@
 
 #include "core/GzipStream.h"
 #include "model/Project.h"
-#include "model/ProjectXmlParse.h"
-#include "model/XMLSerializer.h"
+#include "model/xml/ProjectXmlParse.h"
+#include "model/xml/XMLSerializer.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "core/TextEncoding.h"
 #include "core/TextEncryption.h"
 #include "model/Iteration.h"
-#include "model/MergeValues.h"
 #include "model/Project.h"
 #include "model/ResourceList.h"
 
@@ -119,24 +118,6 @@ bool Resource::ApplyPassword(const std::string& passwordBytes)
     auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     rate = result.ec == std::errc() ? value : 0.0f;
     return result.ec == std::errc();
-}
-
-bool Resource::Merge(const Resource& base, const Resource& other, Resource& result) const
-{
-    if (!MergeValue(base.name, other.name, name, result.name))
-        return false;
-    if (!MergeValue(base.rate, other.rate, rate, result.rate))
-        return false;
-    if (!MergeValue(base.encryptedRate, other.encryptedRate, encryptedRate, result.encryptedRate))
-        return false;
-    if (type != base.type || type != other.type)
-        return false;
-    result.type = type;
-    if (!MergeFloatVector(base.workDayManDays, other.workDayManDays, workDayManDays,
-                          result.workDayManDays))
-        return false;
-    return MergeFloatVector(base.notTrackedManDays, other.notTrackedManDays, notTrackedManDays,
-                            result.notTrackedManDays);
 }
 
 }  // namespace km

@@ -7,13 +7,17 @@
 // and only while that object's image is still the one the delta was made
 // from; otherwise nothing is changed, both stacks are emptied and the user
 // is told that the step can no longer be undone.
+//
+// The stacks belong to the project; the operations that take, record and
+// apply steps are defined with the undo code (model/undo), which links
+// the binary format.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "model/BinarySnapshot.h"
+#include "model/SnapshotKind.h"
 #include "platform/Guid.h"
 
 namespace km {

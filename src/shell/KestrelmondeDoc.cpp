@@ -6,7 +6,7 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "model/Merger.h"
+#include "model/merge/Merger.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
 #include "shell/CommandIds.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "model/XMLSerializer.h"
+#include "model/xml/XMLSerializer.h"
 #include "shell/ShellDocument.h"
 
 namespace km {

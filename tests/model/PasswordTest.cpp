@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "ModelTestTools.h"
+#include "model/ModelTestTools.h"
 #include "core/TextEncoding.h"
 #include "core/TextEncryption.h"
 

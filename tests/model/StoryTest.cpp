@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ModelTestTools.h"
+#include "model/ModelTestTools.h"
 
 namespace km {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "ModelTestTools.h"
+#include "model/ModelTestTools.h"
 #include "model/TaskText.h"
 
 namespace km {

@@ -13,7 +13,7 @@
 
 #include "ProjectDocumentFixture.h"
 #include "core/TextEncoding.h"
-#include "model/SniffProjectFile.h"
+#include "model/binary/SniffProjectFile.h"
 
 namespace km::test {
 namespace {

@@ -1,9 +1,0 @@
-#include "model/ChartWorkTypes.h"
-
-namespace km {
-
-int ScopeChartWorkType = -1;
-int TrackChartWorkType = -1;
-int ProjectChartWorkType = -1;
-
-}  // namespace km

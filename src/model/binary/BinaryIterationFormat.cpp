@@ -1,0 +1,168 @@
+// Iterations, their story lists and their per-day counts in the binary
+// project format.
+
+#include <algorithm>
+
+#include "model/binary/BinaryFields.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/BinaryRecords.h"
+#include "model/Project.h"
+
+namespace km {
+
+namespace {
+
+// The smallest record of each kind, whatever the version: a count of them
+// that the rest of the data cannot hold is refused before allocation.
+constexpr size_t kMinIterationBytes = 52;
+constexpr size_t kMinStoryBytes = 12;
+
+bool IsStorySynchronized(const Story& story)
+{
+    return story.syncStatus == SyncSynchronized &&
+           std::all_of(story.tasks.begin(), story.tasks.end(),
+                       [](const TaskPtr& task) { return task->syncStatus == SyncSynchronized; });
+}
+
+uint64_t Shortfall(size_t have, size_t want)
+{
+    return want > have ? want - have : 0;
+}
+
+}  // namespace
+
+bool SerializeIterationList(BinaryContext& ctx, Project& project)
+{
+    if (!ctx.Loading()) {
+        int32_t count = project.GetIterationCount(ctx.changedOnly);
+        if (!SerializeCount(ctx.ar, count, kMinIterationBytes))
+            return false;
+        for (auto& iteration : project.iterations) {
+            if (ctx.changedOnly && iteration->IsSynchronized())
+                continue;
+            if (!SerializeIterationRecord(ctx, *iteration))
+                return false;
+        }
+        return true;
+    }
+    int32_t count = 0;
+    if (!SerializeCount(ctx.ar, count, kMinIterationBytes))
+        return false;
+    project.iterations.clear();
+    for (int32_t k = 0; k < count; ++k) {
+        auto iteration = std::make_shared<Iteration>();
+        // The owner first: the day data follows the project's type.
+        iteration->owner = &project;
+        project.iterations.push_back(iteration);
+        if (!SerializeIterationRecord(ctx, *iteration))
+            return false;
+    }
+    if (ctx.version < 1100)
+        project.RenumberIterations();
+    project.SetIterationOwners();
+    return true;
+}
+
+bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration)
+{
+    if (!ctx.Loading()) {
+        int32_t count = CountStories(iteration.stories, ctx.changedOnly);
+        if (!SerializeCount(ctx.ar, count, kMinStoryBytes))
+            return false;
+        for (auto& story : iteration.stories) {
+            if (ctx.changedOnly && IsStorySynchronized(*story))
+                continue;
+            if (!SerializeStoryRecord(ctx, *story))
+                return false;
+        }
+        return true;
+    }
+    int32_t count = 0;
+    if (!SerializeCount(ctx.ar, count, kMinStoryBytes))
+        return false;
+    iteration.stories.clear();
+    for (int32_t k = 0; k < count; ++k) {
+        auto story = std::make_shared<Story>();
+        story->owner = &iteration;
+        iteration.stories.push_back(story);
+        if (!SerializeStoryRecord(ctx, *story))
+            return false;
+    }
+    if (ctx.version < 1100)
+        iteration.RenumberStories();
+    iteration.SetStoryOwners();
+    return true;
+}
+
+bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration)
+{
+    BinaryArchive& ar = ctx.ar;
+    if (ctx.Loading())
+        iteration.isNew = false;
+    if (!SerializeString(ar, iteration.name, ctx.snapshotMode) || !SerializeStoryList(ctx, iteration) ||
+        !SerializeIntVector(ar, iteration.workDay) || !SerializeIntVector(ar, iteration.noWorkDay) ||
+        !SerializeIntVector(ar, iteration.notTrackedDay) || !SerializeValue(ar, iteration.length) ||
+        !SerializeDate(ar, iteration.startDate) || !SerializeDate(ar, iteration.trackDate) ||
+        !iteration.passedDays->Serialize(ar) || !SerializeResourceListBody(ctx, *iteration.resources) ||
+        !SkipDroppedValue(ctx))
+        return false;
+    if (ctx.version >= 900) {
+        if (!SerializeGuid(ar, iteration.id) || !SerializeValue(ar, iteration.syncStatus) ||
+            !SerializeGuidList(ar, iteration.deletedStory))
+            return false;
+    }
+    if (ctx.version >= 1100 && !SerializeValue(ar, iteration.no))
+        return false;
+    return !ctx.Loading() || ConformIterationDays(ctx, iteration);
+}
+
+bool ConformIterationDays(BinaryContext& ctx, Iteration& iteration)
+{
+    // Count what bringing the data in line would add before adding it.
+    const size_t passed = static_cast<size_t>(iteration.GetPassedDayCount());
+    const PassedDayList& counts = *iteration.passedDays;
+    uint64_t added = 0;
+    for (const auto* list : {&counts.openedBugs, &counts.openedChanges, &counts.closedBugs, &counts.closedChanges})
+        added += sizeof(int32_t) * Shortfall(list->size(), passed);
+    for (const auto& story : iteration.stories) {
+        for (const auto& task : story->tasks)
+            added += sizeof(TaskDayRecord) * Shortfall(task->days.size(), passed);
+    }
+    for (const auto& resource : iteration.resources->resources) {
+        added += sizeof(float) * Shortfall(resource->workDayManDays.size(), iteration.workDay.size());
+        added += sizeof(float) *
+                 Shortfall(resource->notTrackedManDays.size(), iteration.notTrackedDay.size());
+    }
+    if (!ctx.Spend(added))
+        return false;
+    iteration.ConformDayData();
+    return true;
+}
+
+bool ConformTaskDays(BinaryContext& ctx, Task& task)
+{
+    if (!task.GetIteration())
+        return true;
+    const size_t passed = static_cast<size_t>(task.GetPassedDayCount());
+    if (!ctx.Spend(sizeof(TaskDayRecord) * Shortfall(task.days.size(), passed)))
+        return false;
+    task.ResizeDaysKeepingDone(static_cast<int>(passed));
+    return true;
+}
+
+bool Iteration::Serialize(BinaryArchive& ar, Iteration& iteration, bool snapshotMode, int version,
+                          bool changedOnly)
+{
+    BinaryContext ctx(ar, snapshotMode, version, changedOnly);
+    if (ctx.Loading())
+        iteration.Reset();
+    return SerializeIterationRecord(ctx, iteration);
+}
+
+bool PassedDayList::Serialize(BinaryArchive& ar)
+{
+    return SerializeIntVector(ar, openedBugs) && SerializeIntVector(ar, openedChanges) &&
+           SerializeIntVector(ar, closedBugs) && SerializeIntVector(ar, closedChanges);
+}
+
+}  // namespace km

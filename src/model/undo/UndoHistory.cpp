@@ -1,0 +1,262 @@
+#include "model/UndoHistory.h"
+
+#include <new>
+
+#include "core/Digests.h"
+#include "core/FormattedMessage.h"
+#include "model/undo/BinaryDelta.h"
+#include "model/Project.h"
+#include "model/undo/UndoObjects.h"
+#include "platform/UserPrompt.h"
+
+namespace km {
+
+namespace {
+
+const char* const kCannotUndo =
+    "The last change cannot be undone because the data has been changed since.\n"
+    "The undo and redo history has been cleared.";
+const char* const kCannotRedo =
+    "The last undone change cannot be redone because the data has been changed since.\n"
+    "The undo and redo history has been cleared.";
+
+std::string ImageMd5(const std::vector<uint8_t>& image)
+{
+    return image.empty() ? Md5Hex(std::string()) : Md5Hex(image.data(), image.size());
+}
+
+int32_t InverseAction(int32_t action)
+{
+    if (action == UndoBringsChild)
+        return UndoRemovesChild;
+    if (action == UndoRemovesChild)
+        return UndoBringsChild;
+    return action;
+}
+
+bool IsKnownKind(int32_t kind)
+{
+    return kind >= static_cast<int32_t>(SnapshotKind::Task) &&
+           kind <= static_cast<int32_t>(SnapshotKind::Project);
+}
+
+struct LastActiveIndices {
+    explicit LastActiveIndices(const Project& project)
+        : task(project.taskLastActiveIndex), story(project.storyLastActiveIndex),
+          iteration(project.iterationLastActiveIndex), project(project.projectLastActiveIndex)
+    {
+    }
+    explicit LastActiveIndices(const UndoRecord& record)
+        : task(record.taskLastActiveIndex), story(record.storyLastActiveIndex),
+          iteration(record.iterationLastActiveIndex), project(record.projectLastActiveIndex)
+    {
+    }
+    void ApplyTo(Project& target) const
+    {
+        target.taskLastActiveIndex = task;
+        target.storyLastActiveIndex = story;
+        target.iterationLastActiveIndex = iteration;
+        target.projectLastActiveIndex = project;
+    }
+    int32_t task, story, iteration, project;
+};
+
+}  // namespace
+
+// ---- Images ----
+
+bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object)
+{
+    try {
+        // The tree's selection changes with every click; an image that held
+        // it would stop matching its step at once.
+        if (kind == SnapshotKind::Project) {
+            if (auto* project = dynamic_cast<Project*>(&object))
+                project->selectedNode.clear();
+        }
+        return SaveSnapshotImage(kind, object, bytes, kUndoImageOptions);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes)
+{
+    try {
+        return ReadImageInPlace(kind, object, bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool UndoHistory::TakeTaskSnapshot(Task& task)
+{
+    return SaveSnapshot(snapshot, SnapshotKind::Task, task);
+}
+
+bool UndoHistory::TakeStorySnapshot(Story& story)
+{
+    return SaveSnapshot(snapshot, SnapshotKind::Story, story);
+}
+
+bool UndoHistory::TakeIterationSnapshot(Iteration& iteration)
+{
+    return SaveSnapshot(snapshot, SnapshotKind::Iteration, iteration);
+}
+
+bool UndoHistory::TakeProjectSnapshot(Project& project)
+{
+    return SaveSnapshot(snapshot, SnapshotKind::Project, project);
+}
+
+// ---- Recording ----
+
+bool UndoHistory::RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo,
+                                   int32_t action, const Guid& childGuid)
+{
+    return RecordObject(SnapshotKind::Task, task, pageIndex, toRedo, clearRedo, action, childGuid);
+}
+
+bool UndoHistory::RecordStoryChange(Story& story, int32_t pageIndex, bool toRedo, bool clearRedo,
+                                    int32_t action, const Guid& childGuid)
+{
+    return RecordObject(SnapshotKind::Story, story, pageIndex, toRedo, clearRedo, action, childGuid);
+}
+
+bool UndoHistory::RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo,
+                                        bool clearRedo, int32_t action, const Guid& childGuid)
+{
+    return RecordObject(SnapshotKind::Iteration, iteration, pageIndex, toRedo, clearRedo, action,
+                        childGuid);
+}
+
+bool UndoHistory::RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo,
+                                      bool clearRedo, int32_t action, const Guid& childGuid)
+{
+    return RecordObject(SnapshotKind::Project, project, pageIndex, toRedo, clearRedo, action,
+                        childGuid);
+}
+
+bool UndoHistory::RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex,
+                               bool toRedo, bool clearRedo, int32_t action, const Guid& childGuid)
+{
+    std::string iterationName, storyId;
+    int32_t taskNumber = -1;
+    Project* project = nullptr;
+    if (!GetUndoObjectPath(kind, object, iterationName, storyId, taskNumber, project))
+        return false;
+    return RecordChange(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo,
+                        clearRedo, action, childGuid, *project);
+}
+
+bool UndoHistory::RecordChange(const std::string& iterationName, const std::string& storyId,
+                               int32_t taskNumber, SnapshotKind kind, ModelObject& object,
+                               int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                               const Guid& childGuid, Project& project)
+{
+    try {
+        UndoRecord record;
+        if (!GetUndoObjectGuid(kind, object, record.objectGuid))
+            return false;
+        if (!SaveSnapshot(work, kind, object))
+            return false;
+        if (!MakeBinaryPatch(work, snapshot, record.patch))
+            return false;
+        record.iterationName = iterationName;
+        record.storyId = storyId;
+        record.taskNumber = taskNumber;
+        record.kind = static_cast<int32_t>(kind);
+        record.pageIndex = pageIndex;
+        record.action = action;
+        record.childGuid = childGuid;
+        record.taskLastActiveIndex = project.taskLastActiveIndex;
+        record.storyLastActiveIndex = project.storyLastActiveIndex;
+        record.iterationLastActiveIndex = project.iterationLastActiveIndex;
+        record.projectLastActiveIndex = project.projectLastActiveIndex;
+        record.imageLength = work.size();
+        record.imageMd5 = ImageMd5(work);
+        // Cleared only now, so that a step that could not be made leaves
+        // the stacks as they were.
+        if (clearRedo)
+            ClearRedo();
+        Stack(toRedo).push_back(std::move(record));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// ---- Undo and redo ----
+
+ModelObject* UndoHistory::PeekTop(bool redo, Project& project, SnapshotKind& kind)
+{
+    const auto& stack = Stack(redo);
+    if (stack.empty() || !IsKnownKind(stack.back().kind))
+        return nullptr;
+    const UndoRecord& record = stack.back();
+    kind = static_cast<SnapshotKind>(record.kind);
+    return FindUndoObject(project, kind, record.objectGuid, record.iterationName, record.storyId,
+                          record.taskNumber);
+}
+
+bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action,
+                        Guid& childGuid)
+{
+    auto& stack = Stack(redo);
+    if (stack.empty())
+        return false;
+    // The other stack receives the inverse step; this one stays untouched
+    // until the end, so the reference holds.
+    const UndoRecord& record = stack.back();
+    if (!IsKnownKind(record.kind))
+        return Refuse(redo);
+    const SnapshotKind kind = static_cast<SnapshotKind>(record.kind);
+    ModelObject* object = FindUndoObject(project, kind, record.objectGuid, record.iterationName,
+                                         record.storyId, record.taskNumber);
+    if (!object)
+        return Refuse(redo);
+
+    // The indices go in first: a project image holds them, and the step was
+    // made with the record's values.
+    const LastActiveIndices before(project);
+    LastActiveIndices(record).ApplyTo(project);
+    if (!SaveSnapshot(snapshot, kind, *object)) {
+        before.ApplyTo(project);
+        return false;
+    }
+    if (snapshot.size() != record.imageLength || ImageMd5(snapshot) != record.imageMd5) {
+        before.ApplyTo(project);
+        return Refuse(redo);
+    }
+    if (!ApplyBinaryPatch(work, snapshot, record.patch) || !LoadSnapshot(kind, *object, work)) {
+        before.ApplyTo(project);
+        return false;
+    }
+
+    const int32_t page = record.pageIndex;
+    const int32_t recordAction = record.action;
+    const Guid child = record.childGuid;
+    if (!RecordObject(kind, *object, page, !redo, false, InverseAction(recordAction), child)) {
+        // Without its inverse the step could not be taken back: put the
+        // object back as it was.
+        LoadSnapshot(kind, *object, snapshot);
+        before.ApplyTo(project);
+        return false;
+    }
+    stack.pop_back();
+    pageIndex = page;
+    action = recordAction;
+    childGuid = child;
+    return true;
+}
+
+bool UndoHistory::Refuse(bool redo)
+{
+    ClearUndo();
+    ClearRedo();
+    ShowMessage(FormatTranslatedMessageArgs("MessageBox", redo ? kCannotRedo : kCannotUndo, {}),
+                PromptButtons::Ok, PromptIcon::Warning);
+    return false;
+}
+
+}  // namespace km

@@ -1,0 +1,599 @@
+// The binary project format: headers, the exact layout, round trips in file
+// and snapshot mode, changed-only writing and malformed input.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "model/binary/BinaryTestTools.h"
+#include "model/ModelTestTools.h"
+#include "core/TextEncoding.h"
+#include "model/binary/BinaryFields.h"
+#include "model/binary/BinarySnapshot.h"
+#include "platform/BinaryArchive.h"
+
+namespace km {
+namespace {
+
+using test::Bytes;
+using test::G;
+
+const char* const kHeaders[11] = {
+    "Bravolt Cadencer file version 03.00", "Bravolt Cadencer file version 04.00",
+    "Bravolt Cadencer file version 05.00", "Bravolt Cadencer file version 06.00",
+    "Bravolt Steward(Q-Vel)version 07.00", "Bravolt Steward(Q-Vel)version 08.00",
+    "Bravolt Steward(Q-Vel)version 09.00", "Bravolt Steward(Q-Vel)version 10.00",
+    "Bravolt Steward(Q-Vel)version 11.00", "Bravolt Steward(Q-Vel)version 12.00",
+    "         Kestrelmonde version 14.00"};
+const int kVersions[11] = {300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1400};
+
+std::vector<uint8_t> HeaderBytes(const std::string& text35)
+{
+    std::vector<uint8_t> bytes(text35.begin(), text35.end());
+    bytes.resize(36, 0);
+    return bytes;
+}
+
+TEST(BinaryHeaders, ElevenKnownHeadersAndTheirVersions)
+{
+    ASSERT_EQ(11u, KnownBinaryHeaders().size());
+    for (int k = 0; k < 11; ++k) {
+        SCOPED_TRACE(kHeaders[k]);
+        ASSERT_EQ(35u, std::strlen(kHeaders[k]));
+        EXPECT_STREQ(kHeaders[k], KnownBinaryHeaders()[k].text);
+        EXPECT_EQ(kVersions[k], KnownBinaryHeaders()[k].version);
+        std::vector<uint8_t> bytes = HeaderBytes(kHeaders[k]);
+        EXPECT_TRUE(Project::IsKnownFileHeader(bytes.data()));
+        EXPECT_EQ(kVersions[k], Project::GetHeaderVersion(kHeaders[k]));
+        bytes[35] = ' ';  // the zero byte belongs to the header
+        EXPECT_FALSE(Project::IsKnownFileHeader(bytes.data()));
+    }
+}
+
+TEST(BinaryHeaders, ReadErrorsOfHeaders)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        int errorCode;
+    };
+    std::string current = kHeaders[10];
+    auto with = [&](const char* version) { return current.substr(0, 30) + version; };
+    std::vector<uint8_t> cut = HeaderBytes(current);
+    cut.pop_back();
+    const Case cases[] = {
+        {{}, 0},
+        {cut, 0},
+        {HeaderBytes(current), 0},                      // a header and nothing after it
+        {HeaderBytes(with("13.00")), 997},              // there never was a 13.00
+        {HeaderBytes(with("15.00")), 998},              // newer than this program
+        {HeaderBytes(std::string(30, 'x') + "99.99"), 998},  // the version is checked first
+        {HeaderBytes(std::string(30, 'x') + "01.00"), 997},
+        {HeaderBytes(with("1x.y0")), 997},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        project.name = "kept?";
+        int errorCode = -1;
+        EXPECT_FALSE(test::ReadFile(project, c.bytes, errorCode)) << c.bytes.size();
+        EXPECT_EQ(c.errorCode, errorCode) << c.bytes.size();
+        EXPECT_EQ("", project.name);  // reading starts from a reset project
+    }
+}
+
+TEST(BinaryLayout, EmptyProjectInFileModeByteForByte)
+{
+    Project project;
+    project.id = G("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    project.type = 0;
+    project.units = 3;
+    project.name = "Empty";
+    project.taskLastActiveIndex = 1;
+    project.storyLastActiveIndex = 2;
+    project.iterationLastActiveIndex = 3;
+    project.projectLastActiveIndex = 4;
+    Bytes want;
+    want.Header("         Kestrelmonde version 14.00")
+        .I32(INT32_MIN)                                // no password
+        .I32(0)                                        // XP
+        .I32(3)                                        // units
+        .GuidLe("ff19966f868b11d0b42d00c04fc964ff")    // Python's uuid bytes_le
+        .I64(0)                                        // server timestamp
+        .Text("")                                      // server document name
+        .I32(0)                                        // deleted iterations
+        .I32(0)                                        // users
+        .Text("Empty")
+        .I32(0)                                        // iterations
+        .I32(0)                                        // selected node
+        .I32(1).I32(2).I32(3).I32(4);                  // last-active indices; no work types
+    EXPECT_EQ(want.bytes, test::WriteFile(project));
+}
+
+TEST(BinaryLayout, GuidBytesAreWindowsMemoryOrder)
+{
+    Guid guid = G("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    std::vector<uint8_t> out;
+    BinaryArchive ar(out);
+    ASSERT_TRUE(SerializeGuid(ar, guid));
+    ar.Close();
+    // uuid.UUID("00112233-4455-6677-8899-aabbccddeeff").bytes_le
+    EXPECT_EQ(Bytes().GuidLe("33221100554477668899aabbccddeeff").bytes, out);
+}
+
+// ---- Round trips ----
+
+// A project with every field of every record filled.
+std::unique_ptr<Project> MakeFullProject(int32_t type, const std::u16string& password)
+{
+    auto p = std::make_unique<Project>();
+    p->type = type;
+    p->units = 2;
+    p->name = "R\xC3\xA9sum\xC3\xA9";
+    p->serverDocumentName = "doc";
+    p->serverTimestamp = 77;
+    p->deletedIteration = {NewGuid(), NewGuid()};
+    p->user = {"u1", "u2", "u3"};
+    p->selectedNode = {"R\xC3\xA9sum\xC3\xA9", "It"};
+    p->taskLastActiveIndex = 4;
+    p->projectLastActiveIndex = 2;
+    p->workTypes->Add({"Design", 1}, 3);
+    p->workTypes->Add({"Ops", 0}, 7);
+    if (!password.empty())
+        p->passwordHash = Project::PasswordHash(password);
+
+    IterationPtr it = p->AddIteration("It");
+    it->length = 10;
+    it->startDate = test::Day(2026, 3, 2);
+    for (int k = 1; k <= 5; ++k)
+        it->workDay.push_back(test::WorkDate(k));
+    it->noWorkDay = {test::Day(2026, 3, 7)};
+    it->notTrackedDay = {test::Day(2026, 3, 9), test::Day(2026, 3, 10)};
+    it->deletedStory = {NewGuid()};
+    it->SetTrackDate(test::WorkDate(3));
+    it->passedDays->openedBugs = {1, 2, 3};
+    it->passedDays->openedChanges = {0, 0, 1};
+    it->passedDays->closedBugs = {5, 0, 0};
+    it->passedDays->closedChanges = {0, 9, 0};
+    ResourcePtr r1 = it->resources->AddResource("Ann", 1, 42.25f);
+    r1->workDayManDays = {1, 0.5f, 1, 1, 0};
+    r1->notTrackedManDays = {0.5f, 1};
+    it->resources->AddResource("Ben", 3, 10.0f);
+    if (!password.empty()) {
+        for (auto& r : it->resources->resources)
+            r->EncryptRate(password);
+    }
+
+    StoryPtr story = it->AddStory("ST-1");
+    story->name = "Story";
+    story->description = "desc";
+    story->rtf = {1, 0, 2, 255};
+    story->priority = 5;
+    story->rtfSynchronized = false;
+    story->deletedTask = {NewGuid()};
+    const int32_t workTypes[] = {0, 1, 2, 3};
+    for (int32_t workType : workTypes) {
+        TaskPtr task = story->AddTask();
+        task->name = "task " + std::to_string(workType);
+        task->description = "about " + std::to_string(workType);
+        task->workType = workType;
+        task->change = workType % 2 == 1;
+        task->changeDate = test::WorkDate(2);
+        task->startDay = workType;
+        task->estimation = 6.5f;
+        task->assignedTo = {"Ann", workType ? "Ben" : ""};
+        task->days = {{1, 1, 5.5f}, {2.5f, 1.5f, 4}, {6.5f, 4, 0}};
+    }
+    it->AddStory("ST-2");
+    p->AddIteration("PRODUCT BACKLOG");
+    return p;
+}
+
+// Compares two projects field by field. File mode keeps only whether a task
+// is testing work, and no work types of its own.
+void ExpectSameProject(const Project& a, const Project& b, bool fileMode)
+{
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.serverDocumentName, b.serverDocumentName);
+    EXPECT_EQ(a.selectedNode, b.selectedNode);
+    EXPECT_EQ(a.deletedIteration, b.deletedIteration);
+    EXPECT_EQ(a.passwordHash, b.passwordHash);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.serverTimestamp, b.serverTimestamp);
+    EXPECT_EQ(a.user, b.user);
+    EXPECT_EQ(a.taskLastActiveIndex, b.taskLastActiveIndex);
+    EXPECT_EQ(a.storyLastActiveIndex, b.storyLastActiveIndex);
+    EXPECT_EQ(a.iterationLastActiveIndex, b.iterationLastActiveIndex);
+    EXPECT_EQ(a.projectLastActiveIndex, b.projectLastActiveIndex);
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.units, b.units);
+    if (fileMode)
+        EXPECT_EQ(WorkTypeList().types, b.workTypes->types);
+    else
+        EXPECT_EQ(a.workTypes->types, b.workTypes->types);
+    ASSERT_EQ(a.iterations.size(), b.iterations.size());
+    for (size_t i = 0; i < a.iterations.size(); ++i) {
+        const Iteration& x = *a.iterations[i];
+        const Iteration& y = *b.iterations[i];
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.workDay, y.workDay);
+        EXPECT_EQ(x.noWorkDay, y.noWorkDay);
+        EXPECT_EQ(x.notTrackedDay, y.notTrackedDay);
+        EXPECT_EQ(x.deletedStory, y.deletedStory);
+        EXPECT_EQ(x.length, y.length);
+        EXPECT_EQ(x.startDate, y.startDate);
+        EXPECT_EQ(x.trackDate, y.trackDate);
+        EXPECT_EQ(x.syncStatus, y.syncStatus);
+        EXPECT_EQ(x.no, y.no);
+        EXPECT_EQ(x.passedDays->openedBugs, y.passedDays->openedBugs);
+        EXPECT_EQ(x.passedDays->openedChanges, y.passedDays->openedChanges);
+        EXPECT_EQ(x.passedDays->closedBugs, y.passedDays->closedBugs);
+        EXPECT_EQ(x.passedDays->closedChanges, y.passedDays->closedChanges);
+        ASSERT_EQ(x.resources->resources.size(), y.resources->resources.size());
+        for (size_t r = 0; r < x.resources->resources.size(); ++r) {
+            const Resource& m = *x.resources->resources[r];
+            const Resource& n = *y.resources->resources[r];
+            EXPECT_EQ(m.name, n.name);
+            EXPECT_EQ(m.type, n.type);
+            EXPECT_EQ(m.workDayManDays, n.workDayManDays);
+            EXPECT_EQ(m.notTrackedManDays, n.notTrackedManDays);
+        }
+        ASSERT_EQ(x.stories.size(), y.stories.size());
+        for (size_t s = 0; s < x.stories.size(); ++s) {
+            const Story& m = *x.stories[s];
+            const Story& n = *y.stories[s];
+            EXPECT_EQ(m.id, n.id);
+            EXPECT_EQ(m.shortName, n.shortName);
+            EXPECT_EQ(m.name, n.name);
+            EXPECT_EQ(m.description, n.description);
+            EXPECT_EQ(m.rtf, n.rtf);
+            EXPECT_EQ(m.deletedTask, n.deletedTask);
+            EXPECT_EQ(m.syncStatus, n.syncStatus);
+            EXPECT_EQ(m.rtfSynchronized, n.rtfSynchronized);
+            EXPECT_EQ(m.no, n.no);
+            EXPECT_EQ(m.priority, n.priority);
+            ASSERT_EQ(m.tasks.size(), n.tasks.size());
+            for (size_t t = 0; t < m.tasks.size(); ++t) {
+                const Task& u = *m.tasks[t];
+                const Task& v = *n.tasks[t];
+                EXPECT_EQ(u.id, v.id);
+                EXPECT_EQ(u.no, v.no);
+                EXPECT_EQ(fileMode && u.workType != 2 ? 1 : u.workType, v.workType);
+                EXPECT_EQ(u.change, v.change);
+                EXPECT_EQ(u.changeDate, v.changeDate);
+                EXPECT_EQ(u.startDay, v.startDay);
+                EXPECT_EQ(u.name, v.name);
+                EXPECT_EQ(u.description, v.description);
+                EXPECT_EQ(u.estimation, v.estimation);
+                EXPECT_EQ(u.days, v.days);
+                EXPECT_EQ(u.syncStatus, v.syncStatus);
+                EXPECT_EQ(u.assignedTo, v.assignedTo);
+                EXPECT_FALSE(v.isNew);
+                EXPECT_EQ(&n, v.owner);
+            }
+        }
+    }
+}
+
+class BinaryRoundTrip : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(BinaryRoundTrip, FileModeKeepsEveryStoredField)
+{
+    auto source = MakeFullProject(GetParam(), u"");
+    Project copy;
+    int errorCode = -1;
+    ASSERT_TRUE(test::ReadFile(copy, test::WriteFile(*source), errorCode));
+    EXPECT_EQ(0, errorCode);
+    ExpectSameProject(*source, copy, true);
+    EXPECT_EQ(42.25f, copy.iterations[0]->resources->resources[0]->rate);
+    EXPECT_EQ(10.0f, copy.iterations[0]->resources->resources[1]->rate);
+}
+
+TEST_P(BinaryRoundTrip, SnapshotModeKeepsWorkTypesUtf8AndPlainRates)
+{
+    auto source = MakeFullProject(GetParam(), u"");
+    source->name = "\xCE\xA9 \xF0\x9F\x98\x80";  // outside every single-byte code page
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(SaveSnapshotImage(*source, image));
+    Project copy;
+    ASSERT_TRUE(LoadSnapshotImage(copy, image));
+    ExpectSameProject(*source, copy, false);
+    EXPECT_EQ(42.25f, copy.iterations[0]->resources->resources[0]->rate);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveSnapshotImage(copy, again));
+    EXPECT_EQ(image, again);
+}
+
+INSTANTIATE_TEST_SUITE_P(XpAndScrum, BinaryRoundTrip, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "XP" : "SCRUM"; });
+
+TEST(BinaryFormat, ProtectedProjectStoresOnlyEncryptedRatesUntilThePasswordIsGiven)
+{
+    auto source = MakeFullProject(1, u"secret");
+    const Resource& ann = *source->iterations[0]->resources->resources[0];
+    ASSERT_FALSE(ann.encryptedRate.empty());
+    std::vector<uint8_t> bytes = test::WriteFile(*source);
+    float plain = 42.25f;
+    EXPECT_EQ(bytes.end(), std::search(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(&plain),
+                                       reinterpret_cast<uint8_t*>(&plain) + 4));
+    Project copy;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(copy, bytes, errorCode));
+    const Resource& read = *copy.iterations[0]->resources->resources[0];
+    EXPECT_EQ(ann.encryptedRate, read.encryptedRate);
+    EXPECT_EQ(0.0f, read.rate);
+    ASSERT_TRUE(copy.CheckPassword(u"secret"));
+    EXPECT_EQ(42.25f, read.rate);
+}
+
+TEST(BinaryFormat, FileModeWorkTypesKeepOnlyTesting)
+{
+    auto source = MakeFullProject(0, u"");
+    Project copy;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(copy, test::WriteFile(*source), errorCode));
+    auto typesOf = [](const Project& project) {
+        std::vector<int32_t> types;
+        for (const auto& task : project.iterations[0]->stories[0]->tasks)
+            types.push_back(task->workType);
+        return types;
+    };
+    // Management, Coding, Testing, user-defined
+    EXPECT_EQ((std::vector<int32_t>{1, 1, 2, 1}), typesOf(copy));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), typesOf(*source));  // writing changes nothing
+}
+
+TEST(BinaryFormat, WritingLeavesTheProjectAsItWas)
+{
+    auto source = MakeFullProject(1, u"pw");
+    std::vector<uint8_t> before, after;
+    ASSERT_TRUE(SaveSnapshotImage(*source, before, {true}));
+    test::WriteFile(*source);
+    test::WriteFile(*source, true);
+    ASSERT_TRUE(SaveSnapshotImage(*source, after, {true}));
+    EXPECT_EQ(before, after);
+}
+
+TEST(BinaryFormat, FileModeTextUsesTheCodePage)
+{
+    Project project;
+    project.name = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9";  // é and € exist in windows-1252, Ω does not
+    std::vector<uint8_t> bytes = test::WriteFile(project);
+    const std::string text = "caf\xE9 \x80 ?";
+    const std::vector<uint8_t> stored(text.begin(), text.end());
+    EXPECT_NE(bytes.end(), std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end()));
+    Project copy;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(copy, bytes, errorCode));
+    EXPECT_EQ("caf\xC3\xA9 \xE2\x82\xAC ?", copy.name);
+}
+
+TEST(BinaryFormat, ReadingMarksObjectsModifiedAndClearsNew)
+{
+    auto source = MakeFullProject(0, u"");
+    source->MarkAllSynchronized();
+    Project copy;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(copy, test::WriteFile(*source), errorCode));
+    EXPECT_FALSE(copy.isNew);
+    const Iteration& it = *copy.iterations[0];
+    EXPECT_EQ(SyncModified, it.syncStatus);
+    EXPECT_EQ(SyncModified, it.stories[0]->syncStatus);
+    EXPECT_EQ(SyncModified, it.stories[0]->tasks[0]->syncStatus);
+    EXPECT_FALSE(it.isNew);
+    EXPECT_FALSE(it.stories[0]->isNew);
+}
+
+TEST(BinaryFormat, ChangedOnlyWritesWhatIsNotSynchronized)
+{
+    auto source = MakeFullProject(1, u"");
+    source->MarkAllSynchronized();
+    Project none;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(none, test::WriteFile(*source, true), errorCode));
+    EXPECT_TRUE(none.iterations.empty());
+    EXPECT_EQ(source->name, none.name);
+
+    TaskPtr changed = source->iterations[0]->stories[0]->tasks[2];
+    changed->MarkModified();
+    Project some;
+    ASSERT_TRUE(test::ReadFile(some, test::WriteFile(*source, true), errorCode));
+    ASSERT_EQ(1u, some.iterations.size());
+    const Iteration& it = *some.iterations[0];
+    EXPECT_EQ(2u, it.resources->resources.size());  // resources always go whole
+    ASSERT_EQ(1u, it.stories.size());
+    ASSERT_EQ(1u, it.stories[0]->tasks.size());
+    EXPECT_EQ(changed->id, it.stories[0]->tasks[0]->id);
+}
+
+TEST(BinaryFormat, AfterReadingDayDataFollowsTheCalendar)
+{
+    auto source = MakeFullProject(1, u"");
+    Iteration& it = *source->iterations[0];
+    // As an inconsistent file would have them: fewer records than passed
+    // days, lists of unequal length, man-days short of the calendar.
+    it.stories[0]->tasks[0]->days.resize(1);
+    it.stories[0]->tasks[1]->days.resize(7);
+    it.passedDays->openedBugs = {4};
+    it.passedDays->closedChanges.clear();
+    it.resources->resources[0]->workDayManDays = {0.5f};
+    it.resources->resources[1]->notTrackedManDays.clear();
+    Project copy;
+    int errorCode = 0;
+    ASSERT_TRUE(test::ReadFile(copy, test::WriteFile(*source), errorCode));
+    const Iteration& read = *copy.iterations[0];
+    ASSERT_EQ(3, read.GetPassedDayCount());
+    for (const auto& task : read.stories[0]->tasks)
+        EXPECT_EQ(3u, task->days.size());
+    EXPECT_EQ(3, read.passedDays->GetCount());
+    EXPECT_EQ(3u, read.passedDays->closedChanges.size());
+    EXPECT_EQ((std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}), read.resources->resources[0]->workDayManDays);
+    EXPECT_EQ(2u, read.resources->resources[1]->notTrackedManDays.size());
+}
+
+TEST(BinaryFormat, CalendarPromisingFarMoreDaysThanTheFileHoldsIsRefused)
+{
+    Project source;
+    source.type = 0;
+    IterationPtr it = source.AddIteration("Huge");
+    for (int k = 0; k < 24000; ++k)  // up to 2035: dates are 32-bit in the file
+        it->workDay.push_back(test::Day(1970, 1, 2) + k * kSecondsPerDay);
+    it->trackDate = it->workDay.back();
+    StoryPtr story = it->AddStory("S");
+    for (int k = 0; k < 20000; ++k)
+        story->tasks.push_back(std::make_shared<Task>());  // no records at all
+    std::vector<uint8_t> bytes = test::WriteFile(source);
+    ASSERT_LT(bytes.size(), 2u << 20);
+    Project copy;
+    int errorCode = -1;
+    EXPECT_FALSE(test::ReadFile(copy, bytes, errorCode));  // would need 5.7 GB
+    EXPECT_EQ(0, errorCode);
+}
+
+// ---- Malformed input ----
+
+TEST(BinaryMalformed, EveryTruncationFailsWithTheGenericError)
+{
+    std::vector<uint8_t> bytes = test::ReadFixture("v1400.qvl");
+    ASSERT_FALSE(bytes.empty());
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + size);
+        Project project;
+        int errorCode = -1;
+        ASSERT_FALSE(test::ReadFile(project, part, errorCode)) << size;
+        ASSERT_EQ(0, errorCode) << size;
+    }
+}
+
+TEST(BinaryMalformed, NegativeAndOversizedCountsAreRefused)
+{
+    std::vector<uint8_t> bytes = test::ReadFixture("v1400.qvl");
+    // The user count follows the header, hash, type, units, GUID, timestamp,
+    // document name ("Team board") and one deleted GUID.
+    const size_t userCount = 36 + 4 + 4 + 4 + 16 + 8 + 4 + 10 + 4 + 16;
+    int32_t two = 0;
+    std::memcpy(&two, bytes.data() + userCount, 4);
+    ASSERT_EQ(2, two);
+    for (int32_t bad : {-1, INT32_MIN, INT32_MAX, 100000}) {
+        std::vector<uint8_t> broken = bytes;
+        std::memcpy(broken.data() + userCount, &bad, 4);
+        Project project;
+        int errorCode = -1;
+        EXPECT_FALSE(test::ReadFile(project, broken, errorCode)) << bad;
+        EXPECT_EQ(0, errorCode);
+    }
+}
+
+TEST(BinaryFields, StringsStopAtTheirFirstZeroByte)
+{
+    std::vector<uint8_t> bytes = Bytes().Text(std::string("ab\0cd", 5)).Text("x").bytes;
+    for (bool snapshot : {false, true}) {
+        BinaryArchive ar(std::span<const uint8_t>(bytes.data(), bytes.size()));
+        std::string first, second;
+        ASSERT_TRUE(SerializeString(ar, first, snapshot));
+        ASSERT_TRUE(SerializeString(ar, second, snapshot));
+        EXPECT_EQ("ab", first);
+        EXPECT_EQ("x", second);
+    }
+}
+
+// ---- Files ----
+
+TEST(BinaryFiles, WriteAndReadAFile)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("km_binary_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string path = (dir / "project.qvl").string();
+    auto source = MakeFullProject(0, u"");
+    ASSERT_TRUE(WriteBinaryProjectFile(*source, path));
+    Project copy;
+    int errorCode = -1;
+    ASSERT_TRUE(ReadBinaryProjectFile(copy, path, errorCode));
+    ExpectSameProject(*source, copy, true);
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(file);
+    Project viaOpenFile;
+    EXPECT_TRUE(ReadBinaryProjectFile(viaOpenFile, file, errorCode));
+    std::fclose(file);
+    EXPECT_EQ(source->name, viaOpenFile.name);
+
+    EXPECT_FALSE(WriteBinaryProjectFile(*source, (dir / "missing" / "x.qvl").string()));
+    EXPECT_FALSE(ReadBinaryProjectFile(copy, (dir / "missing.qvl").string(), errorCode));
+    fs::remove_all(dir);
+}
+
+// ---- Snapshots of single objects ----
+
+TEST(BinarySnapshot, TaskStoryAndIterationImagesRestoreTheObject)
+{
+    auto project = MakeFullProject(1, u"");
+    IterationPtr it = project->iterations[0];
+    StoryPtr story = it->stories[0];
+    TaskPtr task = story->tasks[3];
+
+    std::vector<uint8_t> taskImage, storyImage, iterationImage;
+    ASSERT_TRUE(SaveSnapshotImage(*task, taskImage));
+    ASSERT_TRUE(SaveSnapshotImage(*story, storyImage));
+    ASSERT_TRUE(SaveSnapshotImage(SnapshotKind::Iteration, *it, iterationImage));
+
+    task->name = "changed";
+    task->workType = 0;
+    story->rtf.clear();
+    it->resources->resources.clear();
+    it->name = "renamed";
+
+    ASSERT_TRUE(LoadSnapshotImage(SnapshotKind::Iteration, *it, iterationImage));
+    EXPECT_EQ("It", it->name);
+    EXPECT_EQ(2u, it->resources->resources.size());
+    story = it->stories[0];
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 2, 255}), story->rtf);
+    EXPECT_EQ(3, story->tasks[3]->workType);  // user-defined types survive snapshots
+    EXPECT_EQ(it.get(), story->owner);
+
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveSnapshotImage(*story->tasks[3], again));
+    EXPECT_EQ(taskImage, again);
+    ASSERT_TRUE(SaveSnapshotImage(*story, again));
+    EXPECT_EQ(storyImage, again);
+}
+
+TEST(BinarySnapshot, BadImagesAndWrongKindsFail)
+{
+    auto project = MakeFullProject(1, u"");
+    Task& task = *project->iterations[0]->stories[0]->tasks[0];
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(SaveSnapshotImage(task, image));
+    std::vector<uint8_t> longer = image;
+    longer.push_back(0);
+    Task fresh;
+    EXPECT_FALSE(LoadSnapshotImage(fresh, longer));
+    image.pop_back();
+    EXPECT_FALSE(LoadSnapshotImage(fresh, image));
+    EXPECT_FALSE(SaveSnapshotImage(SnapshotKind::Story, task, image));
+    EXPECT_FALSE(LoadSnapshotImage(SnapshotKind::Project, task, image));
+}
+
+TEST(BinarySnapshot, EncryptedRatesAreKeptOnlyWhenAsked)
+{
+    auto project = MakeFullProject(0, u"pw");
+    Iteration& it = *project->iterations[0];
+    const std::string cipher = it.resources->resources[0]->encryptedRate;
+    ASSERT_FALSE(cipher.empty());
+    for (bool keep : {false, true}) {
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(SaveSnapshotImage(it, image, {keep}));
+        Iteration copy;
+        copy.owner = project.get();
+        ASSERT_TRUE(LoadSnapshotImage(copy, image, {keep}));
+        const Resource& r = *copy.resources->resources[0];
+        EXPECT_EQ(keep ? cipher : "", r.encryptedRate);
+        EXPECT_EQ(42.25f, r.rate);  // snapshots hold the plain rate
+    }
+}
+
+}  // namespace
+}  // namespace km

@@ -1,0 +1,258 @@
+// The document's merger on real files: the base and its digest, external
+// changes, and the merge of the other version with the local project.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "model/merge/MergeTestTools.h"
+#include "model/xml/XmlTestTools.h"
+#include "core/Digests.h"
+#include "core/TextEncoding.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/merge/Merger.h"
+
+namespace km {
+namespace {
+
+using test::St;
+using test::Tk;
+
+enum class Format { Compressed, Plain, Binary };
+
+bool WriteProjectFile(Project& project, const std::string& path, Format format)
+{
+    if (format == Format::Binary)
+        return WriteBinaryProjectFile(project, path);
+    XMLSerializer writer(&project);
+    writer.Write();
+    return SaveXmlFile(writer.Document(), nullptr, path, format == Format::Compressed);
+}
+
+struct File {
+    std::FILE* f;
+    explicit File(const std::string& path, const char* mode = "rb") : f(std::fopen(path.c_str(), mode)) {}
+    ~File()
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+
+class MergerFiles : public ::testing::TestWithParam<Format> {
+protected:
+    void SetUp() override
+    {
+        path = dir.File(GetParam() == Format::Binary ? "p.qvl" : "p.kstz");
+        widePath = Utf8ToWide(path);
+        auto source = test::MakeMergeBase(0);
+        ASSERT_TRUE(WriteProjectFile(*source, path, GetParam()));
+    }
+
+    // What a document does when it opens the file.
+    std::unique_ptr<Project> Open(Merger& merger)
+    {
+        auto project = std::make_unique<Project>();
+        File file(path);
+        EXPECT_TRUE(Merger::LoadProjectFile(file.f, *project, widePath));
+        EXPECT_TRUE(merger.SetBaseFromFile(widePath, file.f));
+        return project;
+    }
+
+    bool Changed(const Merger& merger)
+    {
+        File file(path);
+        return merger.IsFileChanged(widePath, file.f);
+    }
+
+    test::TempDir dir;
+    std::string path;
+    std::u16string widePath;
+};
+
+TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits)
+{
+    Merger mine;
+    auto local = Open(mine);
+    EXPECT_FALSE(mine.GetBase().isNew);
+    EXPECT_FALSE(Changed(mine));
+
+    // Another instance opens the same file, edits and saves it.
+    Merger theirs;
+    auto elsewhere = Open(theirs);
+    Tk(*elsewhere, 0, 0, 0).name = "renamed elsewhere";
+    St(*elsewhere, 1, 1).description = "described elsewhere";
+    elsewhere->iterations[1]->AddStory("THEIRS");
+    ASSERT_TRUE(WriteProjectFile(*elsewhere, path, GetParam()));
+
+    Tk(*local, 1, 0, 1).estimation = 42.0f;
+    local->iterations[0]->AddStory("MINE");
+    local->name = "renamed here";
+
+    ASSERT_TRUE(Changed(mine));
+    File file(path);
+    mine.LoadOtherFromFile(file.f);
+    ASSERT_TRUE(mine.HasOther());
+    Project merged;
+    ASSERT_TRUE(mine.Merge(*local, merged));
+    EXPECT_EQ("renamed elsewhere", Tk(merged, 0, 0, 0).name);
+    EXPECT_EQ("described elsewhere", St(merged, 1, 1).description);
+    EXPECT_EQ("THEIRS", St(merged, 1, 2).shortName);
+    EXPECT_EQ(42.0f, Tk(merged, 1, 0, 1).estimation);
+    EXPECT_EQ("MINE", St(merged, 0, 2).shortName);
+    EXPECT_EQ("renamed here", merged.name);
+    // The merge never moves the base: it is renewed from the file written next.
+    EXPECT_EQ("Task 0", Tk(const_cast<Project&>(mine.GetBase()), 0, 0, 0).name);
+
+    ASSERT_TRUE(WriteProjectFile(merged, path, GetParam()));
+    File written(path);
+    ASSERT_TRUE(mine.SetBaseFromFile(widePath, written.f));
+    EXPECT_FALSE(Changed(mine));
+}
+
+TEST_P(MergerFiles, OnlyTheContentCounts)
+{
+    Merger merger;
+    Open(merger);
+    std::string digest;
+    {
+        File file(path);
+        ASSERT_TRUE(ComputeFileMd5(file.f, digest));
+    }
+    EXPECT_EQ(digest, merger.GetFileMd5());
+    EXPECT_EQ(widePath, merger.GetPath());
+
+    // Rewritten with the same bytes: not changed.
+    const std::string bytes = test::ReadBytes(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_FALSE(Changed(merger));
+
+    // Opened under another name (Save As target): never reported.
+    {
+        File file(path);
+        EXPECT_FALSE(merger.IsFileChanged(widePath + u".copy", file.f));
+    }
+
+    // One byte changed at the end: changed.
+    std::string touched = bytes;
+    touched.back() ^= 0x01;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << touched;
+    EXPECT_TRUE(Changed(merger));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, MergerFiles,
+                         ::testing::Values(Format::Compressed, Format::Plain, Format::Binary));
+
+TEST(Merger, WithoutABaseNothingIsChangedOrMerged)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("any.kstt");
+    std::ofstream(path) << "whatever";
+    Merger merger;
+    File file(path);
+    EXPECT_FALSE(merger.IsFileChanged(Utf8ToWide(path), file.f));
+    Project someone;
+    someone.name = "kept";
+    EXPECT_FALSE(merger.TakeOther(someone));
+    EXPECT_FALSE(merger.HasOther());
+    merger.LoadOtherFromFile(file.f);
+    EXPECT_FALSE(merger.HasOther());
+    Project result;
+    result.name = "untouched";
+    EXPECT_FALSE(merger.Merge(someone, result));
+    EXPECT_EQ("untouched", result.name);
+}
+
+TEST(Merger, AFileReplacedByAnUnknownFormatCannotBeMerged)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("p.kstt");
+    const std::u16string wide = Utf8ToWide(path);
+    auto source = test::MakeMergeBase(1);
+    ASSERT_TRUE(WriteProjectFile(*source, path, Format::Plain));
+    Merger merger;
+    {
+        File file(path);
+        ASSERT_TRUE(merger.SetBaseFromFile(wide, file.f));
+    }
+    ASSERT_TRUE(merger.TakeOther(*source));  // an other version from before
+    std::ofstream(path, std::ios::trunc) << std::string(100, 'z');
+    File file(path);
+    EXPECT_TRUE(merger.IsFileChanged(wide, file.f));
+    merger.LoadOtherFromFile(file.f);
+    EXPECT_FALSE(merger.HasOther());
+    Project result;
+    EXPECT_FALSE(merger.Merge(*source, result));
+
+    // The same file read as a base leaves the merger without one.
+    EXPECT_FALSE(merger.SetBaseFromFile(wide, file.f));
+    EXPECT_FALSE(merger.HasBase());
+    EXPECT_TRUE(merger.GetPath().empty());
+}
+
+TEST(Merger, AFileThatCannotBeReadCountsAsChanged)
+{
+    test::TempDir dir;
+    const std::string path = dir.File("p.kstz");
+    const std::u16string wide = Utf8ToWide(path);
+    auto source = test::MakeMergeBase(0);
+    ASSERT_TRUE(WriteProjectFile(*source, path, Format::Compressed));
+    Merger merger;
+    {
+        File file(path);
+        ASSERT_TRUE(merger.SetBaseFromFile(wide, file.f));
+    }
+    File writeOnly(path, "ab");  // open, but nothing can be read from it
+    ASSERT_NE(nullptr, writeOnly.f);
+    EXPECT_TRUE(merger.IsFileChanged(wide, writeOnly.f));
+    EXPECT_TRUE(merger.IsFileChanged(wide, nullptr));
+}
+
+TEST(Merger, ServerBaseOtherVersionAndDetach)
+{
+    auto onServer = test::MakeMergeBase(1);
+    onServer->serverDocumentName = "Team plan";
+    onServer->serverTimestamp = 7;
+    Merger merger;
+    merger.SetBase(*onServer);
+    EXPECT_TRUE(merger.HasBase());
+    EXPECT_EQ(u"Team plan", merger.GetPath());
+    EXPECT_TRUE(merger.GetFileMd5().empty());
+
+    // A later save of the document into a file is no external change.
+    test::TempDir dir;
+    const std::string path = dir.File("Team plan");
+    std::ofstream(path) << "different content";
+    {
+        File file(path);
+        EXPECT_FALSE(merger.IsFileChanged(Utf8ToWide(path), file.f));
+    }
+
+    auto newer = std::make_unique<Project>();
+    newer->CopyFrom(*onServer);
+    newer->serverTimestamp = 9;
+    Tk(*newer, 0, 0, 0).name = "theirs";
+    ASSERT_TRUE(merger.TakeOther(*newer));
+    newer.reset();  // the merger keeps its own copy
+
+    auto local = std::make_unique<Project>();
+    local->CopyFrom(*onServer);
+    Tk(*local, 0, 0, 1).name = "mine";
+    Project result;
+    ASSERT_TRUE(merger.Merge(*local, result));
+    EXPECT_EQ("theirs", Tk(result, 0, 0, 0).name);
+    EXPECT_EQ("mine", Tk(result, 0, 0, 1).name);
+    EXPECT_EQ(9, result.serverTimestamp);
+    EXPECT_TRUE(merger.HasOther());
+
+    std::unique_ptr<Project> detached = merger.DetachOther();
+    ASSERT_TRUE(detached);
+    EXPECT_EQ("theirs", Tk(*detached, 0, 0, 0).name);
+    EXPECT_FALSE(merger.HasOther());
+    EXPECT_TRUE(merger.GetOther().iterations.empty());
+    EXPECT_FALSE(merger.Merge(*local, result));
+}
+
+}  // namespace
+}  // namespace km

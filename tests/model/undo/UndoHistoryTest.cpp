@@ -1,0 +1,435 @@
+// The undo history: undo and redo of every kind and action, and the steps
+// it must refuse rather than damage a project.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "generator/ProjectGenerator.h"
+#include "model/undo/BinaryDelta.h"
+#include "model/Project.h"
+#include "model/UndoHistory.h"
+#include "platform/ScriptedPrompt.h"
+
+namespace km {
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+// Objects read back from an image are marked modified, as the binary
+// reader marks what it reads; starting from modified objects lets images
+// be compared byte for byte.
+void MarkEverythingModified(Project& project)
+{
+    for (auto& iteration : project.iterations) {
+        iteration->syncStatus = SyncModified;
+        for (auto& story : iteration->stories) {
+            story->syncStatus = SyncModified;
+            for (auto& task : story->tasks)
+                task->syncStatus = SyncModified;
+        }
+    }
+}
+
+std::unique_ptr<Project> SmallProject()
+{
+    bench::GeneratorOptions options;
+    options.iterations = 3;
+    options.storiesPerIteration = 3;
+    options.tasksPerStory = 4;
+    options.workDays = 10;
+    auto project = bench::GenerateProject(options);
+    MarkEverythingModified(*project);
+    return project;
+}
+
+Image ImageOf(SnapshotKind kind, ModelObject& object)
+{
+    Image image;
+    EXPECT_TRUE(UndoHistory::SaveSnapshot(image, kind, object));
+    return image;
+}
+
+struct Step {
+    ModelObject* object;
+    int32_t action;
+    Guid child;
+};
+
+struct EditCase {
+    const char* name;
+    SnapshotKind kind;
+    // Takes the snapshot, edits, records with page index 2; returns what
+    // was recorded.
+    std::function<Step(Project&, UndoHistory&)> edit;
+};
+
+std::vector<EditCase> EditCases()
+{
+    return {
+        {"task changed", SnapshotKind::Task,
+         [](Project& p, UndoHistory& h) {
+             Task& task = *p.iterations[1]->stories[0]->tasks[2];
+             h.TakeTaskSnapshot(task);
+             task.name = "Renamed task";
+             task.estimation += 3.0f;
+             task.assignedTo[1] = "Zoë";
+             EXPECT_TRUE(h.RecordTaskChange(task, 2, false, true, UndoChanged, Guid{}));
+             return Step{&task, UndoChanged, Guid{}};
+         }},
+        {"story changed", SnapshotKind::Story,
+         [](Project& p, UndoHistory& h) {
+             Story& story = *p.iterations[0]->stories[1];
+             h.TakeStorySnapshot(story);
+             story.name = "A longer story name than before";
+             story.description = "Why it matters";
+             EXPECT_TRUE(h.RecordStoryChange(story, 2, false, true, UndoChanged, Guid{}));
+             return Step{&story, UndoChanged, Guid{}};
+         }},
+        {"task added to a story", SnapshotKind::Story,
+         [](Project& p, UndoHistory& h) {
+             Story& story = *p.iterations[0]->stories[0];
+             h.TakeStorySnapshot(story);
+             TaskPtr task = story.AddTask();
+             task->name = "New task";
+             EXPECT_TRUE(h.RecordStoryChange(story, 2, false, true, UndoRemovesChild, task->id));
+             return Step{&story, UndoRemovesChild, task->id};
+         }},
+        {"task deleted from a story", SnapshotKind::Story,
+         [](Project& p, UndoHistory& h) {
+             Story& story = *p.iterations[2]->stories[2];
+             h.TakeStorySnapshot(story);
+             Guid gone = story.tasks[1]->id;
+             story.RemoveTaskAt(1);
+             EXPECT_TRUE(h.RecordStoryChange(story, 2, false, true, UndoBringsChild, gone));
+             return Step{&story, UndoBringsChild, gone};
+         }},
+        {"iteration changed", SnapshotKind::Iteration,
+         [](Project& p, UndoHistory& h) {
+             Iteration& iteration = *p.iterations[1];
+             h.TakeIterationSnapshot(iteration);
+             iteration.name = "Sprint renamed";
+             iteration.resources->resources[0]->rate = 99.5f;
+             iteration.passedDays->openedBugs.assign(iteration.passedDays->openedBugs.size(), 4);
+             EXPECT_TRUE(h.RecordIterationChange(iteration, 2, false, true, UndoChanged, Guid{}));
+             return Step{&iteration, UndoChanged, Guid{}};
+         }},
+        {"story added to an iteration", SnapshotKind::Iteration,
+         [](Project& p, UndoHistory& h) {
+             Iteration& iteration = *p.iterations[2];
+             h.TakeIterationSnapshot(iteration);
+             StoryPtr story = iteration.AddStory("NEW-1");
+             EXPECT_TRUE(h.RecordIterationChange(iteration, 2, false, true, UndoRemovesChild, story->id));
+             return Step{&iteration, UndoRemovesChild, story->id};
+         }},
+        {"story deleted from an iteration", SnapshotKind::Iteration,
+         [](Project& p, UndoHistory& h) {
+             Iteration& iteration = *p.iterations[0];
+             h.TakeIterationSnapshot(iteration);
+             StoryPtr story = iteration.stories[0];
+             iteration.RemoveStory(story.get());
+             EXPECT_TRUE(h.RecordIterationChange(iteration, 2, false, true, UndoBringsChild, story->id));
+             return Step{&iteration, UndoBringsChild, story->id};
+         }},
+        {"project changed", SnapshotKind::Project,
+         [](Project& p, UndoHistory& h) {
+             h.TakeProjectSnapshot(p);
+             p.name = "Renamed project";
+             p.units = 5;
+             p.workTypes->Add(WorkType{"Review", 1}, 7);
+             EXPECT_TRUE(h.RecordProjectChange(p, 2, false, true, UndoChanged, Guid{}));
+             return Step{&p, UndoChanged, Guid{}};
+         }},
+        {"iteration added to the project", SnapshotKind::Project,
+         [](Project& p, UndoHistory& h) {
+             h.TakeProjectSnapshot(p);
+             IterationPtr iteration = p.AddIteration("Sprint added");
+             EXPECT_TRUE(h.RecordProjectChange(p, 2, false, true, UndoRemovesChild, iteration->id));
+             return Step{&p, UndoRemovesChild, iteration->id};
+         }},
+        {"iteration deleted from the project", SnapshotKind::Project,
+         [](Project& p, UndoHistory& h) {
+             h.TakeProjectSnapshot(p);
+             IterationPtr iteration = p.iterations[1];
+             p.RemoveIteration(iteration.get());
+             EXPECT_TRUE(h.RecordProjectChange(p, 2, false, true, UndoBringsChild, iteration->id));
+             return Step{&p, UndoBringsChild, iteration->id};
+         }},
+    };
+}
+
+void SetIndices(Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole)
+{
+    project.taskLastActiveIndex = task;
+    project.storyLastActiveIndex = story;
+    project.iterationLastActiveIndex = iteration;
+    project.projectLastActiveIndex = whole;
+}
+
+void ExpectIndices(const Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole)
+{
+    EXPECT_EQ(project.taskLastActiveIndex, task);
+    EXPECT_EQ(project.storyLastActiveIndex, story);
+    EXPECT_EQ(project.iterationLastActiveIndex, iteration);
+    EXPECT_EQ(project.projectLastActiveIndex, whole);
+}
+
+TEST(UndoHistory, UndoThenRedoGivesTheImagesBackByteForByte)
+{
+    for (const EditCase& c : EditCases()) {
+        SCOPED_TRACE(c.name);
+        auto project = SmallProject();
+        UndoHistory& history = *project->undoHistory;
+        SetIndices(*project, 1, 2, 3, 4);
+
+        Step step = [&] {
+            // The image before the edit is taken inside the case.
+            return c.edit(*project, history);
+        }();
+        ASSERT_EQ(history.undoStack.size(), 1u);
+        Image after = ImageOf(c.kind, *step.object);
+        history.snapshot.clear();  // the image before the edit lives on only in the step
+
+        // The user moves between tabs before undoing.
+        SetIndices(*project, 0, 0, 0, 0);
+        SnapshotKind kind{};
+        ASSERT_EQ(history.PeekTop(false, *project, kind), step.object);
+        EXPECT_EQ(kind, c.kind);
+        int32_t page = -1, action = -1;
+        Guid child;
+        ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+        EXPECT_EQ(page, 2);
+        EXPECT_EQ(action, step.action);
+        EXPECT_EQ(child, step.child);
+        ExpectIndices(*project, 1, 2, 3, 4);
+        EXPECT_TRUE(history.undoStack.empty());
+        ASSERT_EQ(history.redoStack.size(), 1u);
+        int32_t inverse = step.action == UndoChanged ? UndoChanged : 3 - step.action;
+        EXPECT_EQ(history.redoStack[0].action, inverse);
+        Image undone = ImageOf(c.kind, *step.object);
+        EXPECT_NE(undone, after);
+
+        SetIndices(*project, 0, 0, 0, 0);
+        ASSERT_EQ(history.PeekTop(true, *project, kind), step.object);
+        ASSERT_TRUE(history.Apply(true, *project, page, action, child));
+        EXPECT_EQ(action, inverse);
+        EXPECT_EQ(child, step.child);
+        ExpectIndices(*project, 1, 2, 3, 4);
+        EXPECT_EQ(ImageOf(c.kind, *step.object), after);
+
+        ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+        EXPECT_EQ(ImageOf(c.kind, *step.object), undone);
+    }
+}
+
+TEST(UndoHistory, UndoRestoresTheFieldsOfTheEditedObject)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Story& story = *project->iterations[0]->stories[0];
+    const std::string oldName = story.name;
+    const size_t oldTasks = story.tasks.size();
+    history.TakeStorySnapshot(story);
+    story.name = "Edited";
+    story.tasks.clear();
+    ASSERT_TRUE(history.RecordStoryChange(story, 0, false, true, UndoChanged, Guid{}));
+
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(project->iterations[0]->stories[0].get(), &story);  // the same object, in place
+    EXPECT_EQ(story.name, oldName);
+    ASSERT_EQ(story.tasks.size(), oldTasks);
+    for (const auto& task : story.tasks)
+        EXPECT_EQ(task->owner, &story);
+    EXPECT_EQ(story.owner, project->iterations[0].get());
+}
+
+TEST(UndoHistory, EmptyStacksOfferNothing)
+{
+    auto project = SmallProject();
+    SnapshotKind kind{};
+    EXPECT_EQ(project->undoHistory->PeekTop(false, *project, kind), nullptr);
+    EXPECT_EQ(project->undoHistory->PeekTop(true, *project, kind), nullptr);
+    int32_t page = 0, action = 0;
+    Guid child;
+    EXPECT_FALSE(project->undoHistory->Apply(false, *project, page, action, child));
+}
+
+TEST(UndoHistory, NewStepsEmptyTheRedoStackUnlessAskedNotTo)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Task& task = *project->iterations[0]->stories[0]->tasks[0];
+    for (int i = 0; i < 2; ++i) {
+        history.TakeTaskSnapshot(task);
+        task.estimation += 1.0f;
+        ASSERT_TRUE(history.RecordTaskChange(task, 0, false, true, UndoChanged, Guid{}));
+    }
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    ASSERT_EQ(history.redoStack.size(), 1u);
+    history.TakeTaskSnapshot(task);
+    task.name = "x";
+    ASSERT_TRUE(history.RecordTaskChange(task, 0, false, false, UndoChanged, Guid{}));
+    EXPECT_EQ(history.redoStack.size(), 1u);
+    history.TakeTaskSnapshot(task);
+    task.name = "y";
+    ASSERT_TRUE(history.RecordTaskChange(task, 0, false, true, UndoChanged, Guid{}));
+    EXPECT_TRUE(history.redoStack.empty());
+    EXPECT_EQ(history.undoStack.size(), 3u);
+}
+
+TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold)
+{
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        auto project = SmallProject();
+        UndoHistory& history = *project->undoHistory;
+        Task& task = *project->iterations[0]->stories[0]->tasks[0];
+        history.TakeTaskSnapshot(task);
+        task.estimation = 40.0f;
+        ASSERT_TRUE(history.RecordTaskChange(task, 0, false, true, UndoChanged, Guid{}));
+        int32_t page = 0, action = 0;
+        Guid child;
+        if (redo) {
+            ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+        }
+        // A change that recorded no step, of the same length.
+        task.estimation = 41.0f;
+        Image present = ImageOf(SnapshotKind::Task, task);
+
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(history.Apply(redo, *project, page, action, child));
+        EXPECT_EQ(ImageOf(SnapshotKind::Task, task), present);
+        EXPECT_TRUE(history.undoStack.empty());
+        EXPECT_TRUE(history.redoStack.empty());
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Warning);
+        EXPECT_NE(prompt.Text(0).find(redo ? "cannot be redone" : "cannot be undone"),
+                  std::string::npos);
+    }
+}
+
+TEST(UndoHistory, StepsFindTheirObjectByGuidWhenPathsRepeat)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Iteration& iteration = *project->iterations[0];
+    // After a merge two stories can share an ID.
+    iteration.stories[1]->shortName = iteration.stories[0]->shortName;
+    Task& first = *iteration.stories[0]->tasks[0];
+    Task& second = *iteration.stories[1]->tasks[0];
+    ASSERT_EQ(first.no, second.no);
+    const Image firstBefore = ImageOf(SnapshotKind::Task, first);
+    const Image secondBefore = ImageOf(SnapshotKind::Task, second);
+
+    history.TakeTaskSnapshot(second);
+    second.name = "Only the second";
+    ASSERT_TRUE(history.RecordTaskChange(second, 0, false, true, UndoChanged, Guid{}));
+    SnapshotKind kind{};
+    EXPECT_EQ(history.PeekTop(false, *project, kind), &second);
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(ImageOf(SnapshotKind::Task, first), firstBefore);
+    EXPECT_EQ(ImageOf(SnapshotKind::Task, second), secondBefore);
+}
+
+TEST(UndoHistory, AStepWhoseObjectIsGoneIsRefusedEvenIfAnotherTakesItsPlace)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Story& story = *project->iterations[0]->stories[0];
+    Task& task = *story.tasks[1];
+    history.TakeTaskSnapshot(task);
+    task.estimation = 12.0f;
+    ASSERT_TRUE(history.RecordTaskChange(task, 0, false, true, UndoChanged, Guid{}));
+    // The task goes without a step and another gets its number.
+    const int32_t number = task.no;
+    story.RemoveTaskAt(1);
+    TaskPtr other = story.AddTask();
+    other->no = number;
+    const Image otherBefore = ImageOf(SnapshotKind::Task, *other);
+
+    ScriptedPrompt prompt;
+    SnapshotKind kind{};
+    EXPECT_EQ(history.PeekTop(false, *project, kind), nullptr);
+    int32_t page = 0, action = 0;
+    Guid child;
+    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(ImageOf(SnapshotKind::Task, *other), otherBefore);
+    EXPECT_TRUE(history.undoStack.empty());
+    EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    history.TakeProjectSnapshot(*project);
+    project->name = "Renamed";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    // A step whose patch yields a cut-off image, as a damaged one would.
+    Image present = ImageOf(SnapshotKind::Project, *project);
+    Image cut(present.begin(), present.begin() + static_cast<long>(present.size() / 2));
+    ASSERT_TRUE(MakeBinaryPatch(present, cut, history.undoStack.back().patch));
+
+    int32_t page = 0, action = 0;
+    Guid child;
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(ImageOf(SnapshotKind::Project, *project), present);
+    EXPECT_EQ(project->name, "Renamed");
+    EXPECT_EQ(project->iterations.size(), 3u);
+    EXPECT_EQ(history.undoStack.size(), 1u);
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST(UndoHistory, UndoKeepsTheEncryptedRatesOfAProtectedProject)
+{
+    auto project = SmallProject();
+    project->passwordHash = Project::PasswordHash(u"secret");
+    Iteration& iteration = *project->iterations[0];
+    Resource& resource = *iteration.resources->resources[0];
+    resource.encryptedRate = "00112233445566778899aabbccddeeff0a0b0c0d";
+    UndoHistory& history = *project->undoHistory;
+    history.TakeIterationSnapshot(iteration);
+    iteration.name = "Renamed";
+    ASSERT_TRUE(history.RecordIterationChange(iteration, 0, false, true, UndoChanged, Guid{}));
+
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(iteration.resources->resources[0]->encryptedRate,
+              "00112233445566778899aabbccddeeff0a0b0c0d");
+}
+
+TEST(UndoHistory, UndoingAProjectStepResetsWhatNoImageHoldsButTheAddresses)
+{
+    auto project = SmallProject();
+    project->email = {"team@example.org"};
+    project->password = u"secret";
+    project->estimatedPercent = 80;
+    project->selectedNode = {"Task 1", "Story 1", "Sprint 1", "Generated project"};
+    UndoHistory& history = *project->undoHistory;
+    history.TakeProjectSnapshot(*project);
+    project->name = "Renamed";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(project->name, "Generated project");
+    EXPECT_TRUE(project->password.empty());
+    EXPECT_EQ(project->estimatedPercent, 50);
+    EXPECT_TRUE(project->selectedNode.empty());
+    EXPECT_EQ(project->email, std::vector<std::string>{"team@example.org"});
+    for (const auto& iteration : project->iterations)
+        EXPECT_EQ(iteration->owner, project.get());
+}
+
+}  // namespace
+}  // namespace km

@@ -1,0 +1,226 @@
+#pragma once
+// Helpers for the project XML tests: a project with every stored field, a
+// field-by-field comparison, temporary files and shell checks.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "model/ModelTestTools.h"
+#include "core/XmlFile.h"
+#include "model/Project.h"
+#include "model/xml/XMLSerializer.h"
+#include "platform/Guid.h"
+
+namespace km::test {
+
+// type 0 XP, 1 SCRUM. Day records hold what the format keeps of them in
+// that mode, with the rest as a reader leaves it.
+inline std::unique_ptr<Project> MakeXmlProject(int32_t type)
+{
+    auto p = std::make_unique<Project>();
+    p->type = type;
+    p->units = 2;
+    p->name = "R\xC3\xA9sum\xC3\xA9 <&> \"q\" 'a'\tline\nnext\r\n";
+    p->serverDocumentName = "doc";
+    p->serverTimestamp = (int64_t{1} << 33) + 5;
+    p->passwordHash = 123456;
+    p->deletedIteration = {NewGuid(), NewGuid()};
+    p->user = {"u1", "u2"};
+    p->email = {"a@x.org", "b@x.org"};
+    p->selectedNode = {"P", "It", "ST-1"};
+    p->projectLastActiveIndex = 1;
+    p->iterationLastActiveIndex = 2;
+    p->storyLastActiveIndex = 3;
+    p->taskLastActiveIndex = 4;
+    p->workTypes->Add({"Design", 1}, 3);
+
+    IterationPtr it = p->AddIteration("It");
+    it->length = 10;
+    for (int k = 1; k <= 5; ++k)
+        it->workDay.push_back(WorkDate(k));
+    it->noWorkDay = {Day(2026, 3, 1)};
+    it->notTrackedDay = {Day(2026, 3, 9), Day(2026, 3, 10)};
+    it->deletedStory = {NewGuid()};
+    it->SetTrackDate(WorkDate(3));
+    it->startDate = it->GetStartDate();
+    it->passedDays->openedBugs = {1, 2, 3};
+    it->passedDays->openedChanges = {0, 0, 1};
+    it->passedDays->closedBugs = {5, 0, 0};
+    it->passedDays->closedChanges = {0, 9, 0};
+    ResourcePtr ann = it->resources->AddResource("Ann", 1, 42.25f);
+    ann->workDayManDays = {1, 0.5f, 1, 1, 0};
+    ann->notTrackedManDays = {0.5f, 1};
+    ResourcePtr ben = it->resources->AddResource("Ben", 3, 0.0f);
+    ben->encryptedRate = "00ff";
+    it->syncStatus = SyncModified;
+
+    StoryPtr story = it->AddStory("ST-1");
+    story->name = "Story";
+    story->description = "desc";
+    story->rtf = {1, 0, 2, 255};
+    story->priority = 5;
+    story->rtfSynchronized = false;
+    story->deletedTask = {NewGuid()};
+    story->syncStatus = SyncSynchronized;
+    for (int32_t workType : {1, 2, 3, 7}) {
+        TaskPtr task = story->AddTask();
+        task->name = "task " + std::to_string(workType);
+        task->description = "about " + std::to_string(workType);
+        task->workType = workType;
+        task->change = workType % 2 == 1;
+        task->changeDate = WorkDate(2);
+        task->startDay = workType;
+        task->estimation = 6.5f;
+        task->assignedTo = {"Ann", workType == 1 ? "" : "Ben"};
+        if (type == 0)
+            task->days = {{1, 0, 6.5f}, {2.5f, 0, 6.5f}, {0.1f, 0, 6.5f}};
+        else
+            task->days = {{0, 1, 5.5f}, {0, 1.5f, 4}, {0, 4, 0.001f}};
+        task->syncStatus = static_cast<SyncStatus>(workType % 3);
+    }
+    it->AddStory("ST-2")->priority = 0;
+    p->AddIteration("PRODUCT BACKLOG");
+    for (auto& iteration : p->iterations)
+        iteration->isNew = false;
+    return p;
+}
+
+inline void ExpectSameXmlProject(const Project& a, const Project& b)
+{
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.units, b.units);
+    EXPECT_EQ(a.passwordHash, b.passwordHash);
+    EXPECT_EQ(a.serverTimestamp, b.serverTimestamp);
+    EXPECT_EQ(a.serverDocumentName, b.serverDocumentName);
+    EXPECT_EQ(a.deletedIteration, b.deletedIteration);
+    EXPECT_EQ(a.user, b.user);
+    EXPECT_EQ(a.email, b.email);
+    EXPECT_EQ(a.selectedNode, b.selectedNode);
+    EXPECT_EQ(a.projectLastActiveIndex, b.projectLastActiveIndex);
+    EXPECT_EQ(a.iterationLastActiveIndex, b.iterationLastActiveIndex);
+    EXPECT_EQ(a.storyLastActiveIndex, b.storyLastActiveIndex);
+    EXPECT_EQ(a.taskLastActiveIndex, b.taskLastActiveIndex);
+    EXPECT_EQ(a.workTypes->types, b.workTypes->types);
+    ASSERT_EQ(a.iterations.size(), b.iterations.size());
+    for (size_t i = 0; i < a.iterations.size(); ++i) {
+        const Iteration& x = *a.iterations[i];
+        const Iteration& y = *b.iterations[i];
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.no, y.no);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.length, y.length);
+        EXPECT_EQ(x.GetStartDate(), y.startDate);
+        EXPECT_EQ(x.trackDate, y.trackDate);
+        EXPECT_EQ(x.syncStatus, y.syncStatus);
+        EXPECT_EQ(x.workDay, y.workDay);
+        EXPECT_EQ(x.noWorkDay, y.noWorkDay);
+        EXPECT_EQ(x.notTrackedDay, y.notTrackedDay);
+        EXPECT_EQ(x.deletedStory, y.deletedStory);
+        EXPECT_FALSE(y.isNew);
+        EXPECT_EQ(x.passedDays->openedBugs, y.passedDays->openedBugs);
+        EXPECT_EQ(x.passedDays->openedChanges, y.passedDays->openedChanges);
+        EXPECT_EQ(x.passedDays->closedBugs, y.passedDays->closedBugs);
+        EXPECT_EQ(x.passedDays->closedChanges, y.passedDays->closedChanges);
+        ASSERT_EQ(x.resources->resources.size(), y.resources->resources.size());
+        for (size_t r = 0; r < x.resources->resources.size(); ++r) {
+            const Resource& m = *x.resources->resources[r];
+            const Resource& n = *y.resources->resources[r];
+            EXPECT_EQ(m.name, n.name);
+            EXPECT_EQ(m.type, n.type);
+            EXPECT_EQ(m.encryptedRate.empty() ? m.rate : 0.0f, n.rate);
+            EXPECT_EQ(m.encryptedRate, n.encryptedRate);
+            EXPECT_EQ(m.workDayManDays, n.workDayManDays);
+            EXPECT_EQ(m.notTrackedManDays, n.notTrackedManDays);
+            EXPECT_EQ(y.resources.get(), n.owner);
+        }
+        ASSERT_EQ(x.stories.size(), y.stories.size());
+        for (size_t s = 0; s < x.stories.size(); ++s) {
+            const Story& m = *x.stories[s];
+            const Story& n = *y.stories[s];
+            EXPECT_EQ(m.id, n.id);
+            EXPECT_EQ(m.no, n.no);
+            EXPECT_EQ(m.shortName, n.shortName);
+            EXPECT_EQ(m.name, n.name);
+            EXPECT_EQ(m.description, n.description);
+            EXPECT_EQ(m.priority, n.priority);
+            EXPECT_EQ(m.rtf, n.rtf);
+            EXPECT_EQ(m.rtfSynchronized, n.rtfSynchronized);
+            EXPECT_EQ(m.deletedTask, n.deletedTask);
+            EXPECT_EQ(m.syncStatus, n.syncStatus);
+            EXPECT_FALSE(n.isNew);
+            EXPECT_EQ(&y, n.owner);
+            ASSERT_EQ(m.tasks.size(), n.tasks.size());
+            for (size_t t = 0; t < m.tasks.size(); ++t) {
+                const Task& u = *m.tasks[t];
+                const Task& v = *n.tasks[t];
+                EXPECT_EQ(u.id, v.id);
+                EXPECT_EQ(u.no, v.no);
+                EXPECT_EQ(u.name, v.name);
+                EXPECT_EQ(u.description, v.description);
+                EXPECT_EQ(u.change, v.change);
+                EXPECT_EQ(u.workType, v.workType);
+                EXPECT_EQ(u.changeDate, v.changeDate);
+                EXPECT_EQ(u.startDay, v.startDay);
+                EXPECT_EQ(u.estimation, v.estimation);
+                EXPECT_EQ(u.days, v.days);
+                EXPECT_EQ(u.assignedTo, v.assignedTo);
+                EXPECT_EQ(u.syncStatus, v.syncStatus);
+                EXPECT_FALSE(v.isNew);
+                EXPECT_EQ(&n, v.owner);
+            }
+        }
+    }
+}
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "km-xml-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+// The kept document's text, unindented, for looking at what a write did.
+inline std::string DocumentText(const XMLSerializer& serializer)
+{
+    xmlChar* dump = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(serializer.Document(), &dump, &size, "UTF-8");
+    std::string text(reinterpret_cast<const char*>(dump), static_cast<size_t>(size));
+    xmlFree(dump);
+    return text;
+}
+
+}  // namespace km::test

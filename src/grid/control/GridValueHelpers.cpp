@@ -12,6 +12,18 @@
 namespace km {
 namespace {
 
+// Truncation that stays in range: a share beyond the int range shows its
+// limit, not an arbitrary or zero value.
+int SaturatingInt(float value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 std::string Fixed(double x, int decimals) {
@@ -136,7 +148,7 @@ void SetPercentCell(GridStore* grid, int row, int col, float value, float total,
         text = u"n/a";
     } else {
         float ratio = value * 100 / total + 0.5f;
-        int n = std::isfinite(ratio) && std::fabs(ratio) < 2147483647.0f ? static_cast<int>(ratio) : 0;
+        int n = SaturatingInt(ratio);
         if (n == 0) {
             text = u"-";
         } else {

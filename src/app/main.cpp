@@ -5,6 +5,7 @@
 #include "charts/control/PrintWindowImage.h"
 #include "platform/SecretStore.h"
 #include "shell/KestrelmondeApp.h"
+#include "sheets/PropertySheets.h"
 #include "shell/KestrelmondeDocTemplate.h"
 
 #ifdef KM_HAVE_KEYCHAIN
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 #endif
 
     km::KestrelmondeApp app;
+    km::InstallPropertySheets();
     app.SetDocumentTemplate(std::make_unique<km::KestrelmondeDocTemplate>());
     app.Hooks().printWindowImage = [](QWidget* window, int margin) { km::PrintWindowImage(window, margin); };
     const int code = app.InitInstance(QApplication::arguments()) ? app.Run() : app.StartFailureCode();

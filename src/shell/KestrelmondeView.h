@@ -1,13 +1,14 @@
 #pragma once
 // The right pane of a child frame: it holds the sheet of the object that is
-// selected in the tree. Until the property sheets exist it names the
-// object's kind and name in their place, and every page query answers as a
-// sheet without edits would.
+// selected in the tree. A kind of object whose sheet the installed factory
+// does not make is only named by its kind and name, and the page queries
+// then answer as a sheet without edits would.
 
 #include <QWidget>
 
 #include "shell/CommandTarget.h"
 #include "shell/ShellDocument.h"
+#include "shell/ViewSheet.h"
 
 class QLabel;
 
@@ -22,6 +23,10 @@ class KestrelmondeView : public QWidget, public CommandTarget {
     Q_OBJECT
 public:
     explicit KestrelmondeView(KestrelmondeDoc& document, QWidget* parent = nullptr);
+    ~KestrelmondeView() override;
+
+    // Process-wide: the application installs the sheets once at start-up.
+    static void SetSheetFactory(SheetFactory factory);
 
     void ShowProjectSheet();
     void ShowIterationSheet(Iteration& iteration);
@@ -30,25 +35,33 @@ public:
     void DestroySheets();
     void DestroyTaskSheet();
 
-    ShownSheet GetShownSheet() const { return {kind_, kind_ == SheetKind::None ? -1 : page_}; }
-    int ActivePageIndex() const { return kind_ == SheetKind::None ? 0 : page_; }
+    ShownSheet GetShownSheet() const { return {kind_, kind_ == SheetKind::None ? -1 : ActivePageIndex()}; }
+    int ActivePageIndex() const;
     void SetActivePage(int page);
     QString ShownText() const;
+    // The shown sheet; null while none is shown or its kind has none yet.
+    ViewSheet* GetSheet() const { return sheet_; }
+    KestrelmondeDoc& GetDocument() const { return document_; }
 
-    bool IsActivePageValid() const { return kind_ != SheetKind::None; }
-    bool IsActivePageModified() const { return false; }
-    bool IsAnyPageNew() const { return false; }
-    void PressApply() {}
-    void PressUndo() {}
+    bool IsActivePageValid() const;
+    bool IsActivePageModified() const;
+    bool IsAnyPageNew() const;
+    void PressApply();
+    void PressUndo();
 
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    void Show(SheetKind kind, const QString& kindName, const QString& name);
+    void Show(SheetKind kind, ModelObject* object, const QString& kindName, const QString& name);
+    void ShowSheet(ViewSheet* sheet);
 
     KestrelmondeDoc& document_;
     QLabel* label_;
+    ViewSheet* sheet_ = nullptr;  // a child widget of the view
     SheetKind kind_ = SheetKind::None;
     int page_ = 0;
 };

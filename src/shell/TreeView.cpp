@@ -205,7 +205,12 @@ SavePromptResult TreeView::PromptSaveChanges() {
     case PromptAnswer::Cancel: return SavePromptResult::Cancelled;
     case PromptAnswer::Yes:
         view_->PressApply();
-        return view_->IsActivePageValid() ? SavePromptResult::Saved : SavePromptResult::Invalid;
+        // The apply can stop after the page validated (a refused range
+        // check, a question answered No); the edits then stay on the page
+        // and the user stays with them.
+        if (!view_->IsActivePageValid() || view_->IsActivePageModified() || view_->IsAnyPageNew())
+            return SavePromptResult::Invalid;
+        return SavePromptResult::Saved;
     case PromptAnswer::No:
         if (view_->IsAnyPageNew()) {
             DeleteSelectedNode(false);

@@ -1,0 +1,281 @@
+#include "sheets/BaseSheet.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/Translator.h"
+#include "grid/control/CInPlaceEdit.h"
+#include "platform/UserPrompt.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDoc.h"
+#include "sheets/BasePage.h"
+#include "sheets/SheetEnvironment.h"
+#include "sheets/SheetTabBar.h"
+
+namespace km {
+
+namespace {
+
+QString Common(const char* text) { return QString::fromStdU16String(Translator::Translate("Common", text)); }
+
+constexpr int kPageInset = 2;
+
+bool IsInputEvent(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
+    : QWidget(parent),
+      document_(document),
+      tabs_(new SheetTabBar([this](int index) { ChangePage(index); }, this)),
+      apply_(new QPushButton(Common("Unchanged"), this)),
+      undo_(new QPushButton(Common("Undo"), this)) {
+    apply_->setEnabled(false);
+    undo_->setEnabled(false);
+    apply_->setAutoDefault(false);
+    undo_->setAutoDefault(false);
+    connect(apply_, &QPushButton::clicked, this, [this] { PressApply(); });
+    connect(undo_, &QPushButton::clicked, this, [this] { PressUndo(); });
+    update_.setSingleShot(true);
+    update_.setInterval(0);
+    connect(&update_, &QTimer::timeout, this, &BaseSheet::UpdateNow);
+    qApp->installEventFilter(this);
+    if (KestrelmondeApp* app = KestrelmondeApp::Instance())
+        connect(&app->Documents(), &DocumentManager::ActiveDocumentChanged, this, &BaseSheet::ScheduleUpdate);
+}
+
+BaseSheet::~BaseSheet() {
+    qApp->removeEventFilter(this);
+    // A message about a page that is gone would stay in the pane.
+    if (document_ && ActiveSheetDocument() == document_) SetSheetValidationText(u"");
+    for (BasePage* page : pages_) delete page;
+}
+
+void BaseSheet::AddPage(BasePage* page) {
+    page->SetSheet(this);
+    page->setParent(this);
+    page->hide();
+    pages_.push_back(page);
+    tabs_->addTab(page->Title());
+}
+
+BasePage* BaseSheet::GetPage(int index) const {
+    return index >= 0 && index < static_cast<int>(pages_.size()) ? pages_[index] : nullptr;
+}
+
+BasePage* BaseSheet::GetActivePage() const { return GetPage(active_); }
+
+void BaseSheet::Create(int startPage) {
+    if (pages_.empty()) return;
+    if (!GetPage(startPage)) startPage = 0;
+    // The General page receives every apply, so it exists from the start.
+    pages_.front()->CreateWindow();
+    SwitchTo(startPage, false);
+    Layout();
+    ScheduleUpdate();
+}
+
+void BaseSheet::Layout() {
+    const QRect c = parentWidget() ? parentWidget()->rect() : rect();
+    const int right = c.x() + c.width();
+    const int bottom = c.y() + c.height();
+
+    const QSize a = apply_->sizeHint();
+    apply_->setGeometry(right - a.width() / 4 - a.width(), bottom - a.height() / 4 - a.height(), a.width(), a.height());
+    const int y = apply_->y() - a.height() / 3;
+    const QSize u = undo_->sizeHint();
+    undo_->setGeometry(right - (3 * u.width()) / 2 - u.width(), bottom - u.height() / 4 - u.height(), u.width(),
+                       u.height());
+
+    setGeometry(c);
+    tabs_->setGeometry(0, 0, right, tabs_->sizeHint().height());
+    if (BasePage* page = GetActivePage()) {
+        const QPoint topLeft(kPageInset, tabs_->height() + kPageInset);
+        page->setGeometry(topLeft.x(), topLeft.y(), std::max(0, right - 5 - topLeft.x()),
+                          std::max(0, y - 5 - topLeft.y()));
+    }
+    for (BasePage* page : pages_) page->OnSheetLayout();
+    update();
+}
+
+void BaseSheet::SwitchTo(int index, bool notify) {
+    BasePage* page = GetPage(index);
+    if (!page) return;
+    RedrawOff redraw(*this);
+    if (BasePage* old = GetActivePage(); old && old != page) old->hide();
+    active_ = index;
+    {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(index);
+    }
+    if (notify) OnPageChanged(index);
+    page->CreateWindow();
+    Layout();
+    page->show();
+}
+
+void BaseSheet::ShowPage(int index) {
+    if (!GetPage(index) || index == active_) return;
+    SwitchTo(index, true);
+    ScheduleUpdate();
+}
+
+bool BaseSheet::ChangePage(int index) {
+    if (!GetPage(index)) return false;
+    if (index == active_) return true;
+    if (BasePage* page = GetActivePage()) {
+        if (page->IsModified() && page->IsDataValid()) {
+            const std::u16string question =
+                Translator::Translate("MessageBox", "Data in the tab has been changed. Do you want to save changes?");
+            switch (Prompt().Show(question, PromptButtons::YesNoCancel, PromptIcon::Question, u"Kestrelmonde")) {
+            case PromptAnswer::Yes:
+                // Through the sheet's apply, so that the document is marked
+                // and the step recorded whichever tab is left; an apply that
+                // stopped keeps the user on the tab with the edits.
+                if (!ApplyActivePage()) return false;
+                break;
+            case PromptAnswer::No:
+                if (AnyPageIsNew()) return false;
+                page->OnCancel();
+                break;
+            default:
+                return false;
+            }
+        }
+        RedrawOff redraw(*this);
+        if (!page->UpdateData(true)) return false;
+    }
+    SwitchTo(index, true);
+    ScheduleUpdate();
+    return true;
+}
+
+bool BaseSheet::ApplyActivePage() {
+    BasePage* active = GetActivePage();
+    if (!active) return false;
+    if (!active->UpdateData(true)) return false;
+    QPointer<BaseSheet> alive(this);
+    for (BasePage* page : pages_) {
+        if (!page->HasWindow()) continue;
+        page->OnApply();
+        break;
+    }
+    if (!alive) return false;
+    ScheduleUpdate();
+    return !active->IsModified() && !AnyPageIsNew();
+}
+
+void BaseSheet::PressApply() { ApplyActivePage(); }
+
+void BaseSheet::PressUndo() {
+    if (BasePage* page = GetActivePage()) page->OnQueryCancel();
+    ScheduleUpdate();
+}
+
+void BaseSheet::RefreshOtherPages(BasePage* except) {
+    for (BasePage* page : pages_) {
+        if (page == except) continue;
+        page->RefreshData();
+        if (page->HasWindow()) page->LoadControls();
+    }
+}
+
+bool BaseSheet::AnyPageIsNew() const {
+    for (const BasePage* page : pages_) {
+        if (page->IsNewObject()) return true;
+    }
+    return false;
+}
+
+bool BaseSheet::IsActivePageValid() const {
+    const BasePage* page = GetActivePage();
+    return !page || page->IsDataValid();
+}
+
+bool BaseSheet::IsActivePageModified() const {
+    const BasePage* page = GetActivePage();
+    return page && page->IsModified();
+}
+
+bool BaseSheet::ActivePageCanExport() const {
+    const BasePage* page = GetActivePage();
+    return page && page->CanExport();
+}
+
+void BaseSheet::ExportActivePage(int) {}
+
+void BaseSheet::OnPageChanged(int) {}
+
+void BaseSheet::SetRedraw(bool on) { setUpdatesEnabled(on); }
+
+void BaseSheet::ScheduleUpdate() {
+    if (!update_.isActive()) update_.start();
+}
+
+void BaseSheet::UpdateNow() {
+    update_.stop();
+    if (!document_ || ActiveSheetDocument() != document_) return;
+    BasePage* page = GetActivePage();
+    const bool modified = page && page->IsModified();
+    std::u16string message;
+    bool valid = true;
+    if (modified) {
+        QWidget* control = nullptr;
+        bool isEdit = false;
+        valid = page->Validate(message, control, isEdit);
+        if (valid) message.clear();
+    }
+    apply_->setEnabled(modified);
+    apply_->setText(Common(!modified ? "Unchanged" : valid ? "Apply" : "Validation!"));
+    SetSheetValidationText(message);
+    if (!page || !page->OnUpdateUndo(*undo_)) undo_->setEnabled(modified);
+    if (page) page->UpdatePageControls();
+}
+
+bool BaseSheet::OwnsFocusOf(const QWidget* widget) const { return widget && isAncestorOf(widget); }
+
+bool BaseSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsInputEvent(event->type())) return false;
+    ScheduleUpdate();
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!OwnsFocusOf(widget)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown)) {
+        ChangePage((active_ + 1) % static_cast<int>(pages_.size()));
+        return true;
+    }
+    if (control && (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp)) {
+        ChangePage((active_ + static_cast<int>(pages_.size()) - 1) % static_cast<int>(pages_.size()));
+        return true;
+    }
+    // Enter in a single-line field applies; the grid's own cell editor
+    // keeps Enter for ending its edit. Escape is left alone: Undo may
+    // delete a new object.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
+        qobject_cast<QLineEdit*>(widget) && !dynamic_cast<CInPlaceEdit*>(widget)) {
+        UpdateNow();
+        if (apply_->isEnabled()) PressApply();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace km

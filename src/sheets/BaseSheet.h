@@ -1,0 +1,111 @@
+#pragma once
+// The property sheet embedded in the view: a tab per page, an Apply button
+// and an Undo button (no OK). Apply saves the active page through the
+// sheet's General page, which records the undo step of the whole object;
+// Undo reloads the active page or deletes a never-applied object. The
+// buttons and the status pane follow the active page after every input and
+// model change, for the active document's sheet only.
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/ViewSheet.h"
+
+class QPushButton;
+
+namespace km {
+
+class BasePage;
+class KestrelmondeDoc;
+class SheetTabBar;
+
+class BaseSheet : public QWidget, public ViewSheet {
+    Q_OBJECT
+public:
+    explicit BaseSheet(KestrelmondeDoc* document, QWidget* parent = nullptr);
+    ~BaseSheet() override;
+
+    // Pages are added in tab order; the sheet owns them.
+    void AddPage(BasePage* page);
+    const std::vector<BasePage*>& Pages() const { return pages_; }
+    BasePage* GetPage(int index) const;
+    BasePage* GetActivePage() const;
+    KestrelmondeDoc* Document() const { return document_; }
+
+    // Shows the start tab; the derived sheet calls it once its pages exist.
+    void Create(int startPage = 0);
+
+    // The tab change as the user asks for it: the save question, the
+    // check of the page being left, then the switch. False: refused.
+    bool ChangePage(int index);
+
+    void RefreshOtherPages(BasePage* except);
+    bool AnyPageIsNew() const override;
+
+    // Runs the update of buttons and status pane soon, once.
+    void ScheduleUpdate();
+    // One update pass now.
+    void UpdateNow();
+
+    void SetRedraw(bool on);
+
+    QPushButton* ApplyButton() const { return apply_; }
+    QPushButton* UndoButton() const { return undo_; }
+    SheetTabBar* TabBar() const { return tabs_; }
+
+    // ViewSheet
+    QWidget* Widget() override { return this; }
+    void Layout() override;
+    bool IsActivePageValid() const override;
+    bool IsActivePageModified() const override;
+    void PressApply() override;
+    void PressUndo() override;
+    int ActivePageIndex() const override { return active_; }
+    void ShowPage(int index) override;
+    bool ActivePageCanExport() const override;
+    void ExportActivePage(int commandId) override;
+
+protected:
+    // The tab that became active; the derived sheets remember it.
+    virtual void OnPageChanged(int index);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SwitchTo(int index, bool notify);
+    // The apply path shared by the button, the view and a tab left with Yes.
+    bool ApplyActivePage();
+    bool OwnsFocusOf(const QWidget* widget) const;
+
+    KestrelmondeDoc* document_;
+    std::vector<BasePage*> pages_;
+    SheetTabBar* tabs_;
+    QPushButton* apply_;
+    QPushButton* undo_;
+    int active_ = -1;
+    QTimer update_;
+    std::u16string shownValidation_;
+    bool validationShown_ = false;
+};
+
+// Switches a sheet's painting off for its lifetime and on again on every
+// path out.
+class RedrawOff {
+public:
+    explicit RedrawOff(BaseSheet& sheet) : sheet_(&sheet) { sheet.SetRedraw(false); }
+    ~RedrawOff() {
+        if (sheet_) sheet_->SetRedraw(true);
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    QPointer<BaseSheet> sheet_;
+};
+
+}  // namespace km

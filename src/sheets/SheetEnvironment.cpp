@@ -1,0 +1,26 @@
+#include "sheets/SheetEnvironment.h"
+
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/MainFrame.h"
+
+namespace km {
+
+SheetEnvironment& GetSheetEnvironment() {
+    static SheetEnvironment environment;
+    return environment;
+}
+
+const ShellDocument* ActiveSheetDocument() {
+    if (GetSheetEnvironment().activeDocument) return GetSheetEnvironment().activeDocument();
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    return app ? app->Documents().ActiveDocument() : nullptr;
+}
+
+void SetSheetValidationText(const std::u16string& text) {
+    if (GetSheetEnvironment().setValidationText) return GetSheetEnvironment().setValidationText(text);
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    if (MainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->SetValidationText(text);
+}
+
+}  // namespace km

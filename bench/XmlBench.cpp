@@ -25,6 +25,7 @@
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ Sample& GetSample(int tenths)
         sample.project = km::bench::GenerateProject(options);
         XMLSerializer serializer(sample.project.get());
         serializer.Write();
-        km::DumpXml(serializer.Document(), false, sample.plain);
+        km::DumpXml(serializer.Tree().Document(), false, sample.plain);
         km::DeflateGzip(sample.plain, sample.compressed);
         sample.plainPath = TempPath(tenths, ".kstt");
         sample.compressedPath = TempPath(tenths, ".kstz");
@@ -121,7 +122,7 @@ void Save(benchmark::State& state, bool compressed)
     const std::string out = TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
     Measure(state, sample, [&](benchmark::State& s) {
         serializer.Write();
-        if (!km::SaveXmlFile(serializer.Document(), nullptr, out, compressed))
+        if (!km::SaveXmlFile(serializer.Tree().Document(), nullptr, out, compressed))
             s.SkipWithError("save failed");
     });
     std::filesystem::remove(out);

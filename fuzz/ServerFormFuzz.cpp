@@ -7,13 +7,14 @@
 
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     km::Project project;
     km::XMLSerializer serializer(&project);
     const bool ok = serializer.Decompress(std::span<const uint8_t>(data, size));
-    if (!serializer.Document())
+    if (!serializer.Tree().Document())
         std::abort();
     if (!ok)
         return 0;

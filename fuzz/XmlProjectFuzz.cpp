@@ -16,6 +16,7 @@
 #include "model/Project.h"
 #include "model/xml/ProjectXmlParse.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     km::Project project;
     km::XMLSerializer serializer(&project);
-    serializer.SetDocument(km::ParseProjectXml(text));
+    serializer.Tree().SetDocument(km::ParseProjectXml(text));
     int code = -1;
     if (!serializer.Read(code)) {
         if (code != 996 && code != 998)
@@ -63,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> settled;
     if (!reader.Compress(settled))
         std::abort();
-    const std::string first = Dump(reader.Document());
+    const std::string first = Dump(reader.Tree().Document());
 
     km::Project third;
     km::XMLSerializer rereader(&third);
     if (!rereader.Decompress(settled) || !rereader.Read(code))
         std::abort();
     rereader.Write();
-    if (Dump(rereader.Document()) != first)
+    if (Dump(rereader.Tree().Document()) != first)
         std::abort();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "core/XmlFile.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/merge/Merger.h"
 #include "model/Project.h"
@@ -166,7 +165,7 @@ bool KestrelmondeDoc::BuildContent(StorageKind kind, const std::u16string&, std:
         return true;
     }
     serializer_->Write();
-    return DumpXml(serializer_->Document(), kind == StorageCompressedXml, bytes);
+    return serializer_->Dump(kind == StorageCompressedXml, bytes);
 }
 
 bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string& bytes) {

@@ -1,5 +1,7 @@
 #include "model/xml/XMLSerializer.h"
 
+#include "model/xml/XmlProjectTree.h"
+
 #include <libxml/parser.h>
 
 #include <cstring>
@@ -43,28 +45,23 @@ uint64_t CountElements(xmlNodePtr root)
 
 }  // namespace
 
-XMLSerializer::XMLSerializer(Project* project) : project_(project)
+XmlProjectTree::XmlProjectTree(Project* project) : project_(project)
 {
     NewEmptyDocument();
 }
 
-XMLSerializer::~XMLSerializer()
+XmlProjectTree::~XmlProjectTree()
 {
     FreeXmlDoc(document_);
 }
 
-std::shared_ptr<XMLSerializer> XMLSerializer::NewDocument(Project* project)
-{
-    return std::make_shared<XMLSerializer>(project);
-}
-
-void XMLSerializer::NewEmptyDocument()
+void XmlProjectTree::NewEmptyDocument()
 {
     FreeXmlDoc(document_);
     document_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
-void XMLSerializer::SetDocument(xmlDocPtr doc)
+void XmlProjectTree::SetDocument(xmlDocPtr doc)
 {
     if (!doc) {
         NewEmptyDocument();
@@ -74,18 +71,18 @@ void XMLSerializer::SetDocument(xmlDocPtr doc)
     document_ = doc;
 }
 
-xmlNodePtr XMLSerializer::ProjectElement() const
+xmlNodePtr XmlProjectTree::ProjectElement() const
 {
     xmlNodePtr node = SelectSingleNode(document_, "/kestrelmonde/project");
     return node && node->type == XML_ELEMENT_NODE ? node : nullptr;
 }
 
-bool XMLSerializer::LacksProject() const
+bool XmlProjectTree::LacksProject() const
 {
     return ProjectElement() == nullptr;
 }
 
-bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code)
+bool XmlProjectTree::LoadFile(const std::string& path, std::FILE* file, int& code)
 {
     project_->Reset();
     FreeXmlDoc(document_);
@@ -104,7 +101,7 @@ bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code
     return Read(code);
 }
 
-bool XMLSerializer::Read(int& code)
+bool XmlProjectTree::Read(int& code)
 {
     project_->Reset();
     xmlNodePtr element = ProjectElement();
@@ -131,7 +128,7 @@ bool XMLSerializer::Read(int& code)
     return true;
 }
 
-bool XMLSerializer::Spend(uint64_t bytes)
+bool XmlProjectTree::Spend(uint64_t bytes)
 {
     if (bytes > allowance_)
         return false;
@@ -139,7 +136,7 @@ bool XMLSerializer::Spend(uint64_t bytes)
     return true;
 }
 
-void XMLSerializer::Write()
+void XmlProjectTree::Write()
 {
     xmlNodePtr element = ProjectElement();
     bool fresh = false;
@@ -153,7 +150,7 @@ void XMLSerializer::Write()
     WriteProject(*project_, element, fresh);
 }
 
-void XMLSerializer::RemoveChildren(xmlNodePtr parent, const char* name)
+void XmlProjectTree::RemoveChildren(xmlNodePtr parent, const char* name)
 {
     xmlNodePtr child = parent->children;
     while (child) {
@@ -166,7 +163,7 @@ void XMLSerializer::RemoveChildren(xmlNodePtr parent, const char* name)
     }
 }
 
-xmlNodePtr XMLSerializer::FindChildByAttribute(xmlNodePtr parent, const char* elementName,
+xmlNodePtr XmlProjectTree::FindChildByAttribute(xmlNodePtr parent, const char* elementName,
                                                const char* attributeName, std::string_view value)
 {
     std::string scratch;
@@ -180,7 +177,7 @@ xmlNodePtr XMLSerializer::FindChildByAttribute(xmlNodePtr parent, const char* el
     return nullptr;
 }
 
-xmlNodePtr XMLSerializer::FindNextSiblingElement(xmlNodePtr element, const char* name)
+xmlNodePtr XmlProjectTree::FindNextSiblingElement(xmlNodePtr element, const char* name)
 {
     for (xmlNodePtr node = element->next; node; node = node->next) {
         if (IsElement(node, name))
@@ -189,9 +186,55 @@ xmlNodePtr XMLSerializer::FindNextSiblingElement(xmlNodePtr element, const char*
     return nullptr;
 }
 
-void XMLSerializer::SetFloatAttribute(xmlNodePtr element, const char* name, float value)
+void XmlProjectTree::SetFloatAttribute(xmlNodePtr element, const char* name, float value)
 {
     WriteRealAttribute(element, name, value, false);
+}
+
+// ---- XMLSerializer: the public face of the tree ----
+
+XMLSerializer::XMLSerializer(Project* project) : tree_(std::make_unique<XmlProjectTree>(project)) {}
+
+XMLSerializer::~XMLSerializer() = default;
+
+std::shared_ptr<XMLSerializer> XMLSerializer::NewDocument(Project* project)
+{
+    return std::make_shared<XMLSerializer>(project);
+}
+
+bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code)
+{
+    return tree_->LoadFile(path, file, code);
+}
+
+bool XMLSerializer::Read(int& code)
+{
+    return tree_->Read(code);
+}
+
+void XMLSerializer::Write()
+{
+    tree_->Write();
+}
+
+bool XMLSerializer::LacksProject() const
+{
+    return tree_->LacksProject();
+}
+
+bool XMLSerializer::Compress(std::vector<uint8_t>& out) const
+{
+    return tree_->Compress(out);
+}
+
+bool XMLSerializer::Decompress(std::span<const uint8_t> bytes)
+{
+    return tree_->Decompress(bytes);
+}
+
+bool XMLSerializer::Dump(bool compress, std::string& out) const
+{
+    return DumpXml(tree_->Document(), compress, out);
 }
 
 }  // namespace km

@@ -5,8 +5,6 @@
 // whatever this version does not know (attributes, elements, comments)
 // survives a load and a save.
 
-#include <libxml/tree.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -28,6 +26,8 @@ class Task;
 constexpr int kXmlReadOk = 0;
 constexpr int kXmlReadNoProject = 996;
 constexpr int kXmlReadNewerVersion = 998;
+
+class XmlProjectTree;
 
 class XMLSerializer {
 public:
@@ -53,51 +53,20 @@ public:
     bool Compress(std::vector<uint8_t>& out) const;
     bool Decompress(std::span<const uint8_t> bytes);
 
-    xmlDocPtr Document() const { return document_; }
-    // Takes ownership of a parsed document (null keeps an empty one).
-    void SetDocument(xmlDocPtr doc);
+    // The kept document as a file holds it (UTF-8, indented), gzip-compressed
+    // with compress.
+    bool Dump(bool compress, std::string& out) const;
 
     std::string ToXmlText(const std::string& text) const { return text; }
     std::string FromXmlText(const std::string& text) const { return text; }
 
-    // Tree helpers of the writers.
-    static void RemoveChildren(xmlNodePtr parent, const char* name);
-    static xmlNodePtr FindChildByAttribute(xmlNodePtr parent, const char* elementName,
-                                           const char* attributeName, std::string_view value);
-    static xmlNodePtr FindNextSiblingElement(xmlNodePtr element, const char* name);
-    static void SetFloatAttribute(xmlNodePtr element, const char* name, float value);
+    // The kept document and its element readers and writers; only the XML
+    // code and its tests include XmlProjectTree.h, so libxml2 stays out of
+    // every other layer.
+    XmlProjectTree& Tree() const { return *tree_; }
 
 private:
-    void NewEmptyDocument();
-    xmlNodePtr ProjectElement() const;
-
-    // Element readers; false when the document asks for more day data than
-    // its size allows.
-    bool ReadProject(Project& project, xmlNodePtr element);
-    bool ReadIteration(Iteration& iteration, xmlNodePtr element);
-    bool ReadResource(Resource& resource, xmlNodePtr element);
-    bool ReadStory(Story& story, xmlNodePtr element);
-    bool ReadTask(Task& task, xmlNodePtr element);
-    bool Spend(uint64_t bytes);
-
-    // Element writers; fresh: the element was just created and has no
-    // attributes yet.
-    void WriteProject(const Project& project, xmlNodePtr element, bool fresh);
-    void WriteIteration(const Iteration& iteration, xmlNodePtr element, bool fresh);
-    void WriteResource(const Resource& resource, xmlNodePtr element, bool fresh);
-    void WriteStory(const Story& story, xmlNodePtr element, bool fresh);
-    void WriteTask(const Task& task, xmlNodePtr element, bool fresh);
-    void WriteIterationList(const Project& project, xmlNodePtr parent, bool freshParent);
-    void WriteStoryList(const Iteration& iteration, xmlNodePtr parent, bool freshParent);
-    void WriteResourceList(const Iteration& iteration, xmlNodePtr parent, bool freshParent);
-    void WriteTaskList(const Story& story, xmlNodePtr parent, bool freshParent);
-
-    Project* project_;
-    xmlDocPtr document_ = nullptr;
-    bool utf8Model_ = true;
-    // Bytes of day data a read may still add beyond what the document
-    // itself spells out.
-    uint64_t allowance_ = 0;
+    std::unique_ptr<XmlProjectTree> tree_;
 };
 
 using XMLSerializerPtr = std::shared_ptr<XMLSerializer>;

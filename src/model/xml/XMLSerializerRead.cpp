@@ -8,7 +8,7 @@
 #include "core/GuidText.h"
 #include "core/XmlFile.h"
 #include "model/Project.h"
-#include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 #include "model/xml/XmlElementAccess.h"
 
 namespace km {
@@ -68,7 +68,7 @@ void ReadPassedDay(xmlNodePtr element, PassedDayList& counts, int passed)
 
 }  // namespace
 
-bool XMLSerializer::ReadProject(Project& project, xmlNodePtr element)
+bool XmlProjectTree::ReadProject(Project& project, xmlNodePtr element)
 {
     project.id = ReadGuidAttribute(element, "id");
     project.name = ReadTextAttribute(element, "name");
@@ -111,7 +111,7 @@ bool XMLSerializer::ReadProject(Project& project, xmlNodePtr element)
     return true;
 }
 
-bool XMLSerializer::ReadIteration(Iteration& iteration, xmlNodePtr element)
+bool XmlProjectTree::ReadIteration(Iteration& iteration, xmlNodePtr element)
 {
     iteration.id = ReadGuidAttribute(element, "id");
     iteration.name = ReadTextAttribute(element, "name");
@@ -161,7 +161,7 @@ bool XMLSerializer::ReadIteration(Iteration& iteration, xmlNodePtr element)
     return true;
 }
 
-bool XMLSerializer::ReadResource(Resource& resource, xmlNodePtr element)
+bool XmlProjectTree::ReadResource(Resource& resource, xmlNodePtr element)
 {
     resource.name = ReadTextAttribute(element, "name");
     resource.type = ReadIntAttribute(element, "type");
@@ -176,7 +176,7 @@ bool XMLSerializer::ReadResource(Resource& resource, xmlNodePtr element)
     return true;
 }
 
-bool XMLSerializer::ReadStory(Story& story, xmlNodePtr element)
+bool XmlProjectTree::ReadStory(Story& story, xmlNodePtr element)
 {
     story.id = ReadGuidAttribute(element, "id");
     story.no = ReadIntAttribute(element, "no");
@@ -206,7 +206,7 @@ bool XMLSerializer::ReadStory(Story& story, xmlNodePtr element)
     return true;
 }
 
-bool XMLSerializer::ReadTask(Task& task, xmlNodePtr element)
+bool XmlProjectTree::ReadTask(Task& task, xmlNodePtr element)
 {
     const int32_t workType = ReadIntAttribute(element, "workType");
     task.id = ReadGuidAttribute(element, "id");

@@ -8,7 +8,7 @@
 #include "core/Base64.h"
 #include "core/GuidText.h"
 #include "model/Project.h"
-#include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 #include "model/xml/XmlElementAccess.h"
 #include "model/xml/XmlGroupWriter.h"
 #include "model/xml/XmlValues.h"
@@ -88,7 +88,7 @@ void WriteKeyedList(xmlNodePtr parent, bool freshParent, const char* elementName
 
 }  // namespace
 
-void XMLSerializer::WriteProject(const Project& project, xmlNodePtr element, bool fresh)
+void XmlProjectTree::WriteProject(const Project& project, xmlNodePtr element, bool fresh)
 {
     WriteAttribute(element, "id", GuidToString(project.id).c_str(), fresh);
     WriteTextAttribute(element, "name", project.name, fresh);
@@ -125,7 +125,7 @@ void XMLSerializer::WriteProject(const Project& project, xmlNodePtr element, boo
     WriteIterationList(project, element, fresh);
 }
 
-void XMLSerializer::WriteIterationList(const Project& project, xmlNodePtr parent, bool freshParent)
+void XmlProjectTree::WriteIterationList(const Project& project, xmlNodePtr parent, bool freshParent)
 {
     WriteKeyedList(
         parent, freshParent, "iteration", "id", project.iterations,
@@ -135,7 +135,7 @@ void XMLSerializer::WriteIterationList(const Project& project, xmlNodePtr parent
         });
 }
 
-void XMLSerializer::WriteIteration(const Iteration& iteration, xmlNodePtr element, bool fresh)
+void XmlProjectTree::WriteIteration(const Iteration& iteration, xmlNodePtr element, bool fresh)
 {
     WriteAttribute(element, "id", GuidToString(iteration.id).c_str(), fresh);
     WriteIntAttribute(element, "no", iteration.no, fresh);
@@ -170,7 +170,7 @@ void XMLSerializer::WriteIteration(const Iteration& iteration, xmlNodePtr elemen
     WriteResourceList(iteration, element, fresh);
 }
 
-void XMLSerializer::WriteStoryList(const Iteration& iteration, xmlNodePtr parent, bool freshParent)
+void XmlProjectTree::WriteStoryList(const Iteration& iteration, xmlNodePtr parent, bool freshParent)
 {
     WriteKeyedList(
         parent, freshParent, "story", "id", iteration.stories,
@@ -178,7 +178,7 @@ void XMLSerializer::WriteStoryList(const Iteration& iteration, xmlNodePtr parent
         [this](const Story& story, xmlNodePtr element, bool fresh) { WriteStory(story, element, fresh); });
 }
 
-void XMLSerializer::WriteResourceList(const Iteration& iteration, xmlNodePtr parent, bool freshParent)
+void XmlProjectTree::WriteResourceList(const Iteration& iteration, xmlNodePtr parent, bool freshParent)
 {
     WriteKeyedList(
         parent, freshParent, "resource", "name", iteration.resources->resources,
@@ -188,7 +188,7 @@ void XMLSerializer::WriteResourceList(const Iteration& iteration, xmlNodePtr par
         });
 }
 
-void XMLSerializer::WriteResource(const Resource& resource, xmlNodePtr element, bool fresh)
+void XmlProjectTree::WriteResource(const Resource& resource, xmlNodePtr element, bool fresh)
 {
     WriteTextAttribute(element, "name", resource.name, fresh);
     WriteIntAttribute(element, "type", resource.type, fresh);
@@ -200,7 +200,7 @@ void XMLSerializer::WriteResource(const Resource& resource, xmlNodePtr element, 
     AppendManDays(groups, "notTrackedDay", resource.notTrackedManDays);
 }
 
-void XMLSerializer::WriteStory(const Story& story, xmlNodePtr element, bool fresh)
+void XmlProjectTree::WriteStory(const Story& story, xmlNodePtr element, bool fresh)
 {
     WriteAttribute(element, "id", GuidToString(story.id).c_str(), fresh);
     WriteIntAttribute(element, "no", story.no, fresh);
@@ -219,14 +219,14 @@ void XMLSerializer::WriteStory(const Story& story, xmlNodePtr element, bool fres
     WriteTaskList(story, element, fresh);
 }
 
-void XMLSerializer::WriteTaskList(const Story& story, xmlNodePtr parent, bool freshParent)
+void XmlProjectTree::WriteTaskList(const Story& story, xmlNodePtr parent, bool freshParent)
 {
     WriteKeyedList(
         parent, freshParent, "task", "id", story.tasks, [](const Task& task) { return GuidToString(task.id); },
         [this](const Task& task, xmlNodePtr element, bool fresh) { WriteTask(task, element, fresh); });
 }
 
-void XMLSerializer::WriteTask(const Task& task, xmlNodePtr element, bool fresh)
+void XmlProjectTree::WriteTask(const Task& task, xmlNodePtr element, bool fresh)
 {
     WriteAttribute(element, "id", GuidToString(task.id).c_str(), fresh);
     WriteIntAttribute(element, "no", task.no, fresh);

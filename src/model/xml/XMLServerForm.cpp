@@ -11,7 +11,7 @@
 
 #include "core/GzipStream.h"
 #include "model/xml/ProjectXmlParse.h"
-#include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 
 namespace km {
 
@@ -74,7 +74,7 @@ bool InflateZlib(std::span<const uint8_t> input, size_t limit, std::string& out)
 
 }  // namespace
 
-bool XMLSerializer::Compress(std::vector<uint8_t>& out) const
+bool XmlProjectTree::Compress(std::vector<uint8_t>& out) const
 {
     xmlSetBufferAllocationScheme(XML_BUFFER_ALLOC_DOUBLEIT);
     xmlChar* dump = nullptr;
@@ -104,7 +104,7 @@ bool XMLSerializer::Compress(std::vector<uint8_t>& out) const
     return ok;
 }
 
-bool XMLSerializer::Decompress(std::span<const uint8_t> bytes)
+bool XmlProjectTree::Decompress(std::span<const uint8_t> bytes)
 {
     NewEmptyDocument();
     if (bytes.size() < kLengthBytes)

@@ -6,6 +6,7 @@
 #include "model/xml/XmlTestTools.h"
 #include "core/GuidText.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -57,7 +58,7 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad)
     writer->Write();
     TempDir dir;
     const std::string path = dir.File(compress ? "p.kstz" : "p.kstt");
-    ASSERT_TRUE(SaveXmlFile(writer->Document(), nullptr, path, compress));
+    ASSERT_TRUE(SaveXmlFile(writer->Tree().Document(), nullptr, path, compress));
 
     const std::string bytes = ReadBytes(path);
     if (compress) {
@@ -177,7 +178,7 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel)
     // And the result reads back into the same model.
     Project again;
     XMLSerializer reader(&again);
-    reader.SetDocument(xmlCopyDoc(loaded.serializer->Document(), 1));
+    reader.Tree().SetDocument(xmlCopyDoc(loaded.serializer->Tree().Document(), 1));
     int code = -1;
     ASSERT_TRUE(reader.Read(code));
     test::ExpectSameXmlProject(p, again);
@@ -198,7 +199,7 @@ TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach)
     loaded.serializer->Write();
     Project again;
     XMLSerializer reader(&again);
-    reader.SetDocument(xmlCopyDoc(loaded.serializer->Document(), 1));
+    reader.Tree().SetDocument(xmlCopyDoc(loaded.serializer->Tree().Document(), 1));
     int code = -1;
     ASSERT_TRUE(reader.Read(code));
     const Story& read = *again.iterations[0]->stories[0];
@@ -268,8 +269,8 @@ TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills)
 
     Loaded garbage = LoadText("\x1F\x8B garbage that is no gzip stream");
     EXPECT_EQ(996, garbage.code);
-    ASSERT_NE(nullptr, garbage.serializer->Document());
-    EXPECT_EQ(nullptr, xmlDocGetRootElement(garbage.serializer->Document()));
+    ASSERT_NE(nullptr, garbage.serializer->Tree().Document());
+    EXPECT_EQ(nullptr, xmlDocGetRootElement(garbage.serializer->Tree().Document()));
     garbage.project->name = "fresh";
     garbage.serializer->Write();
     EXPECT_NE(std::string::npos, DocumentText(*garbage.serializer).find("<kestrelmonde><project id="));
@@ -391,7 +392,7 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed)
     auto serializer = XMLSerializer::NewDocument(project.get());
     serializer->Write();
     TempDir dir;
-    ASSERT_TRUE(SaveXmlFile(serializer->Document(), nullptr, dir.File("p.kstt"), false));
+    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, dir.File("p.kstt"), false));
     EXPECT_EQ(0, Shell("xmllint --noout '" + dir.File("p.kstt") + "'"));
     Loaded loaded = LoadPath(dir.File("p.kstt"));
     ASSERT_TRUE(loaded.ok);
@@ -446,7 +447,7 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     ASSERT_TRUE(nested.ok);
     nested.serializer->Write();
     std::string dump;
-    EXPECT_TRUE(DumpXml(nested.serializer->Document(), true, dump));
+    EXPECT_TRUE(DumpXml(nested.serializer->Tree().Document(), true, dump));
 }
 
 TEST(XMLSerializer, LongValuesLoadAgain)
@@ -459,7 +460,7 @@ TEST(XMLSerializer, LongValuesLoadAgain)
     auto serializer = XMLSerializer::NewDocument(project.get());
     serializer->Write();
     TempDir dir;
-    ASSERT_TRUE(SaveXmlFile(serializer->Document(), nullptr, dir.File("p.kstz"), true));
+    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, dir.File("p.kstz"), true));
     Loaded loaded = LoadPath(dir.File("p.kstz"));
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(project->iterations[0]->stories[0]->rtf, loaded.project->iterations[0]->stories[0]->rtf);
@@ -473,10 +474,10 @@ TEST(XMLSerializer, SavingOverAFileReplacesItWhole)
     auto first = test::MakeXmlProject(0);
     auto serializer = XMLSerializer::NewDocument(first.get());
     serializer->Write();
-    ASSERT_TRUE(SaveXmlFile(serializer->Document(), nullptr, path, true));
+    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, path, true));
     first->iterations.clear();
     serializer->Write();
-    ASSERT_TRUE(SaveXmlFile(serializer->Document(), nullptr, path, true));
+    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, path, true));
     Loaded loaded = LoadPath(path);
     ASSERT_TRUE(loaded.ok);
     EXPECT_TRUE(loaded.project->iterations.empty());

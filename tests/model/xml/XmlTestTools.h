@@ -16,6 +16,7 @@
 #include "core/XmlFile.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlProjectTree.h"
 #include "platform/Guid.h"
 
 namespace km::test {
@@ -217,7 +218,7 @@ inline std::string DocumentText(const XMLSerializer& serializer)
 {
     xmlChar* dump = nullptr;
     int size = 0;
-    xmlDocDumpMemoryEnc(serializer.Document(), &dump, &size, "UTF-8");
+    xmlDocDumpMemoryEnc(serializer.Tree().Document(), &dump, &size, "UTF-8");
     std::string text(reinterpret_cast<const char*>(dump), static_cast<size_t>(size));
     xmlFree(dump);
     return text;

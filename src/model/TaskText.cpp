@@ -1,6 +1,8 @@
 #include "model/TaskText.h"
 
 #include <charconv>
+#include <cmath>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,12 +77,37 @@ std::u16string GetDoneFilterName()
 
 float RoundToOneDigit(float value)
 {
-    // "%.0e" does not depend on the locale's decimal point, and the exponent
-    // form reads back with from_chars.
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.0e", static_cast<double>(value));
+    if (value == 0.0f || !std::isfinite(value))
+        return value;
+    // printf rounds an exact half to even (2.5 gives 2); the scale wants it
+    // away from zero. A float is an exact half of a decimal digit only at
+    // exponents -1..9, where the scaling below is exact in long double;
+    // elsewhere its error is far below the distance to a half.
+    const long double magnitude = std::fabs(static_cast<long double>(value));
+    int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    const auto scaled = [&] {
+        const long double power = std::pow(10.0L, static_cast<long double>(std::abs(exponent)));
+        return exponent >= 0 ? magnitude / power : magnitude * power;
+    };
+    long double mantissa = scaled();
+    while (mantissa >= 10.0L) {
+        ++exponent;
+        mantissa = scaled();
+    }
+    while (mantissa < 1.0L) {
+        --exponent;
+        mantissa = scaled();
+    }
+    int digit = static_cast<int>(std::floor(mantissa + 0.5L));
+    if (digit == 10) {
+        digit = 1;
+        ++exponent;
+    }
+    // Read back as the digit's text, as the single-precision value nearest
+    // to it.
+    const std::string text = (value < 0.0f ? "-" : "") + std::to_string(digit) + "e" + std::to_string(exponent);
     float result = 0.0f;
-    std::from_chars(buffer, buffer + std::char_traits<char>::length(buffer), result);
+    std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
 }
 

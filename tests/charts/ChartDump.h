@@ -54,6 +54,10 @@ public:
         return out;
     }
 
+    static const std::vector<std::unique_ptr<CGraphSeries>>& SeriesOf(const CGraph& chart) {
+        return chart.*(&ChartDump::series_);
+    }
+
     // Six significant digits: the golden files hold hand-computed values,
     // not the last bits of single-precision arithmetic.
     static std::string Number(float value) {

@@ -229,6 +229,17 @@ TEST(TaskTextTest, RoundToOneDigit)
     EXPECT_FLOAT_EQ(RoundToOneDigit(123.0f), 100.0f);
     EXPECT_FLOAT_EQ(RoundToOneDigit(0.0372f), 0.04f);
     EXPECT_FLOAT_EQ(RoundToOneDigit(-870.0f), -900.0f);
+    // Exact halves go away from zero, where printf's "%.0e" goes to even:
+    // 2.5 gives 3 (printf 2), 4.5 gives 5 (printf 4), 0.25 gives 0.3.
+    // 0.35 is stored just below the half and keeps 0.3.
+    EXPECT_FLOAT_EQ(RoundToOneDigit(2.5f), 3.0f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(4.5f), 5.0f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(-4.5f), -5.0f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(0.25f), 0.3f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(0.35f), 0.3f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(9.5f), 10.0f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(450000.0f), 500000.0f);
+    EXPECT_FLOAT_EQ(RoundToOneDigit(1e-30f), 1e-30f);
     EXPECT_EQ(GetAllFilterName(), u"----ALL----");
 }
 

@@ -205,6 +205,13 @@ protected:
     virtual void OnLButtonDblClk(QPoint point);
     virtual void OnRButtonUp(QPoint point);
     void OnAutoScrollTimer();
+    // Forgets the press that is being handled, so that it neither selects
+    // nor starts a drag (a link cell that navigates away).
+    void ForgetLeftButtonDown()
+    {
+        leftButtonDown_ = false;
+        mouseMode_ = MOUSE_NOTHING;
+    }
 
 private:
     void QuickSort(GridCompareFunc compare, int col, bool ascending, int low, int high);

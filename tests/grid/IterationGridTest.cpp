@@ -3,7 +3,7 @@
 // cell, saving and the link cells.
 #include "grid/IterationGrid.h"
 #include "grid/IterationRows.h"
-#include "grid/timegrids/TimeGridTestTools.h"
+#include "grid/TimeGridTestTools.h"
 #include "model/Task.h"
 
 #include <QApplication>

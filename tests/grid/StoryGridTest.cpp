@@ -2,7 +2,7 @@
 // in XP and SCRUM, with all days or the last one, validation without a
 // story prefix and the task links.
 #include "grid/StoryGrid.h"
-#include "grid/timegrids/TimeGridTestTools.h"
+#include "grid/TimeGridTestTools.h"
 #include "model/Task.h"
 
 #include <QApplication>

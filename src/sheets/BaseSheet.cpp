@@ -6,8 +6,11 @@
 #include <QPushButton>
 
 #include "core/Translator.h"
+#include "export/ExcelExporter.h"
+#include "export/ODSExporter.h"
 #include "grid/control/CInPlaceEdit.h"
 #include "platform/UserPrompt.h"
+#include "shell/CommandIds.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
@@ -218,7 +221,19 @@ bool BaseSheet::ActivePageCanExport() const {
     return page && page->CanExport();
 }
 
-void BaseSheet::ExportActivePage(int) {}
+void BaseSheet::ExportActivePage(int commandId) {
+    BasePage* page = GetActivePage();
+    if (!page || !page->CanExport()) return;
+    // The writer lives for this one command; a new one starts with an empty
+    // colour palette.
+    if (commandId == cmd::ExportExcel) {
+        ExcelExporter writer;
+        page->Export(writer);
+    } else if (commandId == cmd::ExportOds) {
+        ODSExporter writer;
+        page->Export(writer);
+    }
+}
 
 void BaseSheet::OnPageChanged(int) {}
 

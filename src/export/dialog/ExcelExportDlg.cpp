@@ -1,0 +1,216 @@
+#include "export/dialog/ExcelExportDlg.h"
+
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "export/Automation.h"
+#include "export/Exporter.h"
+#include "export/dialog/ExportSourceAdapters.h"
+#include "model/Project.h"
+#include "platform/UserPrompt.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDoc.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimerEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace km {
+
+namespace {
+
+constexpr int kStartDelayMs = 200;
+
+std::optional<std::u16string> AskSavePath(const QString& filter, const QString& name, const QString& ext) {
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(ext);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdU16String();
+}
+
+void OpenWithDesktop(const std::u16string& path) {
+    // The desktop's handler for the file type; when none answers there is
+    // nothing further to offer here, and nothing is reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(path)));
+}
+
+ExcelExportDlg::SavePathChooser& Chooser() {
+    static ExcelExportDlg::SavePathChooser chooser = AskSavePath;
+    return chooser;
+}
+
+ExcelExportDlg::FileOpener& Opener() {
+    static ExcelExportDlg::FileOpener opener = OpenWithDesktop;
+    return opener;
+}
+
+// A folder, a file we may not write, or a file marked read-only for
+// everyone (which the rename of a finished export would otherwise replace).
+bool IsReadOnlyTarget(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) || access(path.c_str(), W_OK) != 0 ||
+           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString Tr(const char* context, const std::string& text) {
+    return QString::fromStdU16String(Translator::Translate(context, text.c_str()));
+}
+
+}  // namespace
+
+class ExcelExportDlg::Progress : public ExportProgress {
+public:
+    explicit Progress(QProgressBar& bar) : bar_(bar) {}
+    void SetRange(int lower, int upper) override {
+        bar_.setRange(lower, upper);
+        bar_.setValue(lower);
+    }
+    void SetStep(int step) override { step_ = step; }
+    void StepIt() override { bar_.setValue(std::min(bar_.maximum(), bar_.value() + step_)); }
+
+private:
+    QProgressBar& bar_;
+    int step_ = 1;
+};
+
+ExcelExportDlg::ExcelExportDlg(Exporter& writer, const std::u16string& sheetName, const std::u16string& subtitle)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+      progressBar_(new QProgressBar(this)),
+      waitText_(new QLabel(this)),
+      progressText_(new QLabel(this)),
+      progress_(std::make_unique<Progress>(*progressBar_)),
+      sheetName_(sheetName),
+      subtitle_(subtitle),
+      writer_(writer) {
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(waitText_);
+    layout->addWidget(progressText_);
+    layout->addWidget(progressBar_);
+    progressBar_->setTextVisible(false);
+    setMinimumWidth(470);
+    QtClipboardImageSource::EnsureInstalled();
+}
+
+ExcelExportDlg::ExcelExportDlg(const std::u16string* subtitle, Exporter& writer, const GridStore* grid,
+                               const std::u16string& sheetName)
+    : ExcelExportDlg(writer, sheetName, subtitle ? *subtitle : std::u16string()) {
+    if (grid) grid_ = std::make_unique<GridExportSource>(*grid);
+}
+
+ExcelExportDlg::ExcelExportDlg(Exporter& writer, CGraph* chart, const std::u16string& sheetName,
+                               const std::u16string& subtitle)
+    : ExcelExportDlg(writer, sheetName, subtitle) {
+    if (chart) chart_ = std::make_unique<ChartExportSource>(*chart);
+}
+
+ExcelExportDlg::~ExcelExportDlg() { writer_.SetProgressCtrl(nullptr); }
+
+ExcelExportDlg::SavePathChooser ExcelExportDlg::SetSavePathChooser(SavePathChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
+}
+
+ExcelExportDlg::FileOpener ExcelExportDlg::SetFileOpener(FileOpener opener) {
+    return std::exchange(Opener(), std::move(opener));
+}
+
+bool ExcelExportDlg::ChooseTargetFile() {
+    try {
+        const std::string ext = writer_.GetExtension();
+        const QString extension = QString::fromStdString(ext);
+        const QString filter = QString::fromStdString(writer_.GetFilterName()) + " (*." + extension + ")";
+        const auto chosen = Chooser()(filter, QString::fromStdU16String(sheetName_), extension);
+        if (!chosen || chosen->empty()) return false;
+        targetPath_ = *chosen;
+        // The old file stays until the new one is complete; a target that
+        // may not be written is refused here, before any work is done.
+        if (IsReadOnlyTarget(WideToUtf8(targetPath_))) {
+            ShowMessage(Translator::Translate("MessageBox",
+                                              "Cannot overwrite destination file (probably the file is read-only)."));
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+        return false;
+    }
+}
+
+int ExcelExportDlg::DoModal() { return exec(); }
+
+void ExcelExportDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    OnInitDialog();
+}
+
+void ExcelExportDlg::OnInitDialog() {
+    // The timer lets the dialog paint itself before the export blocks.
+    timer_.start(kStartDelayMs, this);
+    setWindowTitle(Tr("ExcelExportDialog", writer_.GetTitle()));
+    waitText_->setText(Tr("ExcelExportDialog", writer_.GetWaitText()));
+    progressText_->setText(Tr("ExcelExportDialog", "Export progress:"));
+}
+
+void ExcelExportDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId()) return QDialog::timerEvent(event);
+    timer_.stop();
+    RunExport();
+}
+
+bool ExcelExportDlg::ExportNow() {
+    const std::u16string title = BuildExportTitle(sheetName_);
+    if (grid_) return writer_.ExportGrid(*grid_, targetPath_, sheetName_, subtitle_, title);
+    if (chart_) return writer_.ExportChart(*chart_, targetPath_, sheetName_, subtitle_, title);
+    return false;
+}
+
+void ExcelExportDlg::RunExport() {
+    writer_.SetProgressCtrl(progress_.get());
+    try {
+        if (ExportNow()) {
+            const PromptAnswer answer = Prompt().Show(
+                Translator::Translate("MessageBox", "File has been saved successfully. Do you want to open it now?"),
+                PromptButtons::YesNo, PromptIcon::Question, {});
+            if (answer == PromptAnswer::Yes) Opener()(targetPath_);
+        } else {
+            ShowMessage(Translator::Translate("MessageBox", "File could not be created."));
+        }
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+    }
+    writer_.SetProgressCtrl(nullptr);
+    done(0);
+}
+
+void ExcelExportDlg::ReportFailure(const std::string& message) {
+    std::u16string text = Utf8ToWide(message);
+    if (text.size() > 2048) text.resize(2048);
+    ShowMessage(u"Export Failed! " + text);
+}
+
+std::u16string ExcelExportDlg::BuildExportTitle(const std::u16string& sheetName) {
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    auto* document = app ? dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()) : nullptr;
+    if (!document) return {};
+    std::u16string title;
+    for (const std::string& name : document->GetProject().selectedNode) title += Utf8ToWide(name) + u" -> ";
+    return title + sheetName;
+}
+
+}  // namespace km

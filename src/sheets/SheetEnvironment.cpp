@@ -1,5 +1,6 @@
 #include "sheets/SheetEnvironment.h"
 
+#include "charts/control/PrintWindowImage.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/MainFrame.h"
@@ -21,6 +22,13 @@ void SetSheetValidationText(const std::u16string& text) {
     if (GetSheetEnvironment().setValidationText) return GetSheetEnvironment().setValidationText(text);
     KestrelmondeApp* app = KestrelmondeApp::Instance();
     if (MainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->SetValidationText(text);
+}
+
+void PrintSheetWindowImage(QWidget* window, int margin) {
+    if (GetSheetEnvironment().printWindowImage) return GetSheetEnvironment().printWindowImage(window, margin);
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    if (app && app->Hooks().printWindowImage) return app->Hooks().printWindowImage(window, margin);
+    PrintWindowImage(window, margin);
 }
 
 }  // namespace km

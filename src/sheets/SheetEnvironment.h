@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace km {
 
 class ShellDocument;
@@ -13,6 +15,8 @@ class ShellDocument;
 struct SheetEnvironment {
     std::function<const ShellDocument*()> activeDocument;
     std::function<void(const std::u16string&)> setValidationText;
+    // Prints a window's image at a margin in per cent (the chart pages).
+    std::function<void(QWidget* window, int margin)> printWindowImage;
 };
 
 // The process-wide environment; unset members fall back to the application.
@@ -20,5 +24,6 @@ SheetEnvironment& GetSheetEnvironment();
 
 const ShellDocument* ActiveSheetDocument();
 void SetSheetValidationText(const std::u16string& text);
+void PrintSheetWindowImage(QWidget* window, int margin);
 
 }  // namespace km

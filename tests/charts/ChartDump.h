@@ -58,6 +58,9 @@ public:
         return chart.*(&ChartDump::series_);
     }
 
+    // The centre of column k (from 1) as the last drawing laid it out.
+    static int ColumnXOf(const CGraph& chart, int k) { return (chart.*(&ChartDump::ColumnX))(k); }
+
     // Six significant digits: the golden files hold hand-computed values,
     // not the last bits of single-precision arithmetic.
     static std::string Number(float value) {

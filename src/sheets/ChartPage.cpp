@@ -1,0 +1,124 @@
+#include "sheets/ChartPage.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "charts/control/CGraph.h"
+#include "core/Translator.h"
+#include "sheets/SheetEnvironment.h"
+#include "shell/WorkTypeCombo.h"
+
+namespace km {
+
+ChartPage::ChartPage(const QString& title, const char* context, CGraph* chart, std::function<void()> refresh,
+                     WorkTypeList* workTypes, int* filter)
+    : BasePage(title, nullptr),
+      context_(context),
+      chart_(chart),
+      refresh_(std::move(refresh)),
+      workTypes_(workTypes),
+      filter_(filter)
+{
+}
+
+ChartPage::~ChartPage() = default;
+
+void ChartPage::OnInitDialog()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chart_, 1);
+    auto* bottom = new QHBoxLayout;
+    if (filter_ && workTypes_) {
+        comboLabel_ = new QLabel(QString::fromStdU16String(Translator::Translate(context_, "Work Type:")), this);
+        comboLabel_->setTextFormat(Qt::PlainText);
+        combo_ = new QComboBox(this);
+        bottom->addWidget(comboLabel_);
+        bottom->addWidget(combo_);
+    }
+    hoverLine_ = new QLabel(this);
+    hoverLine_->setTextFormat(Qt::PlainText);
+    bottom->addWidget(hoverLine_, 1);
+    print_ = new QPushButton(QString::fromStdU16String(Translator::Translate(context_, "Print Chart")), this);
+    bottom->addWidget(print_);
+    layout->addLayout(bottom);
+
+    // The chart handles no mouse of its own: its moves reach the page's
+    // handler in the page's coordinates.
+    chart_->setMouseTracking(true);
+    chart_->installEventFilter(this);
+    setMouseTracking(true);
+    connect(print_, &QPushButton::clicked, this, &ChartPage::OnPrintChart);
+
+    BasePage::OnInitDialog();
+    if (combo_) {
+        FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
+        connect(combo_, &QComboBox::activated, this, &ChartPage::OnWorkTypeChanged);
+    }
+}
+
+void ChartPage::LoadControls()
+{
+    Refresh();
+}
+
+void ChartPage::Refresh()
+{
+    if (filter_)
+        shownFilter_ = *filter_;
+    refresh_();
+    if (HasWindow())
+        update();
+    chart_->update();
+}
+
+void ChartPage::OnWorkTypeChanged()
+{
+    if (!combo_ || !filter_ || combo_->currentIndex() < 0)
+        return;
+    *filter_ = GetSelectedWorkType(*combo_, *workTypes_);
+    Refresh();
+}
+
+void ChartPage::showEvent(QShowEvent* event)
+{
+    BasePage::showEvent(event);
+    if (!HasWindow() || !filter_ || *filter_ == shownFilter_)
+        return;
+    if (combo_)
+        FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
+    Refresh();
+}
+
+void ChartPage::OnChartMouseMove(int x, int y)
+{
+    chart_->TrackMouse(x, y);
+    if (hoverLine_)
+        hoverLine_->setText(QString::fromStdU16String(chart_->GetHoverText()));
+}
+
+void ChartPage::OnPrintChart()
+{
+    PrintSheetWindowImage(chart_, 10);
+}
+
+bool ChartPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == chart_ && event->type() == QEvent::MouseMove) {
+        const QPoint at = chart_->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
+        OnChartMouseMove(at.x(), at.y());
+    }
+    return BasePage::eventFilter(watched, event);
+}
+
+void ChartPage::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    OnChartMouseMove(at.x(), at.y());
+    BasePage::mouseMoveEvent(event);
+}
+
+}  // namespace km

@@ -1,0 +1,62 @@
+#include "sheets/IterationChartPages.h"
+
+#include "charts/ScopeGraph.h"
+#include "charts/ScopeGraph3.h"
+#include "charts/TrackGraph.h"
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "model/figures/ChartWorkTypes.h"
+
+namespace km {
+
+namespace {
+
+constexpr const char* kTrackContext = "IterationTrackChart";
+constexpr const char* kScopeContext = "IterationScopeChart";
+
+QString Tab(const char* context, const char* text)
+{
+    return QString::fromStdU16String(Translator::Translate(context, text));
+}
+
+WorkTypeList* WorkTypesOf(Iteration* iteration)
+{
+    return iteration && iteration->owner ? iteration->owner->workTypes.get() : nullptr;
+}
+
+}  // namespace
+
+IterationTrackPage::IterationTrackPage(Iteration* iteration) : IterationTrackPage(iteration, new TrackGraph(iteration)) {}
+
+IterationTrackPage::IterationTrackPage(Iteration* iteration, TrackGraph* graph)
+    : ChartPage(Tab(kTrackContext, "Track Chart"), kTrackContext, graph, [graph] { graph->RefreshGraph(); },
+                WorkTypesOf(iteration), &TrackChartWorkType),
+      graph_(graph)
+{
+    graph->setParent(this);
+}
+
+IterationScopePage::IterationScopePage(Iteration* iteration) : IterationScopePage(iteration, new ScopeGraph(iteration)) {}
+
+IterationScopePage::IterationScopePage(Iteration* iteration, ScopeGraph* graph)
+    : ChartPage(Tab(kScopeContext, "Scope Chart"), kScopeContext, graph, [graph] { graph->RefreshGraph(); },
+                WorkTypesOf(iteration), &ScopeChartWorkType),
+      graph_(graph)
+{
+    graph->setParent(this);
+}
+
+IterationScope3Page::IterationScope3Page(Iteration* iteration)
+    : IterationScope3Page(iteration, new ScopeGraph3(iteration, WorkTypesOf(iteration)))
+{
+}
+
+IterationScope3Page::IterationScope3Page(Iteration* iteration, ScopeGraph3* graph)
+    : ChartPage(Tab(kScopeContext, "3D Burn Down"), kScopeContext, graph, [graph] { graph->RefreshGraph(); },
+                WorkTypesOf(iteration), nullptr),
+      graph_(graph)
+{
+    graph->setParent(this);
+}
+
+}  // namespace km

@@ -1,0 +1,48 @@
+#pragma once
+// The three chart tabs of the iteration sheet: the track chart and the
+// burn-down, each with its own work-type filter, and the
+// three-dimensional burn-down.
+
+#include "sheets/ChartPage.h"
+
+namespace km {
+
+class Iteration;
+class ScopeGraph;
+class ScopeGraph3;
+class TrackGraph;
+
+class IterationTrackPage : public ChartPage {
+    Q_OBJECT
+public:
+    explicit IterationTrackPage(Iteration* iteration);
+    TrackGraph* Graph() const { return graph_; }
+
+private:
+    IterationTrackPage(Iteration* iteration, TrackGraph* graph);
+    TrackGraph* graph_;
+};
+
+class IterationScopePage : public ChartPage {
+    Q_OBJECT
+public:
+    explicit IterationScopePage(Iteration* iteration);
+    ScopeGraph* Graph() const { return graph_; }
+
+private:
+    IterationScopePage(Iteration* iteration, ScopeGraph* graph);
+    ScopeGraph* graph_;
+};
+
+class IterationScope3Page : public ChartPage {
+    Q_OBJECT
+public:
+    explicit IterationScope3Page(Iteration* iteration);
+    ScopeGraph3* Graph() const { return graph_; }
+
+private:
+    IterationScope3Page(Iteration* iteration, ScopeGraph3* graph);
+    ScopeGraph3* graph_;
+};
+
+}  // namespace km

@@ -8,7 +8,10 @@
 #include <QVBoxLayout>
 
 #include "charts/control/CGraph.h"
+#include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "export/dialog/ExcelExportDlg.h"
+#include "model/WorkTypeList.h"
 #include "sheets/SheetEnvironment.h"
 #include "shell/WorkTypeCombo.h"
 
@@ -73,6 +76,21 @@ void ChartPage::Refresh()
     if (HasWindow())
         update();
     chart_->update();
+}
+
+void ChartPage::Export(Exporter& exporter)
+{
+    ExcelExportDlg dialog(exporter, chart_, ExportSheetName(), ExportSubtitle());
+    if (dialog.ChooseTargetFile())
+        dialog.DoModal();
+}
+
+std::u16string ChartPage::WorkTypeSubtitle(const std::u16string& lead) const
+{
+    WorkType workType;
+    if (workTypes_ && filter_)
+        workTypes_->GetById(*filter_, workType);
+    return lead + Utf8ToWide(workType.name);
 }
 
 void ChartPage::OnWorkTypeChanged()

@@ -33,6 +33,9 @@ public:
     ~ChartPage() override;
 
     void LoadControls() override;
+    bool CanExport() const override { return true; }
+    // The chart into a spreadsheet, under the page's sheet name and subtitle.
+    void Export(Exporter& exporter) override;
 
     CGraph* Chart() const { return chart_; }
     QLabel* HoverLine() const { return hoverLine_; }
@@ -48,6 +51,11 @@ public:
     void OnWorkTypeChanged();
 
 protected:
+    virtual std::u16string ExportSheetName() const = 0;
+    virtual std::u16string ExportSubtitle() const { return {}; }
+    // "Work Type: " and the name of the chart's filter ("----ALL----" for all).
+    std::u16string WorkTypeSubtitle(const std::u16string& lead) const;
+
     void OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -59,4 +59,20 @@ IterationScope3Page::IterationScope3Page(Iteration* iteration, ScopeGraph3* grap
     graph->setParent(this);
 }
 
+std::u16string IterationTrackPage::ExportSheetName() const
+{
+    return Translator::Translate(kTrackContext, "Track Chart");
+}
+
+std::u16string IterationTrackPage::ExportSubtitle() const
+{
+    return WorkTypeSubtitle(Translator::Translate(kTrackContext, "Work Type: "));
+}
+
+std::u16string IterationScopePage::ExportSheetName() const { return u"Scope Chart"; }
+
+std::u16string IterationScopePage::ExportSubtitle() const { return WorkTypeSubtitle(u"Work Type: "); }
+
+std::u16string IterationScope3Page::ExportSheetName() const { return u"3D Burn Down"; }
+
 }  // namespace km

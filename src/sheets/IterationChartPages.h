@@ -18,6 +18,10 @@ public:
     explicit IterationTrackPage(Iteration* iteration);
     TrackGraph* Graph() const { return graph_; }
 
+protected:
+    std::u16string ExportSheetName() const override;
+    std::u16string ExportSubtitle() const override;
+
 private:
     IterationTrackPage(Iteration* iteration, TrackGraph* graph);
     TrackGraph* graph_;
@@ -29,6 +33,10 @@ public:
     explicit IterationScopePage(Iteration* iteration);
     ScopeGraph* Graph() const { return graph_; }
 
+protected:
+    std::u16string ExportSheetName() const override;
+    std::u16string ExportSubtitle() const override;
+
 private:
     IterationScopePage(Iteration* iteration, ScopeGraph* graph);
     ScopeGraph* graph_;
@@ -39,6 +47,9 @@ class IterationScope3Page : public ChartPage {
 public:
     explicit IterationScope3Page(Iteration* iteration);
     ScopeGraph3* Graph() const { return graph_; }
+
+protected:
+    std::u16string ExportSheetName() const override;
 
 private:
     IterationScope3Page(Iteration* iteration, ScopeGraph3* graph);

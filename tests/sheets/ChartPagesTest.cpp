@@ -18,6 +18,9 @@
 #include "charts/ChartDump.h"
 #include "charts/ScopeGraph.h"
 #include "charts/control/PrintWindowImage.h"
+#include "export/Exporter.h"
+#include "export/dialog/ExcelExportDlg.h"
+#include "core/TextEncoding.h"
 #include "model/Project.h"
 #include "model/figures/ChartWorkTypes.h"
 #include "platform/ScriptedPrompt.h"
@@ -202,6 +205,54 @@ TEST_F(ChartPagesTest, PrintChartPrintsTheChartOnOnePage) {
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
     EXPECT_EQ(bytes.count("/Subtype /Image"), 1);
+}
+
+// A writer that keeps what the page handed it.
+class RecordingExporter final : public Exporter {
+public:
+    bool ExportGrid(const ExportGridSource&, const std::u16string&, const std::u16string&, const std::u16string&,
+                    const std::u16string&) override {
+        return false;
+    }
+    bool ExportChart(ExportChartSource&, const std::u16string& path, const std::u16string& sheet,
+                     const std::u16string& sub, const std::u16string&) override {
+        charts.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub));
+        (void)path;
+        return true;
+    }
+    std::string GetExtension() override { return "ods"; }
+    std::string GetFilterName() const override { return "Spreadsheet"; }
+    std::string GetTitle() const override { return "Export"; }
+    std::string GetWaitText() const override { return "Wait"; }
+    std::vector<std::string> charts;
+};
+
+// Each tab exports its chart under its sheet name, with the work type it
+// shows as the subtitle ("----ALL----" for all).
+TEST_F(ChartPagesTest, EachTabExportsItsChartWithItsSheetNameAndSubtitle) {
+    KestrelmondeDoc* xp = Open("xp-change.kstt");
+    ASSERT_TRUE(xp);
+    QTemporaryDir dir;
+    auto chooser = ExcelExportDlg::SetSavePathChooser(
+        [&](const QString&, const QString&, const QString&) -> std::optional<std::u16string> {
+            return dir.filePath("chart.ods").toStdU16String();
+        });
+    auto opener = ExcelExportDlg::SetFileOpener([](const std::u16string&) {});
+    RecordingExporter writer;
+    for (int tab : {kTrackTab, kScopeTab, kScope3Tab}) {
+        prompt.Answer(PromptAnswer::No);
+        ChartPage& page = ShowTab(*xp, tab);
+        ASSERT_TRUE(page.CanExport());
+        page.Export(writer);
+    }
+    Choose(*ShowTab(*xp, kTrackTab).WorkTypeCombo(), "Testing");
+    prompt.Answer(PromptAnswer::No);
+    ShowTab(*xp, kTrackTab).Export(writer);
+    ExcelExportDlg::SetSavePathChooser(chooser);
+    ExcelExportDlg::SetFileOpener(opener);
+    EXPECT_EQ(writer.charts, (std::vector<std::string>{"Track Chart | Work Type: ----ALL----",
+                                                       "Scope Chart | Work Type: ----ALL----", "3D Burn Down | ",
+                                                       "Track Chart | Work Type: Testing"}));
 }
 
 }  // namespace

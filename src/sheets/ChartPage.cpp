@@ -8,10 +8,9 @@
 #include <QVBoxLayout>
 
 #include "charts/control/CGraph.h"
-#include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "model/WorkTypeList.h"
+#include "export/dialog/ExportSubtitles.h"
 #include "sheets/SheetEnvironment.h"
 #include "shell/WorkTypeCombo.h"
 
@@ -87,10 +86,9 @@ void ChartPage::Export(Exporter& exporter)
 
 std::u16string ChartPage::WorkTypeSubtitle(const std::u16string& lead) const
 {
-    WorkType workType;
-    if (workTypes_ && filter_)
-        workTypes_->GetById(*filter_, workType);
-    return lead + Utf8ToWide(workType.name);
+    if (!workTypes_ || !filter_)
+        return lead;
+    return lead + ChartWorkTypeName(*filter_, *workTypes_);
 }
 
 void ChartPage::OnWorkTypeChanged()

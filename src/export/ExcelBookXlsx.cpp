@@ -59,7 +59,7 @@ private:
 };
 
 void WriteSheet(lxw_workbook* book, FormatCache& formats, const SheetModel& sheet) {
-    lxw_worksheet* out = workbook_add_worksheet(book, WideToUtf8(sheet.name).c_str());
+    lxw_worksheet* out = workbook_add_worksheet(book, CellText(sheet.name).c_str());
     if (!out) throw AutomationException("The workbook refused the sheet name.");
     for (const auto& [col, width] : sheet.columnWidths)
         Check(worksheet_set_column(out, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),

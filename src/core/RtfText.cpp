@@ -1,0 +1,355 @@
+#include "core/RtfText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace km {
+namespace {
+
+// Deeper groups share the innermost kept state: the input decides how deep
+// it nests, not how much memory is used.
+constexpr size_t kMaxKeptDepth = 64;
+// RTF parameters have at most 10 digits; longer ones are read as the limit.
+constexpr int kMaxParameterDigits = 10;
+constexpr int64_t kMaxParameter = 2147483647;
+
+// Windows-1252 for 0x80..0x9F; the rest of the high half is Latin-1.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+char16_t FromCp1252(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0)
+        return kCp1252High[byte - 0x80];
+    return byte;
+}
+
+// Destinations whose text is not part of the document.
+constexpr std::string_view kSkippedDestinations[] = {
+    "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "objdata", "header", "headerl",
+    "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
+    "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "themedata",
+    "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl", "pgdsctbl", "annotation",
+    "atnid", "atnauthor", "bkmkstart", "bkmkend", "nonshppict", "shppict", "shpinst", "template",
+    "userprops", "xe", "tc", "private", "mmathPr", "wgrffmtfilter", "operator", "title", "subject",
+    "author", "company", "comment", "doccomm", "keywords", "category", "manager"};
+
+bool IsSkippedDestination(std::string_view word)
+{
+    return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
+           std::end(kSkippedDestinations);
+}
+
+struct GroupState {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool skip = false;
+    int unicodeSkip = 1;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) { document_.paragraphs.emplace_back(); }
+
+    RtfDocument Run()
+    {
+        while (pos_ < in_.size()) {
+            const unsigned char c = static_cast<unsigned char>(in_[pos_++]);
+            switch (c) {
+            case '{': Push(); break;
+            case '}': Pop(); break;
+            case '\\': ControlSequence(); break;
+            case '\r':
+            case '\n': break;
+            default: Text(FromCp1252(c)); break;
+            }
+        }
+        return std::move(document_);
+    }
+
+private:
+    GroupState& State() { return states_.back(); }
+
+    void Push()
+    {
+        ++depth_;
+        if (states_.size() < kMaxKeptDepth)
+            states_.push_back(states_.back());
+    }
+
+    void Pop()
+    {
+        if (depth_ == 0)
+            return;
+        // Only the groups that kept a state of their own give one back.
+        if (depth_ < states_.size())
+            states_.pop_back();
+        --depth_;
+        // A group's end also ends the fallback text of a \u escape.
+        pendingSkip_ = 0;
+    }
+
+    void Text(char16_t ch)
+    {
+        if (pendingSkip_ > 0) {
+            --pendingSkip_;
+            return;
+        }
+        if (State().skip)
+            return;
+        RtfParagraph& paragraph = document_.paragraphs.back();
+        const GroupState& s = State();
+        if (paragraph.runs.empty() || paragraph.runs.back().bold != s.bold ||
+            paragraph.runs.back().italic != s.italic || paragraph.runs.back().underline != s.underline)
+            paragraph.runs.push_back({{}, s.bold, s.italic, s.underline});
+        paragraph.runs.back().text.push_back(ch);
+    }
+
+    void Paragraph()
+    {
+        pendingSkip_ = 0;
+        if (!State().skip)
+            document_.paragraphs.emplace_back();
+    }
+
+    void ControlSequence()
+    {
+        if (pos_ >= in_.size())
+            return;
+        const char c = in_[pos_];
+        if (!IsLetter(c)) {
+            ++pos_;
+            ControlSymbol(c);
+            return;
+        }
+        const size_t start = pos_;
+        while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32)
+            ++pos_;
+        const std::string_view word = in_.substr(start, pos_ - start);
+        while (pos_ < in_.size() && IsLetter(in_[pos_]))
+            ++pos_;  // an absurdly long word is cut, not stored
+        bool hasParameter = false;
+        int64_t parameter = 0;
+        ReadParameter(hasParameter, parameter);
+        if (pos_ < in_.size() && in_[pos_] == ' ')
+            ++pos_;
+        ControlWord(word, hasParameter, parameter);
+    }
+
+    static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void ReadParameter(bool& has, int64_t& value)
+    {
+        bool negative = false;
+        if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
+            negative = true;
+            ++pos_;
+        }
+        int digits = 0;
+        while (pos_ < in_.size() && IsDigit(in_[pos_])) {
+            if (digits < kMaxParameterDigits)
+                value = value * 10 + (in_[pos_] - '0');
+            ++digits;
+            ++pos_;
+        }
+        has = digits > 0;
+        value = std::min(value, kMaxParameter);
+        if (negative)
+            value = -value;
+    }
+
+    // The fallback of a \u escape: the next characters or control words.
+    bool SkipsAsFallback()
+    {
+        if (pendingSkip_ == 0)
+            return false;
+        --pendingSkip_;
+        return true;
+    }
+
+    void ControlSymbol(char c)
+    {
+        // \'hh reads its digits first and then counts as one character.
+        if (c != '\'' && SkipsAsFallback())
+            return;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}': Text(static_cast<char16_t>(c)); break;
+        case '~': Text(0x00A0); break;
+        case '_': Text(0x2011); break;
+        case '-': break;  // optional hyphen
+        case '*':
+            // A destination this reader may not know: its whole group goes.
+            State().skip = true;
+            break;
+        case '\'': HexByte(); break;
+        case '\r':
+        case '\n': Paragraph(); break;
+        default: break;
+        }
+    }
+
+    void HexByte()
+    {
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && pos_ < in_.size()) {
+            const char h = in_[pos_];
+            int v = -1;
+            if (h >= '0' && h <= '9')
+                v = h - '0';
+            else if (h >= 'a' && h <= 'f')
+                v = h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F')
+                v = h - 'A' + 10;
+            if (v < 0)
+                break;
+            value = value * 16 + v;
+            ++digits;
+            ++pos_;
+        }
+        if (digits > 0)
+            Text(FromCp1252(static_cast<unsigned char>(value)));
+    }
+
+    void ControlWord(std::string_view word, bool has, int64_t parameter)
+    {
+        if (SkipsAsFallback())
+            return;
+        const bool on = !has || parameter != 0;
+        if (word == "par" || word == "sect" || word == "page" || word == "row")
+            Paragraph();
+        else if (word == "line")
+            Text(u'\n');
+        else if (word == "tab" || word == "cell")
+            Text(u'\t');
+        else if (word == "b")
+            State().bold = on;
+        else if (word == "i")
+            State().italic = on;
+        else if (word == "ul")
+            State().underline = on;
+        else if (word == "ulnone")
+            State().underline = false;
+        else if (word == "plain") {
+            State().bold = State().italic = State().underline = false;
+        } else if (word == "u" && has) {
+            Text(static_cast<char16_t>(parameter < 0 ? parameter + 65536 : parameter));
+            pendingSkip_ = State().unicodeSkip;
+        } else if (word == "uc" && has)
+            State().unicodeSkip = static_cast<int>(std::clamp<int64_t>(parameter, 0, 8));
+        else if (word == "bin" && has && parameter > 0)
+            // Binary data: stepped over, never copied.
+            pos_ += static_cast<size_t>(std::min<int64_t>(parameter, static_cast<int64_t>(in_.size() - pos_)));
+        else if (word == "emdash")
+            Text(0x2014);
+        else if (word == "endash")
+            Text(0x2013);
+        else if (word == "bullet")
+            Text(0x2022);
+        else if (word == "lquote")
+            Text(0x2018);
+        else if (word == "rquote")
+            Text(0x2019);
+        else if (word == "ldblquote")
+            Text(0x201C);
+        else if (word == "rdblquote")
+            Text(0x201D);
+        else if (IsSkippedDestination(word))
+            State().skip = true;
+    }
+
+    std::string_view in_;
+    size_t pos_ = 0;
+    size_t depth_ = 0;
+    std::vector<GroupState> states_{GroupState{}};
+    int pendingSkip_ = 0;
+    RtfDocument document_;
+};
+
+void AppendEscaped(std::string& out, char16_t ch)
+{
+    switch (ch) {
+    case u'\\': out += "\\\\"; return;
+    case u'{': out += "\\{"; return;
+    case u'}': out += "\\}"; return;
+    case u'\t': out += "\\tab "; return;
+    case u'\n': out += "\\line "; return;
+    case u'\r': return;
+    default: break;
+    }
+    if (ch >= 0x20 && ch < 0x80) {
+        out += static_cast<char>(ch);
+        return;
+    }
+    if (ch < 0x20)
+        return;
+    const int value = ch > 0x7FFF ? static_cast<int>(ch) - 65536 : static_cast<int>(ch);
+    out += "\\u" + std::to_string(value) + '?';
+}
+
+}  // namespace
+
+bool LooksLikeRtf(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t'))
+        ++i;
+    return bytes.substr(i, 5) == "{\\rtf";
+}
+
+RtfDocument ReadRtf(std::string_view bytes)
+{
+    RtfDocument document = Reader(bytes).Run();
+    // The paragraph mark before the closing brace does not open a paragraph.
+    if (document.paragraphs.size() > 1 && document.paragraphs.back().runs.empty())
+        document.paragraphs.pop_back();
+    return document;
+}
+
+std::string WriteRtf(const RtfDocument& document)
+{
+    std::string out =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
+        "\\viewkind4\\pard\\f0\\fs20 ";
+    bool bold = false, italic = false, underline = false;
+    for (size_t p = 0; p < document.paragraphs.size(); ++p) {
+        if (p > 0)
+            out += "\\par\n";
+        for (const RtfRun& run : document.paragraphs[p].runs) {
+            if (run.bold != bold)
+                out += run.bold ? "\\b " : "\\b0 ";
+            if (run.italic != italic)
+                out += run.italic ? "\\i " : "\\i0 ";
+            if (run.underline != underline)
+                out += run.underline ? "\\ul " : "\\ulnone ";
+            bold = run.bold;
+            italic = run.italic;
+            underline = run.underline;
+            for (char16_t ch : run.text)
+                AppendEscaped(out, ch);
+        }
+    }
+    out += "\\par\n}\n";
+    return out;
+}
+
+std::u16string RtfPlainText(const RtfDocument& document)
+{
+    std::u16string text;
+    for (size_t p = 0; p < document.paragraphs.size(); ++p) {
+        if (p > 0)
+            text += u"\r\n";
+        for (const RtfRun& run : document.paragraphs[p].runs)
+            text += run.text;
+    }
+    return text;
+}
+
+}  // namespace km

@@ -13,11 +13,13 @@
 // the binary format.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "model/SnapshotKind.h"
+#include "model/SyncState.h"
 #include "platform/Guid.h"
 
 namespace km {
@@ -27,6 +29,7 @@ class ModelObject;
 class Project;
 class Story;
 class Task;
+class UndoStep;
 
 enum UndoAction : int32_t {
     UndoChanged = 0,      // the object itself changed
@@ -51,6 +54,9 @@ struct UndoRecord {
     Guid objectGuid;
     uint64_t imageLength = 0;
     std::string imageMd5;  // 32 hexadecimal digits
+    // The object's state against the server copy when the step was made; a
+    // save changes it, and the step still applies.
+    SyncState syncState;
 };
 
 class UndoHistory {
@@ -98,7 +104,15 @@ public:
 
     void ClearUndo();
     void ClearRedo();
+    // Copies the stacks; steps held for added children stay behind.
     void CopyFrom(const UndoHistory& source);
+
+    // Steps of the tree's additions, held until the added child's first
+    // apply (UndoStep::HoldUntilApplied). Taking a step back hands it over;
+    // dropping the result drops the step (the child was deleted unapplied).
+    void HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step);
+    std::unique_ptr<UndoStep> TakeAddition(const Guid& child);
+    void DropAdditions();
 
     // An object's image, and the object read back from one. Loading reads
     // into a fresh object and puts its content in place only on success,
@@ -113,6 +127,7 @@ public:
 
 private:
     std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
+    std::vector<std::pair<Guid, std::unique_ptr<UndoStep>>> additions_;
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
                       bool clearRedo, int32_t action, const Guid& childGuid);
     bool Refuse(bool redo);

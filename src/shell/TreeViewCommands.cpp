@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/FormattedMessage.h"
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
@@ -47,9 +49,10 @@ QTreeWidgetItem* TreeView::Resolve(const NodeRef& ref) const {
 // Adding ------------------------------------------------------------------
 
 void TreeView::AddIteration() {
-    project_->undoHistory->TakeProjectSnapshot(*project_);
+    UndoStep step(*project_->undoHistory, *project_);
     IterationPtr iteration = project_->AddIteration("");
     if (!iteration) return;
+    step.HoldUntilApplied(iteration->GetGuid());
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_)) SelectNode(node);
     document_.SetModifiedFlag(true);
 }
@@ -58,9 +61,10 @@ void TreeView::AddStory() {
     QTreeWidgetItem* node = currentItem();
     if (GetNodeKind(node) != NodeIteration) return;
     auto* iteration = static_cast<Iteration*>(ObjectOf(node));
-    project_->undoHistory->TakeIterationSnapshot(*iteration);
+    UndoStep step(*project_->undoHistory, *iteration);
     StoryPtr story = iteration->AddStory("");
     if (!story) return;
+    step.HoldUntilApplied(story->GetGuid());
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration)) SelectNode(added);
     document_.SetModifiedFlag(true);
 }
@@ -69,9 +73,10 @@ void TreeView::AddTask() {
     QTreeWidgetItem* node = currentItem();
     if (GetNodeKind(node) != NodeStory) return;
     auto* story = static_cast<Story*>(ObjectOf(node));
-    project_->undoHistory->TakeStorySnapshot(*story);
+    UndoStep step(*project_->undoHistory, *story);
     TaskPtr task = story->AddTask();
     if (!task) return;
+    step.HoldUntilApplied(task->id);
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story)) SelectNode(added);
     document_.SetModifiedFlag(true);
 }
@@ -109,10 +114,12 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         auto* iteration = static_cast<Iteration*>(ObjectOf(node));
         const Guid guid = iteration->GetGuid();
         const bool isNew = iteration->isNew;
-        undo.TakeProjectSnapshot(*project_);
+        UndoStep step(undo, *project_);
         DeleteNode(node);
         project_->RemoveIteration(iteration);
-        if (!isNew) undo.RecordProjectChange(*project_, page, false, true, UndoBringsChild, guid);
+        // A never-applied iteration goes with the step of its addition.
+        if (isNew) undo.TakeAddition(guid);
+        else step.Commit(page, UndoBringsChild, guid);
         break;
     }
     case NodeStory: {
@@ -120,7 +127,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
         const Guid guid = story->GetGuid();
         const bool isNew = story->isNew;
-        undo.TakeIterationSnapshot(*iteration);
+        UndoStep step(undo, *iteration);
         const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
         DeleteNode(node);
         iteration->RemoveStory(story);
@@ -128,7 +135,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             ClearSelection();
             SelectNode(parent);
         }
-        if (!isNew) undo.RecordIterationChange(*iteration, page, false, true, UndoBringsChild, guid);
+        if (isNew) undo.TakeAddition(guid);
+        else step.Commit(page, UndoBringsChild, guid);
         break;
     }
     case NodeTask: {
@@ -136,14 +144,15 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         auto* story = static_cast<Story*>(ObjectOf(parent));
         const Guid guid = task->id;
         const bool isNew = task->isNew;
-        undo.TakeStorySnapshot(*story);
+        UndoStep step(undo, *story);
         ClearSelection();
         DeleteNode(node);
         story->RemoveTask(task);
         if (view_) view_->DestroyTaskSheet();
         RenumberTaskNodes(parent);
         SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
-        if (!isNew) undo.RecordStoryChange(*story, page, false, true, UndoBringsChild, guid);
+        if (isNew) undo.TakeAddition(guid);
+        else step.Commit(page, UndoBringsChild, guid);
         break;
     }
     default: break;
@@ -270,12 +279,12 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     if (!oldParent || !newParent) return;
     UndoHistory& undo = *project_->undoHistory;
     const int position = asChild ? (kind == NodeTask ? 1 : 0) : NumberOf(target, kind) + 1;
-    ModelObject* recorded = nullptr;  // whose change the undo step holds
+    std::optional<UndoStep> step;  // of the object whose change it holds
     Guid childGuid;
 
     if (kind == NodeIteration) {
         auto* iteration = static_cast<Iteration*>(ObjectOf(source));
-        undo.TakeProjectSnapshot(*project_);
+        step.emplace(undo, *project_);
         if (copy) {
             // Copies from the tree count as moved into their place: unique
             // names, and records that start over in another container.
@@ -285,7 +294,6 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
             project_->MoveIterationNumber(iteration->no, position);
         }
         project_->SortIterationsByNumber();
-        recorded = project_;
         childGuid = project_->id;
     } else if (kind == NodeStory) {
         auto* story = static_cast<Story*>(ObjectOf(source));
@@ -293,8 +301,8 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         auto* newIteration = static_cast<Iteration*>(ObjectOf(newParent));
         const bool elsewhere = oldIteration != newIteration;
         if (copy || elsewhere) {
-            if (copy) undo.TakeIterationSnapshot(*newIteration);
-            else undo.TakeProjectSnapshot(*project_);
+            if (copy) step.emplace(undo, *newIteration);
+            else step.emplace(undo, *project_);
             StoryPtr made = newIteration->InsertStoryCopy(*story, position, true);
             if (made) AddStoryNode(*made, *newIteration);
             if (!copy) {
@@ -304,16 +312,15 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
                 source_ = {};
             }
         } else {
-            undo.TakeIterationSnapshot(*newIteration);
+            step.emplace(undo, *newIteration);
             newIteration->MoveStoryNumber(story->no, position);
         }
         newIteration->SortStoriesByNumber();
-        recorded = (!copy && elsewhere) ? static_cast<ModelObject*>(project_) : newIteration;
-        childGuid = recorded == project_ ? project_->id : newIteration->GetGuid();
+        childGuid = (!copy && elsewhere) ? project_->id : newIteration->GetGuid();
     } else if (kind == NodeTask) {
         auto* task = static_cast<Task*>(ObjectOf(source));
         auto* newStory = static_cast<Story*>(ObjectOf(newParent));
-        undo.TakeStorySnapshot(*newStory);
+        step.emplace(undo, *newStory);
         if (copy) {
             TaskPtr made = newStory->InsertTaskCopy(*task, position, true, false);
             if (made) AddTaskNode(*made, *newStory);
@@ -321,7 +328,6 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
             newStory->MoveTaskNumber(task->no, position);
             newStory->SortTasksByNumber();
         }
-        recorded = newStory;
         childGuid = newStory->GetGuid();
     } else {
         return;
@@ -332,9 +338,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         RenumberTaskNodes(newParent);
         static_cast<Story*>(ObjectOf(newParent))->SortTasksByNumber();
     }
-    if (recorded == project_) undo.RecordProjectChange(*project_, 0, false, true, UndoChanged, childGuid);
-    else if (kind == NodeTask) undo.RecordStoryChange(*static_cast<Story*>(recorded), 0, false, true, UndoChanged, childGuid);
-    else undo.RecordIterationChange(*static_cast<Iteration*>(recorded), 0, false, true, UndoChanged, childGuid);
+    step->Commit(0, UndoChanged, childGuid);
 
     source_ = {};
     target_ = {};

@@ -175,6 +175,7 @@ bool UndoHistory::RecordChange(const std::string& iterationName, const std::stri
         record.projectLastActiveIndex = project.projectLastActiveIndex;
         record.imageLength = work.size();
         record.imageMd5 = ImageMd5(work);
+        record.syncState = CaptureSyncState(kind, object);
         // Cleared only now, so that a step that could not be made leaves
         // the stacks as they were.
         if (clearRedo)
@@ -220,18 +221,31 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     // made with the record's values.
     const LastActiveIndices before(project);
     LastActiveIndices(record).ApplyTo(project);
-    if (!SaveSnapshot(snapshot, kind, *object)) {
+    // A save since the step changed only the objects' state against the
+    // saved copy: compare with the state the step was made with.
+    const SyncState saved = CaptureSyncState(kind, *object);
+    const bool savedSince = saved != record.syncState;
+    if (savedSince)
+        RestoreSyncState(kind, *object, record.syncState);
+    const auto putBack = [&] {
+        if (savedSince)
+            RestoreSyncState(kind, *object, saved);
         before.ApplyTo(project);
+    };
+    if (!SaveSnapshot(snapshot, kind, *object)) {
+        putBack();
         return false;
     }
     if (snapshot.size() != record.imageLength || ImageMd5(snapshot) != record.imageMd5) {
-        before.ApplyTo(project);
+        putBack();
         return Refuse(redo);
     }
     if (!ApplyBinaryPatch(work, snapshot, record.patch) || !LoadSnapshot(kind, *object, work)) {
-        before.ApplyTo(project);
+        putBack();
         return false;
     }
+    if (savedSince)
+        ReconcileSyncState(kind, *object, saved);
 
     const int32_t page = record.pageIndex;
     const int32_t recordAction = record.action;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "model/undo/BinaryDelta.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
+#include "model/UndoStep.h"
 #include "platform/ScriptedPrompt.h"
 
 namespace km {
@@ -429,6 +431,140 @@ TEST(UndoHistory, UndoingAProjectStepResetsWhatNoImageHoldsButTheAddresses)
     EXPECT_EQ(project->email, std::vector<std::string>{"team@example.org"});
     for (const auto& iteration : project->iterations)
         EXPECT_EQ(iteration->owner, project.get());
+}
+
+// Saving marks every object synchronized and forgets the deleted lists; the
+// steps made before still undo and redo, and what they change counts as
+// changed against the saved copy.
+TEST(UndoHistory, StepsSurviveASave)
+{
+    for (const EditCase& c : EditCases()) {
+        SCOPED_TRACE(c.name);
+        auto project = SmallProject();
+        UndoHistory& history = *project->undoHistory;
+        Step step = c.edit(*project, history);
+        project->MarkAllSynchronized();
+        const Image saved = ImageOf(c.kind, *step.object);
+
+        int32_t page = 0, action = 0;
+        Guid child;
+        ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+        if (c.kind == SnapshotKind::Task) {
+            EXPECT_EQ(static_cast<Task*>(step.object)->syncStatus, SyncModified);
+        }
+        if (c.kind == SnapshotKind::Story && step.action == UndoBringsChild) {
+            auto* story = static_cast<Story*>(step.object);
+            EXPECT_TRUE(story->deletedTask.empty());
+            for (const auto& task : story->tasks) {
+                if (task->id == step.child) {
+                    EXPECT_EQ(task->syncStatus, SyncNew);  // the saved copy has no such task
+                }
+            }
+        }
+        if (c.kind == SnapshotKind::Story && step.action == UndoRemovesChild) {
+            const auto& deleted = static_cast<Story*>(step.object)->deletedTask;
+            EXPECT_NE(std::find(deleted.begin(), deleted.end(), step.child), deleted.end());
+        }
+        ASSERT_TRUE(history.Apply(true, *project, page, action, child));
+        project->MarkAllSynchronized();
+        EXPECT_EQ(ImageOf(c.kind, *step.object), saved);
+        EXPECT_EQ(history.undoStack.size(), 1u);
+    }
+}
+
+TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep)
+{
+    ScriptedPrompt prompt;
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Task& task = *project->iterations[0]->stories[0]->tasks[0];
+    history.TakeTaskSnapshot(task);
+    task.name = "Recorded";
+    ASSERT_TRUE(history.RecordTaskChange(task, 0, false, true, UndoChanged, Guid{}));
+    project->MarkAllSynchronized();
+    task.name = "Not recorded";
+    int32_t page = 0, action = 0;
+    Guid child;
+    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(task.name, "Not recorded");
+    EXPECT_EQ(task.syncStatus, SyncSynchronized);
+    EXPECT_EQ(prompt.shown.size(), 1u);
+}
+
+// Each step keeps its own image: two steps open at once record each its
+// own change, and a step never committed records nothing.
+TEST(UndoStep, StepsKeepTheirOwnImagesAndUncommittedOnesAreDropped)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Task& first = *project->iterations[0]->stories[0]->tasks[0];
+    Task& second = *project->iterations[0]->stories[0]->tasks[1];
+    const std::string firstName = first.name, secondName = second.name;
+    {
+        UndoStep outer(history, first);
+        first.name = "First renamed";
+        UndoStep inner(history, second);
+        second.name = "Second renamed";
+        ASSERT_TRUE(inner.Commit(1));
+        ASSERT_TRUE(outer.Commit(0));
+        EXPECT_FALSE(outer.Commit(0));  // once only
+    }
+    {
+        UndoStep abandoned(history, first);
+        const float estimation = first.estimation;
+        first.estimation = 77;
+        first.estimation = estimation;
+    }
+    history.redoStack.push_back({});
+    {
+        UndoStep abandoned(history, second);  // dropped: the redo stack stays
+    }
+    EXPECT_EQ(history.redoStack.size(), 1u);
+    history.ClearRedo();
+    ASSERT_EQ(history.undoStack.size(), 2u);
+    int32_t page = -1, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(first.name, firstName);
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(second.name, secondName);
+}
+
+TEST(UndoStep, AHeldAdditionIsRecordedOnItsParentAtTheFirstApply)
+{
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    Story& story = *project->iterations[1]->stories[1];
+    const size_t tasks = story.tasks.size();
+    TaskPtr task;
+    {
+        UndoStep step(history, story);
+        task = story.AddTask();
+        step.HoldUntilApplied(task->id);
+    }
+    // Another change in between takes the history's buffer.
+    history.TakeTaskSnapshot(*project->iterations[0]->stories[0]->tasks[0]);
+    task->name = "Applied";
+    std::unique_ptr<UndoStep> held = history.TakeAddition(task->id);
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(history.TakeAddition(task->id));
+    EXPECT_FALSE(held->CommitOn(*project->iterations[1]->stories[0], 0, UndoRemovesChild, task->id));
+    ASSERT_TRUE(held->CommitOn(story, 0, UndoRemovesChild, task->id));
+    int32_t page = 0, action = 0;
+    Guid child;
+    ASSERT_TRUE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(action, UndoRemovesChild);
+    EXPECT_EQ(story.tasks.size(), tasks);
+
+    // A deleted, never-applied child drops its held step.
+    {
+        UndoStep step(history, story);
+        step.HoldUntilApplied(story.AddTask()->id);
+    }
+    history.DropAdditions();
+    EXPECT_FALSE(history.TakeAddition(story.tasks.back()->id));
 }
 
 }  // namespace

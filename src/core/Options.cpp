@@ -13,6 +13,7 @@
 #include "core/XmlFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/SafeFile.h"
 #include "platform/SecretStore.h"
 
 namespace km {
@@ -25,25 +26,6 @@ constexpr const char* kLegacySection = "Kestrelmonde";
 constexpr size_t kLegacyValueLimit = 4095;
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-
-// The options file holds passwords when no secret service does, so it is
-// written private to the user, whole, and renamed over the old one.
-bool WritePrivateFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());  // mode 0600
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) ok = false;
-        else done += size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
 
 std::string LegacyString(const IniFile& ini, const char* key, const std::string& fallback) {
     std::u16string value = Utf8ToWide(ini.GetString(kLegacySection, key, fallback));
@@ -166,7 +148,9 @@ bool Options::Save() {
     if (!EnsureDirectory(UserDataDirectory()) || !doc_) return false;
     std::string bytes;
     if (!DumpXml(doc_, false, bytes)) return false;
-    return WritePrivateFile(FilePath(), bytes);
+    // The file holds passwords when no secret service does: private to the
+    // user, whatever mode an older file had.
+    return WriteFileSafely(FilePath(), bytes, {.privateToUser = true});
 }
 
 std::string Options::Attr(const char* name) const {

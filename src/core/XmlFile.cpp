@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/GzipStream.h"
+#include "platform/SafeFile.h"
 
 namespace km {
 
@@ -63,38 +64,6 @@ bool IsGzip(const std::string& bytes) {
 bool WriteAll(std::FILE* file, const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
            std::fflush(file) == 0;
-}
-
-// A new file gets the permissions the old one had, or the usual ones.
-mode_t ModeFor(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, ModeFor(path)) == 0;
-    const char* at = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else {
-            at += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
 }
 
 // XPath errors are reported through the result; keep them off stderr.
@@ -216,7 +185,7 @@ bool SaveXmlFile(xmlDocPtr doc, std::FILE* file, const std::string& path, bool c
     std::string bytes;
     if (!DumpXml(doc, compress, bytes)) return false;
     if (file) return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, bytes);
-    return ReplaceFile(path, bytes);
+    return WriteFileSafely(path, bytes);
 }
 
 }  // namespace km

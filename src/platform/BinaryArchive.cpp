@@ -1,5 +1,7 @@
 #include "platform/BinaryArchive.h"
 
+#include "platform/SafeFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,21 +95,11 @@ std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& 
 
 std::unique_ptr<BinaryArchive> BinaryArchive::CreateForWriting(const std::string& path)
 {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
+    auto writer = std::make_unique<SafeFileWriter>(path);
+    if (!writer->Open())
         return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return nullptr;
-    }
     std::unique_ptr<BinaryArchive> archive(new BinaryArchive(false));
-    archive->file_ = file;
-    archive->ownsFile_ = true;
-    archive->targetPath_ = path;
-    archive->tempPath_ = temp;
+    archive->fileOut_ = std::move(writer);
     archive->buffer_.resize(kFileBufferSize);
     archive->writeCur_ = archive->buffer_.data();
     archive->writeEnd_ = archive->buffer_.data() + archive->buffer_.size();
@@ -213,7 +205,7 @@ bool BinaryArchive::FlushBuffer()
             failed_ = true;
             return false;
         }
-    } else if (file_ && pending && std::fwrite(buffer_.data(), 1, pending, file_) != pending) {
+    } else if (fileOut_ && pending && !fileOut_->Write(buffer_.data(), pending)) {
         failed_ = true;
         return false;
     }
@@ -253,11 +245,6 @@ bool BinaryArchive::Close()
     if (closed_)
         return !failed_;
     closed_ = true;
-    if (memoryOut_ || (!loading_ && !file_)) {
-        bool ok = !failed_ && FlushBuffer();
-        writeCur_ = writeEnd_ = nullptr;
-        return ok;
-    }
     if (loading_) {
         cur_ = end_;
         if (ownsFile_ && file_)
@@ -265,19 +252,12 @@ bool BinaryArchive::Close()
         file_ = nullptr;
         return !failed_;
     }
-    bool ok = !failed_ && FlushBuffer() && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok) {
-        // mkstemp creates 0600; a project file gets the usual permissions.
-        mode_t mask = umask(0);
-        umask(mask);
-        chmod(tempPath_.c_str(), 0666 & ~mask);
-        ok = std::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
-    }
-    if (!ok) {
-        failed_ = true;
-        unlink(tempPath_.c_str());
+    bool ok = !failed_ && FlushBuffer();
+    writeCur_ = writeEnd_ = nullptr;
+    if (fileOut_) {
+        ok = ok && fileOut_->Commit();
+        fileOut_.reset();
+        failed_ = !ok;
     }
     return ok;
 }
@@ -289,8 +269,7 @@ void BinaryArchive::Discard()
     if (file_ && ownsFile_)
         std::fclose(file_);
     file_ = nullptr;
-    if (!tempPath_.empty())
-        unlink(tempPath_.c_str());
+    fileOut_.reset();
 }
 
 }  // namespace km

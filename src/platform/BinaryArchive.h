@@ -17,6 +17,8 @@
 
 namespace km {
 
+class SafeFileWriter;
+
 class BinaryArchive {
 public:
     static constexpr size_t kFileBufferSize = 4096;
@@ -102,8 +104,7 @@ private:
     uint64_t fileRemaining_ = 0;  // past the buffered window
     bool sizeKnown_ = false;
     std::vector<uint8_t> buffer_;
-    std::string targetPath_;
-    std::string tempPath_;
+    std::unique_ptr<SafeFileWriter> fileOut_;  // storing into a file
 };
 
 }  // namespace km

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/SafeFile.h"
 
 namespace km {
 
@@ -52,10 +53,8 @@ QString DesktopEntry(const QString& executable) {
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();
+    return WriteFileSafely(path.toStdString(),
+                           std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void RunDetached(const QString& tool, const QString& folder) {

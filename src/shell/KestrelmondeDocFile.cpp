@@ -1,6 +1,5 @@
 // Opening and saving local project files.
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -12,6 +11,7 @@
 #include "model/merge/Merger.h"
 #include "model/Project.h"
 #include "model/binary/SniffProjectFile.h"
+#include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
@@ -170,14 +170,7 @@ bool KestrelmondeDoc::BuildContent(StorageKind kind, const std::u16string&, std:
 
 bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string& bytes) {
     // The old content stays whole until the new file is complete on disk.
-    QSaveFile out(QString::fromStdString(path));
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return WriteFileSafely(path, bytes);
 }
 
 void KestrelmondeDoc::SetBase(const std::u16string& path, const std::string& bytes) {

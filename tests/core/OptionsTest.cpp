@@ -11,6 +11,7 @@
 #include "core/TextEncoding.h"
 #include "core/XmlFile.h"
 #include "platform/MemorySecretStore.h"
+#include "support/FileFaults.h"
 
 namespace km {
 namespace {
@@ -354,6 +355,23 @@ TEST_F(OptionsTest, ReadersOnOtherThreadsSurviveReloads) {
     while (reads < 10) std::this_thread::yield();
     stop = true;
     reader.join();
+}
+
+TEST_F(OptionsTest, SaveFailingMidwayKeepsTheOldFileAndLeavesNoTemporary) {
+    for (size_t urlSize : {size_t{20}, size_t{100000}}) {
+        Options options;
+        ASSERT_TRUE(options.Load());
+        options.SetAttribute("WebServiceURL", "https://old.example.org/");
+        ASSERT_TRUE(options.Save());
+        const std::string old = FileText();
+        options.SetAttribute("WebServiceURL", "https://new.example.org/" + std::string(urlSize, 'u'));
+        {
+            test::FileSizeLimit limit(old.size() / 2);
+            EXPECT_FALSE(options.Save()) << urlSize;
+        }
+        EXPECT_EQ(old, FileText()) << urlSize;
+        EXPECT_EQ(std::vector<std::string>{"options.xml"}, test::NamesIn(dir_.File("data/Kestrelmonde")));
+    }
 }
 
 }  // namespace

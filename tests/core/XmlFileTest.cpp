@@ -9,6 +9,7 @@
 
 #include "core/GzipStream.h"
 #include "core/XmlFile.h"
+#include "support/FileFaults.h"
 
 using namespace km;
 namespace {
@@ -276,4 +277,24 @@ TEST(XmlFile, SaveReplacesAndKeepsPermissions) {
     ASSERT_EQ(0, ::stat(path.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
     EXPECT_EQ(Dump(d.doc), ReadBytes(path));
+}
+
+// A disk that fills up during the save: for content that fits one buffer
+// and for content of many.
+TEST(XmlFile, SaveFailingMidwayKeepsTheOldFileAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.File("p.kstt");
+    WriteBytes(path, "old content");
+    for (int children : {10, 300, 20000}) {
+        std::string text = "<kestrelmonde>";
+        for (int i = 0; i < children; ++i) text += "<m n=\"" + std::to_string(i) + "\"/>";
+        Doc d(text + "</kestrelmonde>");
+        const size_t size = Dump(d.doc).size();
+        {
+            km::test::FileSizeLimit limit(size / 2);
+            EXPECT_FALSE(SaveXmlFile(d.doc, nullptr, path, false)) << size;
+        }
+        EXPECT_EQ("old content", ReadBytes(path)) << size;
+        EXPECT_EQ(std::vector<std::string>{"p.kstt"}, km::test::NamesIn(dir.path())) << size;
+    }
 }

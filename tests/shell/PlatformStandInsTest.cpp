@@ -11,6 +11,7 @@
 
 #include "shell/FileTypeRegistration.h"
 #include "shell/InstanceChannel.h"
+#include "support/FileFaults.h"
 
 namespace km::test {
 namespace {
@@ -42,6 +43,26 @@ TEST(FileTypeRegistrationTest, InstalledWhenMissingAndNeverOverwritten) {
     EXPECT_FALSE(second.desktopWritten);
     EXPECT_EQ(Read(home.filePath("applications/kestrelmonde.desktop")), "[Desktop Entry]\nName=Mine\n");
     EXPECT_FALSE(QFileInfo::exists(home.filePath("applications/mimeapps.list")));
+}
+
+// A disk that fills up while the entries are written leaves no entry, whole
+// or cut, and no temporary: the next start tries again.
+TEST(FileTypeRegistrationTest, AFullDiskLeavesNoEntryBehind) {
+    for (int length : {20, 200000}) {
+        QTemporaryDir home;
+        const QString executable = "/opt/" + QString(length, 'k');
+        FileTypeRegistrationResult failed;
+        {
+            FileSizeLimit limit(100);
+            failed = RegisterFileTypes(home.path(), executable, false);
+        }
+        EXPECT_FALSE(failed.mimeWritten) << length;
+        EXPECT_FALSE(failed.desktopWritten) << length;
+        EXPECT_TRUE(NamesIn(home.filePath("mime/packages").toStdString()).empty()) << length;
+        EXPECT_TRUE(NamesIn(home.filePath("applications").toStdString()).empty()) << length;
+        const auto again = RegisterFileTypes(home.path(), executable, false);
+        EXPECT_TRUE(again.mimeWritten && again.desktopWritten) << length;
+    }
 }
 
 TEST(InstanceChannelTest, AcknowledgesEveryRequestAndPassesItOn) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "ProjectDocumentFixture.h"
 #include "core/TextEncoding.h"
 #include "model/binary/SniffProjectFile.h"
+#include "support/FileFaults.h"
 
 namespace km::test {
 namespace {
@@ -159,6 +161,35 @@ TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {
     EXPECT_TRUE(d.doc->IsModified());
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.Text(0), "Error saving document.");
+}
+
+// A disk that fills up during the save, whether the new content fits one
+// write buffer (a few kilobytes) or needs many, in each format.
+TEST_F(ProjectDocumentTest, AFullDiskFailsTheSaveAndLeavesNoTemporary) {
+    for (const char* name : {"small.kstt", "small.kstz", "small.qvl"}) {
+        for (int added : {0, 300}) {
+            SCOPED_TRACE(std::string(name) + " +" + std::to_string(added));
+            for (const std::string& old : NamesIn(dir.path().toStdString()))
+                std::filesystem::remove(dir.path().toStdString() + "/" + old);
+            OpenDocument d = MakeSample();
+            ASSERT_TRUE(SaveAs(d, Path(name)));
+            const std::string before = ReadAll(Path(name));
+            d.Model().name = "Renamed";
+            for (int i = 0; i < added; ++i) d.Model().AddIteration("More " + std::to_string(i));
+            d.doc->SetModifiedFlag(true);
+            prompt.shown.clear();
+            bool saved;
+            {
+                FileSizeLimit limit(before.size() / 2);
+                saved = d.doc->DoFileSave();
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(ReadAll(Path(name)), before);
+            EXPECT_TRUE(d.doc->IsModified());
+            EXPECT_EQ(NamesIn(dir.path().toStdString()), std::vector<std::string>{name});
+            EXPECT_EQ(prompt.shown.size(), 1u) << "the user is told once";
+        }
+    }
 }
 
 TEST_F(ProjectDocumentTest, AShorterSaveKeepsNothingOfTheEarlierContent) {

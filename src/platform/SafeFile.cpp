@@ -1,0 +1,227 @@
+#include "platform/SafeFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace km {
+
+namespace {
+
+constexpr const char* kTemporaryTag = ".saving-";
+constexpr size_t kRandomPart = 6;  // mkstemp's XXXXXX
+// Leaves room for the dot, the tag and the random part within NAME_MAX.
+constexpr size_t kMaxNameInTemporary = 200;
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The umask without changing it: umask(2) can only be read by setting it,
+// which races with other threads creating files.
+mode_t CurrentUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+mode_t ModeFor(const std::string& path, const SafeFileOptions& options)
+{
+    if (options.privateToUser)
+        return S_IRUSR | S_IWUSR;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return info.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+bool IsLeftoverName(const char* name, const std::string& prefix)
+{
+    const size_t length = std::strlen(name);
+    return length == prefix.size() + kRandomPart && std::strncmp(name, prefix.data(), prefix.size()) == 0;
+}
+
+// A temporary that a live writer holds stays; a killed writer's lock died
+// with it.
+void RemoveIfAbandoned(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+void RemoveLeftovers(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = NameOf(SafeFileWriter::TemporaryPrefix(target));
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsLeftoverName(entry->d_name, prefix))
+            RemoveIfAbandoned(folder + "/" + entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+bool SyncFolder(const std::string& path)
+{
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result = ::fsync(fd);
+    // Some filesystems cannot sync a folder at all; the rename stands.
+    if (result != 0 && (errno == EINVAL || errno == EROFS))
+        result = 0;
+    ::close(fd);
+    return result == 0;
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(std::string path, SafeFileOptions options)
+    : path_(std::move(path)), options_(options)
+{
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    Discard();
+}
+
+std::string SafeFileWriter::TemporaryPrefix(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    std::string name = NameOf(path).substr(0, kMaxNameInTemporary);
+    return (folder == "/" ? "" : folder) + "/." + name + kTemporaryTag;
+}
+
+bool SafeFileWriter::Open()
+{
+    Discard();
+    error_ = 0;
+    RemoveLeftovers(path_);
+    // A leftover sweep of another save may take our file between its
+    // creation and our lock; a file already unlinked is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string temp = TemporaryPrefix(path_) + std::string(kRandomPart, 'X');
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Fail(errno);
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return Fail(error);
+        }
+        if (info.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        tempPath_ = std::move(temp);
+        if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
+            return Fail(errno);
+        return true;
+    }
+    return Fail(EAGAIN);
+}
+
+bool SafeFileWriter::Write(const void* data, size_t size)
+{
+    if (fd_ < 0 || error_ != 0)
+        return false;
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(errno);
+        if (n == 0)
+            return Fail(ENOSPC);
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SafeFileWriter::Commit()
+{
+    if (fd_ < 0 || error_ != 0)
+        return Fail(error_ != 0 ? error_ : EBADF);
+    if (::fsync(fd_) != 0)
+        return Fail(errno);
+    // Renamed while still locked, so no leftover sweep can take it.
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
+        return Fail(errno);
+    tempPath_.clear();
+    // close reports what a network filesystem could not write back; the
+    // caller must not take the save for done then.
+    if (::close(std::exchange(fd_, -1)) != 0)
+        return Fail(errno);
+    if (!SyncFolder(path_)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+void SafeFileWriter::Discard()
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (!tempPath_.empty())
+        ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+bool SafeFileWriter::Fail(int error)
+{
+    if (error_ == 0)
+        error_ = error != 0 ? error : EIO;
+    Discard();
+    return false;
+}
+
+bool WriteFileSafely(const std::string& path, std::string_view bytes, SafeFileOptions options)
+{
+    SafeFileWriter writer(path, options);
+    return writer.Open() && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+}
+
+}  // namespace km

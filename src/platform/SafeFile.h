@@ -1,0 +1,65 @@
+#pragma once
+// The one way files are replaced: the content goes to a temporary file
+// beside the target, every byte written is checked, the temporary is
+// synced and renamed over the target, and the folder is synced so that the
+// rename itself survives a crash. Whatever fails, the target keeps its old
+// content byte for byte and no temporary stays behind. The new file keeps
+// the old one's permission bits (a new file gets the usual ones).
+//
+// A save killed between its temporary and the rename leaves the temporary;
+// the next save of the same file removes it. A writer holds an exclusive
+// flock on its temporary while it works, so only temporaries that no live
+// process holds are taken for leftovers.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace km {
+
+struct SafeFileOptions {
+    // Mode 0600 whatever the old file had: for files that may hold secrets.
+    bool privateToUser = false;
+};
+
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(std::string path, SafeFileOptions options = {});
+    // An uncommitted write is discarded.
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Creates the temporary, after removing this file's leftovers. False
+    // when it cannot be created (a missing or read-only folder).
+    bool Open();
+    // All of the bytes or false; after a failure every call fails.
+    bool Write(const void* data, size_t size);
+    // Syncs, renames and syncs the folder; false at the first failure, with
+    // the target as it was and the temporary removed.
+    bool Commit();
+    // Removes the temporary; the target stays as it was.
+    void Discard();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // errno of the first failure, 0 while none.
+    int Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+
+    // The name every temporary of `path` starts with (the folder included).
+    static std::string TemporaryPrefix(const std::string& path);
+
+private:
+    bool Fail(int error);
+
+    std::string path_;
+    std::string tempPath_;
+    SafeFileOptions options_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// The whole content in one call.
+bool WriteFileSafely(const std::string& path, std::string_view bytes, SafeFileOptions options = {});
+
+}  // namespace km

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/BinaryArchive.h"
+#include "platform/SafeFile.h"
+#include "support/FileFaults.h"
+
+namespace km {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FileBytes;
+using test::FileSizeLimit;
+using test::NamesIn;
+using test::PatternBytes;
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "km-safefile-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir_ = pattern;
+        path_ = dir_ + "/plan.kstz";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void WriteOld(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    mode_t ModeOf(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(0, ::stat(path.c_str(), &info));
+        return info.st_mode & 07777;
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+// The write fails once the limit is reached, as on a disk that fills up:
+// in the first block for small content, after many blocks for large.
+TEST_F(SafeFileTest, AWriteFailingMidwayKeepsTheOldFileAndLeavesNoTemporary) {
+    const std::string old = PatternBytes(3000, 'o');
+    for (size_t size : {size_t{6000}, size_t{15000}, size_t{400000}}) {
+        WriteOld(old);
+        SafeFileWriter writer(path_);
+        ASSERT_TRUE(writer.Open());
+        const std::string fresh = PatternBytes(size, 'n');
+        bool ok;
+        {
+            FileSizeLimit limit(size / 2);
+            ok = writer.Write(fresh.data(), fresh.size()) && writer.Commit();
+        }
+        EXPECT_FALSE(ok) << size;
+        EXPECT_EQ(EFBIG, writer.Error()) << size;
+        EXPECT_FALSE(writer.Commit()) << "a failed writer stays failed";
+        EXPECT_EQ(old, FileBytes(path_)) << size;
+        EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_)) << size;
+
+        FileSizeLimit limit(size / 2);
+        EXPECT_FALSE(WriteFileSafely(path_, fresh)) << size;
+        EXPECT_EQ(old, FileBytes(path_)) << size;
+        EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_)) << size;
+    }
+}
+
+TEST_F(SafeFileTest, ReplacesTheContentAndKeepsTheOldMode) {
+    WriteOld("old");
+    ASSERT_EQ(0, ::chmod(path_.c_str(), 0640));
+    ASSERT_TRUE(WriteFileSafely(path_, "new content"));
+    EXPECT_EQ("new content", FileBytes(path_));
+    EXPECT_EQ(0640u, ModeOf(path_));
+
+    // A new file gets the usual mode, a private one 0600 whatever was there.
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(WriteFileSafely(dir_ + "/fresh", ""));
+    EXPECT_EQ(0644u, ModeOf(dir_ + "/fresh"));
+    ::umask(mask);
+    ASSERT_EQ(0, ::chmod(path_.c_str(), 0644));
+    ASSERT_TRUE(WriteFileSafely(path_, "secret", {.privateToUser = true}));
+    EXPECT_EQ(0600u, ModeOf(path_));
+    EXPECT_EQ(2u, NamesIn(dir_).size());
+}
+
+TEST_F(SafeFileTest, FailuresBeforeTheRenameLeaveTheTargetAlone) {
+    // A folder in the way: the rename fails after a complete write.
+    fs::create_directory(path_);
+    SafeFileWriter blocked(path_);
+    ASSERT_TRUE(blocked.Open());
+    EXPECT_TRUE(blocked.Write("x", 1));
+    EXPECT_FALSE(blocked.Commit());
+    EXPECT_EQ(EISDIR, blocked.Error());
+    EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+
+    SafeFileWriter missing(dir_ + "/no/such/folder.kstz");
+    EXPECT_FALSE(missing.Open());
+    EXPECT_EQ(ENOENT, missing.Error());
+    EXPECT_FALSE(missing.Write("x", 1));
+
+    // Abandoned without Commit.
+    fs::remove(path_);
+    WriteOld("old");
+    {
+        SafeFileWriter abandoned(path_);
+        ASSERT_TRUE(abandoned.Open());
+        EXPECT_TRUE(abandoned.Write("new", 3));
+    }
+    EXPECT_EQ("old", FileBytes(path_));
+    EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+}
+
+// A save killed before its rename leaves a full temporary; the next save of
+// the file removes it, but never the temporary of a save still running.
+TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporaryOfAKilledSave) {
+    WriteOld("old");
+    const std::string content = PatternBytes(100000, 'k');
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        SafeFileWriter writer(path_);
+        if (writer.Open() && writer.Write(content.data(), content.size()))
+            raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(2u, NamesIn(dir_).size()) << "the killed save left its temporary";
+    EXPECT_EQ("old", FileBytes(path_));
+
+    SafeFileWriter running(path_);
+    ASSERT_TRUE(running.Open());
+    ASSERT_TRUE(running.Write("running", 7));
+    ASSERT_TRUE(WriteFileSafely(path_, "next"));
+    EXPECT_EQ("next", FileBytes(path_));
+    EXPECT_EQ(2u, NamesIn(dir_).size()) << "only the running save's temporary is left";
+    ASSERT_TRUE(running.Commit());
+    EXPECT_EQ("running", FileBytes(path_));
+    EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+
+    // A file that merely starts like the target is no leftover.
+    std::ofstream(dir_ + "/plan.kstz.backup") << "mine";
+    std::ofstream(dir_ + "/.plan.kstz.saving-mine") << "mine too";
+    ASSERT_TRUE(WriteFileSafely(path_, "again"));
+    EXPECT_EQ(3u, NamesIn(dir_).size());
+}
+
+TEST_F(SafeFileTest, BinaryArchiveWritesThroughIt) {
+    const std::string old = PatternBytes(2000, 'o');
+    for (size_t size : {size_t{5000}, size_t{300000}}) {
+        WriteOld(old);
+        auto archive = BinaryArchive::CreateForWriting(path_);
+        ASSERT_TRUE(archive);
+        const std::string fresh = PatternBytes(size, 'b');
+        FileSizeLimit limit(size / 2);
+        archive->Write(fresh.data(), fresh.size());
+        EXPECT_FALSE(archive->Close()) << size;
+        EXPECT_EQ(old, FileBytes(path_)) << size;
+        EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_)) << size;
+    }
+}
+
+}  // namespace
+}  // namespace km

@@ -96,6 +96,8 @@ public:
     void BeginDrag(QTreeWidgetItem* node, bool copy);
     bool DragOver(QTreeWidgetItem* node);
     void EndDrag();
+    // Ends a drag without a drop (Escape, focus or window lost).
+    void CancelDrag();
     bool IsDragging() const { return dragging_; }
     bool CopyFlag() const { return copy_; }
 
@@ -111,6 +113,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Held by identity, so that a rebuild that frees the nodes cannot leave
@@ -134,6 +139,7 @@ private:
     bool MoveTest(QTreeWidgetItem* hovered, QTreeWidgetItem* source) const;
     bool CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
     bool AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
+    void StopDragging();
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
 

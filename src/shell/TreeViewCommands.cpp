@@ -246,7 +246,9 @@ void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     target_ = {};
     dragging_ = true;
     copy_ = copy;
-    if (source_.kind != NodeNone) grabMouse();
+    // The viewport takes the grab: it is the widget that receives the mouse
+    // events of the tree, so the release that ends the drag reaches us.
+    if (source_.kind != NodeNone) viewport()->grabMouse();
 }
 
 bool TreeView::DragOver(QTreeWidgetItem* node) {
@@ -254,16 +256,30 @@ bool TreeView::DragOver(QTreeWidgetItem* node) {
     QTreeWidgetItem* source = Resolve(source_);
     const bool allowed = node && source && (copy_ ? CopyTest(node, source) : MoveTest(node, source));
     target_ = allowed ? RefOf(node) : NodeRef{};
-    if (allowed) setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
-    else setCursor(Qt::ForbiddenCursor);
+    if (allowed) viewport()->setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
+    else viewport()->setCursor(Qt::ForbiddenCursor);
     return allowed;
+}
+
+void TreeView::StopDragging() {
+    // A grab left behind would swallow every later click on the display.
+    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+    viewport()->unsetCursor();
+    dragging_ = false;
+    // The press that began the drag never saw its release: the view would
+    // otherwise stay in its selecting state and ignore the next click.
+    setState(QAbstractItemView::NoState);
+}
+
+void TreeView::CancelDrag() {
+    if (!dragging_) return;
+    StopDragging();
+    target_ = {};
 }
 
 void TreeView::EndDrag() {
     if (!dragging_) return;
-    releaseMouse();
-    unsetCursor();
-    dragging_ = false;
+    StopDragging();
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = Resolve(target_);
     if (source && target) Drop(source, target, copy_);
@@ -383,7 +399,7 @@ bool TreeView::OnUpdateCommand(int id, CommandUpdate& ui) {
     const int kind = SelectedNodeKind();
     switch (id) {
     case treecmd::AddIteration:
-    case treecmd::AddSprint: ui.enabled = kind == NodeProject && !project_->isNew; return true;
+    case treecmd::AddSprint: ui.enabled = kind == NodeProject; return true;
     case treecmd::AddStory: ui.enabled = kind == NodeIteration; return true;
     case treecmd::AddTask: ui.enabled = kind == NodeStory; return true;
     case treecmd::Delete:
@@ -445,6 +461,11 @@ void TreeView::InsertKeyOn(QTreeWidgetItem* node) {
 }
 
 void TreeView::keyPressEvent(QKeyEvent* event) {
+    if (dragging_) {
+        // Escape gives the drag up; other keys wait for the release.
+        if (event->key() == Qt::Key_Escape) CancelDrag();
+        return;
+    }
     QTreeWidgetItem* node = currentItem();
     if (event->key() == Qt::Key_Delete && node && GetNodeKind(node) != NodeProject) {
         DeleteSelectedNode(true);
@@ -459,6 +480,12 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TreeView::mousePressEvent(QMouseEvent* event) {
+    if (dragging_) {
+        // A second button during a drag gives it up rather than start a
+        // selection under the grab.
+        CancelDrag();
+        return;
+    }
     pressed_ = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
     pressPos_ = event->position().toPoint();
     QTreeWidget::mousePressEvent(event);
@@ -482,10 +509,28 @@ void TreeView::mouseMoveEvent(QMouseEvent* event) {
 void TreeView::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = nullptr;
     if (dragging_) {
+        // The drop lands where the button comes up, moved there or not.
+        DragOver(itemAt(event->position().toPoint()));
         EndDrag();
         return;
     }
     QTreeWidget::mouseReleaseEvent(event);
+}
+
+// Whatever takes the user away from the tree ends a drag without a drop.
+void TreeView::focusOutEvent(QFocusEvent* event) {
+    CancelDrag();
+    QTreeWidget::focusOutEvent(event);
+}
+
+void TreeView::hideEvent(QHideEvent* event) {
+    CancelDrag();
+    QTreeWidget::hideEvent(event);
+}
+
+void TreeView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) CancelDrag();
+    QTreeWidget::changeEvent(event);
 }
 
 }  // namespace km

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -28,6 +27,7 @@
 #include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
 #include "shell/ProductVersion.h"
+#include "shell/ProjectFileDialogs.h"
 #include "shell/QtUserPrompt.h"
 #include "shell/RecentFileList.h"
 #include "shell/SettingsProfile.h"
@@ -288,9 +288,8 @@ bool KestrelmondeApp::OnCommand(int id) {
 }
 
 void KestrelmondeApp::OnFileOpen() {
-    const QString path = QFileDialog::getOpenFileName(
-        mainFrame_, QString(), QString(),
-        QStringLiteral("Kestrelmonde Files (*.kstz *.kstt *.qvl);;All Files (*)"));
+    const ShellDocument* active = documents_->ActiveDocument();
+    const QString path = AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
     if (path.isEmpty()) return;
     WaitCursor wait;
     documents_->OpenDocumentFile(path.toStdU16String());

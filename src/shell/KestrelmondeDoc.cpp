@@ -1,6 +1,6 @@
 #include "shell/KestrelmondeDoc.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 
 #include "core/FormattedMessage.h"
@@ -14,6 +14,7 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
+#include "shell/ProjectFileDialogs.h"
 #include "shell/TreeView.h"
 
 namespace km {
@@ -30,17 +31,6 @@ std::optional<int> AskProjectType() {
     return types.indexOf(chosen);
 }
 
-std::optional<std::u16string> AskSavePath() {
-    QFileDialog dialog(nullptr);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("kstz"));
-    dialog.setNameFilters({QStringLiteral("Compressed XML (*.kstz)"), QStringLiteral("Uncompressed XML (*.kstt)"),
-                           QStringLiteral("All Files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdU16String();
-}
-
 }  // namespace
 
 KestrelmondeDoc::KestrelmondeDoc()
@@ -51,7 +41,10 @@ KestrelmondeDoc::KestrelmondeDoc()
     }
     NewSerializer();
     chooseProjectType = AskProjectType;
-    chooseSavePath = AskSavePath;
+    chooseSavePath = [this] {
+        return AskProjectSavePath(ProjectDialogFolder(GetPathName()), ProposedFileName(),
+                                  storageKind_ == StoragePlainXml);
+    };
     if (mainFrame_) mainFrame_->SelectWorkStatusFilter(0);
 }
 
@@ -62,6 +55,14 @@ KestrelmondeDoc::~KestrelmondeDoc() {
 
 void KestrelmondeDoc::NewSerializer() {
     serializer_ = XMLSerializer::NewDocument(project_.get());
+}
+
+QString KestrelmondeDoc::ProposedFileName() const {
+    if (!GetPathName().empty()) return QFileInfo(QString::fromStdU16String(GetPathName())).completeBaseName();
+    QString name = QString::fromStdString(project_->name).trimmed();
+    if (name.isEmpty()) name = QString::fromStdU16String(GetTitle());
+    // A name is proposed as a file name, not as a path.
+    return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
 StorageKind KestrelmondeDoc::StorageKindForPath(const std::u16string& path) {

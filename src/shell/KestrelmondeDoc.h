@@ -4,6 +4,8 @@
 // chosen one without ever leaving a half-written file, and merges changes
 // that another instance saved to the same file meanwhile.
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +49,8 @@ public:
 
     // The extension of a chosen file picks its format; exact, case-sensitive.
     static StorageKind StorageKindForPath(const std::u16string& path);
+    // What Save As proposes: the file's own name, else the project's.
+    QString ProposedFileName() const;
 
     Project& GetProject() const { return *project_; }
     StorageKind GetStorageKind() const { return storageKind_; }

@@ -371,24 +371,29 @@ bool Project::CheckPassword(const std::u16string& text)
 {
     if (!HasPassword())
         return true;
-    if (PasswordHash(text) == passwordHash) {
-        password = text;
-        for (auto& iteration : iterations) {
-            for (auto& resource : iteration->resources->resources)
-                resource->ApplyPassword(text);
-        }
-        return true;
-    }
-    if (LegacyPasswordHash(text) == passwordHash) {
-        password = text;
-        const std::string bytes = Utf8ToAnsi(WideToUtf8(text));
-        for (auto& iteration : iterations) {
-            for (auto& resource : iteration->resources->resources)
-                resource->ApplyPassword(bytes);
-        }
-        return true;
-    }
+    if (PasswordHash(text) == passwordHash)
+        return AcceptPassword(text, WideToUtf8(text));
+    if (LegacyPasswordHash(text) == passwordHash)
+        return AcceptPassword(text, Utf8ToAnsi(WideToUtf8(text)));
     return false;
+}
+
+bool Project::AcceptPassword(const std::u16string& text, const std::string& key)
+{
+    // A 32-bit hash can match another text; such a text must not decipher
+    // the rates into garbage, so every rate is tried before any is touched.
+    for (const auto& iteration : iterations) {
+        for (const auto& resource : iteration->resources->resources) {
+            if (!resource->DecryptsWith(key))
+                return false;
+        }
+    }
+    password = text;
+    for (auto& iteration : iterations) {
+        for (auto& resource : iteration->resources->resources)
+            resource->ApplyPassword(key);
+    }
+    return true;
 }
 
 void Project::RemovePassword()

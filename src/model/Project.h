@@ -88,6 +88,8 @@ public:
     bool HasPassword() const { return passwordHash != kNoPassword; }
     // The password is set and has been given in this run.
     bool IsPasswordGiven() const { return HasPassword() && !password.empty(); }
+    // False for a wrong text, and for a text whose hash matches but whose
+    // key does not decipher every stored rate.
     bool CheckPassword(const std::u16string& text);
     void RemovePassword();
 
@@ -127,6 +129,9 @@ public:
     int32_t estimatedPercent = 50;
     std::unique_ptr<UndoHistory> undoHistory;
     std::unique_ptr<WorkTypeList> workTypes;
+
+private:
+    bool AcceptPassword(const std::u16string& text, const std::string& key);
 };
 
 }  // namespace km

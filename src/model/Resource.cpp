@@ -120,4 +120,34 @@ bool Resource::ApplyPassword(const std::string& passwordBytes)
     return result.ec == std::errc();
 }
 
+bool Resource::DecryptsWith(const std::string& passwordBytes) const
+{
+    if (encryptedRate.empty())
+        return true;
+    // The plain form is "%f;%d": the rate, ";" and a random number. The
+    // decimal separator of a writer under another locale is accepted too.
+    const std::string plain = DecryptString(encryptedRate, passwordBytes);
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t start = i;
+        while (i < plain.size() && plain[i] >= '0' && plain[i] <= '9')
+            ++i;
+        return i > start;
+    };
+    if (i < plain.size() && plain[i] == '-')
+        ++i;
+    if (!digits())
+        return false;
+    if (i < plain.size() && (plain[i] == '.' || plain[i] == ',')) {
+        ++i;
+        digits();
+    }
+    if (i == plain.size())
+        return true;
+    if (plain[i] != ';')
+        return false;
+    ++i;
+    return digits() && i == plain.size();
+}
+
 }  // namespace km

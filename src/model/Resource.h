@@ -46,6 +46,8 @@ public:
     bool EncryptRate(const std::string& passwordBytes);
     bool ApplyPassword(const std::u16string& password);
     bool ApplyPassword(const std::string& passwordBytes);
+    // The encrypted rate (if any) deciphers to a rate under this key.
+    bool DecryptsWith(const std::string& passwordBytes) const;
 
     static bool Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMode, int version);
 

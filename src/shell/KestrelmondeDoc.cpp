@@ -130,6 +130,8 @@ bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
     switch (id) {
     case cmd::FileSave: ui.enabled = IsModified(); return true;
     case cmd::FileSaveAs: ui.enabled = true; return true;
+    case cmd::SetPassword: ui.enabled = true; return true;
+    case cmd::RemovePassword: ui.enabled = project_->HasPassword(); return true;
     case cmd::Undo:
     case cmd::Redo: {
         const auto& stack = id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
@@ -144,6 +146,8 @@ bool KestrelmondeDoc::OnCommand(int id) {
     switch (id) {
     case cmd::FileSave: DoFileSave(); return true;
     case cmd::FileSaveAs: DoSave(std::nullopt); return true;
+    case cmd::SetPassword: OnSetPassword(); return true;
+    case cmd::RemovePassword: OnRemovePassword(); return true;
     case cmd::Undo: UndoRedo(false); return true;
     case cmd::Redo: UndoRedo(true); return true;
     default: return false;

@@ -46,6 +46,9 @@ public:
     bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
     void ReplaceProject(std::unique_ptr<Project> project);
     bool UndoRedo(bool redo);
+    // The budget password commands (KestrelmondeDocPassword.cpp).
+    void OnSetPassword();
+    void OnRemovePassword();
 
     // The extension of a chosen file picks its format; exact, case-sensitive.
     static StorageKind StorageKindForPath(const std::u16string& path);

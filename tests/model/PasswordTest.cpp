@@ -92,3 +92,33 @@ TEST(PasswordTest, RatesOfAProtectedProjectAreNeverStoredPlain)
 
 }  // namespace
 }  // namespace km
+
+namespace km::test {
+namespace {
+
+// The 32-bit hash can match a second text; that text must not decipher the
+// rates into garbage. A stored hash of another text than the rates' key
+// stands for such a collision.
+TEST(PasswordTest, MatchingHashWhoseKeyDoesNotDecipherTheRatesIsRefused)
+{
+    ProjectWithIteration p(ProjectTypeXP, 2, 1);
+    ResourcePtr ann = p.iteration->resources->AddResource("Ann", 1, 0.0f);
+    ann->encryptedRate = EncryptString("37.500000;123", "real key");
+    ResourcePtr plain = p.iteration->resources->AddResource("Bob", 1, 20.0f);
+    p.project->passwordHash = Project::PasswordHash(u"collider");
+
+    EXPECT_FALSE(p.project->CheckPassword(u"collider"));
+    EXPECT_TRUE(p.project->password.empty());
+    EXPECT_FLOAT_EQ(ann->rate, 0.0f);
+    EXPECT_EQ(DecryptString(ann->encryptedRate, "real key"), "37.500000;123");
+    EXPECT_TRUE(plain->encryptedRate.empty());
+
+    // The same text is accepted when the rates were enciphered under it.
+    ann->encryptedRate = EncryptString("37,500000;123", "collider");
+    ASSERT_TRUE(p.project->CheckPassword(u"collider"));
+    EXPECT_FLOAT_EQ(ann->rate, 37.0f);
+    EXPECT_FALSE(plain->encryptedRate.empty());
+}
+
+}  // namespace
+}  // namespace km::test

@@ -1,0 +1,32 @@
+#include "model/Project.h"
+#include "sheets/dialogs/BudgetPassword.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/MainFrame.h"
+
+#include <QApplication>
+
+namespace km {
+namespace {
+
+QWidget* DialogParent(MainFrame* frame)
+{
+    return frame ? static_cast<QWidget*>(frame) : QApplication::activeWindow();
+}
+
+}  // namespace
+
+void KestrelmondeDoc::OnSetPassword()
+{
+    if (SetOrChangeBudgetPassword(*project_, DialogParent(mainFrame_)))
+        SetModifiedFlag(true);
+}
+
+void KestrelmondeDoc::OnRemovePassword()
+{
+    if (!project_->HasPassword())
+        return;
+    if (RemoveBudgetPassword(*project_, DialogParent(mainFrame_)))
+        SetModifiedFlag(true);
+}
+
+}  // namespace km

@@ -1,5 +1,7 @@
 #include "sheets/PropertySheets.h"
 
+#include "model/Story.h"
+#include "sheets/StoryPropSheet.h"
 #include "shell/KestrelmondeView.h"
 
 namespace km {
@@ -7,10 +9,9 @@ namespace km {
 namespace {
 
 ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view) {
-    (void)object;
-    (void)document;
     (void)view;
     switch (kind) {
+    case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));
     default: return nullptr;
     }
 }

@@ -51,7 +51,11 @@ TEST_F(ExcelExporterTest, CallLogOfASmallGrid) {
     bold.textColor = 0x0000FF;
     const TableGrid grid({{same, same, same}, {bold, ExportCell{u"a"}, ExportCell{u"a"}}}, {64, 10, 20});
     ExcelExporter writer;
+    RecordedProgress progress;
+    writer.SetProgressCtrl(&progress);
     ASSERT_TRUE(writer.ExportGrid(grid, Wide(folder.File("s.xlsx")), u"Stories", u"", u"=1+1"));
+    EXPECT_EQ(progress.upper, 6);
+    EXPECT_EQ(progress.steps, 6);
 
     const std::vector<std::string> opening{
         "572 Application.Workbooks get ()",
@@ -203,8 +207,12 @@ TEST_F(ExcelExporterTest, ChartIsPastedAtA4) {
     const std::string path = folder.File("chart.xlsx");
     SampleChart chart(TinyPng());
     ExcelExporter writer;
+    RecordedProgress progress;
+    writer.SetProgressCtrl(&progress);
     ASSERT_TRUE(writer.ExportChart(chart, Wide(path), u"Track Chart", u"", u"A -> Track Chart"));
     EXPECT_EQ(chart.copies, 1);
+    EXPECT_EQ(progress.upper, 6);
+    EXPECT_EQ(progress.steps, 6);
     const std::vector<std::string> tail{
         "197 Worksheet.Range get (\"A4\", missing)", "304 Range.Activate call ()",
         "211 Worksheet.Paste call (missing, missing)"};

@@ -44,6 +44,15 @@ private:
     std::vector<int> widths_;
 };
 
+// Keeps the range a writer set and counts its steps.
+struct RecordedProgress : ExportProgress {
+    void SetRange(int, int high) override { upper = high; }
+    void SetStep(int) override {}
+    void StepIt() override { ++steps; }
+    int upper = -1;
+    int steps = 0;
+};
+
 // A valid 2 x 2 PNG.
 inline std::vector<unsigned char> TinyPng() {
     static const unsigned char bytes[] = {

@@ -12,14 +12,6 @@ namespace {
 
 using namespace test;
 
-struct RecordedProgress : ExportProgress {
-    void SetRange(int, int high) override { upper = high; }
-    void SetStep(int) override {}
-    void StepIt() override { ++steps; }
-    int upper = -1;
-    int steps = 0;
-};
-
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 TEST(ODSExporter, GridPackageHoldsTheTemplateThenTheContent) {
@@ -68,8 +60,12 @@ TEST(ODSExporter, ChartSheetHoldsThePictureUnderTheTitleRows) {
     TempFolder folder;
     const std::string path = folder.File("Track.ods");
     ODSExporter writer;
+    RecordedProgress progress;
+    writer.SetProgressCtrl(&progress);
     SampleChart chart(TinyPng());
     ASSERT_TRUE(writer.ExportChart(chart, Wide(path), u"Track Chart", u"Work Type: Development", u"A -> Track Chart"));
+    EXPECT_EQ(progress.upper, 4);
+    EXPECT_EQ(progress.steps, 4);
     const auto names = ZipNames(path);
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[names.size() - 2], "content.xml");

@@ -1,6 +1,7 @@
 #pragma once
-// A new file built beside its target and renamed over it only when it is
-// complete: a failed export leaves whatever was at the target untouched.
+// Where a writer that can only write by file name builds its file: a
+// scratch file of its own, handed whole to the safe-file writer at the end,
+// so that a failed export leaves whatever was at the target untouched.
 
 #include <string>
 
@@ -8,22 +9,22 @@ namespace km {
 
 class ReplacementFile {
 public:
-    // target is UTF-8. The temporary file is created at once in the
-    // target's folder; IsOpen tells whether that worked.
+    // target is UTF-8. The scratch file is created at once in the system's
+    // temporary folder; IsOpen tells whether that worked.
     explicit ReplacementFile(std::string target);
-    ~ReplacementFile();  // removes the temporary file unless committed
+    ~ReplacementFile();  // removes the scratch file
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    bool IsOpen() const { return !tempPath_.empty(); }
-    const std::string& TempPath() const { return tempPath_; }
-    // Flushes the temporary file to disk and renames it over the target.
+    bool IsOpen() const { return !scratchPath_.empty(); }
+    // The file the writer builds.
+    const std::string& TempPath() const { return scratchPath_; }
+    // Replaces the target with the scratch file's bytes.
     bool Commit();
 
 private:
     std::string target_;
-    std::string tempPath_;
-    bool committed_ = false;
+    std::string scratchPath_;
 };
 
 }  // namespace km

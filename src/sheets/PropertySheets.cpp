@@ -1,17 +1,19 @@
 #include "sheets/PropertySheets.h"
 
 #include "model/Story.h"
-#include "sheets/StoryPropSheet.h"
+#include "model/Task.h"
 #include "shell/KestrelmondeView.h"
+#include "sheets/StoryPropSheet.h"
+#include "sheets/TaskPropSheet.h"
 
 namespace km {
 
 namespace {
 
 ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view) {
-    (void)view;
     switch (kind) {
     case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));
+    case SheetKind::Task: return new TaskPropSheet(document, *static_cast<Task*>(object), &view);
     default: return nullptr;
     }
 }

@@ -1,0 +1,148 @@
+// The task sheet in the real main window: a project file opened as a user
+// opens it, a day's progress typed into the task's grid, applied, undone,
+// redone and saved. CTest runs this suite a second time under a German
+// locale, where the C library writes "2,5": the page must still show and
+// store "2.5".
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "TaskSheetFixture.h"
+#include "model/Iteration.h"
+#include "model/Story.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRouter.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/MainFrame.h"
+
+namespace km::test {
+
+namespace {
+
+// Profile, options and the instance socket in folders of the test's own.
+class UserFolders {
+public:
+    UserFolders() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+    }
+    ~UserFolders() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProjectFileLock::retries = 3;
+        ProjectFileLock::retryDelayMs = 1;
+        path = folders.Path("project.kstt");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KM_FIXTURES_DIR "/xml/timegrid-scrum.kstt"), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->Hooks().checkForNewVersion = [] { return false; };
+        InstallPropertySheets();
+        prompt = std::make_unique<ScriptedPrompt>();
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde", path}));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        prompt.reset();
+        if (app) app->ExitInstance(0);
+        app.reset();
+        KestrelmondeView::SetSheetFactory(nullptr);
+        ProjectFileLock::retries = 50;
+        ProjectFileLock::retryDelayMs = 100;
+    }
+
+    KestrelmondeDoc& Document() const { return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()); }
+    Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }
+    TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(Document().GetView()->GetSheet()); }
+    static void Idle() { QApplication::processEvents(); }
+
+    UserFolders folders;
+    QString path;
+    std::unique_ptr<KestrelmondeApp> app;
+    std::unique_ptr<ScriptedPrompt> prompt;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
+    if (qEnvironmentVariable("LANG").startsWith(QLatin1String("de"))) {
+        // The run is meaningful only while the C library writes commas.
+        ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
+    }
+    TreeView& tree = *Document().GetTreeView();
+    tree.SelectNode(tree.NodeOf(&Tests()));
+    ASSERT_NE(Sheet(), nullptr);
+    TaskGeneralPage& page = *Sheet()->GeneralPage();
+    EXPECT_EQ(page.EstimateEdit()->text(), "4");
+    TypeIntoGridCell(*page.Grid(), 4, 4, "2.5/1");
+    Idle();
+    QPushButton& apply = *Sheet()->ApplyButton();
+    EXPECT_EQ(apply.text(), "Apply");
+    ASSERT_TRUE(apply.isEnabled());
+    EXPECT_TRUE(app->GetMainFrame()->GetValidationText().empty());
+    apply.click();
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->Text(0);
+    EXPECT_EQ(Tests().days[3].doneDuringDay, 2.5f);
+    EXPECT_EQ(Tests().days[3].todo, 1.0f);
+    EXPECT_EQ(page.Grid()->GetItemText(4, 4), u"2.5/1");
+    Idle();
+    EXPECT_EQ(apply.text(), "Unchanged");
+
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    EXPECT_EQ(Tests().days[3].doneDuringDay, 2.0f);
+    ASSERT_NE(Sheet(), nullptr);
+    EXPECT_EQ(Sheet()->GeneralPage()->Grid()->GetItemText(4, 4), u"2/2");
+    ASSERT_TRUE(app->Router().Execute(cmd::Redo));
+    EXPECT_EQ(Tests().days[3].doneDuringDay, 2.5f);
+    EXPECT_EQ(Sheet()->GeneralPage()->Grid()->GetItemText(4, 4), u"2.5/1");
+
+    ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+    EXPECT_FALSE(Document().IsModified());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray content = saved.readAll();
+    EXPECT_TRUE(content.contains("doneDuringDay=\"2.5\" todo=\"1\"")) << content.toStdString();
+    {
+        KestrelmondeDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(path.toStdU16String()));
+        EXPECT_EQ(reopened.GetProject().iterations[0]->stories[0]->tasks[1]->days[3].doneDuringDay, 2.5f);
+    }
+
+    // The edit made before the save is still undone.
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->Text(0);
+    EXPECT_EQ(Tests().days[3].doneDuringDay, 2.0f);
+    EXPECT_EQ(Tests().syncStatus, SyncModified);
+    EXPECT_TRUE(Document().IsModified());
+    ASSERT_TRUE(app->Router().Execute(cmd::Redo));
+    EXPECT_EQ(Tests().days[3].doneDuringDay, 2.5f);
+}
+
+}  // namespace km::test

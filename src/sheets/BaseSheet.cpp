@@ -65,9 +65,13 @@ BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
 
 BaseSheet::~BaseSheet() {
     qApp->removeEventFilter(this);
-    // A message about a page that is gone would stay in the pane.
-    if (document_ && ActiveSheetDocument() == document_) SetSheetValidationText(u"");
     for (BasePage* page : pages_) delete page;
+}
+
+void BaseSheet::Closing() {
+    // A message about a page that is gone would stay in the pane.
+    if (validationShown_ && document_ && ActiveSheetDocument() == document_) SetSheetValidationText(u"");
+    validationShown_ = false;
 }
 
 void BaseSheet::AddPage(BasePage* page) {
@@ -259,6 +263,7 @@ void BaseSheet::UpdateNow() {
     apply_->setEnabled(modified);
     apply_->setText(Common(!modified ? "Unchanged" : valid ? "Apply" : "Validation!"));
     SetSheetValidationText(message);
+    validationShown_ = !message.empty();
     if (!page || !page->OnUpdateUndo(*undo_)) undo_->setEnabled(modified);
     if (page) page->UpdatePageControls();
 }

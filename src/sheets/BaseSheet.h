@@ -67,6 +67,7 @@ public:
     void PressUndo() override;
     int ActivePageIndex() const override { return active_; }
     void ShowPage(int index) override;
+    void Closing() override;
     bool ActivePageCanExport() const override;
     void ExportActivePage(int commandId) override;
 
@@ -89,7 +90,6 @@ private:
     QPushButton* undo_;
     int active_ = -1;
     QTimer update_;
-    std::u16string shownValidation_;
     bool validationShown_ = false;
 };
 

@@ -34,7 +34,14 @@ KestrelmondeView::KestrelmondeView(KestrelmondeDoc& document, QWidget* parent)
     document_.SetView(this);
 }
 
-KestrelmondeView::~KestrelmondeView() { DestroySheets(); }
+KestrelmondeView::~KestrelmondeView() {
+    // The frame around the view is going: the sheet goes without a word.
+    if (sheet_) {
+        ViewSheet* sheet = sheet_;
+        sheet_ = nullptr;
+        delete sheet->Widget();
+    }
+}
 
 void KestrelmondeView::Show(SheetKind kind, ModelObject* object, const QString& kindName, const QString& name) {
     DestroySheets();
@@ -82,6 +89,7 @@ void KestrelmondeView::DestroySheets() {
     if (sheet_) {
         ViewSheet* sheet = sheet_;
         sheet_ = nullptr;
+        sheet->Closing();
         delete sheet->Widget();
     }
     kind_ = SheetKind::None;

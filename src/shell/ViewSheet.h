@@ -35,6 +35,9 @@ public:
     // Shows a tab without asking; used after undo and redo rebuilt the sheet.
     virtual void ShowPage(int index) = 0;
 
+    // The view is about to drop the sheet while the application goes on.
+    virtual void Closing() {}
+
     virtual bool ActivePageCanExport() const = 0;
     virtual void ExportActivePage(int commandId) = 0;
 };

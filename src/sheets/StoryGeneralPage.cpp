@@ -11,6 +11,7 @@
 #include "model/ResourceList.h"
 #include "model/Story.h"
 #include "model/UndoHistory.h"
+#include "model/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/RichTextConversion.h"
@@ -19,6 +20,8 @@
 #include "shell/TreeView.h"
 
 #include <QComboBox>
+#include <memory>
+#include <optional>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -363,8 +366,9 @@ bool StoryGeneralPage::OnApply()
     Project* project = story_.GetProject();
     UndoHistory* history = project ? project->undoHistory.get() : nullptr;
     const bool wasNew = story_.isNew;
+    std::optional<UndoStep> step;
     if (history && !wasNew)
-        history->TakeStorySnapshot(story_);
+        step.emplace(*history, story_);
     BasePage::OnApply();
     if (TreeView* tree = document_.GetTreeView()) {
         tree->SetNodeText(&story_, nameText_);
@@ -372,10 +376,13 @@ bool StoryGeneralPage::OnApply()
     }
     if (history) {
         const int page = Sheet() ? Sheet()->ActivePageIndex() : 0;
-        if (wasNew && story_.owner)
-            history->RecordIterationChange(*story_.owner, 0, false, true, UndoRemovesChild, story_.GetGuid());
-        else
-            history->RecordStoryChange(story_, page, false, true, UndoChanged, story_.GetGuid());
+        // A new story closes the iteration's step that the tree held for it.
+        if (wasNew && story_.owner) {
+            if (std::unique_ptr<UndoStep> held = history->TakeAddition(story_.GetGuid()))
+                held->CommitOn(*story_.owner, 0, UndoRemovesChild, story_.GetGuid());
+        } else if (step) {
+            step->Commit(page, UndoChanged, story_.GetGuid());
+        }
     }
     story_.isNew = false;
     descriptionChanged_ = false;

@@ -254,3 +254,45 @@ TEST_F(TaskSheetFixture, RendersForALook) {
 }
 
 }  // namespace km::test
+
+#include "sheets/StoryGeneralPage.h"
+#include "sheets/StoryPropSheet.h"
+
+namespace km::test {
+
+// The tree holds the step of an addition until the new object's first
+// apply, whatever other steps are taken meanwhile.
+TEST_F(TaskSheetFixture, ANewStoryAndANewTaskRecordTheirAdditions) {
+    Open("timegrid-xp.kstt");
+    Iteration& iteration = *Model().iterations[0];
+    const size_t stories = iteration.stories.size();
+    Tree().SelectNode(Tree().NodeOf(&iteration));
+    Tree().AddStory();
+    auto* storySheet = dynamic_cast<StoryPropSheet*>(frame->View()->GetSheet());
+    ASSERT_NE(storySheet, nullptr);
+    storySheet->General()->IdEdit()->setText("S-9");
+    storySheet->General()->NameEdit()->setText("Search");
+    storySheet->PressApply();
+    ASSERT_TRUE(prompt.shown.empty()) << prompt.Text(0);
+    Story& story = *iteration.stories.back();
+    EXPECT_FALSE(story.isNew);
+
+    Tree().AddTask();
+    ASSERT_NE(Sheet(), nullptr);
+    Page().NameEdit()->setText("Index");
+    Page().EstimateEdit()->setText("3");
+    Sheet()->PressApply();
+    ASSERT_TRUE(prompt.shown.empty()) << prompt.Text(0);
+    ASSERT_EQ(Model().undoHistory->undoStack.size(), 2u);
+
+    ASSERT_TRUE(doc->UndoRedo(false));
+    EXPECT_TRUE(story.tasks.empty());
+    ASSERT_TRUE(doc->UndoRedo(false));
+    EXPECT_EQ(iteration.stories.size(), stories);
+    ASSERT_TRUE(doc->UndoRedo(true));
+    ASSERT_TRUE(doc->UndoRedo(true));
+    EXPECT_EQ(iteration.stories.back()->name, "Search");
+    EXPECT_EQ(iteration.stories.back()->tasks.size(), 1u);
+}
+
+}  // namespace km::test

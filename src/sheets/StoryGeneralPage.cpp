@@ -34,6 +34,8 @@
 #include <QTimer>
 
 #include <climits>
+#include <memory>
+#include <optional>
 
 namespace km {
 namespace {

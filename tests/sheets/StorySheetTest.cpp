@@ -330,5 +330,32 @@ TEST_F(StorySheetTest, ATaskNumberSelectsTheTaskAfterTheClickThatDestroysTheGrid
     EXPECT_EQ(Tree().currentItem(), Tree().NodeOf(StoryAt(0).tasks[0].get()));
 }
 
+TEST_F(StorySheetTest, AStoryTheTreeAddedOpensChangedAndItsFirstApplyRecordsTheAddition) {
+    Open("timegrid-xp.kstt");
+    Iteration& iteration = *doc->GetProject().iterations[0];
+    doc->GetProject().storyLastActiveIndex = 1;
+    Tree().SelectNode(Tree().NodeOf(&iteration));
+    Tree().AddStory();
+    QApplication::processEvents();
+    StoryPropSheet* sheet = Sheet();
+    ASSERT_NE(sheet, nullptr);
+    Story& added = *iteration.stories.back();
+    EXPECT_EQ(sheet->ActivePageIndex(), 0);
+    EXPECT_TRUE(sheet->General()->IsModified());
+    EXPECT_EQ(ValidationOf(*sheet->General()), u"Story ID cannot be empty.");
+
+    sheet->General()->IdEdit()->setText("S-4");
+    sheet->General()->NameEdit()->setText("Search");
+    sheet->PressApply();
+    EXPECT_FALSE(added.isNew);
+    EXPECT_EQ(added.name, "Search");
+    ASSERT_FALSE(doc->GetProject().undoHistory->undoStack.empty());
+    EXPECT_EQ(doc->GetProject().undoHistory->undoStack.back().action, UndoRemovesChild);
+
+    router->Execute(cmd::Undo);
+    QApplication::processEvents();
+    EXPECT_EQ(iteration.stories.size(), 3u);
+}
+
 }  // namespace
 }  // namespace km::test

@@ -104,4 +104,14 @@ void StatusGrid::Fill()
         Refresh();
 }
 
+void StatusGrid::resizeEvent(QResizeEvent* event)
+{
+    CGridCtrl::resizeEvent(event);
+    if (GetRowCount() == 0)
+        return;
+    ExpandColumnsToFit();
+    ExpandRowsToFit();
+    ExpandColumnsToFit();
+}
+
 }  // namespace km

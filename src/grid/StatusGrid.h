@@ -20,6 +20,10 @@ public:
     void Setup();
     void Fill();
 
+protected:
+    // The table fills its control at every size.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Figures {
         float initial = 0, current = 0, done = 0, todo = 0;

@@ -168,6 +168,7 @@ bool BaseSheet::ChangePage(int index) {
         RedrawOff redraw(*this);
         if (!page->UpdateData(true)) return false;
     }
+    if (!CanEnterPage(index)) return false;
     SwitchTo(index, true);
     ScheduleUpdate();
     return true;

@@ -74,6 +74,9 @@ public:
 protected:
     // The tab that became active; the derived sheets remember it.
     virtual void OnPageChanged(int index);
+    // The sheet's own guard of a tab the user chose, after the page being
+    // left gave up its edits: false keeps that page.
+    virtual bool CanEnterPage(int) { return true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

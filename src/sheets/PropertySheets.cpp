@@ -1,7 +1,9 @@
 #include "sheets/PropertySheets.h"
 
+#include "model/Iteration.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "sheets/IterationPropSheet.h"
 #include "shell/KestrelmondeView.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/TaskPropSheet.h"
@@ -12,6 +14,8 @@ namespace {
 
 ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view) {
     switch (kind) {
+    case SheetKind::Iteration:
+        return new IterationPropSheet(*static_cast<Iteration*>(object), document, &view);
     case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));
     case SheetKind::Task: return new TaskPropSheet(document, *static_cast<Task*>(object), &view);
     default: return nullptr;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,7 @@ public:
     struct Answer {
         std::map<QString, QString> edits;  // object name -> text
         bool ok = true;
+        std::function<void(QDialog&)> prepare;  // other controls
     };
 
     ModalDialogDriver()
@@ -29,8 +31,9 @@ public:
         timer_.start();
     }
 
-    void Ok(std::map<QString, QString> edits) { answers_.push_back({std::move(edits), true}); }
-    void Cancel() { answers_.push_back({{}, false}); }
+    void Ok(std::map<QString, QString> edits) { answers_.push_back({std::move(edits), true, {}}); }
+    void Ok(std::function<void(QDialog&)> prepare) { answers_.push_back({{}, true, std::move(prepare)}); }
+    void Cancel() { answers_.push_back({{}, false, {}}); }
     size_t Pending() const { return answers_.size(); }
     // Texts of the edits when each dialog was answered, for "kept the text" checks.
     std::vector<std::map<QString, QString>> seen;
@@ -53,6 +56,8 @@ private:
             if (auto* edit = dialog->findChild<QLineEdit*>(name))
                 edit->setText(text);
         }
+        if (answer.prepare)
+            answer.prepare(*dialog);
         if (answer.ok)
             dialog->accept();
         else

@@ -12,7 +12,7 @@ namespace {
 
 void ShowWrongPassword()
 {
-    ShowMessage(Translator::Translate("MessageBox", "Wrong password"), PromptButtons::Ok, PromptIcon::Error);
+    ShowMessage(Translator::Translate("MessageBox", "Wrong password"), PromptButtons::Ok, PromptIcon::None);
 }
 
 }  // namespace

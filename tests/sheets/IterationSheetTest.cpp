@@ -1,0 +1,166 @@
+// The iteration sheet in the window: its nine tabs, the tab it opens on,
+// the budget tab behind the password, and a day of work from opening a
+// file to saving it.
+#include "IterationSheetFixture.h"
+
+#include <QPushButton>
+#include <QTabBar>
+
+#include "grid/IterationGrid.h"
+#include "grid/ResourceGrid.h"
+#include "grid/SummaryGrid.h"
+#include "grid/WorkloadGrid.h"
+#include "sheets/IterationGeneralPage.h"
+#include "sheets/IterationReportPages.h"
+#include "sheets/IterationResourcesPage.h"
+#include "sheets/IterationStoryPage.h"
+#include "sheets/SheetTabBar.h"
+#include "sheets/WeekendListBox.h"
+#include "sheets/dialogs/BudgetPassword.h"
+#include "shell/CommandIds.h"
+
+namespace km::test {
+namespace {
+
+int FindRow(const GridStore& grid, int col, const char16_t* text) {
+    for (int row = 0; row < grid.GetRowCount(); ++row) {
+        if (grid.GetItemText(row, col) == text) return row;
+    }
+    return -1;
+}
+
+TEST_F(IterationSheetTest, NineTabsEachShowingItsPage) {
+    KestrelmondeDoc* doc = Open("timegrid-xp.kstt");
+    ASSERT_TRUE(doc);
+    IterationPropSheet* sheet = Select(*doc);
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (int i = 0; i < sheet->TabBar()->count(); ++i) titles.push_back(sheet->TabBar()->tabText(i).toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Stories", "Track Chart", "Scope Chart", "3D Burn Down",
+                                                "Resources && Budget", "Story Readiness Report", "Summary Report",
+                                                "Workload Report"}));
+    for (int tab = 0; tab < IterationPropSheet::TabCount; ++tab) {
+        ASSERT_TRUE(sheet->ChangePage(tab)) << tab;
+        Idle();
+        EXPECT_EQ(doc->GetProject().iterationLastActiveIndex, tab);
+        EXPECT_TRUE(sheet->GetPage(tab)->isVisible()) << tab;
+        if (qEnvironmentVariableIsSet("KM_RENDER_DIR"))
+            Frame(*doc).grab().save(qEnvironmentVariable("KM_RENDER_DIR") + QStringLiteral("/iteration-tab-%1.png").arg(tab));
+    }
+    EXPECT_EQ(sheet->StoryPage()->Grid()->GetItemText(0, 5), u"Mar 02");
+    EXPECT_EQ(sheet->ResourcesPage()->Grid()->GetRowCount(), 6);
+    EXPECT_EQ(sheet->SummaryPage()->Grid()->GetItemText(1, 1), u"1");  // work days left
+    EXPECT_EQ(sheet->WorkloadPage()->Grid()->GetItemText(1, 0), u"ann");
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(IterationSheetTest, OpensOnTheLastTabOfTheProjectWithinTheTabs) {
+    KestrelmondeDoc* doc = Open("timegrid-scrum.kstt");
+    ASSERT_TRUE(doc);
+    Project& project = doc->GetProject();
+    project.iterationLastActiveIndex = IterationPropSheet::Summary;
+    EXPECT_EQ(Select(*doc)->ActivePageIndex(), IterationPropSheet::Summary);
+    project.iterationLastActiveIndex = 99;  // from a file
+    EXPECT_EQ(Select(*doc)->ActivePageIndex(), IterationPropSheet::General);
+    // Changed while no sheet shows it: a new object's sheet asks on leaving.
+    Frame(*doc).Tree()->SelectNode(Frame(*doc).Tree()->topLevelItem(0));
+    project.iterationLastActiveIndex = IterationPropSheet::Workload;
+    project.iterations[0]->isNew = true;
+    IterationPropSheet* fresh = Select(*doc);
+    EXPECT_EQ(fresh->ActivePageIndex(), IterationPropSheet::General);
+    EXPECT_TRUE(fresh->GeneralPage()->IsModified());
+    Frame(*doc).Tree()->SelectNode(Frame(*doc).Tree()->topLevelItem(0));
+    project.iterations[0]->isNew = false;
+    project.iterations[0]->name.clear();
+    EXPECT_TRUE(Select(*doc)->GeneralPage()->IsModified());
+}
+
+TEST_F(IterationSheetTest, BudgetTabAsksForThePasswordAndGoesBackWhenRefused) {
+    KestrelmondeDoc* doc = Open("timegrid-xp.kstt");
+    ASSERT_TRUE(doc);
+    Project& project = doc->GetProject();
+    ApplyBudgetPassword(project, u"budget!");
+    project.password.clear();  // as after opening the file in a new run
+    for (auto& resource : project.iterations[0]->resources->resources) resource->rate = 0.0f;
+    project.iterationLastActiveIndex = IterationPropSheet::Resources;
+
+    IterationPropSheet* sheet = Select(*doc);
+    EXPECT_EQ(sheet->ActivePageIndex(), IterationPropSheet::General);  // never opened directly
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Readiness));
+
+    dialogs.Cancel();
+    EXPECT_FALSE(sheet->ChangePage(IterationPropSheet::Resources));
+    dialogs.Ok({{"edit1029", "Budget!"}});
+    EXPECT_FALSE(sheet->ChangePage(IterationPropSheet::Resources));
+    EXPECT_EQ(sheet->ActivePageIndex(), IterationPropSheet::Readiness);
+    EXPECT_EQ(project.iterationLastActiveIndex, IterationPropSheet::Readiness);
+    EXPECT_FALSE(sheet->ResourcesPage()->HasWindow());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Wrong password");
+
+    dialogs.Ok({{"edit1029", "budget!"}});
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Resources));
+    EXPECT_EQ(sheet->ResourcesPage()->Grid()->GetItemText(4, 2), u"50");
+    EXPECT_EQ(dialogs.titles.size(), 3u);
+    // Given once, the tab opens freely, in this sheet and the next.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::General));
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Resources));
+    EXPECT_EQ(Select(*doc)->ActivePageIndex(), IterationPropSheet::Resources);
+    EXPECT_EQ(dialogs.titles.size(), 3u);
+}
+
+TEST_F(IterationSheetTest, ADayOfWorkFromOpeningToSavingAndReopening) {
+    KestrelmondeDoc* doc = Open("timegrid-xp.kstt", "day.kstt");
+    ASSERT_TRUE(doc);
+    IterationPropSheet* sheet = Select(*doc);
+    ASSERT_TRUE(sheet);
+    Iteration& iteration = *doc->GetProject().iterations[0];
+
+    // Stories: Tests finished on day 4 (column 8), 4 instead of 3.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Stories));
+    IterationGrid& grid = *sheet->StoryPage()->Grid();
+    const int tests = FindRow(grid, 1, u"Tests");
+    ASSERT_GT(tests, 0);
+    ASSERT_EQ(grid.GetItemText(tests, 8), u"3");
+    grid.SetItemText(tests, 8, u"4");
+    sheet->UpdateNow();
+    EXPECT_TRUE(sheet->IsActivePageModified());
+    EXPECT_EQ(sheet->ApplyButton()->text(), "Apply");
+    sheet->PressApply();
+    const Task& task = *iteration.stories[0]->tasks[1];
+    EXPECT_EQ(task.days[3].done, 4.0f);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(doc->GetProject().undoHistory->undoStack.size(), 1u);
+    EXPECT_EQ(doc->GetProject().undoHistory->undoStack.back().pageIndex, IterationPropSheet::Stories);
+    // The other pages follow the apply.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Workload));
+    WorkloadGrid& workload = *sheet->WorkloadPage()->Grid();
+    EXPECT_EQ(workload.GetItemText(FindRow(workload, 0, u"bob"), 2), u"4");
+
+    // General: Friday becomes a day without work.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::General));
+    IterationGeneralPage& general = *sheet->GeneralPage();
+    general.WorkList()->item(4)->setSelected(true);
+    general.OnMoveSelected(true);
+    sheet->PressApply();
+    ASSERT_EQ(iteration.workDay.size(), 4u);
+    ASSERT_EQ(iteration.noWorkDay.size(), 1u);
+    EXPECT_EQ(FormatShortDate(iteration.noWorkDay[0], "%d %b %y, %a"), u"06 Mar 26, Fri");
+    EXPECT_EQ(doc->GetProject().undoHistory->undoStack.back().pageIndex, IterationPropSheet::General);
+
+    // Undo takes the calendar back and shows its tab; save and reopen.
+    ASSERT_TRUE(doc->OnCommand(cmd::Undo));
+    EXPECT_EQ(doc->GetProject().iterations[0]->workDay.size(), 5u);
+    ASSERT_TRUE(doc->DoFileSave());
+    documents.CloseAllDocuments();
+    KestrelmondeDoc* again = OpenPath(Path("day.kstt"));
+    ASSERT_TRUE(again);
+    const Iteration& reopened = *again->GetProject().iterations[0];
+    EXPECT_EQ(reopened.workDay.size(), 5u);
+    EXPECT_TRUE(reopened.noWorkDay.empty());
+    EXPECT_EQ(reopened.stories[0]->tasks[1]->days[3].done, 4.0f);
+    EXPECT_EQ(Select(*again)->ActivePageIndex(), IterationPropSheet::General);
+}
+
+}  // namespace
+}  // namespace km::test

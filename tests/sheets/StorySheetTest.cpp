@@ -17,6 +17,9 @@
 #include <fstream>
 
 #include "core/RtfText.h"
+#include "export/ExportSources.h"
+#include "export/Exporter.h"
+#include "export/dialog/ExcelExportDlg.h"
 #include "core/TextEncoding.h"
 #include "grid/StoryGrid.h"
 #include "model/Project.h"
@@ -355,6 +358,49 @@ TEST_F(StorySheetTest, AStoryTheTreeAddedOpensChangedAndItsFirstApplyRecordsTheA
     router->Execute(cmd::Undo);
     QApplication::processEvents();
     EXPECT_EQ(iteration.stories.size(), 3u);
+}
+
+// A writer that keeps what the page handed it.
+class GridRecorder final : public Exporter {
+public:
+    bool ExportGrid(const ExportGridSource& grid, const std::u16string&, const std::u16string& sheet,
+                    const std::u16string& sub, const std::u16string&) override {
+        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " + WideToUtf8(grid.GetCell(1, 4).text));
+        return true;
+    }
+    bool ExportChart(ExportChartSource&, const std::u16string&, const std::u16string&, const std::u16string&,
+                     const std::u16string&) override {
+        return false;
+    }
+    std::string GetExtension() override { return "ods"; }
+    std::string GetFilterName() const override { return "Spreadsheet"; }
+    std::string GetTitle() const override { return "Export"; }
+    std::string GetWaitText() const override { return "Wait"; }
+    std::vector<std::string> exported;
+};
+
+TEST_F(StorySheetTest, TheTasksTabExportsItsGridUnderTheDocumentsFilters) {
+    KestrelmondeDoc& document = Open("timegrid-xp.kstt");
+    document.workStatusFilter = 2;
+    document.lastDayOnly = true;
+    StoryPropSheet& sheet = Select(0);
+    ASSERT_TRUE(sheet.ChangePage(1));
+    EXPECT_FALSE(sheet.General()->CanExport());
+    ASSERT_TRUE(sheet.Tasks()->CanExport());
+    QTemporaryDir target;
+    auto chooser = ExcelExportDlg::SetSavePathChooser(
+        [&](const QString&, const QString&, const QString&) -> std::optional<std::u16string> {
+            return target.filePath("tasks.ods").toStdU16String();
+        });
+    auto opener = ExcelExportDlg::SetFileOpener([](const std::u16string&) {});
+    GridRecorder writer;
+    sheet.Tasks()->Export(writer);
+    ExcelExportDlg::SetSavePathChooser(chooser);
+    ExcelExportDlg::SetFileOpener(opener);
+    EXPECT_EQ(writer.exported, (std::vector<std::string>{"Tasks | Work Status: Done; Last Day only | Done  %:"}));
+    // Only the finished tasks, in one day column.
+    EXPECT_EQ(sheet.Tasks()->Grid()->GetRowCount(), 9);
+    EXPECT_EQ(sheet.Tasks()->Grid()->GetColumnCount(), 6);
 }
 
 }  // namespace

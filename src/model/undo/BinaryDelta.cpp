@@ -209,11 +209,15 @@ private:
 
     void AddTriple(int64_t x, int64_t y, int64_t z)
     {
-        uint8_t triple[24];
+        // Grown first and written in place: GCC 12 cannot follow a range
+        // insert into a vector that may still be empty and warns of an
+        // overflow that the reallocation rules out.
+        const size_t at = control_.size();
+        control_.resize(at + 24);
+        uint8_t* triple = control_.data() + at;
         WritePatchNumber(triple, x);
         WritePatchNumber(triple + 8, y);
         WritePatchNumber(triple + 16, z);
-        control_.insert(control_.end(), triple, triple + sizeof triple);
         oldPosition_ += x + z;
     }
 

@@ -98,8 +98,10 @@ std::vector<ImagePair> ImagePairs()
         pairs.push_back({"bytes inserted", base, inserted});
     }
     {
-        Image deleted = base;
-        deleted.erase(deleted.begin() + 9000, deleted.begin() + 9900);
+        // Built from the two kept parts: GCC 12 misreads an erase from the
+        // middle of a copied vector as an overflow.
+        Image deleted(base.begin(), base.begin() + 9000);
+        deleted.insert(deleted.end(), base.begin() + 9900, base.end());
         pairs.push_back({"bytes deleted", base, deleted});
     }
     {

@@ -24,6 +24,12 @@ DocumentManager::~DocumentManager() {
     }
 }
 
+QString DocumentManager::FrameTitle(const ShellDocument& document) {
+    // "[*]" is where the window shows its unsaved-changes mark.
+    return QString::fromStdU16String(document.GetTitle()).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")) +
+           QStringLiteral("[*]");
+}
+
 void DocumentManager::SetArea(QMdiArea* area) {
     area_ = area;
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
@@ -46,12 +52,20 @@ ShellDocument* DocumentManager::FindByPath(const std::u16string& fullPath) const
 ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, QMdiSubWindow* frame) {
     ShellDocument* raw = document.get();
     entries_.push_back(Entry{std::move(document), frame});
+    raw->SetModifiedObserver([this, raw] {
+        if (QMdiSubWindow* own = FrameOf(raw)) own->setWindowModified(raw->IsModified());
+        emit TitlesChanged();
+    });
     if (frame) {
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
         frame->installEventFilter(this);
-        frame->setWindowTitle(QString::fromStdU16String(raw->GetTitle()));
+        frame->setWindowTitle(FrameTitle(*raw));
+        frame->setWindowModified(raw->IsModified());
+        // A frame made maximised keeps that state once it is in the area.
+        const bool maximised = frame->windowState() & Qt::WindowMaximized;
         if (area_) area_->addSubWindow(frame);
-        frame->show();
+        if (maximised) frame->showMaximized();
+        else frame->show();
         if (area_) area_->setActiveSubWindow(frame);
     }
     emit TitlesChanged();
@@ -164,7 +178,7 @@ void DocumentManager::SetPathName(ShellDocument* document, const std::u16string&
 
 void DocumentManager::SetTitle(ShellDocument* document, const std::u16string& title) {
     document->SetTitle(title);
-    if (QMdiSubWindow* frame = FrameOf(document)) frame->setWindowTitle(QString::fromStdU16String(title));
+    if (QMdiSubWindow* frame = FrameOf(document)) frame->setWindowTitle(FrameTitle(*document));
     emit TitlesChanged();
 }
 

@@ -51,6 +51,9 @@ public:
     // The document's file: path, title (the file name) and recent entry.
     void SetPathName(ShellDocument* document, const std::u16string& path, bool addToRecent = true);
     void SetTitle(ShellDocument* document, const std::u16string& title);
+    // A document window's title: the document's, with the place of the
+    // unsaved-changes mark.
+    static QString FrameTitle(const ShellDocument& document);
 
 signals:
     void ActiveDocumentChanged(km::ShellDocument* document);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 #include <curl/curl.h>
 #include <libxml/parser.h>
@@ -158,14 +159,15 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     if (registerFileTypes_)
         RegisterFileTypes(DefaultDataHome(), QCoreApplication::applicationFilePath());
 
-    if (!fileToOpen.isEmpty() && documents_->HasTemplate()) {
-        if (!documents_->OpenDocumentFile(fileToOpen.toStdU16String())) return false;
-    }
-
     RestoreWindowState();
-    mainFrame_->showMaximized();
     frameShown_ = true;
     router_->UpdateAll();
+
+    // The window is on the screen and painted before a long read begins.
+    if (!fileToOpen.isEmpty() && documents_->HasTemplate()) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!OpenWithFeedback(fileToOpen)) return false;
+    }
 
     StartBackgroundTasks();
     return true;
@@ -222,9 +224,26 @@ void KestrelmondeApp::RestoreWindowState() {
             QString::fromStdU16String(profile_->GetString(kSettingsSection, name)).toLatin1());
     };
     const QByteArray geometry = read(u"WindowGeometry");
-    if (!geometry.isEmpty()) mainFrame_->restoreGeometry(geometry);
     const QByteArray state = read(u"WindowState");
     if (!state.isEmpty()) mainFrame_->restoreState(state);
+    if (!geometry.isEmpty() && mainFrame_->restoreGeometry(geometry)) {
+        // The last size and place, maximised only when it was.
+        mainFrame_->show();
+        return;
+    }
+    // The first start fills the screen's free area, also where no window
+    // manager would carry out the maximising.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) mainFrame_->setGeometry(screen->availableGeometry());
+    mainFrame_->showMaximized();
+}
+
+bool KestrelmondeApp::OpenWithFeedback(const QString& path) {
+    WaitCursor wait;
+    if (mainFrame_) mainFrame_->ShowBusyMessage(FormatTranslatedMessage("MessageBox", "Opening '%1%'...",
+                                                                       path.toStdU16String()));
+    const bool opened = documents_->OpenDocumentFile(path.toStdU16String()) != nullptr;
+    if (mainFrame_) mainFrame_->ShowBusyMessage({});
+    return opened;
 }
 
 std::vector<CommandTarget*> KestrelmondeApp::Route() const {
@@ -291,8 +310,7 @@ void KestrelmondeApp::OnFileOpen() {
     const ShellDocument* active = documents_->ActiveDocument();
     const QString path = AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
     if (path.isEmpty()) return;
-    WaitCursor wait;
-    documents_->OpenDocumentFile(path.toStdU16String());
+    OpenWithFeedback(path);
 }
 
 void KestrelmondeApp::OnOpenRecentFile(int id) {

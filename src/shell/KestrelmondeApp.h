@@ -109,6 +109,8 @@ private:
     void RunIdleTest();
     std::vector<CommandTarget*> Route() const;
     void WriteProfile();
+    // Opens a file with a busy cursor and a word in the status bar.
+    bool OpenWithFeedback(const QString& path);
     void RestoreWindowState();
     void StartBackgroundTasks();
 

@@ -15,6 +15,7 @@
 #include "platform/UserPrompt.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
+#include "shell/MainFrame.h"
 #include "shell/ProjectFileLock.h"
 #include "shell/TreeView.h"
 
@@ -35,6 +36,22 @@ void ShowWriteError(StorageKind kind, const std::u16string& path) {
         ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
                     PromptIcon::Error);
 }
+
+// The status bar names the long work while it runs.
+class BusyMessage {
+public:
+    BusyMessage(MainFrame* frame, const std::u16string& text) : frame_(frame) {
+        if (frame_) frame_->ShowBusyMessage(text);
+    }
+    ~BusyMessage() {
+        if (frame_) frame_->ShowBusyMessage({});
+    }
+    BusyMessage(const BusyMessage&) = delete;
+    BusyMessage& operator=(const BusyMessage&) = delete;
+
+private:
+    MainFrame* frame_;
+};
 
 }  // namespace
 
@@ -202,6 +219,8 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     if (!created && ResolveExternalChange(path, lock.File()) == External::Cancel) return fail();
 
     std::string bytes;
+    WaitCursor wait;
+    BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
     if (!BuildContent(kind, path, bytes) || !WriteReplacing(utf8, bytes)) {
         ShowWriteError(kind, path);
         return fail();

@@ -19,6 +19,7 @@
 #include "platform/UserPrompt.h"
 #include "shell/ApplicationMenu.h"
 #include "shell/ColorStatusBar.h"
+#include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
@@ -27,7 +28,6 @@
 #include "shell/RibbonBar.h"
 #include "shell/RibbonButton.h"
 #include "shell/RibbonCategory.h"
-#include "shell/RibbonImages.h"
 #include "shell/RibbonPanel.h"
 #include "shell/ShellDocument.h"
 #include "shell/VisualManager.h"
@@ -78,6 +78,9 @@ QString MainFrame::Tr(const char* text) const {
 
 bool MainFrame::Create() {
     qApp->setStyle(new VisualManager);
+    InstallIconTheme();
+    // Every document window inherits it instead of the toolkit's logo.
+    qApp->setWindowIcon(ApplicationIcon());
 
     statusBar_ = new ColorStatusBar(this);
     setStatusBar(statusBar_);
@@ -87,29 +90,56 @@ bool MainFrame::Create() {
 
     ribbon_ = new RibbonBar(this);
     setMenuWidget(ribbon_);
-    ribbon_->SetApplicationButton(ApplicationButtonImage(), QStringLiteral("f"), QStringLiteral("File"),
+    ribbon_->SetApplicationButton(ApplicationIcon(), QStringLiteral("f"), QStringLiteral("File"),
                                   QSize(45, 45));
     ribbon_->SetMainCategoryTitle(QStringLiteral("File"));
     BuildApplicationMenu();
     BuildHomeCategory();
     BuildWindowCategory();
-    ribbon_->AddToTabRow(router_.Action(cmd::AppAbout), RibbonImage(RibbonStrip::Panel, 0), QString(),
+    ribbon_->AddToTabRow(router_.Action(cmd::AppAbout), CommandIcon(cmd::AppAbout), Tr("About"),
                          QStringLiteral("a"));
     ribbon_->InstallKeyTips(this);
+    InstallShortcuts();
     RefreshRecentFiles();
     return true;
 }
 
+void MainFrame::InstallShortcuts() {
+    // The platform's own keys for the commands that have one.
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {
+        {cmd::FileNew, QKeySequence::New},   {cmd::FileOpen, QKeySequence::Open},
+        {cmd::FileSave, QKeySequence::Save}, {cmd::FileSaveAs, QKeySequence::SaveAs},
+        {cmd::FileClose, QKeySequence::Close}, {cmd::Undo, QKeySequence::Undo},
+        {cmd::Redo, QKeySequence::Redo},     {cmd::AppExit, QKeySequence::Quit},
+    };
+    for (const auto& [id, key] : keys) {
+        QAction* action = router_.Action(id);
+        action->setShortcuts(key);
+        addAction(action);
+    }
+    // Each ribbon element names its command's key in its tooltip and shows
+    // the command's picture in every menu.
+    for (QWidget* element : ribbon_->findChildren<QWidget*>()) {
+        const QVariant id = element->property("commandId");
+        if (!id.isValid() || !router_.HasAction(id.toInt())) continue;
+        QAction* action = router_.Action(id.toInt());
+        if (action->icon().isNull()) action->setIcon(CommandIcon(id.toInt()));
+        const QString key = action->shortcut().toString(QKeySequence::NativeText);
+        if (!key.isEmpty() && !element->toolTip().isEmpty() && !element->toolTip().contains(key))
+            element->setToolTip(QStringLiteral("%1 (%2)").arg(element->toolTip(), key));
+    }
+}
+
 void MainFrame::BuildApplicationMenu() {
     ApplicationMenu* menu = ribbon_->GetApplicationMenu();
-    auto add = [&](int id, const char* text, int image, const char* description) {
-        menu->AddButton(router_.Action(id), Tr(text), RibbonImage(RibbonStrip::File, image), Tr(description));
+    auto add = [&](int id, const char* text, int /*image*/, const char* description) {
+        menu->AddButton(router_.Action(id), Tr(text), CommandIcon(id), Tr(description));
     };
     add(cmd::FileNew, "&New", 0, "Create a new agile project");
     menu->AddSeparator();
     add(cmd::FileOpen, "&Open...", 1, "Open an existing document");
     menu->AddButton(router_.Action(cmd::OpenFromServer), Tr("Open &From Server..."),
-                    RibbonImage(RibbonStrip::File, 2), Tr("Open document from Server"));
+                    CommandIcon(cmd::OpenFromServer), Tr("Open document from Server"));
     menu->AddSeparator();
     add(cmd::FileClose, "&Close", 3, "Close the active document");
     menu->AddSeparator();
@@ -120,25 +150,24 @@ void MainFrame::BuildApplicationMenu() {
     std::vector<QAction*> entries;
     for (int i = 0; i < kRecentEntries; ++i) entries.push_back(router_.Action(cmd::FileMruFirst + i));
     menu->SetRecentList(Tr("Recent Documents"), 300, entries);
-    menu->AddBottomButton(router_.Action(cmd::AppExit), Tr("E&xit"), RibbonImage(RibbonStrip::File, 8),
+    menu->AddBottomButton(router_.Action(cmd::AppExit), Tr("E&xit"), CommandIcon(cmd::AppExit),
                           Tr("Quit the application; prompts to save documents"));
     menu->aboutToShow = [this] { RefreshRecentFiles(); };
 }
 
 void MainFrame::BuildHomeCategory() {
     RibbonCategory* home = ribbon_->AddCategory(Tr("&Home").remove(QLatin1Char('&')), QStringLiteral("h"));
-    auto large = [&](RibbonPanel* panel, int id, const char* text, int image, const char* description,
+    auto large = [&](RibbonPanel* panel, int id, const char* text, int /*image*/, const char* description,
                      const char* context = "Toolbar") {
-        panel->AddLargeButton(router_.Action(id), Translated(context, text), RibbonImage(RibbonStrip::Home, image),
-                              Tr(description));
+        panel->AddLargeButton(router_.Action(id), Translated(context, text), CommandIcon(id), Tr(description));
     };
     // A large button shows only its large image.
-    auto largeWith = [&](RibbonPanel* panel, int id, const char* text, int /*small*/, int big,
+    auto largeWith = [&](RibbonPanel* panel, int id, const char* text, int /*small*/, int /*big*/,
                          const char* description) {
-        panel->AddLargeButton(router_.Action(id), Tr(text), RibbonImage(RibbonStrip::Home, big), Tr(description));
+        panel->AddLargeButton(router_.Action(id), Tr(text), CommandIcon(id), Tr(description));
     };
 
-    RibbonPanel* general = home->AddPanel(Tr("General"), RibbonImage(RibbonStrip::Panel, 0));
+    RibbonPanel* general = home->AddPanel(Tr("General"), ThemeIcon("document-properties"));
     large(general, cmd::FileSave, "&Save", 0, "Save the active document");
     general->AddSeparator();
     large(general, cmd::GoToUpperNode, "Go to Upper Node", 1, "Select upper node in left pane tree");
@@ -148,21 +177,21 @@ void MainFrame::BuildHomeCategory() {
     general->AddSeparator();
     large(general, cmd::PrintAppWindow, "Print App Window", 9, "Print current content of application window");
 
-    RibbonPanel* exportPanel = home->AddPanel(Tr("Export"), RibbonImage(RibbonStrip::Panel, 0));
+    RibbonPanel* exportPanel = home->AddPanel(Tr("Export"), ThemeIcon("x-office-spreadsheet"));
     large(exportPanel, cmd::ExportExcel, "Excel Workbook", 2,
           "Export to Microsoft Excel grid or chart in the right pane");
     largeWith(exportPanel, cmd::ExportOds, "ODF Spreadsheet", 14, 19,
               "Export grid or chart to OpenDocument Spreadsheet");
 
-    RibbonPanel* local = home->AddPanel(Tr("Local File"), RibbonImage(RibbonStrip::Panel, 2));
-    auto small = [&](int id, const char* text, int image, const char* description) {
-        local->AddSmallButton(router_.Action(id), Tr(text), RibbonImage(RibbonStrip::Home, image), Tr(description));
+    RibbonPanel* local = home->AddPanel(Tr("Local File"), ThemeIcon("folder"));
+    auto small = [&](int id, const char* text, int /*image*/, const char* description) {
+        local->AddSmallButton(router_.Action(id), Tr(text), CommandIcon(id), Tr(description));
     };
     small(cmd::FileNew, "&New", 0, "Create a new agile project");
     small(cmd::FileOpen, "&Open", 1, "Open an existing document");
     small(cmd::FileSaveAs, "Save &As", 2, "Save the active document into a local file with a new name");
 
-    RibbonPanel* server = home->AddPanel(Tr("Remote Server"));
+    RibbonPanel* server = home->AddPanel(Tr("Remote Server"), ThemeIcon("network-server"));
     large(server, cmd::ServerSettings, "Settings && Registration", 3,
           "Kestrelmonde Server settings and registration of new users");
     server->AddSeparator();
@@ -170,11 +199,11 @@ void MainFrame::BuildHomeCategory() {
     large(server, cmd::SaveOnServerAs, "Save As", 6, "Save project on Kestrelmonde Server with a new name",
           "ToolbarServer");
 
-    RibbonPanel* budget = home->AddPanel(Tr("Budget Info"));
+    RibbonPanel* budget = home->AddPanel(Tr("Budget Info"), ThemeIcon("dialog-password"));
     large(budget, cmd::SetPassword, "Set Password", 7, "Set password for 'Resources & Budget' tab");
     large(budget, cmd::RemovePassword, "Remove Password", 8, "Remove password for 'Resources & Budget' tab");
 
-    RibbonPanel* filters = home->AddPanel(Tr("Spreadsheet Filters"));
+    RibbonPanel* filters = home->AddPanel(Tr("Spreadsheet Filters"), ThemeIcon("edit-find"));
     filters->AddLabel(Tr("Work Type:"));
     filters->AddLabel(Tr("Work Status:"));
     QAction* lastDay = router_.Action(cmd::LastDayOnly);
@@ -184,17 +213,16 @@ void MainFrame::BuildHomeCategory() {
     CreateWorkTypeCombo(filters);
     CreateWorkStatusCombo(filters);
 
-    RibbonPanel* general2 = home->AddPanel(Tr("General"));
+    RibbonPanel* general2 = home->AddPanel(Tr("General"), ThemeIcon("preferences-desktop-locale"));
     CreateLanguageButton(general2);
     large(general2, cmd::ContactUs, "Contact us", 12, "Send email to Kestrelmonde support team with question or note");
 }
 
 void MainFrame::BuildWindowCategory() {
     RibbonCategory* window = ribbon_->AddCategory(Tr("Window"), QStringLiteral("w"));
-    RibbonPanel* placement = window->AddPanel(Tr("Placement"), RibbonImage(RibbonStrip::Panel, 1));
-    auto large = [&](int id, const char* text, int image, const char* description) {
-        placement->AddLargeButton(router_.Action(id), Tr(text), RibbonImage(RibbonStrip::Window, image),
-                                  Tr(description));
+    RibbonPanel* placement = window->AddPanel(Tr("Placement"), ThemeIcon("preferences-system-windows"));
+    auto large = [&](int id, const char* text, int /*image*/, const char* description) {
+        placement->AddLargeButton(router_.Action(id), Tr(text), CommandIcon(id), Tr(description));
     };
     large(cmd::WindowCascade, "Cascade", 0, "Arrange windows so they overlap");
     large(cmd::WindowTile, "Tile", 1, "Arrange windows as non-overlapping tiles");
@@ -231,7 +259,7 @@ void MainFrame::CreateLanguageButton(RibbonPanel* panel) {
     for (size_t i = 0; i < languages.size(); ++i)
         addEntry(cmd::LanguageFirst + 1 + static_cast<int>(i), QString::fromStdString(languages[i]));
     panel->AddMenuButton(router_.Action(cmd::Language), QStringLiteral("Language"),
-                         RibbonImage(RibbonStrip::Home, 13),
+                         CommandIcon(cmd::Language),
                          Tr("Languages are defined in '*.XML' files. Clone XML file and translate GUI to a new language!"),
                          menu);
 }
@@ -281,10 +309,19 @@ void MainFrame::SetProductTitle(const QString& title) {
 }
 
 void MainFrame::UpdateFrameTitle() {
-    QString title = productTitle_;
-    if (ShellDocument* document = documents_.ActiveDocument())
-        title += QStringLiteral(" - ") + QString::fromStdU16String(document->GetTitle());
+    QString title = QString(productTitle_).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]"));
+    ShellDocument* document = documents_.ActiveDocument();
+    if (document) title += QStringLiteral(" - ") + DocumentManager::FrameTitle(*document);
     setWindowTitle(title);
+    setWindowModified(document && document->IsModified());
+}
+
+void MainFrame::ShowBusyMessage(const std::u16string& text) {
+    if (!statusBar_) return;
+    if (text.empty()) statusBar_->clearMessage();
+    else statusBar_->showMessage(QString::fromStdU16String(text));
+    // The work that follows holds the event loop: paint the word now.
+    if (isVisible()) statusBar_->repaint();
 }
 
 void MainFrame::RefreshRecentFiles() {

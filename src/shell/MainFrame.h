@@ -84,6 +84,10 @@ public:
     // Opens the local files among dropped items.
     void OpenDroppedFiles(const QMimeData& data);
 
+    // A message for long work in the status bar, painted at once; empty
+    // clears it.
+    void ShowBusyMessage(const std::u16string& text);
+
     // Re-reads the recent-files list into the application menu.
     void RefreshRecentFiles();
 
@@ -98,6 +102,7 @@ protected:
 private:
     QString Tr(const char* text) const;
     void BuildApplicationMenu();
+    void InstallShortcuts();
     void BuildHomeCategory();
     void BuildWindowCategory();
     void CreateWorkTypeCombo(RibbonPanel* panel);

@@ -5,6 +5,7 @@
 // The project document derives from it; every default answers as a
 // document without a tree or view would.
 
+#include <functional>
 #include <string>
 
 #include "shell/CommandTarget.h"
@@ -53,7 +54,13 @@ public:
     const std::u16string& GetTitle() const { return title_; }
     void SetTitle(const std::u16string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    void SetModifiedFlag(bool modified = true) {
+        if (modified_ == modified) return;
+        modified_ = modified;
+        if (modifiedChanged_) modifiedChanged_();
+    }
+    // Told when the flag changes, so that window titles can mark it.
+    void SetModifiedObserver(std::function<void()> observer) { modifiedChanged_ = std::move(observer); }
 
     // Ribbon filters of this document.
     int workStatusFilter = 0;  // 0 all, 1 to do, 2 done
@@ -64,6 +71,7 @@ private:
     std::u16string path_;
     std::u16string title_;
     bool modified_ = false;
+    std::function<void()> modifiedChanged_;
 };
 
 }  // namespace km

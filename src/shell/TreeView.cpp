@@ -1,6 +1,8 @@
 #include "shell/TreeView.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QPixmap>
 
 #include <algorithm>
@@ -348,6 +350,25 @@ void TreeView::ShowSheetFor(QTreeWidgetItem* node) {
     case NodeTask: view_->ShowTaskSheet(*static_cast<Task*>(ObjectOf(node))); break;
     default: break;
     }
+}
+
+bool TreeView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
+    // Only a label that the pane cuts short shows whole in a tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QTreeWidgetItem* node = itemAt(help->pos());
+    const QRect rect = node ? visualItemRect(node) : QRect();
+    const int textStart = rect.left() + iconSize().width() + 8;
+    const int needed = node ? fontMetrics().horizontalAdvance(node->text(0)) : 0;
+    // Bold labels are wider than the view's font measures them.
+    const int widthWithBold = needed + needed / 8;
+    if (node && textStart + widthWithBold > viewport()->width()) {
+        QToolTip::showText(help->globalPos(), node->text(0), viewport(), rect);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 void TreeView::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {

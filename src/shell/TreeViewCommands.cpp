@@ -13,6 +13,7 @@
 #include "model/Project.h"
 #include "model/UndoStep.h"
 #include "platform/UserPrompt.h"
+#include "shell/CommandIcons.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
 #include "shell/TreeView.h"
@@ -431,7 +432,9 @@ void TreeView::contextMenuEvent(QContextMenuEvent* event) {
     const auto add = [&](int id) {
         CommandUpdate ui;
         OnUpdateCommand(id, ui);
-        QAction* action = menu.addAction(CommandText(id));
+        QAction* action = menu.addAction(CommandIcon(id), CommandText(id));
+        if (id == treecmd::Copy) action->setShortcut(QKeySequence::Copy);
+        if (id == treecmd::Paste) action->setShortcut(QKeySequence::Paste);
         action->setEnabled(ui.enabled);
         action->setStatusTip(CommandPrompt(id));
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -467,6 +470,14 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeWidgetItem* node = currentItem();
+    // Copy and Paste by the platform's keys, under the menu's rules.
+    for (const int id : {treecmd::Copy, treecmd::Paste}) {
+        if (!event->matches(id == treecmd::Copy ? QKeySequence::Copy : QKeySequence::Paste)) continue;
+        CommandUpdate ui;
+        OnUpdateCommand(id, ui);
+        if (ui.enabled) OnCommand(id);
+        return;
+    }
     if (event->key() == Qt::Key_Delete && node && GetNodeKind(node) != NodeProject) {
         DeleteSelectedNode(true);
         return;

@@ -96,7 +96,7 @@ TEST_F(AppTest, OpensTheFileNamedOnTheCommandLine) {
     ASSERT_TRUE(app->InitInstance({"kestrelmonde", "/tmp/named.kstz"}));
     ASSERT_EQ(stubTemplate->created.size(), 1u);
     EXPECT_EQ(stubTemplate->created[0]->openedPaths, std::vector<std::u16string>{u"/tmp/named.kstz"});
-    EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50 - named.kstz");
+    EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50 - named.kstz[*]");
     EXPECT_EQ((*app->GetRecentFileList())[0], u"/tmp/named.kstz");
 }
 

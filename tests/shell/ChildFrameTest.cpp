@@ -101,12 +101,12 @@ TEST_F(ChildFrameTest, TheTemplateOpensAFileIntoItsFrameAndSaveAsRenamesIt) {
     doc->SetDocumentManager(&manager);
     auto* frame = static_cast<ChildFrame*>(manager.FrameOf(doc));
     EXPECT_EQ(Outline(*frame->Tree()).substr(0, 21), "Apollo\n  Iteration 1\n");
-    EXPECT_EQ(frame->windowTitle(), "seed.kstz");
+    EXPECT_EQ(frame->windowTitle(), "seed.kstz[*]");
 
     doc->chooseSavePath = [this] { return std::optional<std::u16string>(Path("copy.kstt")); };
     frame->Tree()->setFocus();
     ASSERT_TRUE(doc->OnCommand(cmd::FileSaveAs));
-    EXPECT_EQ(frame->windowTitle(), "copy.kstt");
+    EXPECT_EQ(frame->windowTitle(), "copy.kstt[*]");
     EXPECT_EQ(doc->GetStorageKind(), StoragePlainXml);
     EXPECT_EQ(recent[0], Path("copy.kstt"));
     manager.CloseAllDocuments();

@@ -21,7 +21,7 @@ TEST_F(DocumentsTest, AFileAlreadyOpenIsActivatedNotOpenedAgain) {
     EXPECT_EQ(OpenStub(u"/tmp/../tmp/one.kstz"), first);
     EXPECT_EQ(stubTemplate->created.size(), 2u);
     EXPECT_EQ(documents->ActiveDocument(), first);
-    EXPECT_EQ(frame->windowTitle(), " - one.kstz");  // no product title set here
+    EXPECT_EQ(frame->windowTitle(), " - one.kstz[*]");  // no product title set here
     EXPECT_EQ(recent[0], u"/tmp/two.kstz");  // activating is not opening
     EXPECT_EQ(recent[1], u"/tmp/one.kstz");
 }

@@ -1,0 +1,80 @@
+// What a user sees of the frame: the unsaved-changes mark, the platform's
+// keys, one picture per command wherever it appears, the window icon.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+
+#include <map>
+
+#include "FrameFixture.h"
+#include "shell/CommandIcons.h"
+#include "shell/CommandIds.h"
+#include "shell/RibbonBar.h"
+
+namespace km::test {
+namespace {
+
+using WindowLookTest = FrameFixture;
+
+QImage Picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32); }
+
+TEST_F(WindowLookTest, TitlesMarkUnsavedChanges) {
+    StubDocument* document = OpenStub(u"/tmp/plan.kstz");
+    QMdiSubWindow* child = documents->FrameOf(document);
+    EXPECT_FALSE(child->isWindowModified());
+    document->SetModifiedFlag(true);
+    EXPECT_TRUE(child->isWindowModified());
+    EXPECT_TRUE(frame->isWindowModified());
+    document->SetModifiedFlag(false);
+    EXPECT_FALSE(child->isWindowModified());
+    EXPECT_FALSE(frame->isWindowModified());
+}
+
+TEST_F(WindowLookTest, StandardKeysAreBoundAndNamedInTooltips) {
+    const std::pair<int, QKeySequence::StandardKey> keys[] = {
+        {cmd::FileNew, QKeySequence::New},   {cmd::FileOpen, QKeySequence::Open},
+        {cmd::FileSave, QKeySequence::Save}, {cmd::FileSaveAs, QKeySequence::SaveAs},
+        {cmd::FileClose, QKeySequence::Close}, {cmd::Undo, QKeySequence::Undo},
+        {cmd::Redo, QKeySequence::Redo},     {cmd::AppExit, QKeySequence::Quit},
+    };
+    for (const auto& [id, key] : keys) {
+        SCOPED_TRACE(id);
+        QAction* action = router->Action(id);
+        EXPECT_EQ(action->shortcuts(), QKeySequence::keyBindings(key));
+        EXPECT_TRUE(frame->actions().contains(action));  // live while the frame is
+    }
+    QWidget* save = frame->GetRibbonBar()->FindElement(cmd::FileSave);
+    ASSERT_NE(save, nullptr);
+    const QString saveKey = QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(save->toolTip().endsWith(QStringLiteral("(%1)").arg(saveKey))) << save->toolTip().toStdString();
+}
+
+TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
+    std::map<int, QImage> seen;
+    int buttons = 0;
+    for (auto* button : frame->GetRibbonBar()->findChildren<QAbstractButton*>()) {
+        const QVariant id = button->property("commandId");
+        if (!id.isValid()) continue;
+        const int command = id.toInt();
+        if (command >= cmd::FileMruFirst && command <= cmd::FileMruLast) continue;  // file names
+        if (command >= cmd::LanguageFirst && command <= cmd::LanguageLast) continue;
+        if (command == cmd::LastDayOnly) continue;  // a check box
+        SCOPED_TRACE(command);
+        ++buttons;
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage picture = Picture(button->icon());
+        EXPECT_EQ(picture, Picture(CommandIcon(command)));
+        const auto [at, fresh] = seen.emplace(command, picture);
+        if (!fresh) EXPECT_EQ(at->second, picture);
+    }
+    EXPECT_GT(buttons, 20);
+    // The commands Save appears under share nothing with About, the button
+    // at the end of the tab row.
+    EXPECT_NE(seen.at(cmd::AppAbout), seen.at(cmd::FileSave));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+}  // namespace
+}  // namespace km::test

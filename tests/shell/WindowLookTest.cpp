@@ -67,7 +67,9 @@ TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
         const QImage picture = Picture(button->icon());
         EXPECT_EQ(picture, Picture(CommandIcon(command)));
         const auto [at, fresh] = seen.emplace(command, picture);
-        if (!fresh) EXPECT_EQ(at->second, picture);
+        if (!fresh) {
+            EXPECT_EQ(at->second, picture);
+        }
     }
     EXPECT_GT(buttons, 20);
     // The commands Save appears under share nothing with About, the button

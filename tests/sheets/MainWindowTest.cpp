@@ -101,9 +101,14 @@ TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
     ASSERT_NE(Sheet(), nullptr);
     TaskGeneralPage& page = *Sheet()->GeneralPage();
     EXPECT_EQ(page.EstimateEdit()->text(), "4");
+    QPushButton& apply = *Sheet()->ApplyButton();
+    // A figure that is no number: the button and the status pane say so.
+    TypeIntoGridCell(*page.Grid(), 4, 4, "a");
+    Idle();
+    EXPECT_EQ(apply.text(), "Validation!");
+    EXPECT_EQ(QString::fromStdU16String(app->GetMainFrame()->GetValidationText()).left(10), "Done Today");
     TypeIntoGridCell(*page.Grid(), 4, 4, "2.5/1");
     Idle();
-    QPushButton& apply = *Sheet()->ApplyButton();
     EXPECT_EQ(apply.text(), "Apply");
     ASSERT_TRUE(apply.isEnabled());
     EXPECT_TRUE(app->GetMainFrame()->GetValidationText().empty());

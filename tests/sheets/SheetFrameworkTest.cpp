@@ -37,6 +37,16 @@ TEST_F(SheetFixture, ViewShowsTheSheetOfItsKindAndNamesTheOthers) {
     EXPECT_LT(sheet.UndoButton()->geometry().right(), apply.left());
     EXPECT_LT(sheet.name->geometry().bottom(), apply.top());
 
+    // A page's grid reaches to the right and bottom of the view, less the
+    // button height and the button rows.
+    ClickTab(sheet, 2);
+    ASSERT_NE(sheet.counting->grid, nullptr);
+    const int h = sheet.ApplyButton()->height();
+    const QRect grid = sheet.counting->grid->geometry();
+    EXPECT_EQ(grid.topLeft(), QPoint(10, 10));
+    EXPECT_EQ(grid.x() + grid.width(), View().width() - h);
+    EXPECT_EQ(grid.y() + grid.height(), View().height() - (11 * h) / 4);
+
     Tree().SelectNode(StoryNode());
     EXPECT_EQ(View().GetSheet(), nullptr);
     EXPECT_EQ(View().ShownText(), "story: Login");

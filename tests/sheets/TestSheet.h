@@ -115,6 +115,7 @@ private:
     Task& task_;
 };
 
+// Also holds a grid that stretches with the sheet.
 class CountingPage : public BasePage {
 public:
     CountingPage() : BasePage(QStringLiteral("Counting"), nullptr) {}
@@ -122,6 +123,15 @@ public:
     void RefreshData() override { ++refreshes; }
     int loads = 0;
     int refreshes = 0;
+    QWidget* grid = nullptr;
+
+protected:
+    void OnInitDialog() override {
+        grid = new QWidget(this);
+        grid->move(10, 10);
+        SetGridControl(grid);
+        BasePage::OnInitDialog();
+    }
 };
 
 class TestSheet : public BaseSheet {

@@ -3,6 +3,7 @@
 // redone and saved. CTest runs this suite a second time under a German
 // locale, where the C library writes "2,5": the page must still show and
 // store "2.5".
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -13,7 +14,12 @@
 #include <cstdlib>
 
 #include "TaskSheetFixture.h"
+#include "grid/IterationGrid.h"
 #include "model/Iteration.h"
+#include "sheets/IterationGeneralPage.h"
+#include "sheets/IterationPropSheet.h"
+#include "sheets/IterationStoryPage.h"
+#include "sheets/WeekendListBox.h"
 #include "model/Story.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
@@ -148,6 +154,56 @@ TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
     EXPECT_TRUE(Document().IsModified());
     ASSERT_TRUE(app->Router().Execute(cmd::Redo));
     EXPECT_EQ(Tests().days[3].doneDuringDay, 2.5f);
+}
+
+TEST_F(MainWindowTest, AnIterationsTabsCalendarAndDayOfWorkAreAppliedUndoneAndSaved) {
+    TreeView& tree = *Document().GetTreeView();
+    Iteration& iteration = *Document().GetProject().iterations[0];
+    tree.SelectNode(tree.NodeOf(&iteration));
+    auto* sheet = dynamic_cast<IterationPropSheet*>(Document().GetView()->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    for (int tab = IterationPropSheet::TabCount - 1; tab >= 0; --tab) {
+        ASSERT_TRUE(sheet->ChangePage(tab)) << tab;
+        Idle();
+    }
+
+    // A day of work on the Stories tab: Tests, 3 done and 1 left on day 4.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Stories));
+    IterationGrid& grid = *sheet->StoryPage()->Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        if (grid.GetItemText(r, 1) == u"Tests") row = r;
+    ASSERT_GT(row, 0);
+    TypeIntoGridCell(grid, row, 8, "3/1");
+    Idle();
+    QPushButton& apply = *sheet->ApplyButton();
+    ASSERT_EQ(apply.text(), "Apply");
+    apply.click();
+    ASSERT_TRUE(prompt->shown.empty()) << prompt->Text(0);
+    Task& tests = *iteration.stories[0]->tasks[1];
+    EXPECT_EQ(tests.days[3].doneDuringDay, 3.0f);
+    EXPECT_EQ(tests.days[3].todo, 1.0f);
+
+    // The calendar: Friday without work, in English whatever the locale.
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::General));
+    IterationGeneralPage& general = *sheet->GeneralPage();
+    EXPECT_EQ(general.WorkList()->item(4)->text(), "06 Mar 26, Fri");
+    EXPECT_EQ(general.TrackPicker()->text(), "05 Mar 26");
+    general.WorkList()->item(4)->setSelected(true);
+    general.OnMoveSelected(true);
+    Idle();
+    apply.click();
+    EXPECT_EQ(iteration.workDay.size(), 4u);
+
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    EXPECT_EQ(iteration.workDay.size(), 5u);
+    ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+    KestrelmondeDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(path.toStdU16String()));
+    const Iteration& saved = *reopened.GetProject().iterations[0];
+    EXPECT_EQ(saved.workDay.size(), 5u);
+    EXPECT_EQ(saved.stories[0]->tasks[1]->days[3].doneDuringDay, 3.0f);
+    EXPECT_EQ(reopened.GetProject().iterationLastActiveIndex, IterationPropSheet::General);
 }
 
 }  // namespace km::test

@@ -1,0 +1,124 @@
+// The iteration sheet on the generated large project (50 stories of 20
+// tasks over 60 work days per iteration): selecting an iteration until its
+// sheet is painted, on the General tab and on the Stories tab, and one
+// apply of a day's edit on the Stories tab with the refresh of every other
+// page that has been shown.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+
+#include "generator/ProjectGenerator.h"
+#include "grid/IterationGrid.h"
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "platform/ScriptedPrompt.h"
+#include "sheets/IterationPropSheet.h"
+#include "sheets/IterationStoryPage.h"
+#include "sheets/PropertySheets.h"
+#include "sheets/SheetEnvironment.h"
+#include "shell/ChildFrame.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
+
+namespace {
+
+using namespace km;
+
+struct Window {
+    ScriptedPrompt prompt;
+    std::unique_ptr<KestrelmondeDoc> doc;
+    std::unique_ptr<ChildFrame> frame;
+
+    Window() {
+        InstallPropertySheets();
+        doc = std::make_unique<KestrelmondeDoc>();
+        frame = std::make_unique<ChildFrame>(*doc);
+        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return doc.get(); };
+        GetSheetEnvironment().setValidationText = [](const std::u16string&) {};
+        doc->GetProject().CopyFrom(*bench::GenerateProject());
+        frame->Tree()->RebuildTree();
+        frame->resize(1200, 800);
+        frame->show();
+        QApplication::processEvents();
+    }
+    // The last iterations: the very last is tracked halfway.
+    Iteration& IterationAt(int index) const {
+        auto& iterations = doc->GetProject().iterations;
+        return *iterations[iterations.size() - 1 - index % 2];
+    }
+    void Select(Iteration& iteration) const { frame->Tree()->SelectNode(frame->Tree()->NodeOf(&iteration)); }
+    IterationPropSheet* Sheet() const { return dynamic_cast<IterationPropSheet*>(frame->View()->GetSheet()); }
+};
+
+Window& GetWindow() {
+    static auto* window = new Window;
+    return *window;
+}
+
+// Argument: the tab the project remembers (0 General, 1 Stories).
+void BM_SelectIterationUntilPainted(benchmark::State& state) {
+    Window& w = GetWindow();
+    int next = 0;
+    for (auto _ : state) {
+        w.doc->GetProject().iterationLastActiveIndex = static_cast<int>(state.range(0));
+        w.Select(w.IterationAt(next++));
+        w.frame->View()->repaint();
+    }
+    if (!w.Sheet()) state.SkipWithError("no iteration sheet");
+}
+BENCHMARK(BM_SelectIterationUntilPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyOnStoriesTab(benchmark::State& state) {
+    Window& w = GetWindow();
+    w.Select(w.IterationAt(1));
+    w.Select(w.IterationAt(0));
+    IterationPropSheet* sheet = w.Sheet();
+    if (!sheet) return state.SkipWithError("no iteration sheet");
+    // Every page shown once, so that every page refreshes after the apply.
+    for (int tab = IterationPropSheet::TabCount - 1; tab >= IterationPropSheet::Stories; --tab) sheet->ChangePage(tab);
+    IterationGrid& grid = *sheet->StoryPage()->Grid();
+    // A day on which a task's running total grew by more than a half:
+    // half an hour less stays between its neighbours, a valid edit, and so
+    // is the way back.
+    auto number = [&](int r, int c) { return QString::fromStdU16String(grid.GetItemText(r, c)).toDouble(); };
+    int row = -1, col = -1;
+    for (int r = IterationGrid::kFixedRows; r < grid.GetRowCount() && row < 0; ++r) {
+        const std::u16string label = grid.GetItemText(r, 0);
+        if (label.empty() || label[0] < u'0' || label[0] > u'9') continue;
+        for (int c = grid.GetColumnCount() - 1; c > IterationGrid::kFixedColumns && row < 0; --c) {
+            if (number(r, c) - 0.5 > number(r, c - 1)) row = r, col = c;
+        }
+    }
+    if (row < 0) return state.SkipWithError("no task row to edit");
+    const std::u16string original = grid.GetItemText(row, col);
+    const std::u16string earlier = QString::number(number(row, col) - 0.5).toStdU16String();
+    grid.SetItemText(row, col, earlier);
+    if (sheet->ActivePageIndex() != IterationPropSheet::Stories || !sheet->IsActivePageModified())
+        return state.SkipWithError("no edit on the Stories tab");
+    int flip = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.SetItemText(row, col, (flip++ % 2) ? original : earlier);
+        state.ResumeTiming();
+        sheet->PressApply();
+    }
+    state.counters["undo_steps"] = static_cast<double>(w.doc->GetProject().undoHistory->undoStack.size());
+    state.counters["messages"] = static_cast<double>(w.prompt.shown.size());
+}
+BENCHMARK(BM_ApplyOnStoriesTab)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,6 +36,8 @@ void BasePage::CreateWindow() {
 
 void BasePage::OnInitDialog() {
     CreateThemedTabBrush(tabBrush_, *this);
+    // The derived page has built its controls by now.
+    for (QWidget* child : findChildren<QWidget*>()) ThemedCtlColor(*this, *child, tabBrush_);
     LoadControls();
     PlaceGridControl();
 }

@@ -36,7 +36,6 @@
 #include "sheets/DataExchange.h"
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
-#include "sheets/ThemedSurfaces.h"
 
 namespace km {
 
@@ -147,7 +146,6 @@ void TaskGeneralPage::BuildControls() {
         current_->hide();
         currentLabel_->hide();
     }
-    for (QWidget* child : findChildren<QWidget*>()) ThemedCtlColor(*this, *child, TabBrush());
 }
 
 void TaskGeneralPage::FillAssigneeList(QComboBox& list, int slot) {

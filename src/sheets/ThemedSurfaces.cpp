@@ -62,8 +62,8 @@ bool DrawThemedTabBackground(const QWidget& window, QPainter& painter) {
     return true;
 }
 
-bool ThemedCtlColor([[maybe_unused]] const QWidget& page, QWidget& child, const QBrush& brush) {
-    if (!ThemeApplies() || brush.style() == Qt::NoBrush || KeepsOwnBackground(child)) return false;
+bool ThemedCtlColor([[maybe_unused]] const QWidget& page, QWidget& child, [[maybe_unused]] const QBrush& brush) {
+    if (!ThemeApplies() || KeepsOwnBackground(child)) return false;
     child.setAutoFillBackground(false);
     child.setAttribute(Qt::WA_TranslucentBackground, false);
     return true;

@@ -22,7 +22,8 @@ void CreateThemedTabBrush(QBrush& brush, const QWidget& window);
 bool DrawThemedTabBackground(const QWidget& window, QPainter& painter);
 
 // Lets the page's body show through one child: labels, check boxes and
-// buttons become transparent; edits, combo boxes and lists keep their own
+// buttons become transparent (they show what the page paints, so the
+// brush is not needed for it); edits, combo boxes and lists keep their own
 // background. False when nothing was done.
 bool ThemedCtlColor(const QWidget& page, QWidget& child, const QBrush& brush);
 

@@ -56,6 +56,7 @@ void ApplicationMenu::SetRecentList(const QString& caption, int width,
     for (QAction* action : entries) {
         auto* button = new RibbonButton(action, QString(), QIcon(), QString(), RibbonButtonSize::Small, this);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->SetLeftAligned(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QToolButton::clicked, this, &QWidget::hide);
         right_->addWidget(button);

@@ -61,8 +61,10 @@ ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, Q
         frame->installEventFilter(this);
         frame->setWindowTitle(FrameTitle(*raw));
         frame->setWindowModified(raw->IsModified());
-        // A frame made maximised keeps that state once it is in the area.
+        // A frame made maximised keeps that state once it is in the area. The
+        // state is set again there: set before, it never took the area's size.
         const bool maximised = frame->windowState() & Qt::WindowMaximized;
+        frame->setWindowState(frame->windowState() & ~Qt::WindowMaximized);
         if (area_) area_->addSubWindow(frame);
         if (maximised) frame->showMaximized();
         else frame->show();

@@ -216,6 +216,9 @@ void MainFrame::BuildHomeCategory() {
     RibbonPanel* general2 = home->AddPanel(Tr("General"), ThemeIcon("preferences-desktop-locale"));
     CreateLanguageButton(general2);
     large(general2, cmd::ContactUs, "Contact us", 12, "Send email to Kestrelmonde support team with question or note");
+    // Collapsed, two panels named "General" would look alike: this one
+    // goes by its first button.
+    general2->SetCollapsedCaption(QStringLiteral("Language"));
 }
 
 void MainFrame::BuildWindowCategory() {

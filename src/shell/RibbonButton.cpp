@@ -1,6 +1,8 @@
 #include "shell/RibbonButton.h"
 
 #include <QAction>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace km {
 
@@ -77,6 +79,25 @@ void RibbonButton::Sync() {
     setEnabled(action_->isEnabled());
     setCheckable(action_->isCheckable());
     if (action_->isCheckable()) setChecked(action_->isChecked());
+}
+
+void RibbonButton::paintEvent(QPaintEvent* event) {
+    if (!leftAligned_) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    // The style centres a tool button's text: the panel is drawn without
+    // it and the text put at the left.
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    const QRect area = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)
+                           .adjusted(6, 0, -4, 0);
+    painter.drawItemText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                         caption, QPalette::ButtonText);
 }
 
 }  // namespace km

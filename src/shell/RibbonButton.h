@@ -24,11 +24,18 @@ public:
     // A caption of two or more words on two lines, broken near its middle.
     static QString TwoLineCaption(const QString& text);
 
+    // Text at the left edge, as a list of entries reads (the recent files).
+    void SetLeftAligned(bool left) { leftAligned_ = left; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void Sync();
 
     QAction* action_;
     QString text_;
+    bool leftAligned_ = false;
 };
 
 // The caption of a button: mnemonics ("&") removed, "&&" kept as "&".

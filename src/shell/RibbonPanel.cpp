@@ -166,6 +166,14 @@ int RibbonPanel::ExpandedWidth() const {
     return std::max(content_->sizeHint().width() + 6, captionWidth);
 }
 
+void RibbonPanel::SetCollapsedCaption(const QString& caption) {
+    collapsedButton_->setText(RibbonButton::TwoLineCaption(caption) + QStringLiteral(" \u25BE"));
+}
+
+QString RibbonPanel::CollapsedCaption() const {
+    return collapsedButton_->text().chopped(2).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 int RibbonPanel::CollapsedWidth() const {
     return std::max(collapsedButton_->sizeHint().width(), caption_->sizeHint().width()) + 8;
 }

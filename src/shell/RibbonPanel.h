@@ -44,6 +44,10 @@ public:
     int CollapsedWidth() const;
     bool IsCollapsed() const { return collapsed_; }
     void SetCollapsed(bool collapsed);
+    // The collapsed button's caption, where the title alone would repeat
+    // another panel's.
+    void SetCollapsedCaption(const QString& caption);
+    QString CollapsedCaption() const;
     // Opens the collapsed panel's elements below its button.
     void ShowPopup();
 

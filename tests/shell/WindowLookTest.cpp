@@ -11,7 +11,11 @@
 #include "FrameFixture.h"
 #include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
+#include "shell/ApplicationMenu.h"
 #include "shell/RibbonBar.h"
+#include "shell/RibbonButton.h"
+#include "shell/RibbonCategory.h"
+#include "shell/RibbonPanel.h"
 
 namespace km::test {
 namespace {
@@ -76,6 +80,28 @@ TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
     // at the end of the tab row.
     EXPECT_NE(seen.at(cmd::AppAbout), seen.at(cmd::FileSave));
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST_F(WindowLookTest, CollapsedPanelsNeverShareANameAndRecentFilesReadFromTheLeft) {
+    for (RibbonCategory* category : frame->GetRibbonBar()->Categories()) {
+        QStringList captions;
+        for (RibbonPanel* panel : category->Panels()) captions << panel->CollapsedCaption();
+        EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(QLatin1Char(',')).toStdString();
+    }
+
+    recent.Add(u"/tmp/a-rather-short-name.kstz");
+    frame->RefreshRecentFiles();
+    RibbonButton* entry = frame->GetRibbonBar()->GetApplicationMenu()->RecentButtons().at(0);
+    entry->resize(300, entry->sizeHint().height());
+    const QImage image = entry->grab().toImage();
+    int firstInk = image.width();
+    for (int x = 0; x < image.width() && firstInk == image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 200) {  // the entry may be greyed
+                firstInk = x;
+                break;
+            }
+    EXPECT_LT(firstInk, 20) << entry->text().toStdString();  // centred text would start near 100
 }
 
 }  // namespace

@@ -24,16 +24,60 @@ macro(km_find_dependencies)
   endif()
 endmacro()
 
-function(km_add_subdirs)
+# km_add_subdirs(<folder...>) adds the folders; km_skip_subdirs(<folder...>)
+# names the folders an option leaves out. Either way a listed folder must
+# exist, and km_check_subdirs() then fails for a folder with a CMakeLists.txt
+# that nobody lists, so no folder is silently left out of the build.
+function(km_list_subdirs)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "The folder ${dir} is listed in the root CMakeLists.txt but has no CMakeLists.txt")
     endif()
+    set_property(GLOBAL APPEND PROPERTY KM_LISTED_SUBDIRS ${dir})
   endforeach()
 endfunction()
 
-# km_library(<target> [LIBS <targets...>]) builds the folder's .cpp files
-# into a static library whose include root is src/.
+function(km_add_subdirs)
+  km_list_subdirs(${ARGN})
+  foreach(dir IN LISTS ARGN)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir})
+  endforeach()
+endfunction()
+
+function(km_skip_subdirs)
+  km_list_subdirs(${ARGN})
+endfunction()
+
+# A folder that its parent adds itself (add_subdirectory(<name>) in the
+# parent's CMakeLists.txt) needs no entry of its own.
+function(km_check_subdirs)
+  get_property(listed GLOBAL PROPERTY KM_LISTED_SUBDIRS)
+  file(GLOB_RECURSE found RELATIVE ${CMAKE_SOURCE_DIR}
+       ${CMAKE_SOURCE_DIR}/src/*/CMakeLists.txt ${CMAKE_SOURCE_DIR}/tests/*/CMakeLists.txt
+       ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt ${CMAKE_SOURCE_DIR}/bench/*/CMakeLists.txt
+       ${CMAKE_SOURCE_DIR}/fuzz/CMakeLists.txt)
+  foreach(file IN LISTS found)
+    get_filename_component(dir ${file} DIRECTORY)
+    if(dir IN_LIST listed)
+      continue()
+    endif()
+    get_filename_component(parent ${dir} DIRECTORY)
+    get_filename_component(name ${dir} NAME)
+    set(parentFile ${CMAKE_SOURCE_DIR}/${parent}/CMakeLists.txt)
+    if(EXISTS ${parentFile})
+      file(READ ${parentFile} parentText)
+      if(parentText MATCHES "add_subdirectory\\(${name}[ )]")
+        continue()
+      endif()
+    endif()
+    message(FATAL_ERROR "The folder ${dir} has a CMakeLists.txt but is not listed in the root CMakeLists.txt")
+  endforeach()
+endfunction()
+
+# km_library(<target> [LIBS <targets...> [PRIVATE <targets...>]]) builds the
+# folder's .cpp files into a static library whose include root is src/. LIBS
+# names what the folder's headers need (passed on to whoever links the
+# library); after PRIVATE comes what only its sources need.
 function(km_library target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

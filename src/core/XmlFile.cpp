@@ -71,6 +71,16 @@ void IgnoreXmlError(void*, xmlErrorPtr) {}
 
 }  // namespace
 
+void InitXmlLibrary() {
+    xmlInitParser();
+    // Warns when the library is older than the one the program was built on.
+    xmlCheckVersion(20707);
+}
+
+void CleanupXmlLibrary() {
+    xmlCleanupParser();
+}
+
 std::string GetXmlStringAttribute(xmlNodePtr element, const char* name) {
     if (!element) return {};
     xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));

@@ -9,6 +9,11 @@
 
 namespace km {
 
+// libxml2's process-wide state: set up once at start, before any thread
+// parses, and released at exit.
+void InitXmlLibrary();
+void CleanupXmlLibrary();
+
 std::string GetXmlStringAttribute(xmlNodePtr element, const char* name);
 bool GetXmlBoolAttribute(xmlNodePtr element, const char* name);
 xmlNodePtr FindChildElement(xmlNodePtr element, const char* name);

@@ -7,10 +7,6 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
-#include <curl/curl.h>
-#include <libxml/parser.h>
-#include <libxml/xmlversion.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +15,9 @@
 #include "core/OpenSslLocks.h"
 #include "core/Options.h"
 #include "core/Translator.h"
+#include "core/XmlFile.h"
 #include "platform/UserPrompt.h"
+#include "server/NetworkLibrary.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
@@ -98,8 +96,8 @@ void KestrelmondeApp::SetProfile(std::unique_ptr<ProfileStore> profile) {
 bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
 
-    const CURLcode curlResult = curl_global_init(CURL_GLOBAL_ALL);
-    if (curlResult != CURLE_OK) {
+    const int curlResult = InitNetworkLibrary();
+    if (curlResult != 0) {
         ShowMessage(FormatTranslatedMessageInt("MessageBox", "Error initializing network subsystem: %1%.",
                                                static_cast<long long>(curlResult)));
         return false;
@@ -107,8 +105,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     curlReady_ = true;
 
     SetupOpenSslLocks();
-    xmlInitParser();
-    xmlCheckVersion(20707);
+    InitXmlLibrary();
     librariesReady_ = true;
 
     options_ = std::make_shared<Options>();
@@ -193,7 +190,7 @@ int KestrelmondeApp::ExitInstance(int code) {
     stop_ = true;
     tasks_.Wait();
     if (librariesReady_) {
-        xmlCleanupParser();
+        CleanupXmlLibrary();
         CleanupOpenSslLocks();
         librariesReady_ = false;
     }

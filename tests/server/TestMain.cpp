@@ -2,13 +2,13 @@
 // application does at start-up, and keep every options file they write in a
 // folder of their own.
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <csignal>
 #include <cstdlib>
 
+#include "core/XmlFile.h"
+#include "server/NetworkLibrary.h"
 #include "server/ServerTestTools.h"
 
 int main(int argc, char** argv)
@@ -19,11 +19,11 @@ int main(int argc, char** argv)
     km::test::TempDir home;
     setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    if (km::InitNetworkLibrary() != 0)
         return 1;
-    xmlInitParser();
+    km::InitXmlLibrary();
     const int result = RUN_ALL_TESTS();
-    xmlCleanupParser();
-    curl_global_cleanup();
+    km::CleanupXmlLibrary();
+    km::CleanupNetworkLibrary();
     return result;
 }

@@ -109,6 +109,20 @@ TEST_F(GeneralPageTest, ScheduleChecks) {
     EXPECT_EQ(page.NoWorkList()->count(), 0);
 }
 
+TEST_F(GeneralPageTest, ScheduleChecksInIterationWording) {
+    IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
+    SetDay(page.TrackPicker(), 2026, 2, 28);
+    EXPECT_EQ(Check(page), "Iteration Track Date cannot be before iteration start.");
+    SetDay(page.TrackPicker(), 2026, 3, 9);
+    EXPECT_EQ(Check(page), "Iteration Track Date cannot be after iteration end.");
+    SetDay(page.TrackPicker(), 2026, 3, 5);
+    SetDay(page.StartPicker(), 2026, 3, 9);
+    EXPECT_EQ(Check(page), "Iteration start cannot be after iteration end.");
+    SetDay(page.StartPicker(), 2026, 3, 2);
+    SetDay(page.EndPicker(), 2027, 3, 3);
+    EXPECT_EQ(Check(page), "Iteration cannot be longer than one year.");
+}
+
 TEST_F(GeneralPageTest, NoWorkDatesOutsideANewScheduleAreDropped) {
     IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
     page.WorkList()->item(4)->setSelected(true);  // Friday

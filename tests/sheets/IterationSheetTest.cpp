@@ -5,8 +5,14 @@
 
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 
+#include "core/TextEncoding.h"
+#include "export/Exporter.h"
+#include "export/ExportSources.h"
+#include "export/dialog/ExcelExportDlg.h"
 #include "grid/IterationGrid.h"
+#include "grid/ReadinessGrid.h"
 #include "grid/ResourceGrid.h"
 #include "grid/SummaryGrid.h"
 #include "grid/WorkloadGrid.h"
@@ -107,6 +113,73 @@ TEST_F(IterationSheetTest, BudgetTabAsksForThePasswordAndGoesBackWhenRefused) {
     ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Resources));
     EXPECT_EQ(Select(*doc)->ActivePageIndex(), IterationPropSheet::Resources);
     EXPECT_EQ(dialogs.titles.size(), 3u);
+}
+
+TEST_F(IterationSheetTest, AStoryIdOfTheReadinessReportOpensThatStory) {
+    KestrelmondeDoc* doc = Open("timegrid-xp.kstt");
+    ASSERT_TRUE(doc);
+    IterationPropSheet* sheet = Select(*doc);
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Readiness));
+    ReadinessGrid& grid = *sheet->ReadinessPage()->Grid();
+    const int row = FindRow(grid, 0, u"S-2");
+    ASSERT_GT(row, 0);
+    CCellID cell(row, 0);
+    grid.OnFixedColumnClick(cell);
+    // The selection waits for the click to be handled: the sheet is still there.
+    EXPECT_EQ(Frame(*doc).View()->GetSheet(), sheet);
+    Idle();
+    QTreeWidgetItem* current = Frame(*doc).Tree()->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(TreeView::ObjectOf(current), doc->GetProject().iterations[0]->stories[1].get());
+}
+
+// What a writer is given: sheet name, subtitle and the first header text.
+class GridRecorder final : public Exporter {
+public:
+    bool ExportGrid(const ExportGridSource& grid, const std::u16string&, const std::u16string& sheet,
+                    const std::u16string& sub, const std::u16string&) override {
+        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " + WideToUtf8(grid.GetCell(0, 1).text));
+        return true;
+    }
+    bool ExportChart(ExportChartSource&, const std::u16string&, const std::u16string&, const std::u16string&,
+                     const std::u16string&) override {
+        return false;
+    }
+    std::string GetExtension() override { return "ods"; }
+    std::string GetFilterName() const override { return "Spreadsheet"; }
+    std::string GetTitle() const override { return "Export"; }
+    std::string GetWaitText() const override { return "Wait"; }
+    std::vector<std::string> exported;
+};
+
+TEST_F(IterationSheetTest, GridTabsExportUnderTheirSheetNames) {
+    KestrelmondeDoc* doc = Open("timegrid-xp.kstt");
+    ASSERT_TRUE(doc);
+    doc->workTypeFilter = 1;
+    doc->lastDayOnly = true;
+    IterationPropSheet* sheet = Select(*doc);
+    QTemporaryDir target;
+    auto chooser = ExcelExportDlg::SetSavePathChooser(
+        [&](const QString&, const QString&, const QString&) -> std::optional<std::u16string> {
+            return target.filePath("out.ods").toStdU16String();
+        });
+    auto opener = ExcelExportDlg::SetFileOpener([](const std::u16string&) {});
+    GridRecorder writer;
+    EXPECT_FALSE(sheet->GeneralPage()->CanExport());
+    for (int tab : {IterationPropSheet::Stories, IterationPropSheet::Resources, IterationPropSheet::Readiness,
+                    IterationPropSheet::Summary, IterationPropSheet::Workload}) {
+        ASSERT_TRUE(sheet->ChangePage(tab));
+        ASSERT_TRUE(sheet->GetPage(tab)->CanExport());
+        sheet->GetPage(tab)->Export(writer);
+    }
+    ExcelExportDlg::SetSavePathChooser(chooser);
+    ExcelExportDlg::SetFileOpener(opener);
+    EXPECT_EQ(writer.exported, (std::vector<std::string>{
+                                   "Stories | Work Type: Coding; Last Day only | ",
+                                   "Resources & Budget |  | ",
+                                   "Story Readiness Report |  | Story Name",
+                                   "Summary Report |  | Implementation",
+                                   "Workload Report |  | Assigned"}));
 }
 
 TEST_F(IterationSheetTest, ADayOfWorkFromOpeningToSavingAndReopening) {

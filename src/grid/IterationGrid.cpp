@@ -9,6 +9,7 @@
 #include "model/Iteration.h"
 
 #include <QCursor>
+#include <QResizeEvent>
 
 namespace km {
 
@@ -35,6 +36,7 @@ IterationGrid::~IterationGrid() = default;
 void IterationGrid::Rebuild()
 {
     sizedOnce_ = false;
+    scrollOnResize_ = true;
     ResetProgramGrid(*this);
     const int shown = ShownDayCount(context_, iteration_ ? iteration_->GetPassedDayCount() : 0);
     dateRow_->Fill(shown);
@@ -98,6 +100,16 @@ void IterationGrid::OnFixedColumnClick(CCellID& cell)
         object = blocks_.GetStoryOfRow(cell.row);
     if (object && context_->RequestNodeSelection(*object))
         ForgetLeftButtonDown();
+}
+
+void IterationGrid::resizeEvent(QResizeEvent* event)
+{
+    CGridCtrl::resizeEvent(event);
+    if (!scrollOnResize_ || viewport()->width() <= 0)
+        return;
+    scrollOnResize_ = false;
+    if (GetRowCount() > 0 && GetColumnCount() > 0)
+        ScrollToLastColumn();
 }
 
 void IterationGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown)

@@ -49,6 +49,8 @@ public:
 
 protected:
     void OnMouseMove(QPoint point, bool leftDown, bool rightDown) override;
+    // The latest day comes into view once the grid has its size on the page.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     GridDocumentContext* context_;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<DateRow> dateRow_;
     std::vector<std::unique_ptr<BaseRow>> totalRows_;
     bool sizedOnce_ = false;
+    bool scrollOnResize_ = false;
 };
 
 }  // namespace km

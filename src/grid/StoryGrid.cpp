@@ -10,6 +10,7 @@
 #include "model/Story.h"
 
 #include <QCursor>
+#include <QResizeEvent>
 
 namespace km {
 
@@ -34,6 +35,7 @@ StoryGrid::~StoryGrid() = default;
 void StoryGrid::Rebuild()
 {
     sizedOnce_ = false;
+    scrollOnResize_ = true;
     ResetProgramGrid(*this);
     const Iteration* iteration = story_ ? story_->owner : nullptr;
     const int shown = ShownDayCount(context_, iteration ? iteration->GetPassedDayCount() : 0);
@@ -104,6 +106,16 @@ void StoryGrid::OnFixedColumnClick(CCellID& cell)
             ForgetLeftButtonDown();
         return;
     }
+}
+
+void StoryGrid::resizeEvent(QResizeEvent* event)
+{
+    CGridCtrl::resizeEvent(event);
+    if (!scrollOnResize_ || viewport()->width() <= 0)
+        return;
+    scrollOnResize_ = false;
+    if (GetRowCount() > 0 && GetColumnCount() > 0)
+        ScrollToLastColumn();
 }
 
 void StoryGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown)

@@ -10,7 +10,6 @@
 #include "sheets/DataExchange.h"
 #include "shell/KestrelmondeDoc.h"
 
-#include <QTimer>
 
 namespace km {
 
@@ -45,11 +44,6 @@ void StoryTaskPage::LoadControls()
     grid_->LoadValues();
     if (grid_->GetRowCount() > 0 && grid_->GetColumnCount() > 0)
         grid_->ScrollToLastColumn();
-    // Again once the grid has its size on the page: the latest day in view.
-    QTimer::singleShot(0, grid_, [grid = grid_] {
-        if (grid->GetRowCount() > 0 && grid->GetColumnCount() > 0)
-            grid->ScrollToLastColumn();
-    });
 }
 
 bool StoryTaskPage::IsModified() const

@@ -300,5 +300,28 @@ TEST_F(IterationGridWindow, TheHandCursorShowsOverLinks)
     EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
+TEST(IterationGridShown, TheLatestDayComesIntoViewOnceTheGridHasItsSize)
+{
+    GridFixture fixture("timegrid-xp.kstt");
+    TestGridContext context;
+    // As on a page: built and filled while still a child of its default size.
+    QWidget page;
+    auto* grid = new IterationGrid(&context, fixture.GetIteration(), &page, test::MakeMeasurer());
+    grid->Rebuild();
+    grid->LoadValues();
+    grid->ScrollToLastColumn();
+    // Room for the label columns and about two days.
+    const int width = grid->GetFixedColumnsWidth() + 2 * grid->GetColumnWidth(5) + 30;
+    ASSERT_LT(width, grid->GetTotalWidth());
+    page.resize(width, 300);
+    grid->setGeometry(0, 0, width, 300);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    GridRect last;
+    ASSERT_TRUE(grid->GetCellBounds(0, grid->GetColumnCount() - 1, last));
+    EXPECT_GT(last.left, grid->GetFixedColumnsWidth());
+    EXPECT_LT(last.left, width);
+}
+
 }  // namespace
 }  // namespace km

@@ -1,0 +1,172 @@
+// From the main window: a project file opened by the application, an
+// iteration's Stories tab selected in its sheet, and the ribbon's two export
+// commands writing files that LibreOffice reads back.
+#include "ExportTestTools.h"
+#include "export/dialog/ExcelExportDlg.h"
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/Story.h"
+#include "platform/ScriptedPrompt.h"
+#include "sheets/BasePage.h"
+#include "sheets/BaseSheet.h"
+#include "sheets/PropertySheets.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRouter.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/MainFrame.h"
+#include "shell/TreeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+
+namespace km {
+namespace {
+
+using namespace test;
+
+// The user's folders and the instance socket point into a private folder.
+class PrivateFolders {
+public:
+    PrivateFolders() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+    }
+    ~PrivateFolders() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class ExportMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<KestrelmondeApp>();
+        InstallPropertySheets();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->Hooks().watchServerDocuments = [](std::stop_token) {};
+        app->Hooks().checkForNewVersion = [] { return false; };
+        previousChooser_ = ExcelExportDlg::SetSavePathChooser(
+            [this](const QString&, const QString& name, const QString& ext) -> std::optional<std::u16string> {
+                const std::string path = folder.File((name + "." + ext).toStdString());
+                return std::u16string(path.begin(), path.end());
+            });
+    }
+    void TearDown() override {
+        scripted.reset();
+        ExcelExportDlg::SetSavePathChooser(previousChooser_);
+        app->ExitInstance(0);
+        app.reset();
+        KestrelmondeView::SetSheetFactory(nullptr);
+    }
+
+    KestrelmondeDoc& Document() const {
+        return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
+    }
+
+    // Selects the object's node, then the tab, as a user clicks them.
+    void ShowTab(const ModelObject* object, const QString& tab) {
+        KestrelmondeDoc& document = Document();
+        TreeView& tree = *document.GetTreeView();
+        tree.SelectNode(tree.NodeOf(object));
+        QApplication::processEvents();
+        auto* sheet = dynamic_cast<BaseSheet*>(document.GetView()->GetSheet());
+        ASSERT_NE(sheet, nullptr) << "the object has no sheet";
+        int index = -1;
+        for (size_t i = 0; i < sheet->Pages().size(); ++i)
+            if (sheet->Pages()[i]->Title() == tab) index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << "the sheet has no tab " << tab.toStdString();
+        ASSERT_TRUE(sheet->ChangePage(index));
+        QApplication::processEvents();
+    }
+
+    // Both ribbon commands, the OpenDocument one from the tree and the
+    // workbook one from the view; the files are named after the sheet.
+    void ExportBothWays(const std::string& sheetName, const std::string& title, const std::string& text) {
+        ScriptedPrompt& prompt = *scripted;
+        CommandRouter& router = app->Router();
+        router.UpdateAll();
+        ASSERT_TRUE(router.Action(cmd::ExportOds)->isEnabled());
+        ASSERT_TRUE(router.Action(cmd::ExportExcel)->isEnabled());
+        const size_t before = prompt.shown.size();
+        Document().GetTreeView()->setFocus();
+        prompt.Answer(PromptAnswer::No);
+        EXPECT_TRUE(router.Execute(cmd::ExportOds));
+        // A click into the page's grid puts the view's pane on the route;
+        // the main window is active again once the export dialog is gone.
+        QWidget* main = app->GetMainFrame();
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+        QApplication::processEvents();
+        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        QWidget* grid = sheet->GetActivePage()->GridControl();
+        (grid ? grid : static_cast<QWidget*>(sheet->GetActivePage()))->setFocus();
+        ASSERT_TRUE(Document().GetView()->isAncestorOf(QApplication::focusWidget()));
+        prompt.Answer(PromptAnswer::No);
+        EXPECT_TRUE(router.Execute(cmd::ExportExcel));
+        ASSERT_EQ(prompt.shown.size(), before + 2);
+        for (size_t i = before; i < prompt.shown.size(); ++i)
+            EXPECT_EQ(prompt.Text(i), "File has been saved successfully. Do you want to open it now?");
+        const std::string ods = folder.File(sheetName + ".ods");
+        const std::string xlsx = folder.File(sheetName + ".xlsx");
+        ASSERT_TRUE(std::filesystem::exists(ods));
+        ASSERT_TRUE(std::filesystem::exists(xlsx));
+        EXPECT_TRUE(XmlLintAccepts(ZipEntry(ods, "content.xml"), folder.Path()));
+        if (!HaveSoffice()) return;
+        for (const std::string& file : {ods, xlsx}) {
+            const std::string csv = SofficeCsv(file, folder.Path());
+            EXPECT_EQ(csv.rfind(title, 0), 0u) << file << "\n" << csv;
+            EXPECT_NE(csv.find(text), std::string::npos) << file << "\n" << csv;
+        }
+    }
+
+    void OpenFixture() {
+        const std::string fixture = folder.File("project.kstt");
+        std::filesystem::copy_file(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt", fixture);
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde", QString::fromStdString(fixture)}));
+        scripted.emplace();
+    }
+
+    Iteration& FirstIteration() const { return *Document().GetProject().iterations[0]; }
+
+    PrivateFolders folders;
+    TempFolder folder;
+    std::unique_ptr<KestrelmondeApp> app;
+    // Installed after the start, which installs the application's own.
+    std::optional<ScriptedPrompt> scripted;
+
+private:
+    ExcelExportDlg::SavePathChooser previousChooser_;
+};
+
+TEST_F(ExportMainWindowTest, StoryTasksTabExportsThroughTheRibbonToBothFormats) {
+    ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    ASSERT_NO_FATAL_FAILURE(ShowTab(FirstIteration().stories[0].get(), "Tasks"));
+    ExportBothWays("Tasks", "Sample -> Iteration 1 -> Login -> Tasks", "Form");
+}
+
+}  // namespace
+}  // namespace km

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -144,6 +145,23 @@ inline std::string ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One LibreOffice run for many files (it starts slowly); the CSV of each
+// file by its path. Files of one call must differ in their stems.
+inline std::map<std::string, std::string> SofficeCsvs(const std::vector<std::string>& files,
+                                                      const std::string& folder, const std::string& outName) {
+    const std::string out = folder + "/" + outName;
+    std::filesystem::create_directories(out);
+    std::string command = "soffice -env:UserInstallation=file://" + folder +
+                          "/lo-profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                          Quote(out);
+    for (const std::string& file : files) command += " " + Quote(file);
+    RunCommand(command);
+    std::map<std::string, std::string> csvs;
+    for (const std::string& file : files)
+        csvs[file] = ReadFile(out + "/" + std::filesystem::path(file).stem().string() + ".csv");
+    return csvs;
 }
 
 }  // namespace km::test

@@ -3,6 +3,8 @@
 // commands writing files that LibreOffice reads back.
 #include "ExportTestTools.h"
 #include "export/dialog/ExcelExportDlg.h"
+#include "grid/control/CGridCtrl.h"
+#include "sheets/ChartPage.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Story.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -103,6 +106,15 @@ protected:
         QApplication::processEvents();
     }
 
+    // The main window is active again once an export dialog is gone (the
+    // offscreen platform has no window manager to do it).
+    void ActivateMainWindow() const {
+        QWidget* main = app->GetMainFrame();
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+        QApplication::processEvents();
+    }
+
     // Both ribbon commands, the OpenDocument one from the tree and the
     // workbook one from the view; the files are named after the sheet.
     void ExportBothWays(const std::string& sheetName, const std::string& title, const std::string& text) {
@@ -115,12 +127,8 @@ protected:
         Document().GetTreeView()->setFocus();
         prompt.Answer(PromptAnswer::No);
         EXPECT_TRUE(router.Execute(cmd::ExportOds));
-        // A click into the page's grid puts the view's pane on the route;
-        // the main window is active again once the export dialog is gone.
-        QWidget* main = app->GetMainFrame();
-        main->activateWindow();
-        QApplication::setActiveWindow(main);
-        QApplication::processEvents();
+        // A click into the page's grid puts the view's pane on the route.
+        ActivateMainWindow();
         auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
         QWidget* grid = sheet->GetActivePage()->GridControl();
         (grid ? grid : static_cast<QWidget*>(sheet->GetActivePage()))->setFocus();
@@ -150,6 +158,19 @@ protected:
         scripted.emplace();
     }
 
+    // A text of the grid that a CSV shows unquoted: letters only.
+    static std::string SomeGridText(const GridStore& grid) {
+        for (int row = 0; row < grid.GetRowCount(); ++row)
+            for (int col = 0; col < grid.GetColumnCount(); ++col) {
+                const std::u16string text = grid.GetItemText(row, col);
+                if (text.size() >= 3 && std::all_of(text.begin(), text.end(), [](char16_t c) {
+                        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u' ';
+                    }))
+                    return std::string(text.begin(), text.end());
+            }
+        return {};
+    }
+
     Iteration& FirstIteration() const { return *Document().GetProject().iterations[0]; }
 
     PrivateFolders folders;
@@ -162,10 +183,101 @@ private:
     ExcelExportDlg::SavePathChooser previousChooser_;
 };
 
+TEST_F(ExportMainWindowTest, IterationStoriesTabExportsThroughTheRibbonToBothFormats) {
+    ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    ASSERT_NO_FATAL_FAILURE(ShowTab(&FirstIteration(), "Stories"));
+    ExportBothWays("Stories", "Sample -> Iteration 1 -> Stories", "Login");
+}
+
 TEST_F(ExportMainWindowTest, StoryTasksTabExportsThroughTheRibbonToBothFormats) {
     ASSERT_NO_FATAL_FAILURE(OpenFixture());
     ASSERT_NO_FATAL_FAILURE(ShowTab(FirstIteration().stories[0].get(), "Tasks"));
     ExportBothWays("Tasks", "Sample -> Iteration 1 -> Login -> Tasks", "Form");
+}
+
+// Every tab that can export, each to both formats: grids come back with
+// the page's texts, charts with their picture; the export buttons are off
+// on the tabs that cannot export.
+TEST_F(ExportMainWindowTest, EveryExportingTabOfTheIterationSheet) {
+    ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    ASSERT_NO_FATAL_FAILURE(ShowTab(&FirstIteration(), "Stories"));
+    auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    struct Exported {
+        std::string tab;
+        std::string file;
+        bool chart;
+        std::string text;  // a text of the grid
+    };
+    std::vector<Exported> exported;
+    std::vector<std::string> odsFiles, xlsxFiles;
+    CommandRouter& router = app->Router();
+    for (size_t i = 0; i < sheet->Pages().size(); ++i) {
+        BasePage* page = sheet->Pages()[i];
+        const std::string tab = page->Title().toStdString();
+        ASSERT_TRUE(sheet->ChangePage(static_cast<int>(i))) << tab;
+        QApplication::processEvents();
+        // The commands come from the tree, which hands them to the view.
+        ActivateMainWindow();
+        Document().GetTreeView()->setFocus();
+        router.UpdateAll();
+        EXPECT_EQ(router.Action(cmd::ExportOds)->isEnabled(), page->CanExport()) << tab;
+        EXPECT_EQ(router.Action(cmd::ExportExcel)->isEnabled(), page->CanExport()) << tab;
+        if (!page->CanExport()) continue;
+        const bool chart = dynamic_cast<ChartPage*>(page) != nullptr;
+        std::string text;
+        if (!chart) {
+            auto* grid = page->findChild<CGridCtrl*>();
+            ASSERT_NE(grid, nullptr) << tab;
+            text = SomeGridText(*grid);
+            EXPECT_FALSE(text.empty()) << tab;
+        }
+        for (int command : {cmd::ExportOds, cmd::ExportExcel}) {
+            const size_t before = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+            scripted->Answer(PromptAnswer::No);
+            ActivateMainWindow();
+            Document().GetTreeView()->setFocus();
+            EXPECT_TRUE(router.Execute(command)) << tab;
+            EXPECT_EQ(scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1),
+                      "File has been saved successfully. Do you want to open it now?")
+                << tab;
+            ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before + 1) << tab;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            const std::string file = entry.path().string();
+            if (std::find_if(exported.begin(), exported.end(), [&](auto& e) { return e.file == file; }) !=
+                    exported.end() ||
+                file.ends_with(".kstt"))
+                continue;
+            exported.push_back({tab, file, chart, text});
+            (file.ends_with(".ods") ? odsFiles : xlsxFiles).push_back(file);
+        }
+    }
+    // Stories, Track Chart, Scope Chart, 3D Burn Down, Resources & Budget
+    // and the three reports.
+    EXPECT_EQ(exported.size(), 2u * 8u);
+    for (const Exported& e : exported) {
+        const std::string listing = ZipListing(e.file);
+        if (e.chart) {
+            EXPECT_NE(listing.find(e.file.ends_with(".ods") ? "Pictures/graphimage.png" : "xl/media/image1.png"),
+                      std::string::npos)
+                << e.tab;
+        }
+        if (e.file.ends_with(".ods")) {
+            EXPECT_TRUE(XmlLintAccepts(ZipEntry(e.file, "content.xml"), folder.Path()));
+        }
+    }
+    if (!HaveSoffice()) GTEST_SKIP() << "soffice (package libreoffice-calc-nogui) is not installed";
+    auto csvs = SofficeCsvs(odsFiles, folder.Path(), "ods-csv");
+    csvs.merge(SofficeCsvs(xlsxFiles, folder.Path(), "xlsx-csv"));
+    for (const Exported& e : exported) {
+        const std::string& csv = csvs[e.file];
+        const std::string sheetName = std::filesystem::path(e.file).stem().string();
+        EXPECT_EQ(csv.rfind("Sample -> Iteration 1 -> " + sheetName, 0), 0u) << e.file << "\n" << csv;
+        if (!e.text.empty()) {
+            EXPECT_NE(csv.find(e.text), std::string::npos) << e.file << " " << e.text << "\n" << csv;
+        }
+    }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/MainFrame.h"
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 
 namespace km {

@@ -6,7 +6,7 @@
 
 #include "core/GuidText.h"
 #include "core/TextEncoding.h"
-#include "shell/ProfileStore.h"
+#include "platform/ProfileStore.h"
 
 namespace km {
 

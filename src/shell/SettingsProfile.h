@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "shell/ProfileStore.h"
+#include "platform/ProfileStore.h"
 
 namespace km {
 

@@ -22,7 +22,7 @@
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 #include "support/ModalDialogDriver.h"
 

@@ -19,7 +19,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"

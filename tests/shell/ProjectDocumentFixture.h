@@ -14,7 +14,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 
 namespace km::test {

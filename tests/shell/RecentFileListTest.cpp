@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/GuidText.h"
-#include "shell/ProfileStore.h"
+#include "platform/ProfileStore.h"
 #include "shell/RecentFileList.h"
 #include "shell/SettingsProfile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ProfileStore.h"
+#include "platform/ProfileStore.h"
 
 namespace km {
 

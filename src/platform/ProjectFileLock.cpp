@@ -1,4 +1,4 @@
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

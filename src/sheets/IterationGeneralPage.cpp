@@ -367,6 +367,10 @@ bool IterationGeneralPage::OnApply()
         step.emplace(*project->undoHistory, *iteration_);
 
     BasePage::OnApply();
+    // The other pages were refreshed; this one shows the saved calendar and
+    // the status figures of the new reported date.
+    if (sheet->GetActivePage() == this)
+        LoadControls();
     if (KestrelmondeDoc* document = Document()) {
         if (TreeView* tree = document->GetTreeView())
             tree->SetNodeText(iteration_, Utf8ToWide(iteration_->GetName()));

@@ -34,17 +34,16 @@ IterationPropSheet::IterationPropSheet(Iteration& iteration, KestrelmondeDoc& do
         general_->SetForcedModified();
 }
 
-int IterationPropSheet::StartTab() const
+int IterationPropSheet::StartTab()
 {
-    const Project* project = iteration_.owner;
+    Project* project = iteration_.owner;
     if (!project || iteration_.isNew)
         return General;
     // The stored tab comes from a file: anything outside the tabs means General.
     const int tab = project->iterationLastActiveIndex;
     if (tab <= General || tab >= TabCount)
         return General;
-    if (tab == Resources && project->HasPassword() &&
-        !const_cast<Project*>(project)->CheckPassword(project->password))
+    if (tab == Resources && project->HasPassword() && !project->CheckPassword(project->password))
         return General;
     return tab;
 }

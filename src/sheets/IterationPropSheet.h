@@ -36,7 +36,7 @@ protected:
     bool CanEnterPage(int index) override;
 
 private:
-    int StartTab() const;
+    int StartTab();
 
     Iteration& iteration_;
     IterationGeneralPage* general_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/TextEncoding.h"
+#include "grid/StatusGrid.h"
 #include "sheets/IterationGeneralPage.h"
 #include "sheets/WeekendListBox.h"
 
@@ -173,6 +174,7 @@ TEST_F(GeneralPageTest, ApplyAsksAboutRemovedWorkAndAMovedReportedDate) {
     sheet->PressApply();
     EXPECT_EQ(DateToSystemTime(iteration.trackDate).wDay, 2);
     EXPECT_EQ(iteration.GetPassedDayCount(), 1);
+    EXPECT_EQ(page.Status()->GetItemText(3, 3), u"4");  // all work done on Mar 02
 
     prompt.shown.clear();
     SetDay(page.TrackPicker(), 2026, 3, 5);  // work days are now Mar 02, 05 and 06

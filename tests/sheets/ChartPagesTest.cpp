@@ -1,19 +1,22 @@
-// The chart tabs of an iteration in the view of opened project files: the
-// work-type combo and the filter every open document shares, the hover
-// line and Print Chart.
+// The chart tabs of an iteration in the main window, from the project
+// files a user opens: the work-type combo and the filter every open
+// document shares, the hover line, Print Chart and export.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
 
 #include "charts/ChartDump.h"
 #include "charts/ScopeGraph.h"
@@ -24,11 +27,14 @@
 #include "model/Project.h"
 #include "model/figures/ChartWorkTypes.h"
 #include "platform/ScriptedPrompt.h"
-#include "sheets/BaseSheet.h"
+#include "sheets/IterationPropSheet.h"
+#include "sheets/PropertySheets.h"
 #include "sheets/IterationChartPages.h"
 #include "sheets/SheetEnvironment.h"
 #include "shell/ChildFrame.h"
 #include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/ProjectFileLock.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"
@@ -37,63 +43,86 @@
 namespace km::test {
 namespace {
 
-class BlankGeneralPage : public BasePage {
+// Profile, options and the instance socket in folders of the test's own.
+class UserFolders {
 public:
-    explicit BlankGeneralPage(KestrelmondeDoc* document) : BasePage(QStringLiteral("General"), document) {}
-};
-
-// An iteration sheet holding just the chart tabs behind a General page.
-class ChartTabsSheet : public BaseSheet {
-public:
-    ChartTabsSheet(Iteration& iteration, KestrelmondeDoc& document) : BaseSheet(&document) {
-        AddPage(new BlankGeneralPage(&document));
-        AddPage(new IterationTrackPage(&iteration));
-        AddPage(new IterationScopePage(&iteration));
-        AddPage(new IterationScope3Page(&iteration));
-        Create(0);
+    UserFolders() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
     }
+    ~UserFolders() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-constexpr int kTrackTab = 1, kScopeTab = 2, kScope3Tab = 3;
+constexpr int kTrackTab = IterationPropSheet::TrackChart, kScopeTab = IterationPropSheet::ScopeChart,
+              kScope3Tab = IterationPropSheet::BurnDown3D;
 
+// The application started on a copy of the XP fixture, as a user starts it
+// with a file; more files open through its document manager.
 class ChartPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ScopeChartWorkType = TrackChartWorkType = -1;
-        KestrelmondeView::SetSheetFactory([](SheetKind kind, ModelObject* object, KestrelmondeDoc& document,
-                                             KestrelmondeView&) -> ViewSheet* {
-            if (kind != SheetKind::Iteration) return nullptr;
-            return new ChartTabsSheet(*static_cast<Iteration*>(object), document);
-        });
-        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return documents.ActiveDocument(); };
-        GetSheetEnvironment().setValidationText = [](const std::u16string&) {};
-        area.resize(1200, 800);
-        area.show();
-        documents.SetArea(&area);
-        documents.SetTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        ProjectFileLock::retries = 3;
+        ProjectFileLock::retryDelayMs = 1;
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->Hooks().checkForNewVersion = [] { return false; };
+        InstallPropertySheets();
+        // After the application, which installs its own prompt.
+        prompt = std::make_unique<ScriptedPrompt>();
+        ASSERT_TRUE(app->InitInstance({QStringLiteral("kestrelmonde"), Copy("xp-change.kstt")}));
+        QApplication::processEvents();
     }
 
     void TearDown() override {
-        documents.CloseAllDocuments();
+        prompt.reset();
+        if (app) app->ExitInstance(0);
+        app.reset();
         KestrelmondeView::SetSheetFactory(nullptr);
-        GetSheetEnvironment() = {};
+        ProjectFileLock::retries = 50;
+        ProjectFileLock::retryDelayMs = 100;
         ScopeChartWorkType = TrackChartWorkType = -1;
     }
 
+    QString Copy(const char* name) {
+        const QString path = folders.Path(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KM_FIXTURES_DIR "/charts/") + QLatin1String(name), path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    }
+
+    KestrelmondeDoc& First() { return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()); }
+
     KestrelmondeDoc* Open(const char* name) {
-        const std::string path = std::string(KM_FIXTURES_DIR) + "/charts/" + name;
-        auto* document = static_cast<KestrelmondeDoc*>(documents.OpenDocumentFile(std::u16string(path.begin(), path.end())));
+        auto* document =
+            dynamic_cast<KestrelmondeDoc*>(app->Documents().OpenDocumentFile(Copy(name).toStdU16String()));
         EXPECT_NE(document, nullptr) << name;
+        QApplication::processEvents();
         return document;
     }
 
     // Selects the document's first iteration in its tree and shows the tab.
     ChartPage& ShowTab(KestrelmondeDoc& document, int tab) {
-        auto* frame = static_cast<ChildFrame*>(documents.FrameOf(&document));
-        frame->showMaximized();
-        Iteration* iteration = document.GetProject().iterations[0].get();
-        frame->Tree()->SelectNode(frame->Tree()->NodeOf(iteration));
-        auto* sheet = dynamic_cast<ChartTabsSheet*>(frame->View()->GetSheet());
+        TreeView& tree = *document.GetTreeView();
+        tree.SelectNode(tree.NodeOf(document.GetProject().iterations[0].get()));
+        auto* sheet = dynamic_cast<IterationPropSheet*>(document.GetView()->GetSheet());
         EXPECT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->ChangePage(tab));
         QApplication::processEvents();
@@ -113,18 +142,18 @@ protected:
         return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
     }
 
-    ScriptedPrompt prompt;
-    QMdiArea area;
-    DocumentManager documents;
+    UserFolders folders;
+    std::unique_ptr<KestrelmondeApp> app;
+    std::unique_ptr<ScriptedPrompt> prompt;
 };
 
 // Coding alone in the XP iteration on Mar 03: the change request's 4 and
 // 14 - 5 - 4 = 5 more. In the SCRUM sprint Coding's change request leaves
 // 3 - 1 = 2, the rest 9 - 5 = 4. All work types again: 4 under 12.
 TEST_F(ChartPagesTest, TheWorkTypeComboFiltersTheChartAndEveryOpenDocumentFollows) {
-    KestrelmondeDoc* xp = Open("xp-change.kstt");
+    KestrelmondeDoc* xp = &First();
     KestrelmondeDoc* scrum = Open("scrum-sprint.kstt");
-    ASSERT_TRUE(xp && scrum);
+    ASSERT_TRUE(scrum);
 
     ChartPage& xpScope = ShowTab(*xp, kScopeTab);
     ASSERT_NE(xpScope.WorkTypeCombo(), nullptr);
@@ -156,8 +185,7 @@ TEST_F(ChartPagesTest, TheWorkTypeComboFiltersTheChartAndEveryOpenDocumentFollow
 // The mouse over the change request's segment of Mar 03 names it; over the
 // title nothing is named. The hover line shows text as it is.
 TEST_F(ChartPagesTest, TheHoverLineNamesTheItemUnderTheMouse) {
-    KestrelmondeDoc* xp = Open("xp-change.kstt");
-    ASSERT_TRUE(xp);
+    KestrelmondeDoc* xp = &First();
     ChartPage& page = ShowTab(*xp, kScopeTab);
     CGraph& chart = *page.Chart();
     ASSERT_TRUE(chart.isVisible());
@@ -182,13 +210,12 @@ TEST_F(ChartPagesTest, TheHoverLineNamesTheItemUnderTheMouse) {
 // Print Chart prints the chart window at a 10 per cent margin: one page
 // holding one image.
 TEST_F(ChartPagesTest, PrintChartPrintsTheChartOnOnePage) {
-    KestrelmondeDoc* xp = Open("xp-change.kstt");
-    ASSERT_TRUE(xp);
+    KestrelmondeDoc* xp = &First();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("chart.pdf");
     QWidget* printed = nullptr;
     int margin = -1;
-    GetSheetEnvironment().printWindowImage = [&](QWidget* window, int percent) {
+    app->Hooks().printWindowImage = [&](QWidget* window, int percent) {
         printed = window;
         margin = percent;
         QPrinter printer(QPrinter::HighResolution);
@@ -230,8 +257,7 @@ public:
 // Each tab exports its chart under its sheet name, with the work type it
 // shows as the subtitle ("----ALL----" for all).
 TEST_F(ChartPagesTest, EachTabExportsItsChartWithItsSheetNameAndSubtitle) {
-    KestrelmondeDoc* xp = Open("xp-change.kstt");
-    ASSERT_TRUE(xp);
+    KestrelmondeDoc* xp = &First();
     QTemporaryDir dir;
     auto chooser = ExcelExportDlg::SetSavePathChooser(
         [&](const QString&, const QString&, const QString&) -> std::optional<std::u16string> {
@@ -240,13 +266,13 @@ TEST_F(ChartPagesTest, EachTabExportsItsChartWithItsSheetNameAndSubtitle) {
     auto opener = ExcelExportDlg::SetFileOpener([](const std::u16string&) {});
     RecordingExporter writer;
     for (int tab : {kTrackTab, kScopeTab, kScope3Tab}) {
-        prompt.Answer(PromptAnswer::No);
+        prompt->Answer(PromptAnswer::No);
         ChartPage& page = ShowTab(*xp, tab);
         ASSERT_TRUE(page.CanExport());
         page.Export(writer);
     }
     Choose(*ShowTab(*xp, kTrackTab).WorkTypeCombo(), "Testing");
-    prompt.Answer(PromptAnswer::No);
+    prompt->Answer(PromptAnswer::No);
     ShowTab(*xp, kTrackTab).Export(writer);
     ExcelExportDlg::SetSavePathChooser(chooser);
     ExcelExportDlg::SetFileOpener(opener);

@@ -34,7 +34,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
-#include "shell/ProjectFileLock.h"
+#include "platform/ProjectFileLock.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"

@@ -124,6 +124,24 @@ TEST_F(GeneralPageTest, ScheduleChecksInIterationWording) {
     EXPECT_EQ(Check(page), "Iteration cannot be longer than one year.");
 }
 
+TEST_F(GeneralPageTest, SavingTheCalendarKeepsTheDaysItHoldsWithTheirRecords) {
+    IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
+    Iteration& iteration = *doc->GetProject().iterations[0];
+    const Date monday = iteration.workDay[0];
+    // Opened, the page lists its days anew at noon; the file has them at 02:00.
+    ASSERT_EQ(page.WorkList()->DateAt(0), monday + 10 * 3600);
+    page.WorkList()->item(4)->setSelected(true);  // Friday, not reported yet
+    page.OnMoveSelected(true);
+    sheet->PressApply();
+    ASSERT_EQ(iteration.workDay.size(), 4u);
+    EXPECT_EQ(iteration.workDay[0], monday);
+    const Task& form = *iteration.stories[0]->tasks[0];
+    ASSERT_EQ(form.days.size(), 4u);
+    EXPECT_EQ(form.days[1].done, 4.0f);
+    EXPECT_EQ(form.days[3].done, 8.0f);
+    EXPECT_EQ(iteration.resources->resources[0]->workDayManDays.size(), 4u);
+}
+
 TEST_F(GeneralPageTest, NoWorkDatesOutsideANewScheduleAreDropped) {
     IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
     page.WorkList()->item(4)->setSelected(true);  // Friday

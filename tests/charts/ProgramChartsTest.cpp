@@ -106,6 +106,21 @@ TEST(ProgramCharts, ScrumThreeDimensionalBurnDownOrdersEqualSharesByTheLaterWork
     EXPECT_EQ(ChartDump::Dump(chart), ReadGolden("scrum-3d.txt"));
 }
 
+// Before the first reported day every share is 0, so the work types stand
+// in reverse of the project's list (Testing before Coding), no prism has a
+// height and nothing is extrapolated from nothing done.
+TEST(ProgramCharts, ThreeDimensionalBurnDownBeforeTheFirstReport) {
+    auto project = LoadChartProject("scrum-sprint.kstt");
+    Iteration& sprint = *project->iterations[0];
+    sprint.SetTrackDate(sprint.workDay.front() - kSecondsPerDay);
+    ScopeGraph3 chart(&sprint, project->workTypes.get());
+    chart.RefreshGraph();
+    const std::string dump = ChartDump::Dump(chart);
+    EXPECT_NE(dump.find("legend 0: Testing (box)\nlegend 1: Coding (box)\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("series \"Mar 02\": 0=0 1=0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("matrix: 2 x 5\n  row 0: 0 0 0 0 0\n  row 1: 0 0 0 0 0\n"), std::string::npos) << dump;
+}
+
 // "Sprint 2" was last reported before its first work day: one unlabelled
 // column, the range of a new chart.
 TEST(ProgramCharts, NoPassedDayGivesOneEmptyColumn) {

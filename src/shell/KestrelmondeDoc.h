@@ -91,7 +91,6 @@ private:
     External ResolveExternalChange(const std::u16string& path, std::FILE* file);
     bool BuildContent(StorageKind kind, const std::u16string& path, std::string& bytes);
     bool WriteReplacing(const std::string& path, const std::string& bytes);
-    void SetBase(const std::u16string& path, const std::string& bytes);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;

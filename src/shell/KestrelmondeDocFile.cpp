@@ -1,7 +1,13 @@
 // Opening and saving local project files.
 #include <QFileInfo>
 
+#include <cstdint>
+#include <new>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "core/Digests.h"
 #include "core/FormattedMessage.h"
@@ -53,6 +59,41 @@ private:
     MainFrame* frame_;
 };
 
+// The whole content of an open file, read from its start; false beyond
+// kMaxProjectFileBytes.
+bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
+        return false;
+    uint8_t block[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof(block), file);
+        if (out.size() + got > kMaxProjectFileBytes) return false;
+        out.insert(out.end(), block, block + got);
+        if (got < sizeof(block)) break;
+    }
+    return !std::ferror(file);
+}
+
+// The readers take an open file; this one serves bytes already read (an
+// empty file too, which fmemopen refuses).
+class MemoryFile {
+public:
+    explicit MemoryFile(std::vector<uint8_t>& bytes)
+        : file_(bytes.empty() ? std::tmpfile() : ::fmemopen(bytes.data(), bytes.size(), "rb")) {}
+    ~MemoryFile() {
+        if (file_) std::fclose(file_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    std::FILE* get() const { return file_; }
+
+private:
+    std::FILE* file_;
+};
+
 }  // namespace
 
 bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
@@ -60,11 +101,22 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
     int code = 0;
     bool ok = false;
     std::rewind(file);
-    if (format == StorageBinary) {
-        ok = ReadBinaryProjectFile(project, file, code);
-    } else {
-        serializer = XMLSerializer::NewDocument(&project);
-        ok = serializer->LoadFile(WideToUtf8(path), file, code);
+    try {
+        if (format == StorageBinary) {
+            ok = ReadBinaryProjectFile(project, file, code);
+        } else {
+            serializer = XMLSerializer::NewDocument(&project);
+            ok = serializer->LoadFile(WideToUtf8(path), file, code);
+        }
+    } catch (const std::bad_alloc&) {
+        // Too large for this machine: an error like any other, and no half
+        // project left behind.
+        ok = false;
+        code = -1;
+    }
+    if (!ok) {
+        project.Reset();
+        if (format != StorageBinary) serializer = XMLSerializer::NewDocument(&project);
     }
     if (!ok && showErrors) ShowProjectReadError(code);
     return ok;
@@ -72,28 +124,44 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
 
 bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     const std::string utf8 = WideToUtf8(path);
-    ProjectFileLock lock;
-    std::string reason;
-    if (!lock.OpenForReading(utf8, reason)) {
-        ShowMessage(Translator::Translate("MessageBox", "Failed to open document."), PromptButtons::Ok,
-                    PromptIcon::Error);
-        return false;
+    std::vector<uint8_t> bytes;
+    {
+        // Held only while the bytes are read: another instance's save need
+        // not wait for the parse.
+        ProjectFileLock lock;
+        std::string reason;
+        if (!lock.OpenForReading(utf8, reason)) {
+            ShowMessage(Translator::Translate("MessageBox", "Failed to open document."), PromptButtons::Ok,
+                        PromptIcon::Error);
+            return false;
+        }
+        bool read = false;
+        try {
+            read = lock.Lock(false) && ReadWholeFile(lock.File(), bytes);
+        } catch (const std::bad_alloc&) {
+            read = false;
+        }
+        if (!read) {
+            ShowCannotOpen(path);
+            return false;
+        }
     }
-    if (!lock.Lock(false)) {
+    MemoryFile file(bytes);
+    if (!file.get()) {
         ShowCannotOpen(path);
         return false;
     }
     NewSerializer();
-    const int format = SniffProjectFile(path, lock.File(), true);
+    const int format = SniffProjectFile(path, file.get(), true);
     if (format < 0) return false;
-    if (!ReadInto(*project_, serializer_, lock.File(), path, format, true)) return false;
+    if (!ReadInto(*project_, serializer_, file.get(), path, format, true)) return false;
 
     storageKind_ = static_cast<StorageKind>(format);
     project_->MarkAllSynchronized();
     project_->isNew = false;
     AfterProjectTakenIn();
-    std::rewind(lock.File());
-    merger_->SetBaseFromFile(path, lock.File());
+    // The base is what was just read, not a second parse of the same bytes.
+    merger_->SetBaseFromLoaded(path, *project_, bytes);
     if (tree_) tree_->RebuildTree();
     return true;
 }
@@ -190,20 +258,18 @@ bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string&
     return WriteFileSafely(path, bytes);
 }
 
-void KestrelmondeDoc::SetBase(const std::u16string& path, const std::string& bytes) {
-    // The base is read from exactly the bytes written, not from the path,
-    // which another instance may already have replaced.
-    // Opened for reading only, so the bytes are never written through it.
-    std::FILE* written = ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    if (written) {
-        merger_->SetBaseFromFile(path, written);
-        std::fclose(written);
-    }
-}
-
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
     if (SavePromptStops(PromptSaveChanges())) return false;
     const std::string utf8 = WideToUtf8(path);
+    WaitCursor wait;
+    BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
+    // Built before the file is locked, so that another instance's save waits
+    // only while this one compares and writes.
+    std::string bytes;
+    if (!BuildContent(kind, path, bytes)) {
+        ShowWriteError(kind, path);
+        return false;
+    }
     ProjectFileLock lock;
     bool created = false;
     const auto fail = [&] {
@@ -216,16 +282,29 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowCannotOpen(path);
         return fail();
     }
-    if (!created && ResolveExternalChange(path, lock.File()) == External::Cancel) return fail();
-
-    std::string bytes;
-    WaitCursor wait;
-    BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
-    if (!BuildContent(kind, path, bytes) || !WriteReplacing(utf8, bytes)) {
+    if (!created) {
+        switch (ResolveExternalChange(path, lock.File())) {
+        case External::Cancel: return fail();
+        case External::Take:
+            // The project may now be the merged or the other version.
+            bytes.clear();
+            if (!BuildContent(kind, path, bytes)) {
+                ShowWriteError(kind, path);
+                return fail();
+            }
+            break;
+        case External::Unchanged: break;
+        }
+    }
+    if (!WriteReplacing(utf8, bytes)) {
         ShowWriteError(kind, path);
         return fail();
     }
-    SetBase(path, bytes);
+    lock.Close();
+    // The base is the project just written, with the digest of exactly the
+    // written bytes: another instance may already have replaced the file.
+    merger_->SetBaseFromLoaded(path, *project_,
+                               std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

@@ -13,7 +13,9 @@
 #include <sstream>
 
 #include "ProjectDocumentFixture.h"
+#include "core/Digests.h"
 #include "core/TextEncoding.h"
+#include "model/merge/Merger.h"
 #include "model/binary/SniffProjectFile.h"
 #include "support/FileFaults.h"
 
@@ -293,6 +295,47 @@ TEST_F(ExternalChangeTest, NoWithAnUnreadableOtherVersionCancels) {
     EXPECT_EQ(ReadAll(Path("shared.kstt")), "<garbage");
     EXPECT_EQ(mine.Model().name, "Mine");
     EXPECT_EQ(mine.Model().iterations.size(), 2u);
+}
+
+TEST_F(ExternalChangeTest, WithoutABaseTheFileIsNeverOverwrittenUnasked) {
+    // The base could not be made (memory ran out at the open): the document
+    // cannot tell whether the file changed since.
+    WriteAll(Path("unreadable.kstt"), "<garbage");
+    {
+        std::FILE* garbage = std::fopen(WideToUtf8(Path("unreadable.kstt")).c_str(), "rb");
+        ASSERT_TRUE(garbage);
+        EXPECT_FALSE(mine.doc->GetMerger().SetBaseFromFile(Path("shared.kstt"), garbage));
+        std::fclose(garbage);
+    }
+    OtherInstanceRenames("Theirs");
+    prompt.Answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(SaveMine());
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].buttons, PromptButtons::YesNoCancel);
+    EXPECT_EQ(SavedName(), "Theirs");
+}
+
+TEST_F(ExternalChangeTest, TheBaseIsTheSavedProjectAndTheWrittenBytes) {
+    EXPECT_TRUE(SaveMine());
+    const Merger& merger = mine.doc->GetMerger();
+    ASSERT_TRUE(merger.HasBase());
+    EXPECT_EQ(merger.GetBase().name, "Mine");
+    EXPECT_EQ(merger.GetFileMd5(), Md5Hex(ReadAll(Path("shared.kstt"))));
+    // Saved again without anyone else's change: no question.
+    EXPECT_TRUE(SaveMine());
+    EXPECT_TRUE(prompt.shown.empty());
+}
+
+TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("huge.qvl")));
+    std::error_code error;
+    // 172 GB apparent size, a few KB on disk: the records are all there.
+    std::filesystem::resize_file(WideToUtf8(Path("huge.qvl")), uintmax_t{172} << 30, error);
+    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+    EXPECT_FALSE(Open(Path("huge.qvl")).doc);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'");
 }
 
 TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjectIsGone) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/TextEncoding.h"
 #include "model/binary/BinaryFields.h"
@@ -175,13 +176,32 @@ bool Project::Serialize(BinaryArchive& ar, bool snapshotMode, int& errorCode, bo
     return SerializeProjectImage(ctx, *this, errorCode);
 }
 
+namespace {
+
+// Records that the data can hold may still need more memory than there is
+// (a sparse file of millions of empty records): that ends the read with
+// its error, never the process, and leaves no half project.
+bool ReadGuarded(Project& project, BinaryArchive& ar, int& errorCode)
+{
+    try {
+        if (project.Serialize(ar, false, errorCode))
+            return true;
+    } catch (const std::bad_alloc&) {
+        errorCode = kBinaryReadOutOfMemory;
+    }
+    project.Reset();
+    return false;
+}
+
+}  // namespace
+
 bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode)
 {
     errorCode = 0;
     auto ar = BinaryArchive::ForReadingFile(file);
     if (!ar)
         return false;
-    bool ok = project.Serialize(*ar, false, errorCode);
+    bool ok = ReadGuarded(project, *ar, errorCode);
     ar->Close();
     return ok;
 }
@@ -192,7 +212,7 @@ bool ReadBinaryProjectFile(Project& project, const std::string& path, int& error
     auto ar = BinaryArchive::OpenForReading(path);
     if (!ar)
         return false;
-    bool ok = project.Serialize(*ar, false, errorCode);
+    bool ok = ReadGuarded(project, *ar, errorCode);
     ar->Close();
     return ok;
 }
@@ -211,7 +231,7 @@ bool WriteBinaryProjectFile(Project& project, const std::string& path)
 bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode)
 {
     BinaryArchive ar(bytes);
-    return project.Serialize(ar, false, errorCode);
+    return ReadGuarded(project, ar, errorCode);
 }
 
 bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly)

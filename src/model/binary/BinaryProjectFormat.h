@@ -21,6 +21,8 @@ constexpr size_t kBinaryHeaderSize = 36;
 // Read-error codes of the binary reader (0 is short or malformed data).
 constexpr int kBinaryErrorUnknownHeader = 997;
 constexpr int kBinaryErrorNewerVersion = 998;
+// Shown as a read failure like any other.
+constexpr int kBinaryReadOutOfMemory = 999;
 
 struct BinaryHeader {
     const char* text;  // 35 characters; a zero byte completes the 36

@@ -13,6 +13,10 @@ constexpr int kProjectFileBinary = 0;
 constexpr int kProjectFileCompressedXml = 1;
 constexpr int kProjectFilePlainXml = 2;
 constexpr size_t kProjectFileProbeSize = 40;
+// Readers that take a whole project file into memory refuse a longer one: no
+// project's XML may inflate beyond this either, and its binary form is
+// smaller. A huge (or sparse) file is an error, not a machine out of memory.
+constexpr size_t kMaxProjectFileBytes = size_t{512} << 20;
 
 // file: an open file (moved to its start and left open; the caller moves it
 // to its start again before reading), or null to open path. With

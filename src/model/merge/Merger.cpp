@@ -1,6 +1,9 @@
 #include "model/merge/Merger.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "core/Digests.h"
@@ -30,18 +33,21 @@ struct MemoryFile {
     MemoryFile& operator=(const MemoryFile&) = delete;
 };
 
-// The whole content of an open file, read from its start.
+// The whole content of an open file, read from its start; false beyond
+// kMaxProjectFileBytes.
 bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
         return false;
     uint8_t block[1 << 16];
     for (;;) {
         const size_t got = std::fread(block, 1, sizeof(block), file);
+        if (out.size() + got > kMaxProjectFileBytes) return false;
         out.insert(out.end(), block, block + got);
-        if (got < sizeof(block))
-            break;
+        if (got < sizeof(block)) break;
     }
     return !std::ferror(file);
 }
@@ -84,37 +90,76 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
 
 bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path)
 {
-    std::vector<uint8_t> bytes;
-    return ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, project, path);
+    try {
+        std::vector<uint8_t> bytes;
+        if (ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, project, path))
+            return true;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is a failed read, never half a project.
+    }
+    project.Reset();
+    return false;
 }
 
 bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file)
 {
     base_->Reset();
+    path_ = path;
+    fileMd5_.clear();
     // One read: the digest describes exactly the bytes the base came from,
     // even if someone writes the file between two reads.
-    std::vector<uint8_t> bytes;
-    hasBase_ = ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, *base_, path);
-    if (!hasBase_) {
-        path_.clear();
-        return false;
+    try {
+        std::vector<uint8_t> bytes;
+        hasBase_ = ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, *base_, path);
+        if (hasBase_)
+            fileMd5_ = Md5Hex(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        hasBase_ = false;
     }
-    path_ = path;
-    fileMd5_ = Md5Hex(bytes.data(), bytes.size());
-    return true;
+    if (!hasBase_)
+        base_->Reset();
+    return hasBase_;
 }
 
-void Merger::SetBase(const Project& project)
+bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
+                               std::span<const uint8_t> fileBytes)
 {
-    base_->CopyFrom(project);
-    hasBase_ = true;
+    path_ = path;
+    fileMd5_ = Md5Hex(fileBytes.data(), fileBytes.size());
+    hasBase_ = CopyBase(project);
+    if (hasBase_) {
+        // As a base read from the file would be.
+        base_->MarkAllSynchronized();
+        base_->isNew = false;
+    }
+    return hasBase_;
+}
+
+bool Merger::SetBase(const Project& project)
+{
     path_ = Utf8ToWide(project.GetServerDocumentName());
+    hasBase_ = CopyBase(project);
+    return hasBase_;
+}
+
+bool Merger::CopyBase(const Project& project)
+{
+    try {
+        base_->CopyFrom(project);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // A half copy must never be merged against.
+        base_->Reset();
+        return false;
+    }
 }
 
 bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file) const
 {
-    if (!hasBase_ || path != path_)
+    if (path.empty() || path != path_)
         return false;
+    if (!hasBase_)
+        return true;
     std::string digest;
     if (!ComputeFileMd5(file, digest))
         return true;

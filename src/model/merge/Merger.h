@@ -31,14 +31,23 @@ public:
     static bool LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path);
 
     // The file's content becomes the base; path and digest are recorded.
-    // On failure the Merger has no base.
+    // On failure the Merger has no base but keeps the path, so that the
+    // file counts as changed: it cannot be compared.
     bool SetBaseFromFile(const std::u16string& path, std::FILE* file);
+    // The project just read from or written to `path` becomes the base, and
+    // the digest of `fileBytes` (exactly what was read or written) is
+    // recorded; nothing is parsed again. On failure (memory) the same as
+    // SetBaseFromFile's.
+    bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
+                           std::span<const uint8_t> fileBytes);
     // A copy of a project in memory becomes the base (server documents); its
-    // server document name stands in for the path.
-    void SetBase(const Project& project);
+    // server document name stands in for the path. False when memory runs
+    // out; the Merger then has no base.
+    bool SetBase(const Project& project);
     // True when `path` is the base's file and its content no longer has the
-    // recorded digest, and also when the file cannot be read at all: a file
-    // whose state is unknown must never be overwritten unasked.
+    // recorded digest, and also when the file cannot be read at all or no
+    // base could be made from it: a file whose state is unknown must never
+    // be overwritten unasked.
     bool IsFileChanged(const std::u16string& path, std::FILE* file) const;
     // The current content of the base's file becomes the other version;
     // without a base nothing happens.
@@ -64,11 +73,15 @@ private:
     // digest of exactly what was read.
     static bool LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
                                  const std::u16string& path);
+    // False, with the base reset, when memory runs out midway.
+    bool CopyBase(const Project& project);
 
     std::unique_ptr<Project> base_;
     std::unique_ptr<Project> other_;  // declared last: destroyed first
     bool hasBase_ = false;
     bool hasOther_ = false;
+    // Kept also when no base could be made, so that the file is never
+    // taken as unchanged.
     std::u16string path_;
     std::string fileMd5_;
 };

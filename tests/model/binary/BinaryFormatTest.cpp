@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "model/binary/BinaryTestTools.h"
 #include "model/ModelTestTools.h"
@@ -524,6 +527,68 @@ TEST(BinaryFiles, WriteAndReadAFile)
     EXPECT_FALSE(WriteBinaryProjectFile(*source, (dir / "missing" / "x.qvl").string()));
     EXPECT_FALSE(ReadBinaryProjectFile(copy, (dir / "missing.qvl").string(), errorCode));
     fs::remove_all(dir);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KM_NO_MEMORY_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KM_NO_MEMORY_LIMIT 1
+#endif
+#endif
+
+TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError)
+{
+#if defined(KM_NO_MEMORY_LIMIT)
+    GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
+#else
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("km_sparse_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "sparse.qvl").string();
+    // The iteration count follows what an empty project writes before it;
+    // the records after it are all zero: empty iterations, 80 bytes each.
+    Project empty;
+    std::vector<uint8_t> none, one;
+    ASSERT_TRUE(WriteBinaryProject(empty, none));
+    empty.AddIteration("I");
+    ASSERT_TRUE(WriteBinaryProject(empty, one));
+    const size_t count = static_cast<size_t>(
+        std::mismatch(none.begin(), none.end(), one.begin()).first - none.begin());
+    std::vector<uint8_t> bytes(none.begin(), none.begin() + count);
+    const int32_t many = INT32_MAX;
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&many), reinterpret_cast<const uint8_t*>(&many) + 4);
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    std::error_code error;
+    fs::resize_file(path, bytes.size() + uint64_t{80} * INT32_MAX, error);
+    if (error) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no sparse files here";
+    }
+    // Under a memory limit the read must end in its error, never abort.
+    EXPECT_EXIT(
+        {
+            // What the process maps already, and 256 MiB more.
+            unsigned long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            Project project;
+            int errorCode = -1;
+            const bool read = ReadBinaryProjectFile(project, path, errorCode);
+            std::_Exit(!read && errorCode == kBinaryReadOutOfMemory && project.iterations.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::remove_all(dir);
+#endif
 }
 
 // ---- Snapshots of single objects ----

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "model/merge/MergeTestTools.h"
 #include "model/xml/XmlTestTools.h"
@@ -50,14 +52,21 @@ protected:
         ASSERT_TRUE(WriteProjectFile(*source, path, GetParam()));
     }
 
-    // What a document does when it opens the file.
+    // What a document does when it opens the file: the base is the project
+    // it read, with the digest of the bytes it read.
     std::unique_ptr<Project> Open(Merger& merger)
     {
         auto project = std::make_unique<Project>();
         File file(path);
         EXPECT_TRUE(Merger::LoadProjectFile(file.f, *project, widePath));
-        EXPECT_TRUE(merger.SetBaseFromFile(widePath, file.f));
+        EXPECT_TRUE(merger.SetBaseFromLoaded(widePath, *project, FileBytes()));
         return project;
+    }
+
+    std::vector<uint8_t> FileBytes() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     bool Changed(const Merger& merger)
@@ -106,9 +115,11 @@ TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits)
     EXPECT_EQ("Task 0", Tk(const_cast<Project&>(mine.GetBase()), 0, 0, 0).name);
 
     ASSERT_TRUE(WriteProjectFile(merged, path, GetParam()));
-    File written(path);
-    ASSERT_TRUE(mine.SetBaseFromFile(widePath, written.f));
+    ASSERT_TRUE(mine.SetBaseFromLoaded(widePath, merged, FileBytes()));
     EXPECT_FALSE(Changed(mine));
+    // The base is a copy: later edits of the saved project do not move it.
+    merged.name = "edited after the save";
+    EXPECT_EQ("renamed here", mine.GetBase().name);
 }
 
 TEST_P(MergerFiles, OnlyTheContentCounts)
@@ -185,10 +196,13 @@ TEST(Merger, AFileReplacedByAnUnknownFormatCannotBeMerged)
     Project result;
     EXPECT_FALSE(merger.Merge(*source, result));
 
-    // The same file read as a base leaves the merger without one.
+    // The same file read as a base leaves the merger without one, and a
+    // file it cannot compare with counts as changed, so that a save asks
+    // before it writes over it.
     EXPECT_FALSE(merger.SetBaseFromFile(wide, file.f));
     EXPECT_FALSE(merger.HasBase());
-    EXPECT_TRUE(merger.GetPath().empty());
+    EXPECT_TRUE(merger.IsFileChanged(wide, file.f));
+    EXPECT_FALSE(merger.IsFileChanged(Utf8ToWide(dir.File("other.kstt")), file.f));
 }
 
 TEST(Merger, AFileThatCannotBeReadCountsAsChanged)

@@ -1,24 +1,32 @@
 // The generated large project opened and saved through the document, in
 // each file format, with its child frame shown and the tree built: what a
-// user waits for on Open and Save. Each benchmark reports the heap it held
-// at its peak above its start (C++ and libxml2 allocations).
+// user waits for on Open, Save and Close, each beside its floor: streaming
+// through the same XML without building anything, and writing the same
+// bytes. Each benchmark reports the heap it held at its peak above its start
+// (C++ and libxml2 allocations).
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
+#include <libxml/xmlreader.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "core/GzipStream.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
@@ -132,6 +140,71 @@ void BM_OpenDocument(benchmark::State& state) {
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
 }
 BENCHMARK(BM_OpenDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Opening and dropping the document, timing only the drop.
+void BM_CloseDocument(benchmark::State& state) {
+    const std::u16string path = GetFiles().Path(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window w = MakeWindow();
+        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w = {};
+    }
+}
+BENCHMARK(BM_CloseDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+std::string FileBytes(const std::u16string& path) {
+    std::ifstream in(QString::fromStdU16String(path).toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The floor of an open of the compressed file: inflating it, and reading
+// the plain XML with the streaming reader without keeping anything.
+void BM_FloorOpen(benchmark::State& state) {
+    const std::string compressed = FileBytes(GetFiles().Path(1));
+    const std::string plain = FileBytes(GetFiles().Path(2));
+    for (auto _ : state) {
+        std::string inflated;
+        if (!InflateGzip(compressed, inflated)) state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(inflated.data());
+        inflated = {};
+        xmlTextReaderPtr reader = xmlReaderForMemory(plain.data(), static_cast<int>(plain.size()), nullptr, nullptr,
+                                                     XML_PARSE_NONET | XML_PARSE_HUGE);
+        int result = 0;
+        while ((result = xmlTextReaderRead(reader)) == 1) {
+        }
+        xmlFreeTextReader(reader);
+        if (result != 0) state.SkipWithError("stream failed");
+    }
+    state.counters["plain_MB"] = static_cast<double>(plain.size()) / (1 << 20);
+    state.counters["compressed_MB"] = static_cast<double>(compressed.size()) / (1 << 20);
+}
+BENCHMARK(BM_FloorOpen)->Unit(benchmark::kMillisecond);
+
+// The floor of a save: the same bytes written and synced (compressed at
+// gzip's level 6 for the compressed kind).
+void BM_FloorSave(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string plain = FileBytes(GetFiles().Path(2));
+    const std::string target = QString::fromStdU16String(GetFiles().Path(kind)).toStdString() + ".floor";
+    for (auto _ : state) {
+        std::string bytes;
+        if (kind == 1) {
+            if (!DeflateGzip(plain, bytes)) state.SkipWithError("deflate failed");
+        } else {
+            bytes = plain;
+        }
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::fsync(fd) != 0)
+            state.SkipWithError("write failed");
+        if (fd >= 0) ::close(fd);
+    }
+    std::remove(target.c_str());
+}
+BENCHMARK(BM_FloorSave)->ArgName("kind")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SaveDocument(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));

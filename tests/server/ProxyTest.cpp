@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "server/CurlAtlSoapClient.h"
-#include "server/LoopbackHttpServer.h"
+#include "server/peer/LoopbackHttpServer.h"
 #include "server/ServerTestTools.h"
 
 namespace km {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "server/CurlAtlSoapClient.h"
-#include "server/LoopbackHttpServer.h"
+#include "server/peer/LoopbackHttpServer.h"
 #include "server/ServerTestTools.h"
 
 namespace km {

@@ -1,4 +1,4 @@
-#include "server/LoopbackHttpServer.h"
+#include "server/peer/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

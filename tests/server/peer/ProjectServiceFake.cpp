@@ -1,4 +1,4 @@
-#include "server/ProjectServiceFake.h"
+#include "server/peer/ProjectServiceFake.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -162,6 +162,30 @@ void ProjectServiceFake::ForceError(int32_t error)
     forcedError_ = error;
 }
 
+void ProjectServiceFake::ForceConflict(const std::string& login)
+{
+    std::lock_guard lock(mutex_);
+    forcedConflict_ = login;
+}
+
+int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm)
+{
+    const std::optional<ProjectInfo> info = ReadServerForm(serverForm);
+    if (!info)
+        return 0;
+    std::lock_guard lock(mutex_);
+    Document& document = documents_[info->id];
+    if (document.owner.empty())
+        document.owner = login;
+    document.title = info->title.empty() ? info->id : info->title;
+    document.bytes = serverForm;
+    document.v2 = true;
+    document.revision = ++lastRevision_;
+    document.lastAuthor = login;
+    document.users = info->users;
+    return document.revision;
+}
+
 HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
 {
     xmlDocPtr doc = xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml",
@@ -268,6 +292,9 @@ std::string ProjectServiceFake::Dispatch(Call& call)
             if (!users_.count(user))
                 return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "7"));
         }
+        if (!forcedConflict_.empty())
+            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "0") +
+                                    Element(op + "Result", forcedConflict_));
         auto d = documents_.find(info->id);
         if (d != documents_.end()) {
             if (!MayUse(d->second, login))

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "server/LoopbackHttpServer.h"
+#include "server/peer/LoopbackHttpServer.h"
 
 namespace km::test {
 
@@ -35,6 +35,12 @@ public:
     std::map<std::string, Document> Documents() const;
     // Every operation with an "error" value answers this one instead.
     void ForceError(int32_t error);
+    // Every upload answers that this login stored a newer revision.
+    void ForceConflict(const std::string& login);
+    // Stores a current-form project as another client of that login would,
+    // whatever revision it was based on; returns the new revision (0 when
+    // the bytes are no project).
+    int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm);
 
 private:
     struct User {
@@ -53,6 +59,7 @@ private:
     std::map<std::string, Document> documents_;
     int64_t lastRevision_ = 1000;
     int32_t forcedError_ = 0;
+    std::string forcedConflict_;
 };
 
 // The compressed server form of a project XML text: its length as 8 bytes

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     km::KestrelmondeApp app;
     km::InstallPropertySheets();
     app.SetDocumentTemplate(std::make_unique<km::KestrelmondeDocTemplate>());
+    app.InstallServerHooks();
     app.Hooks().printWindowImage = [](QWidget* window, int margin) { km::PrintWindowImage(window, margin); };
     const int code = app.InitInstance(QApplication::arguments()) ? app.Run() : app.StartFailureCode();
     const int exitCode = app.ExitInstance(code);

@@ -152,6 +152,17 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
         return E_FAIL;
     if (!ApplyProxy(curl))
         return E_FAIL;
+    if (stop_.stop_possible()) {
+        // libcurl asks this several times a second, also while it connects.
+        constexpr curl_xferinfo_callback stopped = [](void* token, curl_off_t, curl_off_t, curl_off_t,
+                                                      curl_off_t) -> int {
+            return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0;
+        };
+        if (curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopped) != CURLE_OK ||
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop_) != CURLE_OK ||
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) != CURLE_OK)
+            return E_FAIL;
+    }
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const std::string& line : {std::string(TrimHeaderLine(actionLine)),

@@ -6,6 +6,7 @@
 // cookie) is kept between calls.
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ public:
     void SetTimeout(int32_t milliseconds) { timeoutMs_ = milliseconds; }
     void SetConnectTimeout(int32_t milliseconds) { connectTimeoutMs_ = milliseconds; }
     void SetMaxReplyBytes(size_t bytes) { maxReplyBytes_ = bytes; }
+    // A transfer under way ends soon after stop is requested (a failed call).
+    void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
     // soapActionLine: "SOAPAction: ..." as the proxy passes it, CR LF included.
     HRESULT SendRequest(std::u16string_view soapActionLine);
@@ -78,6 +81,7 @@ private:
     std::string caFile_;
     std::string requestStream_;
     int32_t timeoutMs_ = 0;
+    std::stop_token stop_;
     int32_t connectTimeoutMs_ = kConnectTimeoutMs;
     size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
     ReadStreamOnString responseStream_;

@@ -153,7 +153,13 @@ ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLo
 
 ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId)
 {
-    ServerConnection connection = ReadServerConnection();
+    return ServerGetProjectRowVersion(ReadServerConnection().settings, {}, lastAuthor, revision, projectId);
+}
+
+ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
+                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId)
+{
+    ServerConnection connection{settings};
     // This call runs without a login; the snapshot need not carry one.
     connection.settings.userLogin.clear();
     connection.settings.userPassword.clear();
@@ -161,6 +167,7 @@ ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revisi
     ConfigureSoapClient(proxy, connection);
     const ServerTimeouts timeouts = GetServerTimeouts();
     proxy.SetTimeout(timeouts.getProjectRowVersion);
+    proxy.SetStopToken(std::move(stop));
     proxy.SetConnectTimeout(timeouts.connect);
     int64_t rowVersion = 0;
     KestrelmondeWSClass::SoapTextOut author;

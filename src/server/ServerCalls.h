@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/Options.h"
 #include "platform/Guid.h"
 #include "server/ProjectHeader.h"
 #include "server/ServerResult.h"
@@ -44,6 +46,10 @@ ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLo
 // 999. A nil or missing author gives an empty text.
 ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision,
                                         const Guid& projectId);
+// The same with settings the caller took once for several queries; the
+// query ends early, as a failure, when stop is requested.
+ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
+                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId);
 
 ServerResult ServerRemoveProject(const Guid& projectId);
 ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName);

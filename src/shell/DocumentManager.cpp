@@ -111,6 +111,25 @@ ShellDocument* DocumentManager::NewDocument() {
     return Adopt(std::move(document), frame);
 }
 
+ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&)>& open,
+                                         const std::u16string& title) {
+    if (!template_) return nullptr;
+    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    if (!document) return nullptr;
+    QMdiSubWindow* frame = template_->CreateFrame(*document);
+    if (!open(*document)) {
+        delete frame;
+        return nullptr;
+    }
+    document->SetModifiedFlag(false);
+    document->SetTitle(title);
+    return Adopt(std::move(document), frame);
+}
+
+void DocumentManager::ActivateDocument(ShellDocument* document) {
+    if (area_ && FrameOf(document)) area_->setActiveSubWindow(FrameOf(document));
+}
+
 ShellDocument* DocumentManager::ActiveDocument() const {
     return area_ ? DocumentOf(area_->currentSubWindow()) : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     // shown its own message). A file already open is activated instead.
     ShellDocument* OpenDocumentFile(const std::u16string& path);
     ShellDocument* NewDocument();
+    // A document filled by open (a server document) under the given title;
+    // null when open fails, which has shown its own message.
+    ShellDocument* OpenWith(const std::function<bool(ShellDocument&)>& open, const std::u16string& title);
+    void ActivateDocument(ShellDocument* document);
 
     ShellDocument* ActiveDocument() const;
     QMdiSubWindow* FrameOf(const ShellDocument* document) const;
@@ -45,6 +50,9 @@ public:
 
     // Asks the document first; false when it stays open.
     bool CloseDocument(ShellDocument* document);
+    // Closes without the save question: its changes are given up.
+    void DiscardDocument(ShellDocument* document) { Destroy(document); }
+    void NotifyRecentFilesChanged() { emit RecentFilesChanged(); }
     bool SaveAllModified();
     void CloseAllDocuments();
 

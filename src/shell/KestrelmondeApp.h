@@ -20,7 +20,9 @@
 
 #include "platform/Guid.h"
 #include "shell/CommandTarget.h"
+#include "shell/ServerWatcher.h"
 #include "shell/TaskGroup.h"
+#include "shell/WatchedDocuments.h"
 
 class QWidget;
 
@@ -30,6 +32,7 @@ class CommandRouter;
 class DocumentManager;
 class DocumentTemplate;
 class InstanceChannel;
+class KestrelmondeDoc;
 class MainFrame;
 class Options;
 class ProfileStore;
@@ -98,6 +101,22 @@ public:
     ProfileStore* GetProfile() const { return profile_.get(); }
     Options* GetOptions() const { return options_.get(); }
     std::recursive_mutex& WatchMutex() { return watchMutex_; }
+
+    // Server documents (KestrelmondeAppServer.cpp).
+    // Sets the hooks to the server client, the watcher and the version check.
+    void InstallServerHooks();
+    void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
+                                 const Guid& guid);
+    void UnregisterWatchedDocument(KestrelmondeDoc* document);
+    WatchedDocuments& Watched() { return watched_; }
+    bool OpenServerDocument(const Guid& guid, const std::u16string& name);
+    void OnFileOpenFromServer();
+    void OnServerSettings();
+    // The idle handling of watched documents whose server revision moved;
+    // false ends the idle test.
+    bool HandleServerChanges();
+    // Tests shorten the watcher's passes.
+    ServerWatcherTiming watcherTiming;
     int IdleTestRuns() const { return idleRuns_; }
     size_t BackgroundTaskCount() const { return tasks_.Size(); }
 
@@ -116,6 +135,7 @@ private:
 
     TaskGroup tasks_;
     std::recursive_mutex watchMutex_;
+    WatchedDocuments watched_{watchMutex_};
     std::atomic<bool> stop_{false};
     std::atomic<bool> serverChanges_{false};
     std::atomic<bool> newVersion_{false};

@@ -124,12 +124,14 @@ bool KestrelmondeDoc::SaveModified() {
 
 void KestrelmondeDoc::OnCloseDocument() {
     if (mainFrame_) mainFrame_->SetValidationText({});
+    UnregisterWatch();
 }
 
 bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
     switch (id) {
     case cmd::FileSave: ui.enabled = IsModified(); return true;
     case cmd::FileSaveAs: ui.enabled = true; return true;
+    case cmd::SaveOnServerAs: ui.enabled = true; return true;
     case cmd::SetPassword: ui.enabled = true; return true;
     case cmd::RemovePassword: ui.enabled = project_->HasPassword(); return true;
     case cmd::Undo:
@@ -146,6 +148,7 @@ bool KestrelmondeDoc::OnCommand(int id) {
     switch (id) {
     case cmd::FileSave: DoFileSave(); return true;
     case cmd::FileSaveAs: DoSave(std::nullopt); return true;
+    case cmd::SaveOnServerAs: OnSaveOnServerAs(); return true;
     case cmd::SetPassword: OnSetPassword(); return true;
     case cmd::RemovePassword: OnRemovePassword(); return true;
     case cmd::Undo: UndoRedo(false); return true;

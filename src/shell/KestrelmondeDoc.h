@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/xml/XMLSerializer.h"
+#include "platform/Guid.h"
 #include "shell/ShellDocument.h"
 
 namespace km {
@@ -46,6 +47,16 @@ public:
     bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
     void ReplaceProject(std::unique_ptr<Project> project);
     bool UndoRedo(bool redo);
+    // Server storage (KestrelmondeDocServer.cpp).
+    bool OpenFromServer(const Guid& guid);
+    bool SaveOnServer();
+    bool OnSaveOnServerAs();
+    // How many times one save merges another user's newer revision before
+    // it gives up; a server that keeps answering so must not hang the save.
+    static int maxServerMerges;
+    // The name dialog of Save On Server As; tests answer it.
+    std::function<std::optional<std::u16string>()> chooseServerName;
+
     // The budget password commands (KestrelmondeDocPassword.cpp).
     void OnSetPassword();
     void OnRemovePassword();
@@ -83,6 +94,12 @@ public:
     bool OnCommand(int id) override;
 
 private:
+    enum class Upload { Saved, Conflict, Failed };
+    Upload UploadOnce(std::u16string& conflictLogin);
+    void TakeUploaded(int64_t revision);
+    void RegisterWatch();
+    void UnregisterWatch();
+    void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
     bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,

@@ -159,6 +159,7 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     storageKind_ = static_cast<StorageKind>(format);
     project_->MarkAllSynchronized();
     project_->isNew = false;
+    UnregisterWatch();
     AfterProjectTakenIn();
     // The base is what was just read, not a second parse of the same bytes.
     merger_->SetBaseFromLoaded(path, *project_, bytes);
@@ -173,6 +174,7 @@ bool KestrelmondeDoc::OnSaveDocument(const std::u16string& path) {
 bool KestrelmondeDoc::DoFileSave() {
     WaitCursor wait;
     if (SavePromptStops(PromptSaveChanges())) return false;
+    if (storageKind_ == StorageServer) return SaveOnServer();
     const std::u16string& path = GetPathName();
     const QFileInfo info(QString::fromStdU16String(path));
     if (path.empty() || !info.exists() || !info.isWritable()) return DoSave(std::nullopt);
@@ -259,6 +261,8 @@ bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string&
 }
 
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
+    // A local save ends the watching, even when it then fails.
+    UnregisterWatch();
     if (SavePromptStops(PromptSaveChanges())) return false;
     const std::string utf8 = WideToUtf8(path);
     WaitCursor wait;

@@ -10,6 +10,8 @@ namespace km {
 constexpr int kProductMajorVersion = 6;
 constexpr int kProductMinorVersion = 50;
 constexpr const char* kProductName = "Kestrelmonde";
+constexpr const char* kProductWebSite = "https://www.kestrelmonde.net/";
+constexpr const char* kSupportMailbox = "support@kestrelmonde.net";
 
 // "Kestrelmonde 6.50": the minor version has at least two digits.
 std::string GetProductVersionString();

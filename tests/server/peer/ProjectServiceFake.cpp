@@ -134,6 +134,41 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
     return info;
 }
 
+// The project as the service hands it out: the server stamps its own
+// revision into the project's serverTimestamp, which the client's merge and
+// watch rely on. Bytes that are no project go out unchanged.
+std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t revision)
+{
+    if (bytes.size() < 8)
+        return bytes;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | bytes[i];
+    if (length > (256u << 20))
+        return bytes;
+    std::string xml(length, '\0');
+    uLongf produced = length;
+    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) != Z_OK)
+        return bytes;
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc)
+        return bytes;
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    for (xmlNodePtr p = root ? root->children : nullptr; p; p = p->next) {
+        if (p->type == XML_ELEMENT_NODE && !xmlStrcmp(p->name, reinterpret_cast<const xmlChar*>("project")))
+            xmlSetProp(p, reinterpret_cast<const xmlChar*>("serverTimestamp"),
+                       reinterpret_cast<const xmlChar*>(std::to_string(revision).c_str()));
+    }
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &text, &size);
+    std::string stamped(reinterpret_cast<const char*>(text), size);
+    xmlFree(text);
+    xmlFreeDoc(doc);
+    return MakeServerForm(stamped);
+}
+
 }  // namespace
 
 struct ProjectServiceFake::Call {
@@ -324,7 +359,11 @@ std::string ProjectServiceFake::Dispatch(Call& call)
     if (op == "GetProjectV2") {
         const Document& document = d->second;
         return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
-                                Element("GetProjectV2Result", Base64Encode(document.bytes.data(), document.bytes.size())));
+                                Element("GetProjectV2Result", [&] {
+                                    const std::vector<uint8_t> out =
+                                        document.v2 ? StampRevision(document.bytes, document.revision) : document.bytes;
+                                    return Base64Encode(out.data(), out.size());
+                                }()));
     }
     if (op == "RenameProject") {
         d->second.title = call.Value("newTitle");

@@ -1,0 +1,134 @@
+// The application's side of server documents: opening one, the settings
+// command, the table of watched documents and the idle handling of the
+// revisions the watcher found.
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include "core/FormattedMessage.h"
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "model/merge/Merger.h"
+#include "platform/UserPrompt.h"
+#include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/OptionsDlg.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/MainFrame.h"
+#include "shell/RecentFileList.h"
+#include "shell/ServerProjectLoad.h"
+#include "shell/TreeView.h"
+
+namespace km {
+
+void KestrelmondeApp::InstallServerHooks() {
+    hooks_.openFromServer = [this] { OnFileOpenFromServer(); };
+    hooks_.serverSettings = [this] { OnServerSettings(); };
+    hooks_.openServerDocument = [this](const Guid& guid, const std::u16string& name) {
+        return OpenServerDocument(guid, name);
+    };
+    hooks_.handleServerChanges = [this] { return HandleServerChanges(); };
+    hooks_.watchServerDocuments = [this](std::stop_token stop) {
+        WatchServerDocuments(stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+    };
+}
+
+void KestrelmondeApp::RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
+                                              const Guid& guid) {
+    watched_.Register(revision, document, name, guid);
+}
+
+void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
+    watched_.Unregister(document);
+}
+
+void KestrelmondeApp::OnServerSettings() {
+    OptionsDlg dialog(mainFrame_);
+    dialog.DoModal();
+}
+
+void KestrelmondeApp::OnFileOpenFromServer() {
+    OpenFromServerDlg dialog(mainFrame_);
+    if (dialog.exec() != QDialog::Accepted) return;
+    OpenServerDocument(dialog.GetSelectedGuid(), dialog.GetSelectedName().toStdU16String());
+}
+
+bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string& name) {
+    // Found by what it is, never by its title: a local file may carry a
+    // name that looks like a server document's.
+    for (ShellDocument* open : documents_->Documents()) {
+        auto* document = dynamic_cast<KestrelmondeDoc*>(open);
+        if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == guid) {
+            documents_->ActivateDocument(document);
+            if (mainFrame_) mainFrame_->activateWindow();
+            return true;
+        }
+    }
+    if (!documents_->HasTemplate()) return false;
+    WaitCursor wait;
+    ShellDocument* opened = documents_->OpenWith(
+        [&guid](ShellDocument& document) {
+            auto* project = dynamic_cast<KestrelmondeDoc*>(&document);
+            return project && project->OpenFromServer(guid);
+        },
+        u"SERVER\\\\" + name);
+    if (!opened) return false;
+    if (recent_) {
+        recent_->AddServerDocument(name, guid);
+        documents_->NotifyRecentFilesChanged();
+    }
+    return true;
+}
+
+bool KestrelmondeApp::HandleServerChanges() {
+    std::lock_guard lock(watchMutex_);
+    const WatchTable copy = watched_.Copy();
+    for (const auto& [document, entry] : copy) {
+        // A document closed by an earlier answer is gone from the manager.
+        const std::vector<ShellDocument*> open = documents_->Documents();
+        if (std::find(open.begin(), open.end(), document) == open.end()) continue;
+        if (document->GetTreeView() && document->GetView()) {
+            KestrelmondeView* view = document->GetView();
+            if (view->IsActivePageModified() || view->IsAnyPageNew()) continue;
+        }
+        Project& project = document->GetProject();
+        if (project.serverTimestamp == entry.revision || project.id != entry.guid) continue;
+        const PromptAnswer answer =
+            ShowMessage(FormatTranslatedMessageArgs("MessageBox",
+                                                    "Document '%1%' was modified on server by user '%2%'.\nDo you "
+                                                    "want to merge changes of both projects if possible?",
+                                                    {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
+                        PromptButtons::YesNo, PromptIcon::Question);
+        if (answer != PromptAnswer::Yes) {
+            UnregisterWatchedDocument(document);
+            continue;
+        }
+        auto server = std::make_unique<Project>();
+        XMLSerializerPtr serializer;
+        if (!LoadProjectFromServer(*server, serializer, project.id)) return false;
+        document->GetMerger().TakeOther(*server);
+        serializer.reset();
+        server.reset();
+        auto merged = std::make_unique<Project>();
+        if (document->GetMerger().Merge(project, *merged)) {
+            document->ReplaceProject(std::move(merged));
+            continue;
+        }
+        merged.reset();
+        const PromptAnswer reload = ShowMessage(
+            FormatTranslatedMessage("MessageBox",
+                                    "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
+                                    "Click 'OK' to reload server changes with lost of recent local modification",
+                                    Utf8ToWide(entry.lastAuthor)),
+            PromptButtons::OkCancel, PromptIcon::Warning);
+        if (reload == PromptAnswer::Ok) {
+            documents_->DiscardDocument(document);
+            OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
+        }
+    }
+    return true;
+}
+
+}  // namespace km

@@ -1,0 +1,47 @@
+#pragma once
+// The open server documents that the server watcher asks about, shared by
+// the watcher's thread and the user-interface thread. Every access takes
+// the application's watch mutex, which the user-interface thread may hold
+// across a whole handling (it is recursive for that).
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/Guid.h"
+
+namespace km {
+
+class KestrelmondeDoc;
+
+struct DocumentWatchEntry {
+    Guid guid;
+    int64_t revision = 0;    // the server revision known for the document
+    std::string lastAuthor;  // who stored it, as the server said; empty at registration
+    std::string name;        // the server document name
+};
+
+using WatchTable = std::map<KestrelmondeDoc*, DocumentWatchEntry>;
+
+class WatchedDocuments {
+public:
+    explicit WatchedDocuments(std::recursive_mutex& mutex) : mutex_(mutex) {}
+
+    void Register(int64_t revision, KestrelmondeDoc* document, const std::string& name, const Guid& guid);
+    void Unregister(KestrelmondeDoc* document);
+    bool Contains(KestrelmondeDoc* document) const;
+    WatchTable Copy() const;
+    // Takes the revisions a pass found into the table and answers whether
+    // one moved. An entry that was replaced or removed since `before` was
+    // copied keeps what it has: its newer registration wins over the pass.
+    bool WriteBack(const WatchTable& before, const WatchTable& found);
+
+    std::recursive_mutex& Mutex() const { return mutex_; }
+
+private:
+    std::recursive_mutex& mutex_;
+    WatchTable table_;
+};
+
+}  // namespace km

@@ -5,6 +5,11 @@
 #include <QMdiSubWindow>
 
 #include "core/FormattedMessage.h"
+#include "core/Options.h"
+#include "server/NewVersionCheck.h"
+#include "shell/AboutDlg.h"
+#include "shell/NewVersionAvailableDlg.h"
+#include "shell/ProductVersion.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
@@ -30,6 +35,22 @@ void KestrelmondeApp::InstallServerHooks() {
         return OpenServerDocument(guid, name);
     };
     hooks_.handleServerChanges = [this] { return HandleServerChanges(); };
+    hooks_.showAbout = [this] {
+        AboutDlg dialog(mainFrame_);
+        dialog.exec();
+    };
+    hooks_.showNewVersionDialog = [this] {
+        NewVersionAvailableDlg dialog(mainFrame_);
+        dialog.exec();
+    };
+    hooks_.checkForNewVersion = [] {
+        const Options* options = Options::Instance();
+        if (!options) return false;
+        NewVersionCheckSettings settings = ReadNewVersionCheckSettings(*options);
+        settings.major = kProductMajorVersion;
+        settings.minor = kProductMinorVersion;
+        return CheckForNewVersion(settings, options->GetConnectionSettings());
+    };
     hooks_.watchServerDocuments = [this](std::stop_token stop) {
         WatchServerDocuments(stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
     };

@@ -38,6 +38,7 @@ class ServerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN);
+        service.StampRevisions(true);
         service.AddUser("anna", "secret1");
         service.AddUser("bert", "secret2");
         const QString folder = folders.Path("xdg_data_home/Kestrelmonde");

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include <fstream>
+#include <regex>
+
 #include "DialogFixture.h"
 #include "platform/MemorySecretStore.h"
 #include "platform/SecretStore.h"
@@ -19,11 +22,15 @@ namespace {
 
 class OptionsDlgTest : public DialogFixture {
 protected:
-    // The options as the file holds them.
+    // The attribute as the options file holds it (a second Options object
+    // would take over the instance the dialog works on).
     static std::string Stored(const char* name) {
-        Options reread;
-        reread.Load();
-        return reread.GetAttribute(name);
+        std::ifstream file(Options::FilePath());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::smatch match;
+        if (!std::regex_search(text, match, std::regex(std::string("\\b") + name + "=\"([^\"]*)\"")))
+            return {};
+        return match[1];
     }
 };
 

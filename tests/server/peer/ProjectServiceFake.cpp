@@ -197,6 +197,12 @@ void ProjectServiceFake::ForceError(int32_t error)
     forcedError_ = error;
 }
 
+void ProjectServiceFake::StampRevisions(bool on)
+{
+    std::lock_guard lock(mutex_);
+    stampRevisions_ = on;
+}
+
 void ProjectServiceFake::ForceConflict(const std::string& login)
 {
     std::lock_guard lock(mutex_);
@@ -361,7 +367,7 @@ std::string ProjectServiceFake::Dispatch(Call& call)
         return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
                                 Element("GetProjectV2Result", [&] {
                                     const std::vector<uint8_t> out =
-                                        document.v2 ? StampRevision(document.bytes, document.revision) : document.bytes;
+                                        document.v2 && stampRevisions_ ? StampRevision(document.bytes, document.revision) : document.bytes;
                                     return Base64Encode(out.data(), out.size());
                                 }()));
     }

@@ -35,6 +35,9 @@ public:
     std::map<std::string, Document> Documents() const;
     // Every operation with an "error" value answers this one instead.
     void ForceError(int32_t error);
+    // Hands projects out with the stored revision in their serverTimestamp,
+    // as the real service does; off, the bytes go out exactly as uploaded.
+    void StampRevisions(bool on);
     // Every upload answers that this login stored a newer revision.
     void ForceConflict(const std::string& login);
     // Stores a current-form project as another client of that login would,
@@ -60,6 +63,7 @@ private:
     int64_t lastRevision_ = 1000;
     int32_t forcedError_ = 0;
     std::string forcedConflict_;
+    bool stampRevisions_ = false;
 };
 
 // The compressed server form of a project XML text: its length as 8 bytes

@@ -1,0 +1,136 @@
+// The About box, the new-version dialog raised by the start-up check
+// against a local HTTPS server, and the obsolete-client page.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <csignal>
+
+#include "ShellTestSupport.h"
+#include "core/Options.h"
+#include "server/ServerTestTools.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "shell/AboutDlg.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRouter.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/NewVersionAvailableDlg.h"
+#include "shell/ObsoleteClientVersionDlg.h"
+#include "support/ModalDriver.h"
+
+namespace km::test {
+namespace {
+
+class AboutAndVersionTest : public ::testing::Test {
+protected:
+    void WriteOptions(const std::string& attributes) {
+        const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
+        QDir().mkpath(folder);
+        QFile file(folder + "/options.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options ") +
+                   QByteArray::fromStdString(attributes) + "/></kestrelmonde>\n");
+    }
+    void Start() {
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->InstallServerHooks();
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    }
+    void TearDown() override {
+        if (app) app->ExitInstance(0);
+        app.reset();
+    }
+    // The attribute as the options file holds it (a second Options object
+    // would take over the application's instance).
+    std::string Stored(const char* name) const {
+        QFile file(folders.Path("xdg_data_home/Kestrelmonde/options.xml"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression pattern(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(QLatin1String(name)));
+        return pattern.match(text).captured(1).toStdString();
+    }
+
+    PrivateUserFolders folders;
+    std::unique_ptr<KestrelmondeApp> app;
+};
+
+TEST_F(AboutAndVersionTest, AboutBoxStoresTheCheckBoxOnlyOnOk) {
+    WriteOptions("DisableNewVersionCheck=\"true\" NewVersionURL=\"https://127.0.0.1:1/none.xml\"");
+    Start();
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* about = qobject_cast<AboutDlg*>(modal);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->windowTitle(), "About Kestrelmonde");
+        EXPECT_EQ(about->VersionLabel()->text(), "Kestrelmonde 6.50");
+        EXPECT_TRUE(about->BuildDateLabel()->text().startsWith("Version from "));
+        EXPECT_FALSE(about->CheckForUpdatesBox()->isChecked());
+        about->CheckForUpdatesBox()->setChecked(true);
+        about->reject();  // the close box stores nothing
+    });
+    app->Router().UpdateAll();
+    ASSERT_TRUE(app->Router().Action(cmd::AppAbout)->isEnabled());
+    app->Router().Action(cmd::AppAbout)->trigger();
+    EXPECT_EQ(Stored("DisableNewVersionCheck"), "true");
+    driver.Then([](QWidget* modal) {
+        auto* about = static_cast<AboutDlg*>(modal);
+        about->CheckForUpdatesBox()->setChecked(true);
+        about->accept();
+    });
+    app->Router().Action(cmd::AppAbout)->trigger();
+    EXPECT_EQ(Stored("DisableNewVersionCheck"), "false");
+    EXPECT_EQ(AboutDlg::BuildDateText("Jan  1 2012"), "Jan 1 2012");
+}
+
+TEST_F(AboutAndVersionTest, ANewerPublishedVersionShowsTheDialogAfterStart) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl command missing";
+    TempDir dir;
+    const std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
+    ASSERT_TRUE(MakeCertificate(cert, key, "IP:127.0.0.1"));
+    LoopbackHttpServer server(
+        [](const HttpRequest&) {
+            HttpResponse response;
+            response.body = "<XML_DIZ_INFO><Program_Info><Program_Version>6.51</Program_Version></Program_Info>"
+                            "</XML_DIZ_INFO>";
+            return response;
+        },
+        cert, key);
+    WriteOptions("NewVersionURL=\"" + server.Url("/downloads/kestrelmonde_pad_file.xml") + "\" NewVersionCAFile=\"" +
+                 cert + "\"");
+    ModalDriver driver;
+    QString title;
+    driver.Then([&](QWidget* modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog*>(modal)->accept();
+    });
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done(); }, 10000));
+    EXPECT_EQ(title, "New Version Available");
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(ObsoleteClientPage, IsLocalTextThatFollowsNoLinkInside) {
+    ObsoleteClientVersionDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Version Mismatch");
+    EXPECT_FALSE(dialog.Browser()->openLinks());
+    EXPECT_FALSE(dialog.Browser()->openExternalLinks());
+    const QString text = dialog.Browser()->toPlainText();
+    EXPECT_TRUE(text.contains("This server requires a newer version of Kestrelmonde client."));
+    EXPECT_TRUE(text.contains("The latest version of Kestrelmonde client can be downloaded here:"));
+    EXPECT_TRUE(text.contains("In case of questions please contact support@kestrelmonde.net."));
+    EXPECT_TRUE(ObsoleteClientVersionDlg::PageHtml().contains("id=\"NewVersionLink\""));
+}
+
+}  // namespace
+}  // namespace km::test

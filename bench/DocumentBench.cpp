@@ -20,6 +20,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -140,6 +141,41 @@ void BM_OpenDocument(benchmark::State& state) {
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
 }
 BENCHMARK(BM_OpenDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The compressed file of a project with a tenth of the iterations and of the
+// whole one: open time and peak heap should grow by the same factor.
+const std::u16string& GrowthFile(int iterations) {
+    static QTemporaryDir* dir = new QTemporaryDir;
+    static std::map<int, std::u16string> paths;
+    auto found = paths.find(iterations);
+    if (found != paths.end()) return found->second;
+    const std::u16string path =
+        dir->filePath(QString("growth-%1.kstz").arg(iterations)).toStdU16String();
+    Window w = MakeWindow();
+    bench::GeneratorOptions options;
+    options.iterations = iterations;
+    w.doc->GetProject().CopyFrom(*bench::GenerateProject(options));
+    if (!w.doc->SaveProjectToFile(path, StorageCompressedXml)) std::abort();
+    return paths[iterations] = path;
+}
+
+void BM_OpenGrowth(benchmark::State& state) {
+    const std::u16string path = GrowthFile(static_cast<int>(state.range(0)));
+    size_t worst = 0;
+    for (auto _ : state) {
+        const size_t base = g_heap.load();
+        g_peak.store(base);
+        Window w = MakeWindow();
+        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        QApplication::processEvents();
+        worst = std::max(worst, g_peak.load() - base);
+        state.PauseTiming();
+        w = {};
+        state.ResumeTiming();
+    }
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+BENCHMARK(BM_OpenGrowth)->ArgName("iterations")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // Opening and dropping the document, timing only the drop.
 void BM_CloseDocument(benchmark::State& state) {

@@ -146,6 +146,10 @@ bool Merger::CopyBase(const Project& project)
 {
     try {
         base_->CopyFrom(project);
+        // A base is compared, never undone: its copy of the steps would only
+        // hold memory.
+        base_->undoHistory->ClearUndo();
+        base_->undoHistory->ClearRedo();
         return true;
     } catch (const std::bad_alloc&) {
         // A half copy must never be merged against.

@@ -1,9 +1,11 @@
 #include "sheets/PropertySheets.h"
 
 #include "model/Iteration.h"
+#include "model/Project.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "sheets/IterationPropSheet.h"
+#include "sheets/ProjectPropSheet.h"
 #include "shell/KestrelmondeView.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/TaskPropSheet.h"
@@ -14,6 +16,7 @@ namespace {
 
 ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view) {
     switch (kind) {
+    case SheetKind::Project: return new ProjectPropSheet(document, *static_cast<Project*>(object), &view);
     case SheetKind::Iteration:
         return new IterationPropSheet(*static_cast<Iteration*>(object), document, &view);
     case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));

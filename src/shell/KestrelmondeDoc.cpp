@@ -1,7 +1,6 @@
 #include "shell/KestrelmondeDoc.h"
 
 #include <QFileInfo>
-#include <QInputDialog>
 
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
@@ -15,6 +14,7 @@
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
 #include "shell/ProjectFileDialogs.h"
+#include "shell/ProjectTypeUnitsDlg.h"
 #include "shell/TreeView.h"
 
 namespace km {
@@ -22,13 +22,9 @@ namespace km {
 namespace {
 
 std::optional<int> AskProjectType() {
-    const QStringList types{QStringLiteral("XP"), QStringLiteral("SCRUM")};
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(nullptr, QStringLiteral("Kestrelmonde"),
-                                                 QString::fromStdU16String(Translator::Translate("Dialog", "Project type")),
-                                                 types, 0, false, &ok);
-    if (!ok) return std::nullopt;
-    return types.indexOf(chosen);
+    ProjectTypeUnitsDlg dialog;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.ChosenType();
 }
 
 }  // namespace

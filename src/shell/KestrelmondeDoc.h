@@ -60,6 +60,9 @@ public:
     // The budget password commands (KestrelmondeDocPassword.cpp).
     void OnSetPassword();
     void OnRemovePassword();
+    // The project's work types changed: the ribbon's filter lists them
+    // anew and the document's filter shows all types.
+    void WorkTypesChanged() { AfterProjectTakenIn(); }
 
     // The extension of a chosen file picks its format; exact, case-sensitive.
     static StorageKind StorageKindForPath(const std::u16string& path);

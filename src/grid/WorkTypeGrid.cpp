@@ -101,6 +101,12 @@ void WorkTypeGrid::LoadValues()
     ExpandColumnsToFit();
 }
 
+void WorkTypeGrid::resizeEvent(QResizeEvent* event)
+{
+    CGridCtrl::resizeEvent(event);
+    ExpandColumnsToFit();
+}
+
 int32_t WorkTypeGrid::RowId(int row) const
 {
     const CGridCellBase* cell = GetCell(row, 0);

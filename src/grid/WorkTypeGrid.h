@@ -35,6 +35,10 @@ public:
     bool RowChecked(int row) const;
     void SetRowChecked(int row, bool checked);
 
+protected:
+    // The columns fill the grid's width whatever size the page gives it.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     WorkTypeList& Types() const;
     void ColourRow(int row);

@@ -4,6 +4,7 @@
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
+#include "server/dialogs/ServerUserAddDlg.h"
 #include "sheets/BaseSheet.h"
 
 #include <QHBoxLayout>
@@ -25,9 +26,22 @@ bool Contains(const std::vector<std::string>& list, const std::string& login)
 
 }  // namespace
 
+namespace {
+
+// The server's own dialog, which admits only a registered login.
+std::optional<QString> AskThroughAddUserDialog(QWidget* parent)
+{
+    ServerUserAddDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetEnteredText();
+}
+
+}  // namespace
+
 ProjectServerUserPage::LoginQuestion& ProjectServerUserPage::AskServerLogin()
 {
-    static LoginQuestion question;
+    static LoginQuestion question = AskThroughAddUserDialog;
     return question;
 }
 

@@ -20,8 +20,8 @@ class ProjectServerUserPage : public BasePage {
 public:
     // Asks for a login that the server knows (nullopt: nothing to add).
     using LoginQuestion = std::function<std::optional<QString>(QWidget* parent)>;
-    // The question the page asks; the application installs the server's
-    // add-user dialog.
+    // The question the page asks: the server's add-user dialog unless a
+    // caller installs another.
     static LoginQuestion& AskServerLogin();
 
     ProjectServerUserPage(KestrelmondeDoc* document, Project* project);

@@ -26,14 +26,25 @@
 #include "sheets/SheetTabBar.h"
 #include "shell/CommandIds.h"
 #include "shell/ProjectTypeUnitsDlg.h"
+#include "core/Options.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/SecretStore.h"
+#include "server/dialogs/ServerUserAddDlg.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "server/peer/ProjectServiceFake.h"
+#include "support/ModalDriver.h"
 
 namespace km::test {
 namespace {
 
 class ProjectSheetTest : public IterationSheetTest {
 protected:
+    void SetUp() override {
+        IterationSheetTest::SetUp();
+        askLogin = ProjectServerUserPage::AskServerLogin();
+    }
     void TearDown() override {
-        ProjectServerUserPage::AskServerLogin() = nullptr;
+        ProjectServerUserPage::AskServerLogin() = askLogin;
         ProjectChartWorkType = -1;
         IterationSheetTest::TearDown();
     }
@@ -62,6 +73,8 @@ protected:
         }
         return -1;
     }
+
+    ProjectServerUserPage::LoginQuestion askLogin;
 
     static void Render(QWidget& widget, const QString& name) {
         if (qEnvironmentVariableIsSet("KM_RENDER_DIR"))
@@ -333,6 +346,56 @@ TEST_F(ProjectSheetTest, ServerUsersAreAddedAndRemovedInTheListAndStoredOnApply)
     ASSERT_TRUE(shown->UsersPage()->List());
     EXPECT_EQ(shown->UsersPage()->List()->count(), 3);
     EXPECT_EQ(shown->UsersPage()->List()->item(0)->text(), "ann");
+}
+
+// The server's add-user dialog against the tests' own service on loopback:
+// a registered login joins the list, an unknown one is refused there.
+TEST_F(ProjectSheetTest, AddUserAsksTheServerThroughItsDialog) {
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray data = dir.filePath(QStringLiteral("data")).toUtf8();
+    const QByteArray config = dir.filePath(QStringLiteral("config")).toUtf8();
+    setenv("XDG_DATA_HOME", data.constData(), 1);
+    setenv("XDG_CONFIG_HOME", config.constData(), 1);
+    MemorySecretStore store;
+    SecretStore* previous = InstallSecretStore(&store);
+    {
+        ProjectServiceFake service;
+        LoopbackHttpServer server{service.Handler()};
+        service.AddUser("anna", "secret1");
+        service.AddUser("dora", "secret2");
+        Options options;
+        options.Load();
+        options.SetAttribute("WebServiceURL", server.Url());
+        options.SetUserLogin("anna", false);
+        options.SetUserPassword("secret1", false);
+
+        KestrelmondeDoc* doc = Open("project-sheet.kstt");
+        ASSERT_TRUE(doc);
+        ProjectPropSheet* sheet = SelectProject(*doc);
+        ASSERT_TRUE(sheet && sheet->ChangePage(ProjectPropSheet::ServerUsers));
+        ProjectServerUserPage& page = *sheet->UsersPage();
+        ModalDriver driver;
+        for (const char* login : {"dora", "nobody"}) {
+            driver.Then([login](QWidget* modal) {
+                auto* dialog = qobject_cast<ServerUserAddDlg*>(modal);
+                ASSERT_TRUE(dialog);
+                EXPECT_EQ(dialog->windowTitle(), "Add Server User");
+                dialog->LoginEdit()->setText(QString::fromLatin1(login));
+                dialog->OnOkClicked();
+            });
+            page.OnAddUser();
+        }
+        EXPECT_TRUE(driver.Done());
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.Text(0), "User 'nobody' is not registered on server.");
+        ASSERT_EQ(page.List()->count(), 4);
+        sheet->PressApply();
+        EXPECT_EQ(doc->GetProject().user, (std::vector<std::string>{"carl", "ann", "bob", "dora"}));
+    }
+    InstallSecretStore(previous);
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {

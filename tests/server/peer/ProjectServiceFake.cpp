@@ -109,7 +109,7 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
     uint64_t length = 0;
     for (int i = 7; i >= 0; --i)
         length = (length << 8) | bytes[i];
-    if (length > (64u << 20))
+    if (length > (512u << 20))
         return std::nullopt;
     std::string xml(length, '\0');
     uLongf produced = length;
@@ -144,7 +144,7 @@ std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t re
     uint64_t length = 0;
     for (int i = 7; i >= 0; --i)
         length = (length << 8) | bytes[i];
-    if (length > (256u << 20))
+    if (length > (512u << 20))
         return bytes;
     std::string xml(length, '\0');
     uLongf produced = length;

@@ -29,10 +29,29 @@
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {
 namespace {
+
+// A sheet whose active page the test marks as being edited.
+class EditedSheet : public QWidget, public ViewSheet {
+public:
+    static inline bool modified = false;
+    QWidget* Widget() override { return this; }
+    void Layout() override {}
+    bool IsActivePageValid() const override { return true; }
+    bool IsActivePageModified() const override { return modified; }
+    bool AnyPageIsNew() const override { return false; }
+    void PressApply() override {}
+    void PressUndo() override {}
+    int ActivePageIndex() const override { return 0; }
+    void ShowPage(int) override {}
+    bool ActivePageCanExport() const override { return false; }
+    void ExportActivePage(int) override {}
+};
 
 class ServerWindowTest : public ::testing::Test {
 protected:
@@ -62,6 +81,7 @@ protected:
     }
     void TearDown() override {
         KestrelmondeDoc::maxServerMerges = 5;
+        KestrelmondeView::SetSheetFactory(nullptr);
         if (app) app->ExitInstance(0);
         scripted.reset();
         app.reset();
@@ -253,6 +273,37 @@ TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     scripted->Answer(PromptAnswer::No);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->Watched().Contains(doc); }, 5000));
     EXPECT_FALSE(HasIteration(doc->GetProject(), "Unwatched sprint"));
+}
+
+TEST_F(ServerWindowTest, WatcherLeavesADocumentAloneWhileItsPageIsEdited) {
+    KestrelmondeView::SetSheetFactory([](SheetKind, ModelObject*, KestrelmondeDoc&, KestrelmondeView&) {
+        return static_cast<ViewSheet*>(new EditedSheet);
+    });
+    EditedSheet::modified = true;
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    doc->GetTreeView()->SelectNode(doc->GetTreeView()->topLevelItem(0));
+    ASSERT_TRUE(doc->GetView()->IsActivePageModified());
+    const auto revisionQueries = [&] {
+        int n = 0;
+        for (const HttpRequest& r : server.Requests())
+            if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos) ++n;
+        return n;
+    };
+    BertChanges(id, [](Project& p) { p.AddIteration("Edited meanwhile"); });
+    const int before = revisionQueries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revisionQueries() >= before + 3; }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(scripted->shown.empty());
+    EXPECT_FALSE(HasIteration(doc->GetProject(), "Edited meanwhile"));
+
+    // Once the edit is over, only a further revision brings the question.
+    EditedSheet::modified = false;
+    BertChanges(id, [](Project& p) { p.AddIteration("Later"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasIteration(doc->GetProject(), "Later"); }, 5000));
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "Edited meanwhile"));
+    EXPECT_EQ(scripted->shown.size(), 1u);
 }
 
 TEST_F(ServerWindowTest, WatcherOffersToReopenWhenTheMergeFails) {

@@ -195,6 +195,24 @@ TEST_F(ExportMainWindowTest, StoryTasksTabExportsThroughTheRibbonToBothFormats) 
     ExportBothWays("Tasks", "Sample -> Iteration 1 -> Login -> Tasks", "Form");
 }
 
+TEST_F(ExportMainWindowTest, ProjectBudgetAndScopeTabsExportThroughTheRibbon) {
+    ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    ASSERT_NO_FATAL_FAILURE(ShowTab(&Document().GetProject(), "Resources && Budget"));
+    {
+        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->ActivePageIndex(), 1);
+        EXPECT_TRUE(sheet->ActivePageCanExport());
+    }
+    ActivateMainWindow();
+    Document().GetTreeView()->setFocus();
+    ExportBothWays("Resources & Budget", "Sample -> Resources & Budget", "Iteration 1");
+    ASSERT_NO_FATAL_FAILURE(ShowTab(&Document().GetProject(), "Scope Chart"));
+    ActivateMainWindow();
+    Document().GetTreeView()->setFocus();
+    ExportBothWays("Project burn down", "Sample -> Project burn down", "");
+}
+
 // Every tab that can export, each to both formats: grids come back with
 // the page's texts, charts with their picture; the export buttons are off
 // on the tabs that cannot export.

@@ -1,0 +1,158 @@
+// The project sheet on the generated large project: selecting the project
+// until its sheet is painted (General tab, and the budget and scope tabs
+// that read every iteration), and one apply of the General page, which
+// takes an image of the whole project for its undo step. Each reports the
+// heap it held at its peak above its start and the process's peak resident
+// size.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <new>
+
+#include "generator/ProjectGenerator.h"
+#include "model/Project.h"
+#include "platform/ScriptedPrompt.h"
+#include "sheets/ProjectGeneralPage.h"
+#include "sheets/ProjectPropSheet.h"
+#include "sheets/PropertySheets.h"
+#include "sheets/SheetEnvironment.h"
+#include "shell/ChildFrame.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
+
+namespace {
+
+std::atomic<size_t> g_heap{0};
+std::atomic<size_t> g_peak{0};
+
+void* Track(void* p) {
+    if (p) {
+        const size_t now = g_heap += malloc_usable_size(p);
+        size_t peak = g_peak.load();
+        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return p;
+}
+void TrackedFree(void* p) {
+    if (p) g_heap -= malloc_usable_size(p);
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (void* p = Track(std::malloc(n ? n : 1))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { TrackedFree(p); }
+void operator delete[](void* p) noexcept { TrackedFree(p); }
+void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
+void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
+
+namespace {
+
+using namespace km;
+
+struct Window {
+    ScriptedPrompt prompt;
+    std::unique_ptr<KestrelmondeDoc> doc;
+    std::unique_ptr<ChildFrame> frame;
+
+    Window() {
+        InstallPropertySheets();
+        doc = std::make_unique<KestrelmondeDoc>();
+        frame = std::make_unique<ChildFrame>(*doc);
+        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return doc.get(); };
+        GetSheetEnvironment().setValidationText = [](const std::u16string&) {};
+        doc->GetProject().CopyFrom(*bench::GenerateProject());
+        doc->GetProject().isNew = false;
+        frame->Tree()->RebuildTree();
+        frame->resize(1200, 800);
+        frame->show();
+        QApplication::processEvents();
+    }
+    void SelectProject() const {
+        // Through an iteration, so that the project's sheet is made anew.
+        frame->Tree()->SelectNode(frame->Tree()->NodeOf(doc->GetProject().iterations.front().get()));
+        frame->Tree()->SelectNode(frame->Tree()->topLevelItem(0));
+    }
+    ProjectPropSheet* Sheet() const { return dynamic_cast<ProjectPropSheet*>(frame->View()->GetSheet()); }
+};
+
+Window& GetWindow() {
+    static auto* window = new Window;
+    return *window;
+}
+
+void ReportMemory(benchmark::State& state, size_t start) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_heap_MB"] = static_cast<double>(g_peak.load() - start) / (1 << 20);
+    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Argument: the tab the project remembers (0 General, 1 budget, 3 scope chart).
+void BM_SelectProjectUntilPainted(benchmark::State& state) {
+    Window& w = GetWindow();
+    const size_t start = g_heap.load();
+    g_peak = start;
+    for (auto _ : state) {
+        w.doc->GetProject().projectLastActiveIndex = static_cast<int>(state.range(0));
+        w.SelectProject();
+        w.frame->View()->repaint();
+    }
+    if (!w.Sheet() || w.Sheet()->ActivePageIndex() != state.range(0)) state.SkipWithError("no project sheet on the tab");
+    state.counters["iterations_in_project"] = static_cast<double>(w.doc->GetProject().iterations.size());
+    ReportMemory(state, start);
+}
+BENCHMARK(BM_SelectProjectUntilPainted)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// A rename of the project applied on the General page: the whole project's
+// image before and after, the undo step between them, the refresh of the
+// other pages shown.
+void BM_ApplyGeneralPage(benchmark::State& state) {
+    Window& w = GetWindow();
+    w.doc->GetProject().projectLastActiveIndex = 0;
+    w.SelectProject();
+    ProjectPropSheet* sheet = w.Sheet();
+    if (!sheet) return state.SkipWithError("no project sheet");
+    for (int tab = ProjectPropSheet::TabCount - 1; tab >= 0; --tab) sheet->ChangePage(tab);
+    QLineEdit* name = sheet->GeneralPage()->NameEdit();
+    const size_t start = g_heap.load();
+    g_peak = start;
+    int flip = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        name->setText((flip++ % 2) ? QStringLiteral("Large A") : QStringLiteral("Large B"));
+        state.ResumeTiming();
+        sheet->PressApply();
+    }
+    state.counters["undo_steps"] = static_cast<double>(w.doc->GetProject().undoHistory->undoStack.size());
+    state.counters["messages"] = static_cast<double>(w.prompt.shown.size());
+    ReportMemory(state, start);
+}
+BENCHMARK(BM_ApplyGeneralPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

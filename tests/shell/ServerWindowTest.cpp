@@ -195,6 +195,32 @@ TEST_F(ServerWindowTest, OpenSaveAndMergeAnotherUsersRevision) {
     EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
 }
 
+TEST_F(ServerWindowTest, RecentListReopensAndNoAccessGivesUpAtOnce) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Command(cmd::FileClose)->isEnabled());
+    Command(cmd::FileClose)->trigger();
+    EXPECT_TRUE(app->Documents().Documents().empty());
+    ASSERT_TRUE(Command(cmd::FileMruFirst)->isEnabled());
+    Command(cmd::FileMruFirst)->trigger();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Active()->GetTitle(), u"SERVER\\\\Apollo");
+
+    // Bert's own document: no settings can grant access, so none are offered.
+    Project secret;
+    secret.id = NewGuid();
+    secret.serverDocumentName = "Secret";
+    service.StoreAs("bert", Form(secret));
+    ModalDriver driver;
+    driver.Then(ModalDriver::Reject());
+    EXPECT_FALSE(app->OpenServerDocument(secret.id, u"Secret"));
+    EXPECT_EQ(driver.Ran(), 0);
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0), "You do not have access to this project.");
+    EXPECT_EQ(app->Documents().Documents().size(), 1u);
+}
+
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {
     StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();

@@ -38,6 +38,8 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
+    // Wide enough for a whole service address.
+    setMinimumWidth(480);
     LoadPages();
 }
 

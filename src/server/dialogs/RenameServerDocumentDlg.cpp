@@ -47,6 +47,7 @@ RenameServerDocumentDlg::RenameServerDocumentDlg(const Guid& id, const QString& 
     layout->addWidget(note);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    setMinimumWidth(420);
 }
 
 int RenameServerDocumentDlg::exec() {

@@ -24,6 +24,7 @@
 #include "sheets/ProjectScopePage.h"
 #include "sheets/ProjectServerUserPage.h"
 #include "sheets/SheetTabBar.h"
+#include "sheets/dialogs/BudgetPassword.h"
 #include "shell/CommandIds.h"
 #include "shell/ProjectTypeUnitsDlg.h"
 #include "core/Options.h"
@@ -146,6 +147,35 @@ TEST_F(ProjectSheetTest, BudgetTableShowsEveryIterationWithTotalsAndSortsByEachC
     EXPECT_EQ(Column(nothing, 3, 1), std::vector<std::u16string>{u"0"});
     EXPECT_EQ(nothing.GetItemText(1, 4), u"0.0");
     EXPECT_EQ(nothing.GetItemText(1, 5), u"0.0");
+}
+
+TEST_F(ProjectSheetTest, BudgetTabAsksThePasswordOnceAndReopensOnlyWithIt) {
+    KestrelmondeDoc* doc = Open("project-sheet.kstt");
+    ASSERT_TRUE(doc);
+    Project& project = doc->GetProject();
+    ApplyBudgetPassword(project, u"budget!");
+    project.password.clear();  // as after opening the file in a new run
+    project.projectLastActiveIndex = ProjectPropSheet::Budget;
+    ProjectPropSheet* sheet = SelectProject(*doc);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->ActivePageIndex(), ProjectPropSheet::General);
+
+    dialogs.Cancel();
+    EXPECT_FALSE(sheet->ChangePage(ProjectPropSheet::Budget));
+    dialogs.Ok({{"edit1029", "Budget!"}});
+    EXPECT_FALSE(sheet->ChangePage(ProjectPropSheet::Budget));
+    EXPECT_EQ(sheet->ActivePageIndex(), ProjectPropSheet::General);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Wrong password");
+
+    dialogs.Ok({{"edit1029", "budget!"}});
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::Budget));
+    EXPECT_EQ(sheet->BudgetPage()->Grid()->GetItemText(1, 5), u"$2126.0");  // the rates deciphered
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::ScopeChart));
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::Budget));
+    project.projectLastActiveIndex = ProjectPropSheet::Budget;
+    EXPECT_EQ(SelectProject(*doc)->ActivePageIndex(), ProjectPropSheet::Budget);
+    EXPECT_EQ(dialogs.titles.size(), 3u);
 }
 
 TEST_F(ProjectSheetTest, GeneralPageChecksNameAndUnits) {

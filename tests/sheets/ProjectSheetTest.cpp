@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "charts/ChartDump.h"
 #include "charts/ProjectScopeGraph.h"
 #include "core/TextEncoding.h"
 #include "grid/ProjectBudgetGrid.h"
@@ -440,12 +441,18 @@ TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {
     EXPECT_EQ(page.PercentEdit()->text(), "50");
     Render(Frame(*doc), QStringLiteral("project-scope-50.png"));
 
+    // The chart follows every accepted value at once.
+    const std::string atHalf = ChartDump::Dump(*page.Graph());
     page.PercentEdit()->setText(QStringLiteral("0"));
     EXPECT_EQ(project.estimatedPercent, 0);
+    const std::string atZero = ChartDump::Dump(*page.Graph());
+    EXPECT_NE(atZero, atHalf);
     page.PercentEdit()->setText(QStringLiteral("150"));
     EXPECT_EQ(project.estimatedPercent, 0);  // ignored while out of range
+    EXPECT_EQ(ChartDump::Dump(*page.Graph()), atZero);
     page.PercentEdit()->setText(QStringLiteral("80"));
     EXPECT_EQ(project.estimatedPercent, 80);
+    EXPECT_NE(ChartDump::Dump(*page.Graph()), atHalf);
     QTest::keyClick(page.PercentEdit(), Qt::Key_Up);
     EXPECT_EQ(page.PercentEdit()->text(), "81");
     page.UpButton()->click();
@@ -467,8 +474,10 @@ TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {
     const int design = combo.findText(QStringLiteral("Design"));
     ASSERT_GE(design, 0);
     combo.setCurrentIndex(design);
+    const std::string allTypes = ChartDump::Dump(*page.Graph());
     page.OnWorkTypeChanged();
     EXPECT_EQ(ProjectChartWorkType, 3);
+    EXPECT_NE(ChartDump::Dump(*page.Graph()), allTypes);
     KestrelmondeDoc* other = Open("project-xp.kstt");
     ASSERT_TRUE(other);
     ProjectPropSheet* second = SelectProject(*other);

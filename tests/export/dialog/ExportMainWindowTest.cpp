@@ -171,6 +171,91 @@ protected:
         return {};
     }
 
+    // Every tab of the shown sheet that can export, each to both formats:
+    // grids come back with the page's texts, charts with their picture; the
+    // export buttons are off on the tabs that cannot export. Returns the
+    // names of the exporting tabs.
+    std::vector<std::string> ExportEveryTab(const std::string& titlePrefix) {
+        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet) return {};
+        struct Exported {
+            std::string tab;
+            std::string file;
+            bool chart;
+            std::string text;  // a text of the grid
+        };
+        std::vector<Exported> exported;
+        std::vector<std::string> tabs, odsFiles, xlsxFiles;
+        CommandRouter& router = app->Router();
+        for (size_t i = 0; i < sheet->Pages().size(); ++i) {
+            BasePage* page = sheet->Pages()[i];
+            const std::string tab = page->Title().toStdString();
+            EXPECT_TRUE(sheet->ChangePage(static_cast<int>(i))) << tab;
+            QApplication::processEvents();
+            // The commands come from the tree, which hands them to the view.
+            ActivateMainWindow();
+            Document().GetTreeView()->setFocus();
+            router.UpdateAll();
+            EXPECT_EQ(router.Action(cmd::ExportOds)->isEnabled(), page->CanExport()) << tab;
+            EXPECT_EQ(router.Action(cmd::ExportExcel)->isEnabled(), page->CanExport()) << tab;
+            if (!page->CanExport()) continue;
+            tabs.push_back(tab);
+            const bool chart = dynamic_cast<ChartPage*>(page) != nullptr;
+            std::string text;
+            if (!chart) {
+                auto* grid = page->findChild<CGridCtrl*>();
+                EXPECT_NE(grid, nullptr) << tab;
+                if (grid) text = SomeGridText(*grid);
+                EXPECT_FALSE(text.empty()) << tab;
+            }
+            for (int command : {cmd::ExportOds, cmd::ExportExcel}) {
+                const auto before = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+                scripted->Answer(PromptAnswer::No);
+                ActivateMainWindow();
+                Document().GetTreeView()->setFocus();
+                EXPECT_TRUE(router.Execute(command)) << tab;
+                EXPECT_EQ(scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1),
+                          "File has been saved successfully. Do you want to open it now?")
+                    << tab;
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before + 1) << tab;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+                const std::string file = entry.path().string();
+                if (!file.ends_with(".ods") && !file.ends_with(".xlsx")) continue;
+                if (std::find_if(exported.begin(), exported.end(), [&](auto& e) { return e.file == file; }) !=
+                    exported.end())
+                    continue;
+                exported.push_back({tab, file, chart, text});
+                (file.ends_with(".ods") ? odsFiles : xlsxFiles).push_back(file);
+            }
+        }
+        EXPECT_EQ(exported.size(), 2 * tabs.size());
+        for (const Exported& e : exported) {
+            const std::string listing = ZipListing(e.file);
+            if (e.chart) {
+                EXPECT_NE(listing.find(e.file.ends_with(".ods") ? "Pictures/graphimage.png" : "xl/media/image1.png"),
+                          std::string::npos)
+                    << e.tab;
+            }
+            if (e.file.ends_with(".ods")) {
+                EXPECT_TRUE(XmlLintAccepts(ZipEntry(e.file, "content.xml"), folder.Path()));
+            }
+        }
+        if (!HaveSoffice()) return tabs;
+        auto csvs = SofficeCsvs(odsFiles, folder.Path(), "ods-csv");
+        csvs.merge(SofficeCsvs(xlsxFiles, folder.Path(), "xlsx-csv"));
+        for (const Exported& e : exported) {
+            const std::string& csv = csvs[e.file];
+            const std::string sheetName = std::filesystem::path(e.file).stem().string();
+            EXPECT_EQ(csv.rfind(titlePrefix + sheetName, 0), 0u) << e.file << "\n" << csv;
+            if (!e.text.empty()) {
+                EXPECT_NE(csv.find(e.text), std::string::npos) << e.file << " " << e.text << "\n" << csv;
+            }
+        }
+        return tabs;
+    }
+
     Iteration& FirstIteration() const { return *Document().GetProject().iterations[0]; }
 
     PrivateFolders folders;
@@ -213,89 +298,14 @@ TEST_F(ExportMainWindowTest, ProjectBudgetAndScopeTabsExportThroughTheRibbon) {
     ExportBothWays("Project burn down", "Sample -> Project burn down", "");
 }
 
-// Every tab that can export, each to both formats: grids come back with
-// the page's texts, charts with their picture; the export buttons are off
-// on the tabs that cannot export.
 TEST_F(ExportMainWindowTest, EveryExportingTabOfTheIterationSheet) {
     ASSERT_NO_FATAL_FAILURE(OpenFixture());
     ASSERT_NO_FATAL_FAILURE(ShowTab(&FirstIteration(), "Stories"));
-    auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
-    ASSERT_NE(sheet, nullptr);
-    struct Exported {
-        std::string tab;
-        std::string file;
-        bool chart;
-        std::string text;  // a text of the grid
-    };
-    std::vector<Exported> exported;
-    std::vector<std::string> odsFiles, xlsxFiles;
-    CommandRouter& router = app->Router();
-    for (size_t i = 0; i < sheet->Pages().size(); ++i) {
-        BasePage* page = sheet->Pages()[i];
-        const std::string tab = page->Title().toStdString();
-        ASSERT_TRUE(sheet->ChangePage(static_cast<int>(i))) << tab;
-        QApplication::processEvents();
-        // The commands come from the tree, which hands them to the view.
-        ActivateMainWindow();
-        Document().GetTreeView()->setFocus();
-        router.UpdateAll();
-        EXPECT_EQ(router.Action(cmd::ExportOds)->isEnabled(), page->CanExport()) << tab;
-        EXPECT_EQ(router.Action(cmd::ExportExcel)->isEnabled(), page->CanExport()) << tab;
-        if (!page->CanExport()) continue;
-        const bool chart = dynamic_cast<ChartPage*>(page) != nullptr;
-        std::string text;
-        if (!chart) {
-            auto* grid = page->findChild<CGridCtrl*>();
-            ASSERT_NE(grid, nullptr) << tab;
-            text = SomeGridText(*grid);
-            EXPECT_FALSE(text.empty()) << tab;
-        }
-        for (int command : {cmd::ExportOds, cmd::ExportExcel}) {
-            const size_t before = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
-            scripted->Answer(PromptAnswer::No);
-            ActivateMainWindow();
-            Document().GetTreeView()->setFocus();
-            EXPECT_TRUE(router.Execute(command)) << tab;
-            EXPECT_EQ(scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1),
-                      "File has been saved successfully. Do you want to open it now?")
-                << tab;
-            ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before + 1) << tab;
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-            const std::string file = entry.path().string();
-            if (std::find_if(exported.begin(), exported.end(), [&](auto& e) { return e.file == file; }) !=
-                    exported.end() ||
-                file.ends_with(".kstt"))
-                continue;
-            exported.push_back({tab, file, chart, text});
-            (file.ends_with(".ods") ? odsFiles : xlsxFiles).push_back(file);
-        }
-    }
-    // Stories, Track Chart, Scope Chart, 3D Burn Down, Resources & Budget
-    // and the three reports.
-    EXPECT_EQ(exported.size(), 2u * 8u);
-    for (const Exported& e : exported) {
-        const std::string listing = ZipListing(e.file);
-        if (e.chart) {
-            EXPECT_NE(listing.find(e.file.ends_with(".ods") ? "Pictures/graphimage.png" : "xl/media/image1.png"),
-                      std::string::npos)
-                << e.tab;
-        }
-        if (e.file.ends_with(".ods")) {
-            EXPECT_TRUE(XmlLintAccepts(ZipEntry(e.file, "content.xml"), folder.Path()));
-        }
-    }
-    if (!HaveSoffice()) GTEST_SKIP() << "soffice (package libreoffice-calc-nogui) is not installed";
-    auto csvs = SofficeCsvs(odsFiles, folder.Path(), "ods-csv");
-    csvs.merge(SofficeCsvs(xlsxFiles, folder.Path(), "xlsx-csv"));
-    for (const Exported& e : exported) {
-        const std::string& csv = csvs[e.file];
-        const std::string sheetName = std::filesystem::path(e.file).stem().string();
-        EXPECT_EQ(csv.rfind("Sample -> Iteration 1 -> " + sheetName, 0), 0u) << e.file << "\n" << csv;
-        if (!e.text.empty()) {
-            EXPECT_NE(csv.find(e.text), std::string::npos) << e.file << " " << e.text << "\n" << csv;
-        }
-    }
+    const std::vector<std::string> expected{"Stories",          "Track Chart",
+                                            "Scope Chart",      "3D Burn Down",
+                                            "Resources && Budget", "Story Readiness Report",
+                                            "Summary Report",   "Workload Report"};
+    EXPECT_EQ(ExportEveryTab("Sample -> Iteration 1 -> "), expected);
 }
 
 }  // namespace

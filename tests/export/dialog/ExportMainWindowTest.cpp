@@ -308,5 +308,12 @@ TEST_F(ExportMainWindowTest, EveryExportingTabOfTheIterationSheet) {
     EXPECT_EQ(ExportEveryTab("Sample -> Iteration 1 -> "), expected);
 }
 
+TEST_F(ExportMainWindowTest, EveryExportingTabOfTheProjectSheet) {
+    ASSERT_NO_FATAL_FAILURE(OpenFixture());
+    ASSERT_NO_FATAL_FAILURE(ShowTab(&Document().GetProject(), "General"));
+    const std::vector<std::string> expected{"Resources && Budget", "Scope Chart"};
+    EXPECT_EQ(ExportEveryTab("Sample -> "), expected);
+}
+
 }  // namespace
 }  // namespace km

@@ -2,7 +2,7 @@
 
 #include "core/TextEncoding.h"
 #include "export/ExcelBook.h"
-#include "export/ReplacementFile.h"
+#include "export/ExportScratchFile.h"
 
 #include <algorithm>
 #include <utility>
@@ -309,7 +309,7 @@ private:
         const std::string path = WideToUtf8(Arg<std::u16string>(args, 0));
         if (path.empty()) throw AutomationException("The file name is empty.");
         // The old file is replaced only by a complete new one.
-        ReplacementFile file(path);
+        ExportScratchFile file(path);
         if (!file.IsOpen()) throw AutomationException("Cannot access the folder of \"" + path + "\".");
         SaveBookAsXlsx(*book_, file.TempPath());
         if (!file.Commit()) throw AutomationException("The workbook could not be saved as \"" + path + "\".");

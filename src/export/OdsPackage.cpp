@@ -2,7 +2,7 @@
 
 #include "export/ExportSources.h"
 #include "export/OdsTemplate.h"
-#include "export/ReplacementFile.h"
+#include "export/ExportScratchFile.h"
 
 #include <minizip/zip.h>
 
@@ -39,7 +39,7 @@ bool AddZipEntry(const std::string& archivePath, const char* entryName, const vo
 
 bool WriteOdsFile(ExportProgress* progress, const std::string& targetPath, std::string_view content,
                   const std::vector<unsigned char>* png) {
-    ReplacementFile file(targetPath);
+    ExportScratchFile file(targetPath);
     if (!file.IsOpen() || !WriteWholeFile(file.TempPath(), OdsTemplateBytes())) return false;
     if (progress) progress->StepIt();
     if (!AddZipEntry(file.TempPath(), "content.xml", content.data(), content.size())) return false;

@@ -7,14 +7,14 @@
 
 namespace km {
 
-class ReplacementFile {
+class ExportScratchFile {
 public:
     // target is UTF-8. The scratch file is created at once in the system's
     // temporary folder; IsOpen tells whether that worked.
-    explicit ReplacementFile(std::string target);
-    ~ReplacementFile();  // removes the scratch file
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    explicit ExportScratchFile(std::string target);
+    ~ExportScratchFile();  // removes the scratch file
+    ExportScratchFile(const ExportScratchFile&) = delete;
+    ExportScratchFile& operator=(const ExportScratchFile&) = delete;
 
     bool IsOpen() const { return !scratchPath_.empty(); }
     // The file the writer builds.

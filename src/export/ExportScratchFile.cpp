@@ -1,4 +1,4 @@
-#include "export/ReplacementFile.h"
+#include "export/ExportScratchFile.h"
 
 #include "platform/SafeFile.h"
 
@@ -10,7 +10,7 @@
 
 namespace km {
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+ExportScratchFile::ExportScratchFile(std::string target) : target_(std::move(target)) {
     // The scratch file stays out of the target's folder, where the safe-file
     // writer takes unknown temporaries of the target for leftovers.
     std::error_code error;
@@ -24,11 +24,11 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
     scratchPath_ = name.data();
 }
 
-ReplacementFile::~ReplacementFile() {
+ExportScratchFile::~ExportScratchFile() {
     if (!scratchPath_.empty()) unlink(scratchPath_.c_str());
 }
 
-bool ReplacementFile::Commit() {
+bool ExportScratchFile::Commit() {
     if (scratchPath_.empty()) return false;
     std::ifstream in(scratchPath_, std::ios::binary);
     if (!in) return false;

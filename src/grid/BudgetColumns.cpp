@@ -4,6 +4,7 @@
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/GridStore.h"
 #include "model/Iteration.h"
+#include "model/Resource.h"
 
 namespace km {
 
@@ -33,6 +34,15 @@ void SetMoneyCell(GridStore* grid, int row, int col, const std::u16string& text,
         cell->SetFont(&font);
     }
     grid->SetItemText(row, col, text);
+}
+
+void SetBudgetDayCells(GridStore* grid, int row, int firstCol, const BudgetDays& days, COLORREF background,
+                       const std::function<std::u16string(int list, int k)>& text)
+{
+    for (int k = 1; k <= days.budgetDays; ++k)
+        SetMoneyCell(grid, row, firstCol + k - 1, text(Resource::kNotTrackedDays, k), background);
+    for (int k = 1; k <= days.workDays; ++k)
+        SetMoneyCell(grid, row, firstCol + days.budgetDays + k - 1, text(Resource::kWorkDays, k), background);
 }
 
 }  // namespace km

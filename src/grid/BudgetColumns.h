@@ -4,6 +4,7 @@
 
 #include "grid/control/GridTypes.h"
 
+#include <functional>
 #include <string>
 
 namespace km {
@@ -24,5 +25,10 @@ BudgetDays CountBudgetDays(const Iteration* iteration);
 bool RefillToBudgetWidth(BaseRow& row, const BudgetDays& days);
 // A bold money value on the row's colour, right-aligned.
 void SetMoneyCell(GridStore* grid, int row, int col, const std::u16string& text, COLORREF background);
+// The money cells of a budget row from firstCol on: each budget day, then
+// each work day, with text(list, k) for list Resource::kNotTrackedDays or
+// Resource::kWorkDays and k counted from 1 within the list.
+void SetBudgetDayCells(GridStore* grid, int row, int firstCol, const BudgetDays& days, COLORREF background,
+                       const std::function<std::u16string(int list, int k)>& text);
 
 }  // namespace km

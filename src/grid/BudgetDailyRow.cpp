@@ -29,13 +29,8 @@ void BudgetDailyRow::FillValues()
     const BudgetDays days = CountBudgetDays(resources_->owner);
     if (RefillToBudgetWidth(*this, days))
         return;
-    const int c0 = GetFirstValueColumn();
-    for (int k = 1; k <= days.budgetDays; ++k)
-        SetMoneyCell(grid_, gridRow_, c0 + k - 1,
-                     FormatNumber(resources_->GetDayBudget(k, Resource::kNotTrackedDays)), kBackground);
-    for (int k = 1; k <= days.workDays; ++k)
-        SetMoneyCell(grid_, gridRow_, c0 + days.budgetDays + k - 1,
-                     FormatNumber(resources_->GetDayBudget(k, Resource::kWorkDays)), kBackground);
+    SetBudgetDayCells(grid_, gridRow_, GetFirstValueColumn(), days, kBackground,
+                      [this](int list, int k) { return FormatNumber(resources_->GetDayBudget(k, list)); });
 }
 
 }  // namespace km

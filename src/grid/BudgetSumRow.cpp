@@ -40,14 +40,9 @@ void BudgetSumRow::FillValues()
     const BudgetDays days = CountBudgetDays(resources_->owner);
     if (RefillToBudgetWidth(*this, days))
         return;
-    const int c0 = GetFirstValueColumn();
-    for (int k = 1; k <= days.budgetDays; ++k)
-        SetMoneyCell(grid_, gridRow_, c0 + k - 1,
-                     MoneyText(resources_->GetBudget(Resource::kNotTrackedDays, k)), kBackground);
     // The work-day sums include every budget day.
-    for (int k = 1; k <= days.workDays; ++k)
-        SetMoneyCell(grid_, gridRow_, c0 + days.budgetDays + k - 1,
-                     MoneyText(resources_->GetBudget(Resource::kWorkDays, k)), kBackground);
+    SetBudgetDayCells(grid_, gridRow_, GetFirstValueColumn(), days, kBackground,
+                      [this](int list, int k) { return MoneyText(resources_->GetBudget(list, k)); });
 }
 
 }  // namespace km

@@ -194,16 +194,21 @@ void CGridCtrl::OnEndEditCell(int row, int col, const std::u16string& text) {
     if (!cell)
         return;
     std::u16string old = cell->GetText();
-    if (old != text) {
-        SetItemTextPlain(row, col, text);
-        if (ValidateEdit(row, col, text) && NotifyParent(row, col, LVN_ENDLABELEDITW) >= 0) {
-            SetModified(row, col);
-            RedrawCell(row, col);
-        } else {
-            SetItemTextPlain(row, col, old);
-        }
-    }
+    if (old != text)
+        CommitCellText(row, col, old, text);
     cell->OnEndEdit();
+}
+
+// Typing and pasting alike: the new text stays only when the cell accepts
+// it and the parent does not refuse the end of the edit.
+void CGridCtrl::CommitCellText(int row, int col, const std::u16string& old, const std::u16string& text) {
+    SetItemTextPlain(row, col, text);
+    if (ValidateEdit(row, col, text) && NotifyParent(row, col, LVN_ENDLABELEDITW) >= 0) {
+        SetModified(row, col);
+        RedrawCell(row, col);
+    } else {
+        SetItemTextPlain(row, col, old);
+    }
 }
 
 bool CGridCtrl::ValidateEdit(int row, int col, const std::u16string& text) {

@@ -223,6 +223,8 @@ private:
     bool LeftDownOnRowDivider(QPoint point);
     int CountWrap(unsigned key, CCellID& next, bool shift, bool& wrapped, bool& defaultHandling);
     void SetPrintOrigin(QPainter* dc, int x, int y);
+    void CommitCellText(int row, int col, const std::u16string& old, const std::u16string& text);
+    void PrintBodyCells(QPainter* dc, int firstCol, int endCol, bool clipToPageWidth, bool lineAboveFirstRow);
 
     void OnScroll(int bar, int code);
     int LineStep(int bar, bool forward) const;

@@ -130,15 +130,8 @@ void CGridCtrl::ReplaceCellText(int row, int col, const std::u16string& text) {
     if (NotifyParent(row, col, LVN_BEGINLABELEDITW) < 0)
         return;
     std::u16string old = cell->GetText();
-    if (old == text)
-        return;
-    SetItemTextPlain(row, col, text);
-    if (ValidateEdit(row, col, text) && NotifyParent(row, col, LVN_ENDLABELEDITW) >= 0) {
-        SetModified(row, col);
-        RedrawCell(row, col);
-    } else {
-        SetItemTextPlain(row, col, old);
-    }
+    if (old != text)
+        CommitCellText(row, col, old, text);
 }
 
 void CGridCtrl::ClearSelectedCells() {

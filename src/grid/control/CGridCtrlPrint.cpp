@@ -162,42 +162,7 @@ void CGridCtrl::OnPrint(QPainter* dc, PrintInfo* info) {
     PrintHeaderRows(dc, info, printCol_);
     SetPrintOrigin(dc, left - GetFixedColumnsWidth(), y);
 
-    const int lines = GetGridLineMode();
-    GridRect rect;
-    rect.bottom = -1;
-    bool firstRow = true;
-    for (int row = printRow_; row < GetRowCount(); ++row) {
-        int h = GetRowHeight(row);
-        if (h <= 0)
-            continue;
-        rect.top = rect.bottom + 1;
-        rect.bottom = rect.top + h - 1;
-        if (rect.bottom > pageHeight_)
-            break;
-        rect.right = -1;
-        for (int col = printCol_; col < GetColumnCount(); ++col) {
-            int w = GetColumnWidth(col);
-            if (w <= 0)
-                continue;
-            rect.left = rect.right + 1;
-            rect.right = rect.left + w - 1;
-            if (rect.right > pageWidth_)
-                break;
-            if (CGridCellBase* cell = GetCell(row, col))
-                cell->PrintCell(dc, row, col, rect);
-            if (lines & GVL_HORZ) {
-                Line(dc, rect.left - (col == 0 ? 0 : 1), rect.bottom, rect.right, rect.bottom);
-                if (row == 0)
-                    Line(dc, rect.left, rect.top, rect.right, rect.top);
-            }
-            if (lines & GVL_VERT) {
-                Line(dc, rect.right, rect.top - (firstRow ? 0 : 1), rect.right, rect.bottom);
-                if (col == 0)
-                    Line(dc, rect.left, rect.top, rect.left, rect.bottom);
-            }
-        }
-        firstRow = false;
-    }
+    PrintBodyCells(dc, printCol_, GetColumnCount(), true, true);
 
     SetPrintOrigin(dc, left, kFooterHeight * charHeight_ - logicalPageSize_.height());
     info->drawRect = QRect(0, 0, contentWidth, kFooterHeight * charHeight_);
@@ -207,6 +172,14 @@ void CGridCtrl::OnPrint(QPainter* dc, PrintInfo* info) {
 }
 
 void CGridCtrl::PrintLabelColumns(QPainter* dc, PrintInfo*) {
+    PrintBodyCells(dc, 0, GetFixedColumnCount(), false, false);
+}
+
+// The rows of the page from printRow_ down, columns [firstCol, endCol), with
+// their grid lines; the body's page also stops at the page's width and has
+// a line above the grid's first row.
+void CGridCtrl::PrintBodyCells(QPainter* dc, int firstCol, int endCol, bool clipToPageWidth,
+                               bool lineAboveFirstRow) {
     const int lines = GetGridLineMode();
     GridRect rect;
     rect.bottom = -1;
@@ -220,16 +193,21 @@ void CGridCtrl::PrintLabelColumns(QPainter* dc, PrintInfo*) {
         if (rect.bottom > pageHeight_)
             break;
         rect.right = -1;
-        for (int col = 0; col < GetFixedColumnCount(); ++col) {
+        for (int col = firstCol; col < endCol; ++col) {
             int w = GetColumnWidth(col);
             if (w <= 0)
                 continue;
             rect.left = rect.right + 1;
             rect.right = rect.left + w - 1;
+            if (clipToPageWidth && rect.right > pageWidth_)
+                break;
             if (CGridCellBase* cell = GetCell(row, col))
                 cell->PrintCell(dc, row, col, rect);
-            if (lines & GVL_HORZ)
+            if (lines & GVL_HORZ) {
                 Line(dc, rect.left - (col == 0 ? 0 : 1), rect.bottom, rect.right, rect.bottom);
+                if (lineAboveFirstRow && row == 0)
+                    Line(dc, rect.left, rect.top, rect.right, rect.top);
+            }
             if (lines & GVL_VERT) {
                 Line(dc, rect.right, rect.top - (firstRow ? 0 : 1), rect.right, rect.bottom);
                 if (col == 0)

@@ -118,19 +118,8 @@ void CInPlaceList::keyPressEvent(QKeyEvent* event) {
     unsigned vk = ToVirtualKey(event->key());
     bool ctrl = event->modifiers() & Qt::ControlModifier;
     lastShift_ = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
-    switch (vk) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-        if (exitOnArrows_ || ctrl) {
-            FinishWithKey(vk);
-            return;
-        }
-        break;
-    case VK_ESCAPE:
+    switch (ClassifyInPlaceKey(vk, ctrl, exitOnArrows_)) {
+    case InPlaceKeyAction::Cancel:
         setEditText(QString::fromStdU16String(initialText_));
         if (!edit_) {
             int match = findText(QString::fromStdU16String(initialText_), Qt::MatchExactly);
@@ -139,11 +128,10 @@ void CInPlaceList::keyPressEvent(QKeyEvent* event) {
         }
         FinishWithKey(vk);
         return;
-    case VK_TAB:
-    case VK_RETURN:
+    case InPlaceKeyAction::Finish:
         FinishWithKey(vk);
         return;
-    default:
+    case InPlaceKeyAction::Edit:
         break;
     }
     QComboBox::keyPressEvent(event);

@@ -60,4 +60,25 @@ inline Qt::Key ToQtKey(unsigned vk) {
     }
 }
 
+// What an in-place editor does with a key: Tab and Return end the edit,
+// Escape ends it with the text it started with, and the arrow and page
+// keys end it only when the editor exits on arrows or Ctrl is held; any
+// other key edits.
+enum class InPlaceKeyAction { Edit, Finish, Cancel };
+
+inline InPlaceKeyAction ClassifyInPlaceKey(unsigned vk, bool ctrl, bool exitOnArrows) {
+    switch (vk) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: return exitOnArrows || ctrl ? InPlaceKeyAction::Finish : InPlaceKeyAction::Edit;
+    case VK_ESCAPE: return InPlaceKeyAction::Cancel;
+    case VK_TAB:
+    case VK_RETURN: return InPlaceKeyAction::Finish;
+    default: return InPlaceKeyAction::Edit;
+    }
+}
+
 }  // namespace km

@@ -15,27 +15,31 @@ Object* As(ModelObject& object)
     return dynamic_cast<Object*>(&object);
 }
 
-bool ReadTask(Task& target, std::span<const uint8_t> image)
+// A task or story read into a fresh object under the target's owner (so
+// its day data follows the same calendar), moved into place only when the
+// whole image read.
+template <typename Object>
+bool ReadMovable(Object& target, std::span<const uint8_t> image)
 {
-    Task fresh;
+    Object fresh;
     fresh.owner = target.owner;
     if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
         return false;
-    Story* owner = target.owner;
+    auto* owner = target.owner;
     target = std::move(fresh);
     target.owner = owner;
     return true;
 }
 
+bool ReadTask(Task& target, std::span<const uint8_t> image)
+{
+    return ReadMovable(target, image);
+}
+
 bool ReadStory(Story& target, std::span<const uint8_t> image)
 {
-    Story fresh;
-    fresh.owner = target.owner;
-    if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
+    if (!ReadMovable(target, image))
         return false;
-    Iteration* owner = target.owner;
-    target = std::move(fresh);
-    target.owner = owner;
     for (auto& task : target.tasks)
         task->owner = &target;
     return true;

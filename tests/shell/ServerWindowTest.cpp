@@ -17,6 +17,7 @@
 #include "shell/RecentFileList.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/ListBoxEx.h"
@@ -219,6 +220,75 @@ TEST_F(ServerWindowTest, RecentListReopensAndNoAccessGivesUpAtOnce) {
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0), "You do not have access to this project.");
     EXPECT_EQ(app->Documents().Documents().size(), 1u);
+}
+
+TEST_F(ServerWindowTest, AnOldFormDocumentAsksForConversionAtEverySave) {
+    // Two documents stored by bert in the older binary form.
+    const auto storeOld = [&](const std::string& name) {
+        Project old;
+        old.id = NewGuid();
+        old.name = name;
+        old.serverDocumentName = name;
+        old.type = 0;
+        old.user = {"anna", "bert"};
+        old.AddIteration("Iteration 1");
+        old.MarkAllSynchronized();
+        service.StoreOldFormAs("bert", GuidToString(old.id), {"anna"}, [&](int64_t revision) {
+            old.serverTimestamp = revision;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(WriteBinaryProject(old, bytes));
+            return bytes;
+        });
+        return old.id;
+    };
+    const auto uploads = [&](const char* operation) {
+        int n = 0;
+        for (const HttpRequest& r : server.Requests())
+            if (r.Header("SOAPAction").find(std::string("/") + operation + "\"") != std::string::npos) ++n;
+        return n;
+    };
+    const auto edit = [](KestrelmondeDoc& doc, const char* name) {
+        doc.GetProject().name = name;
+        doc.SetModifiedFlag(true);
+    };
+    const std::string question =
+        "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended to convert this project "
+        "to Kestrelmonde 2.0 format.\nAfter this conversion all users working with this project will have to use "
+        "Kestrelmonde 2.0 or later.\nDo you want to convert the project to Kestrelmonde 2.0 format?";
+
+    // No keeps the binary form, with only the changed objects, and asks again next time.
+    const Guid kept = storeOld("Kept");
+    ASSERT_TRUE(app->OpenServerDocument(kept, u"Kept"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetProject().name, "Kept");
+    edit(*doc, "Kept, edited");
+    scripted->Answer(PromptAnswer::No);
+    EXPECT_TRUE(doc->DoFileSave());
+    edit(*doc, "Kept, edited again");
+    scripted->Answer(PromptAnswer::No);
+    doc->DoFileSave();
+    EXPECT_EQ(uploads("SaveProject"), 2);
+    EXPECT_EQ(uploads("SaveProjectV2"), 0);
+    ASSERT_GE(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(0), question);
+    EXPECT_EQ(scripted->Text(1), question);
+
+    // Yes converts: the current form is stored under the same document.
+    scripted->shown.clear();
+    const Guid converted = storeOld("Converted");
+    ASSERT_TRUE(app->OpenServerDocument(converted, u"Converted"));
+    doc = Active();
+    edit(*doc, "Converted, edited");
+    scripted->Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0), question);
+    EXPECT_EQ(uploads("SaveProjectV2"), 1);
+    EXPECT_TRUE(service.Documents().at(GuidToString(converted)).v2);
+    edit(*doc, "Converted, edited again");
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u);  // no question any more
 }
 
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {

@@ -227,6 +227,22 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
     return document.revision;
 }
 
+int64_t ProjectServiceFake::StoreOldFormAs(const std::string& login, const std::string& id,
+                                           const std::set<std::string>& users,
+                                           const std::function<std::vector<uint8_t>(int64_t revision)>& make)
+{
+    std::lock_guard lock(mutex_);
+    Document& document = documents_[id];
+    document.owner = login;
+    document.title = id;
+    document.revision = ++lastRevision_;
+    document.bytes = make(document.revision);
+    document.v2 = false;
+    document.lastAuthor = login;
+    document.users = users;
+    return document.revision;
+}
+
 HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
 {
     xmlDocPtr doc = xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml",

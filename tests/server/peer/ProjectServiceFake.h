@@ -6,6 +6,7 @@
 // its document by a GUID text in its first 38 bytes.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -44,6 +45,10 @@ public:
     // whatever revision it was based on; returns the new revision (0 when
     // the bytes are no project).
     int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm);
+    // Stores a project in the older binary form, made for the revision it
+    // gets, shared with the given users.
+    int64_t StoreOldFormAs(const std::string& login, const std::string& id, const std::set<std::string>& users,
+                           const std::function<std::vector<uint8_t>(int64_t revision)>& make);
 
 private:
     struct User {

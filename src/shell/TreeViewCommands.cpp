@@ -500,6 +500,10 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
     pressPos_ = event->position().toPoint();
     QTreeWidget::mousePressEvent(event);
+    // When the save question keeps the page, the current node went back
+    // before the press selected the clicked one; the highlight must stay on
+    // the node whose sheet is shown, which the commands act on.
+    if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected()) setCurrentItem(current);
 }
 
 void TreeView::mouseMoveEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include "SheetFixture.h"
 #include "sheets/SheetTabBar.h"
@@ -276,6 +277,35 @@ TEST_F(SheetFixture, TheTreeAsksBeforeLeavingAModifiedPage) {
         if (!c.moves) {
             EXPECT_EQ(Sheet()->name->edit->text(), c.typed);
         }
+    }
+}
+
+// A click on another node asks from inside the tree's mouse handling; when
+// the page keeps its edits, the highlighted node must still be the one whose
+// sheet is shown, or the tree's commands would act on a node the user does
+// not see as chosen.
+TEST_F(SheetFixture, AClickRefusedByTheQuestionLeavesTheHighlightOnTheShownNode) {
+    const struct {
+        const char* name;
+        const char* typed;
+        std::vector<PromptAnswer> answers;
+    } cases[] = {
+        {"cancel", "Form 2", {PromptAnswer::Cancel}},
+        {"yes, invalid", "", {PromptAnswer::Yes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (Sheet()) View().PressUndo();
+        TestSheet& sheet = Select(0);
+        Type(sheet.name->edit, c.typed);
+        for (PromptAnswer answer : c.answers) prompt.Answer(answer);
+        QWidget* viewport = Tree().viewport();
+        const QPoint at = Tree().visualItemRect(TaskNode(1)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        Idle();
+        EXPECT_EQ(Tree().currentItem(), TaskNode(0));
+        EXPECT_EQ(Tree().selectedItems(), QList<QTreeWidgetItem*>{TaskNode(0)});
+        EXPECT_EQ(Sheet()->name->edit->text(), c.typed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include "core/XmlFile.h"
 #include "platform/UserPrompt.h"
 #include "server/NetworkLibrary.h"
+#include "shell/BackgroundWork.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
@@ -356,6 +358,11 @@ void KestrelmondeApp::RunIdleTest() {
 
 bool KestrelmondeApp::IsIdleMessage() {
     ++idleRuns_;
+    if (IsBusyWithBackgroundWork()) {
+        // The handlers may reach the documents: they wait for the file work.
+        QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
+        return true;
+    }
     // A modal dialog holds the flags back; its closing runs the test again.
     QWidget* modal = QApplication::activeModalWidget();
     const bool frameEnabled = !modal && (!mainFrame_ || mainFrame_->isEnabled());

@@ -105,8 +105,9 @@ private:
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
-    bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
-                  const std::u16string& path, int format, bool showErrors);
+    // Shows no message: it runs on a worker thread.
+    static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
+                         const std::u16string& path, int format, int& code);
     enum class External { Unchanged, Take, Cancel };
     External ResolveExternalChange(const std::u16string& path, std::FILE* file);
     bool BuildContent(StorageKind kind, const std::u16string& path, std::string& bytes);

@@ -19,6 +19,7 @@
 #include "model/binary/SniffProjectFile.h"
 #include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
+#include "shell/BackgroundWork.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/MainFrame.h"
@@ -97,8 +98,8 @@ private:
 }  // namespace
 
 bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
-                               const std::u16string& path, int format, bool showErrors) {
-    int code = 0;
+                               const std::u16string& path, int format, int& code) {
+    code = 0;
     bool ok = false;
     std::rewind(file);
     try {
@@ -118,7 +119,6 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
         project.Reset();
         if (format != StorageBinary) serializer = XMLSerializer::NewDocument(&project);
     }
-    if (!ok && showErrors) ShowProjectReadError(code);
     return ok;
 }
 
@@ -154,7 +154,15 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     NewSerializer();
     const int format = SniffProjectFile(path, file.get(), true);
     if (format < 0) return false;
-    if (!ReadInto(*project_, serializer_, file.get(), path, format, true)) return false;
+    // Read away from the window thread: a large project takes seconds, and
+    // the window stays painted meanwhile. Errors are shown from here.
+    int code = 0;
+    const bool read = RunKeepingWindowsPainted(
+        [&] { return ReadInto(*project_, serializer_, file.get(), path, format, code); });
+    if (!read) {
+        ShowProjectReadError(code);
+        return false;
+    }
 
     storageKind_ = static_cast<StorageKind>(format);
     project_->MarkAllSynchronized();
@@ -270,7 +278,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     // Built before the file is locked, so that another instance's save waits
     // only while this one compares and writes.
     std::string bytes;
-    if (!BuildContent(kind, path, bytes)) {
+    if (!RunKeepingWindowsPainted([&] { return BuildContent(kind, path, bytes); })) {
         ShowWriteError(kind, path);
         return false;
     }
@@ -300,7 +308,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         case External::Unchanged: break;
         }
     }
-    if (!WriteReplacing(utf8, bytes)) {
+    if (!RunKeepingWindowsPainted([&] { return WriteReplacing(utf8, bytes); })) {
         ShowWriteError(kind, path);
         return fail();
     }

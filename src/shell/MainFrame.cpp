@@ -12,12 +12,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
 #include "shell/ApplicationMenu.h"
+#include "shell/BackgroundWork.h"
 #include "shell/ColorStatusBar.h"
 #include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
@@ -523,6 +525,11 @@ bool MainFrame::ParseOpenCommand(const QString& command, QString& path) {
 }
 
 void MainFrame::OnExecute(const QString& command) {
+    if (IsBusyWithBackgroundWork()) {
+        // A file is being read or written: the request comes back after it.
+        QTimer::singleShot(kBusyRetryMs, this, [this, command] { OnExecute(command); });
+        return;
+    }
     const QString cut = command.left(kMaxExecuteLength);
     // A modal dialog disables the frame: the request is dropped, as the
     // shell's request would have been.
@@ -537,6 +544,12 @@ void MainFrame::OnExecute(const QString& command) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+    if (IsBusyWithBackgroundWork()) {
+        // Closing now would free a document in the middle of its file.
+        event->ignore();
+        QTimer::singleShot(kBusyRetryMs, this, &QWidget::close);
+        return;
+    }
     if (!documents_.SaveAllModified()) {
         event->ignore();
         return;

@@ -45,6 +45,8 @@ public:
     static constexpr int kMinHeight = 600;
     static constexpr int kMaxExecuteLength = 519;
     static constexpr int kRecentEntries = 8;
+    // How soon a close or open request that met a file's work is retried.
+    static constexpr int kBusyRetryMs = 100;
 
     MainFrame(CommandRouter& router, DocumentManager& documents, RecentFileList* recent,
               MainFrameServices services, QWidget* parent = nullptr);

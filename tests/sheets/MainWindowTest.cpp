@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <cstdlib>
 
 #include "TaskSheetFixture.h"
@@ -20,6 +22,15 @@
 #include "sheets/IterationPropSheet.h"
 #include "sheets/IterationStoryPage.h"
 #include "sheets/WeekendListBox.h"
+#include "sheets/ProjectGeneralPage.h"
+#include "sheets/ProjectPropSheet.h"
+#include "sheets/ProjectServerUserPage.h"
+#include "sheets/StoryPropSheet.h"
+#include "sheets/StoryTaskPage.h"
+#include "grid/StoryGrid.h"
+#include "grid/WorkTypeGrid.h"
+#include "model/Project.h"
+#include "model/WorkTypeList.h"
 #include "model/Story.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
@@ -204,6 +215,120 @@ TEST_F(MainWindowTest, AnIterationsTabsCalendarAndDayOfWorkAreAppliedUndoneAndSa
     EXPECT_EQ(saved.workDay.size(), 5u);
     EXPECT_EQ(saved.stories[0]->tasks[1]->days[3].doneDuringDay, 3.0f);
     EXPECT_EQ(reopened.GetProject().iterationLastActiveIndex, IterationPropSheet::General);
+}
+
+}  // namespace km::test
+
+namespace km::test {
+
+namespace {
+
+int RowWithText(const CGridCtrl& grid, int col, const std::u16string& text) {
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        if (grid.GetItemText(r, col) == text) return r;
+    return -1;
+}
+
+// An edit on one page of one sheet, and how the model and a reread file
+// show that it was stored.
+struct LeftPageCase {
+    const char* name;
+    std::function<ModelObject*(Project&)> node;
+    int tab;
+    std::function<void(BaseSheet&)> edit;
+    std::function<bool(Project&)> stored;
+};
+
+}  // namespace
+
+// Whichever page holds the edit and however it is left (another tab or
+// another node of the tree), a Yes to the save question stores it as the
+// Apply button would: the document is modified, one undo step is recorded
+// and the saved file holds the edit.
+TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
+    ProjectServerUserPage::LoginQuestion oldAsk = ProjectServerUserPage::AskServerLogin();
+    auto tests = [](Project& p) -> Task& { return *p.iterations[0]->stories[0]->tasks[1]; };
+    const std::vector<LeftPageCase> cases = {
+        {"task grid", [&](Project& p) { return &tests(p); }, 0,
+         [](BaseSheet& s) {
+             TypeIntoGridCell(*dynamic_cast<TaskPropSheet&>(s).GeneralPage()->Grid(), 4, 4, "2.5/1");
+         },
+         [&](Project& p) { return tests(p).days[3].doneDuringDay == 2.5f; }},
+        {"story tasks", [](Project& p) { return p.iterations[0]->stories[0].get(); }, 1,
+         [](BaseSheet& s) {
+             StoryGrid& grid = *dynamic_cast<StoryPropSheet&>(s).Tasks()->Grid();
+             const int row = RowWithText(grid, 1, u"Tests");
+             ASSERT_GT(row, 0);
+             TypeIntoGridCell(grid, row, 8, "3/1");
+         },
+         [&](Project& p) { return tests(p).days[3].doneDuringDay == 3.0f; }},
+        {"iteration stories", [](Project& p) { return p.iterations[0].get(); }, IterationPropSheet::Stories,
+         [](BaseSheet& s) {
+             IterationGrid& grid = *dynamic_cast<IterationPropSheet&>(s).StoryPage()->Grid();
+             const int row = RowWithText(grid, 1, u"Tests");
+             ASSERT_GT(row, 0);
+             TypeIntoGridCell(grid, row, 8, "3/1");
+         },
+         [&](Project& p) { return tests(p).days[3].doneDuringDay == 3.0f; }},
+        {"project work types", [](Project& p) { return &p; }, ProjectPropSheet::General,
+         [](BaseSheet& s) {
+             WorkTypeGrid& grid = *dynamic_cast<ProjectPropSheet&>(s).GeneralPage()->WorkTypes();
+             const int row = RowWithText(grid, 0, u"Design");
+             ASSERT_GE(row, 0);
+             grid.SetItemText(row, 0, u"Drafting");
+         },
+         [](Project& p) {
+             WorkType found;
+             return p.workTypes->GetById(3, found) && found.name == "Drafting";
+         }},
+        {"server users", [](Project& p) { return &p; }, ProjectPropSheet::ServerUsers,
+         [](BaseSheet& s) { dynamic_cast<ProjectPropSheet&>(s).UsersPage()->OnAddUser(); },
+         [](Project& p) { return std::ranges::find(p.user, "zoe") != p.user.end(); }},
+    };
+    for (const bool byTree : {false, true}) {
+        for (const LeftPageCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (byTree ? " left for another node" : " left for another tab"));
+            TearDown();
+            ASSERT_TRUE(QFile::remove(path));
+            SetUp();
+            ProjectServerUserPage::AskServerLogin() = [](QWidget*) {
+                return std::optional<QString>(QStringLiteral("zoe"));
+            };
+            Project& project = Document().GetProject();
+            TreeView& tree = *Document().GetTreeView();
+            tree.SelectNode(tree.NodeOf(c.node(project)));
+            Idle();
+            auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+            ASSERT_NE(sheet, nullptr);
+            if (!byTree && sheet->Pages().size() < 2) continue;  // no other tab to leave for
+            ASSERT_TRUE(sheet->ChangePage(c.tab));
+            Idle();
+            c.edit(*sheet);
+            Idle();
+            ASSERT_TRUE(sheet->IsActivePageModified());
+            ASSERT_FALSE(Document().IsModified());
+            const size_t steps = project.undoHistory->undoStack.size();
+
+            prompt->Answer(PromptAnswer::Yes);
+            if (byTree) {
+                tree.SelectNode(tree.NodeOf(c.node(project) == &project ? static_cast<ModelObject*>(project.iterations[0].get())
+                                                                       : &project));
+            } else {
+                ASSERT_TRUE(sheet->ChangePage(c.tab == 0 ? 1 : 0));
+            }
+            Idle();
+            ASSERT_EQ(prompt->shown.size(), 1u);
+            EXPECT_TRUE(c.stored(project));
+            EXPECT_TRUE(Document().IsModified());
+            EXPECT_EQ(project.undoHistory->undoStack.size(), steps + 1);
+
+            ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+            KestrelmondeDoc reopened;
+            ASSERT_TRUE(reopened.OnOpenDocument(path.toStdU16String()));
+            EXPECT_TRUE(c.stored(reopened.GetProject()));
+        }
+    }
+    ProjectServerUserPage::AskServerLogin() = oldAsk;
 }
 
 }  // namespace km::test

@@ -26,6 +26,7 @@
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/ProjectServerUserPage.h"
 #include "sheets/StoryPropSheet.h"
+#include "sheets/StoryGeneralPage.h"
 #include "sheets/StoryTaskPage.h"
 #include "grid/StoryGrid.h"
 #include "grid/WorkTypeGrid.h"
@@ -254,6 +255,9 @@ TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
              TypeIntoGridCell(*dynamic_cast<TaskPropSheet&>(s).GeneralPage()->Grid(), 4, 4, "2.5/1");
          },
          [&](Project& p) { return tests(p).days[3].doneDuringDay == 2.5f; }},
+        {"story name", [](Project& p) { return p.iterations[0]->stories[0].get(); }, 0,
+         [](BaseSheet& s) { dynamic_cast<StoryPropSheet&>(s).General()->NameEdit()->setText(QStringLiteral("Sign-in")); },
+         [](Project& p) { return p.iterations[0]->stories[0]->name == "Sign-in"; }},
         {"story tasks", [](Project& p) { return p.iterations[0]->stories[0].get(); }, 1,
          [](BaseSheet& s) {
              StoryGrid& grid = *dynamic_cast<StoryPropSheet&>(s).Tasks()->Grid();

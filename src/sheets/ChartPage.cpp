@@ -57,7 +57,7 @@ void ChartPage::OnInitDialog()
 
     BasePage::OnInitDialog();
     if (combo_) {
-        FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
+        FillCombo();
         connect(combo_, &QComboBox::activated, this, &ChartPage::OnWorkTypeChanged);
     }
 }
@@ -75,6 +75,24 @@ void ChartPage::Refresh()
     if (HasWindow())
         update();
     chart_->update();
+}
+
+void ChartPage::FillCombo()
+{
+    FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
+    if (!sortedCombo_)
+        return;
+    // Sorted after filling, so that the entry is chosen by its name as in
+    // every other work-type list; the choice follows its text.
+    const int chosen = combo_->currentIndex();
+    const QString text = combo_->currentText();
+    QStringList names;
+    for (int i = 0; i < combo_->count(); ++i)
+        names << combo_->itemText(i);
+    names.sort(Qt::CaseInsensitive);
+    combo_->clear();
+    combo_->addItems(names);
+    combo_->setCurrentIndex(chosen < 0 ? -1 : combo_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void ChartPage::Export(Exporter& exporter)
@@ -105,7 +123,7 @@ void ChartPage::showEvent(QShowEvent* event)
     if (!HasWindow() || !filter_ || *filter_ == shownFilter_)
         return;
     if (combo_)
-        FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
+        FillCombo();
     Refresh();
 }
 

@@ -57,12 +57,15 @@ protected:
     std::u16string WorkTypeSubtitle(const std::u16string& lead) const;
 
     void OnInitDialog() override;
+    // The work-type list in alphabetical order rather than in id order.
+    void SortWorkTypeCombo() { sortedCombo_ = true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Refresh();
+    void FillCombo();
 
     const char* context_;
     CGraph* chart_;
@@ -74,6 +77,7 @@ private:
     int shownFilter_ = -1;
     QLabel* hoverLine_ = nullptr;
     QComboBox* combo_ = nullptr;
+    bool sortedCombo_ = false;
     QLabel* comboLabel_ = nullptr;
     QPushButton* print_ = nullptr;
 };

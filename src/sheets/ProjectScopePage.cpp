@@ -47,6 +47,7 @@ ProjectScopePage::ProjectScopePage(Project* project, ProjectScopeGraph* graph)
       graph_(graph)
 {
     graph->setParent(this);
+    SortWorkTypeCombo();
 }
 
 void ProjectScopePage::OnInitDialog()

@@ -469,8 +469,16 @@ TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {
     EXPECT_EQ(sheet->ActivePageIndex(), ProjectPropSheet::ScopeChart);
     page.PercentEdit()->setText(QStringLiteral("50"));
 
-    // The work type is shared by every project chart of the run.
+    // The work type is shared by every project chart of the run; its list
+    // is in alphabetical order, the all-entry among the names.
     QComboBox& combo = *page.WorkTypeCombo();
+    QStringList listed;
+    for (int i = 0; i < combo.count(); ++i) listed << combo.itemText(i);
+    QStringList sorted = listed;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_GT(listed.size(), 3);
+    EXPECT_EQ(listed, sorted);
+    EXPECT_EQ(combo.currentText(), "----ALL----");
     const int design = combo.findText(QStringLiteral("Design"));
     ASSERT_GE(design, 0);
     combo.setCurrentIndex(design);

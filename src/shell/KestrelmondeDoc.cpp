@@ -133,7 +133,10 @@ bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
     case cmd::Undo:
     case cmd::Redo: {
         const auto& stack = id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
-        ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew();
+        // A step replaces objects and rebuilds the tree: edits the page
+        // holds but has not applied would go without a question.
+        const bool pageHoldsEdits = view_ && view_->IsActivePageModified();
+        ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew() && !pageHoldsEdits;
         return true;
     }
     default: return false;

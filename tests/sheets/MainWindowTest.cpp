@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <clocale>
@@ -100,6 +102,13 @@ protected:
     Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }
     TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(Document().GetView()->GetSheet()); }
     static void Idle() { QApplication::processEvents(); }
+    // As a user types: the text changes, a key comes up, the updates run.
+    static void TypeInto(QLineEdit& edit, const QString& text) {
+        edit.setText(text);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &release);
+        QTest::qWait(100);
+    }
 
     UserFolders folders;
     QString path;
@@ -108,6 +117,41 @@ protected:
 };
 
 }  // namespace
+
+// Undo and Redo replace objects of the model and rebuild the tree; typed
+// edits that were not applied yet would vanish without a question. The
+// commands wait until the page is applied or its edits are thrown away.
+TEST_F(MainWindowTest, UndoAndRedoWaitWhileThePageHoldsEditsNotApplied) {
+    TreeView& tree = *Document().GetTreeView();
+    Task& form = *Document().GetProject().iterations[0]->stories[0]->tasks[0];
+    tree.SelectNode(tree.NodeOf(&Tests()));
+    ASSERT_NE(Sheet(), nullptr);
+    for (const char* estimate : {"6", "7"}) {
+        TypeInto(*Sheet()->GeneralPage()->EstimateEdit(), estimate);
+        Sheet()->ApplyButton()->click();
+    }
+    ASSERT_EQ(Tests().estimation, 7.0f);
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    ASSERT_EQ(Tests().estimation, 6.0f);
+    // A step on each stack: both commands have something to do.
+
+    tree.SelectNode(tree.NodeOf(&form));
+    ASSERT_NE(Sheet(), nullptr);
+    TypeInto(*Sheet()->GeneralPage()->NameEdit(), "Typed, not applied");
+    for (int id : {cmd::Undo, cmd::Redo}) {
+        EXPECT_FALSE(app->Router().Execute(id)) << id;
+        EXPECT_FALSE(app->Router().Action(id)->isEnabled()) << id;
+    }
+    ASSERT_NE(Sheet(), nullptr);
+    EXPECT_EQ(Sheet()->GeneralPage()->NameEdit()->text(), "Typed, not applied");
+    EXPECT_EQ(Tests().estimation, 6.0f);
+    EXPECT_TRUE(prompt->shown.empty());
+
+    Sheet()->ApplyButton()->click();
+    EXPECT_EQ(form.name, "Typed, not applied");
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    EXPECT_EQ(form.name, "Form");
+}
 
 TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
     if (qEnvironmentVariable("LANG").startsWith(QLatin1String("de"))) {

@@ -25,7 +25,6 @@
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/xml/XMLSerializer.h"
-#include "model/xml/XmlProjectTree.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ Sample& GetSample(int tenths)
         sample.project = km::bench::GenerateProject(options);
         XMLSerializer serializer(sample.project.get());
         serializer.Write();
-        km::DumpXml(serializer.Tree().Document(), false, sample.plain);
+        serializer.Dump(false, sample.plain);
         km::DeflateGzip(sample.plain, sample.compressed);
         sample.plainPath = TempPath(tenths, ".kstt");
         sample.compressedPath = TempPath(tenths, ".kstz");
@@ -122,8 +121,10 @@ void Save(benchmark::State& state, bool compressed)
     const std::string out = TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
     Measure(state, sample, [&](benchmark::State& s) {
         serializer.Write();
-        if (!km::SaveXmlFile(serializer.Tree().Document(), nullptr, out, compressed))
+        std::string bytes;
+        if (!serializer.Dump(compressed, bytes))
             s.SkipWithError("save failed");
+        WriteFile(out, bytes);
     });
     std::filesystem::remove(out);
 }

@@ -1,25 +1,26 @@
 // The server form reader (length, zlib stream, XML) on arbitrary bytes:
-// every input ends in success or failure, with a document kept either way.
+// every input ends in success or failure, and what was read writes again.
 
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
-#include "model/xml/XmlProjectTree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     km::Project project;
     km::XMLSerializer serializer(&project);
-    const bool ok = serializer.Decompress(std::span<const uint8_t>(data, size));
-    if (!serializer.Tree().Document())
-        std::abort();
-    if (!ok)
+    if (!serializer.Decompress(std::span<const uint8_t>(data, size)))
         return 0;
     int code = -1;
-    if (serializer.Read(code))
+    if (serializer.Read(code)) {
         serializer.Write();
+        std::vector<uint8_t> form;
+        if (!serializer.Compress(form))
+            std::abort();
+    }
     return 0;
 }

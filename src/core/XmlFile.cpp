@@ -165,6 +165,14 @@ bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text
     return true;
 }
 
+bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& bytes) {
+    return file ? ReadWhole(file, bytes) : ReadPath(path, bytes);
+}
+
+bool IsGzipBytes(const std::string& bytes) {
+    return IsGzip(bytes);
+}
+
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
     std::string bytes;
     if (!ReadXmlFileText(path, file, bytes)) return false;

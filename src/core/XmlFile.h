@@ -27,6 +27,10 @@ bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot);
 // The text that LoadXmlFile parses: the file's content, gzip inflated within
 // kMaxInflatedBytes. For readers that parse it with options of their own.
 bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text);
+// The file's bytes as they are (a compressed file stays compressed), for
+// readers that stream them.
+bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& bytes);
+bool IsGzipBytes(const std::string& bytes);
 // Parses XML (plain or gzip) from memory without network or entities.
 xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url = {});
 // file: an open file to write from its start, or nullptr to replace path

@@ -1,9 +1,10 @@
 #pragma once
 // The project XML format ("kstz" and "kstt" files and the server's XML
-// form). A serializer is bound to one project and keeps the XML document
-// the project was read from; writing updates that document in place, so
-// whatever this version does not know (attributes, elements, comments)
-// survives a load and a save.
+// form). A serializer is bound to one project. It reads a file in one pass
+// and keeps only what this version does not know (attributes, elements,
+// comments), beside the objects they belong to; writing builds the whole
+// text from the project and that kept content, so a file from a newer
+// writer survives a load and a save.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,19 +16,14 @@
 
 namespace km {
 
-class Iteration;
 class Project;
-class Resource;
-class Story;
-class Task;
+struct XmlKeptDocument;
 
 // Read results shared with the binary reader and turned into messages by
 // ShowProjectReadError.
 constexpr int kXmlReadOk = 0;
 constexpr int kXmlReadNoProject = 996;
 constexpr int kXmlReadNewerVersion = 998;
-
-class XmlProjectTree;
 
 class XMLSerializer {
 public:
@@ -42,31 +38,37 @@ public:
     // first bytes) into the bound project. file: an open file read from its
     // start, or null to open path.
     bool LoadFile(const std::string& path, std::FILE* file, int& code);
-    // Reads the bound project from the kept document.
+    // Loads the project from bytes already in memory (plain or gzip).
+    bool LoadBytes(const std::string& bytes, int& code);
+    // The result of the last Decompress.
     bool Read(int& code);
-    // Brings the kept document up to date from the bound project.
+    // Marks the project as the one to write (a serializer that read nothing
+    // or a broken file writes an empty document until then).
     void Write();
-    // True when the kept document does not hold exactly one project element.
-    bool LacksProject() const;
+    // True until a project was read or written.
+    bool LacksProject() const { return lacksProject_; }
 
-    // The server form: the document's UTF-8 text, length first, deflated.
+    // The server form: the UTF-8 text on one line, length first, deflated.
     bool Compress(std::vector<uint8_t>& out) const;
+    // Reads the server form into the bound project; false when it holds no
+    // project (Read then tells a newer version from a good read).
     bool Decompress(std::span<const uint8_t> bytes);
 
-    // The kept document as a file holds it (UTF-8, indented), gzip-compressed
-    // with compress.
+    // The file's content (UTF-8, indented), gzip-compressed with compress.
     bool Dump(bool compress, std::string& out) const;
+    // The text as written, indented or on one line.
+    bool Text(bool indent, std::string& out) const;
 
     std::string ToXmlText(const std::string& text) const { return text; }
     std::string FromXmlText(const std::string& text) const { return text; }
 
-    // The kept document and its element readers and writers; only the XML
-    // code and its tests include XmlProjectTree.h, so libxml2 stays out of
-    // every other layer.
-    XmlProjectTree& Tree() const { return *tree_; }
-
 private:
-    std::unique_ptr<XmlProjectTree> tree_;
+    bool Finish(bool ok, int code);
+
+    Project* project_;
+    std::unique_ptr<XmlKeptDocument> kept_;
+    bool lacksProject_ = true;
+    int lastCode_ = kXmlReadNoProject;
 };
 
 using XMLSerializerPtr = std::shared_ptr<XMLSerializer>;

@@ -84,7 +84,7 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen)
     XMLSerializer writer(project.get());
     writer.Write();
     TempDir dir;
-    ASSERT_TRUE(SaveXmlFile(writer.Tree().Document(), nullptr, dir.File("p.kstz"), true));
+    ASSERT_TRUE(test::SaveProjectFile(writer, dir.File("p.kstz"), true));
     std::FILE* file = std::fopen(dir.File("p.kstz").c_str(), "rb");
     ASSERT_NE(nullptr, file);
     std::fseek(file, 100, SEEK_SET);

@@ -29,7 +29,7 @@ bool WriteProjectFile(Project& project, const std::string& path, Format format)
         return WriteBinaryProjectFile(project, path);
     XMLSerializer writer(&project);
     writer.Write();
-    return SaveXmlFile(writer.Tree().Document(), nullptr, path, format == Format::Compressed);
+    return test::SaveProjectFile(writer, path, format == Format::Compressed);
 }
 
 struct File {

@@ -7,7 +7,6 @@
 
 #include "model/xml/XmlTestTools.h"
 #include "model/xml/XMLSerializer.h"
-#include "model/xml/XmlProjectTree.h"
 
 namespace km {
 namespace {
@@ -103,9 +102,8 @@ TEST(ServerForm, WhatDecompressAccepts)
         Project project;
         XMLSerializer serializer(&project);
         EXPECT_EQ(c.ok, serializer.Decompress(c.bytes)) << c.what;
-        ASSERT_NE(nullptr, serializer.Tree().Document()) << c.what;
         EXPECT_EQ(!c.ok, serializer.LacksProject()) << c.what;
-        EXPECT_EQ(c.ok, xmlDocGetRootElement(serializer.Tree().Document()) != nullptr) << c.what;
+        EXPECT_EQ(c.ok, !project.name.empty()) << c.what;
     }
 }
 

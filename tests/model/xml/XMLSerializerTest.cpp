@@ -6,7 +6,6 @@
 #include "model/xml/XmlTestTools.h"
 #include "core/GuidText.h"
 #include "model/xml/XMLSerializer.h"
-#include "model/xml/XmlProjectTree.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -58,7 +57,7 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad)
     writer->Write();
     TempDir dir;
     const std::string path = dir.File(compress ? "p.kstz" : "p.kstt");
-    ASSERT_TRUE(SaveXmlFile(writer->Tree().Document(), nullptr, path, compress));
+    ASSERT_TRUE(test::SaveProjectFile(*writer, path, compress));
 
     const std::string bytes = ReadBytes(path);
     if (compress) {
@@ -178,9 +177,8 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel)
     // And the result reads back into the same model.
     Project again;
     XMLSerializer reader(&again);
-    reader.Tree().SetDocument(xmlCopyDoc(loaded.serializer->Tree().Document(), 1));
     int code = -1;
-    ASSERT_TRUE(reader.Read(code));
+    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer), code));
     test::ExpectSameXmlProject(p, again);
 }
 
@@ -199,9 +197,8 @@ TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach)
     loaded.serializer->Write();
     Project again;
     XMLSerializer reader(&again);
-    reader.Tree().SetDocument(xmlCopyDoc(loaded.serializer->Tree().Document(), 1));
     int code = -1;
-    ASSERT_TRUE(reader.Read(code));
+    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer), code));
     const Story& read = *again.iterations[0]->stories[0];
     ASSERT_EQ(2u, read.tasks.size());
     EXPECT_EQ("first", read.tasks[0]->name);
@@ -269,8 +266,8 @@ TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills)
 
     Loaded garbage = LoadText("\x1F\x8B garbage that is no gzip stream");
     EXPECT_EQ(996, garbage.code);
-    ASSERT_NE(nullptr, garbage.serializer->Tree().Document());
-    EXPECT_EQ(nullptr, xmlDocGetRootElement(garbage.serializer->Tree().Document()));
+    EXPECT_TRUE(garbage.serializer->LacksProject());
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", DocumentText(*garbage.serializer));
     garbage.project->name = "fresh";
     garbage.serializer->Write();
     EXPECT_NE(std::string::npos, DocumentText(*garbage.serializer).find("<kestrelmonde><project id="));
@@ -392,7 +389,7 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed)
     auto serializer = XMLSerializer::NewDocument(project.get());
     serializer->Write();
     TempDir dir;
-    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, dir.File("p.kstt"), false));
+    ASSERT_TRUE(test::SaveProjectFile(*serializer, dir.File("p.kstt"), false));
     EXPECT_EQ(0, Shell("xmllint --noout '" + dir.File("p.kstt") + "'"));
     Loaded loaded = LoadPath(dir.File("p.kstt"));
     ASSERT_TRUE(loaded.ok);
@@ -447,7 +444,7 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     ASSERT_TRUE(nested.ok);
     nested.serializer->Write();
     std::string dump;
-    EXPECT_TRUE(DumpXml(nested.serializer->Tree().Document(), true, dump));
+    EXPECT_TRUE(nested.serializer->Dump(true, dump));
 }
 
 TEST(XMLSerializer, LongValuesLoadAgain)
@@ -460,7 +457,7 @@ TEST(XMLSerializer, LongValuesLoadAgain)
     auto serializer = XMLSerializer::NewDocument(project.get());
     serializer->Write();
     TempDir dir;
-    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, dir.File("p.kstz"), true));
+    ASSERT_TRUE(test::SaveProjectFile(*serializer, dir.File("p.kstz"), true));
     Loaded loaded = LoadPath(dir.File("p.kstz"));
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(project->iterations[0]->stories[0]->rtf, loaded.project->iterations[0]->stories[0]->rtf);
@@ -474,10 +471,10 @@ TEST(XMLSerializer, SavingOverAFileReplacesItWhole)
     auto first = test::MakeXmlProject(0);
     auto serializer = XMLSerializer::NewDocument(first.get());
     serializer->Write();
-    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, path, true));
+    ASSERT_TRUE(test::SaveProjectFile(*serializer, path, true));
     first->iterations.clear();
     serializer->Write();
-    ASSERT_TRUE(SaveXmlFile(serializer->Tree().Document(), nullptr, path, true));
+    ASSERT_TRUE(test::SaveProjectFile(*serializer, path, true));
     Loaded loaded = LoadPath(path);
     ASSERT_TRUE(loaded.ok);
     EXPECT_TRUE(loaded.project->iterations.empty());

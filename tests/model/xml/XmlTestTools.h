@@ -17,8 +17,8 @@
 #include "core/XmlFile.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
-#include "model/xml/XmlProjectTree.h"
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 
 namespace km::test {
 
@@ -130,15 +130,20 @@ inline int Shell(const std::string& command)
     return std::system(command.c_str());
 }
 
-// The kept document's text, unindented, for looking at what a write did.
+// The written text on one line, for looking at what a write did.
 inline std::string DocumentText(const XMLSerializer& serializer)
 {
-    xmlChar* dump = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(serializer.Tree().Document(), &dump, &size, "UTF-8");
-    std::string text(reinterpret_cast<const char*>(dump), static_cast<size_t>(size));
-    xmlFree(dump);
+    std::string text;
+    EXPECT_TRUE(serializer.Text(false, text));
     return text;
+}
+
+// Saves the serializer's project as a file (the document's save does the
+// same through its lock).
+inline bool SaveProjectFile(const XMLSerializer& serializer, const std::string& path, bool compress)
+{
+    std::string bytes;
+    return serializer.Dump(compress, bytes) && WriteFileSafely(path, bytes);
 }
 
 }  // namespace km::test

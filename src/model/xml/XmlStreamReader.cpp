@@ -1,0 +1,975 @@
+#include "model/xml/XmlStreamReader.h"
+
+#include <libxml/xmlreader.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Base64.h"
+#include "core/GuidText.h"
+#include "model/Project.h"
+#include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlKeptContent.h"
+#include "model/xml/XmlTextOut.h"
+#include "model/xml/XmlValues.h"
+
+namespace km {
+
+namespace {
+
+// Day data that a read adds to bring a file in line with its calendars: a
+// fixed amount plus a share per element read so far, so that a small file
+// cannot make the reader allocate without bound (a few task elements
+// against a calendar of many work days).
+constexpr uint64_t kBaseAllowance = uint64_t{64} << 20;
+constexpr uint64_t kAllowancePerElement = 64;
+
+// Unknown content kept: a fixed amount plus a multiple of the bytes given,
+// enough for a compressed file whose every element carries something new,
+// yet a small file that inflates to hundreds of megabytes of unknown
+// elements ends early.
+constexpr uint64_t kBaseKept = uint64_t{32} << 20;
+constexpr uint64_t kKeptPerGivenByte = 8;
+// What a kept entry costs beyond its text.
+constexpr uint64_t kKeptEntryCost = 64;
+
+struct Failed {
+    int code;
+};
+
+// Hands the source's bytes to the parser, inflating them on the way, and
+// refuses any entity declaration before the parser sees it: project files
+// never declare entities, and without the parser's limits (values may be
+// large) their expansion would be unbounded.
+class SourceStream {
+public:
+    explicit SourceStream(const XmlReadSource& source) : source_(source)
+    {
+        if (source.kind == XmlReadSource::Kind::Plain)
+            return;
+        if (source.bytes.size() > UINT_MAX) {
+            failed_ = true;
+            return;
+        }
+        const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
+        failed_ = inflateInit2(&zs_, bits) != Z_OK;
+        inflating_ = !failed_;
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
+        zs_.avail_in = static_cast<uInt>(source.bytes.size());
+    }
+    ~SourceStream()
+    {
+        if (inflating_)
+            inflateEnd(&zs_);
+    }
+    SourceStream(const SourceStream&) = delete;
+    SourceStream& operator=(const SourceStream&) = delete;
+
+    static int Read(void* context, char* buffer, int length)
+    {
+        auto* self = static_cast<SourceStream*>(context);
+        const int n = self->Fill(buffer, length);
+        if (n < 0) {
+            self->failed_ = true;
+            return -1;
+        }
+        if (!self->Screen(buffer, n)) {
+            self->failed_ = true;
+            return -1;
+        }
+        return n;
+    }
+    static int Close(void*) { return 0; }
+
+    bool Failed() const { return failed_; }
+
+private:
+    int Fill(char* buffer, int length)
+    {
+        if (failed_ || length <= 0)
+            return failed_ ? -1 : 0;
+        if (source_.kind == XmlReadSource::Kind::Plain) {
+            const size_t n = std::min(source_.bytes.size() - offset_, static_cast<size_t>(length));
+            std::memcpy(buffer, source_.bytes.data() + offset_, n);
+            offset_ += n;
+            return static_cast<int>(n);
+        }
+        if (ended_)
+            return 0;
+        zs_.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs_.avail_out = static_cast<uInt>(length);
+        while (zs_.avail_out > 0) {
+            const int rc = inflate(&zs_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                // Concatenated gzip members read as one text, as gzip does.
+                if (source_.kind == XmlReadSource::Kind::Gzip && zs_.avail_in >= 2 && zs_.next_in[0] == 0x1F &&
+                    zs_.next_in[1] == 0x8B && inflateReset(&zs_) == Z_OK)
+                    continue;
+                ended_ = true;
+                break;
+            }
+            if (rc == Z_BUF_ERROR && zs_.avail_in == 0)
+                return -1;  // the stream stops before its end
+            if (rc != Z_OK)
+                return -1;
+        }
+        const size_t n = static_cast<size_t>(length) - zs_.avail_out;
+        produced_ += n;
+        if (produced_ > source_.inflateLimit)
+            return -1;
+        return static_cast<int>(n);
+    }
+
+    bool Screen(const char* data, int n)
+    {
+        static constexpr char kEntity[] = "<!ENTITY";
+        for (int i = 0; i < n; ++i) {
+            if (data[i] == kEntity[matched_]) {
+                if (++matched_ == sizeof kEntity - 1)
+                    return false;
+            } else {
+                matched_ = data[i] == '<' ? 1 : 0;
+            }
+        }
+        return true;
+    }
+
+    const XmlReadSource& source_;
+    z_stream zs_{};
+    size_t offset_ = 0;
+    uint64_t produced_ = 0;
+    size_t matched_ = 0;
+    bool inflating_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+const char* C(const xmlChar* text)
+{
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool Is(const char* name, const char* wanted)
+{
+    return std::strcmp(name, wanted) == 0;
+}
+
+bool ParseFlag(const char* value)
+{
+    return std::strcmp(value, "1") == 0 || xmlStrcasecmp(reinterpret_cast<const xmlChar*>(value),
+                                                         reinterpret_cast<const xmlChar*>("true")) == 0;
+}
+
+// The iteration's passed-day count for a track date it does not hold yet.
+uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate)
+{
+    uint64_t count = 0;
+    for (Date date : workDay) {
+        if (CompareDates(trackDate, date) > 0)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+class Reader {
+public:
+    Reader(xmlTextReaderPtr reader, Project& project, XmlKeptDocument& kept, uint64_t givenBytes)
+        : r_(reader), project_(project), kept_(kept), keptLeft_(kBaseKept + kKeptPerGivenByte * givenBytes)
+    {
+    }
+
+    void Run();
+
+private:
+    using OnAttribute = std::function<bool(const char* name, const char* value)>;
+    using OnChild = std::function<void(int type, const char* name)>;
+
+    // ---- The reader ----
+
+    void Advance()
+    {
+        const int rc = xmlTextReaderRead(r_);
+        if (rc != 1)
+            throw Failed{kXmlReadNoProject};
+        ++elementsSeen_;
+        if (xmlTextReaderDepth(r_) > kMaxXmlDepth)
+            throw Failed{kXmlReadNoProject};
+    }
+    int Type() const { return xmlTextReaderNodeType(r_); }
+    int Depth() const { return xmlTextReaderDepth(r_); }
+    const char* Name() const { return C(xmlTextReaderConstName(r_)); }
+    bool IsPlainElement() const { return xmlTextReaderConstNamespaceUri(r_) == nullptr; }
+
+    // Calls onChild for each child node of the current element other than
+    // blank text; onChild consumes an element child whole.
+    void Children(const OnChild& onChild)
+    {
+        if (xmlTextReaderIsEmptyElement(r_))
+            return;
+        const int depth = Depth();
+        for (;;) {
+            Advance();
+            const int type = Type();
+            if (type == XML_READER_TYPE_END_ELEMENT && Depth() == depth)
+                return;
+            if (type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)
+                continue;
+            onChild(type, type == XML_READER_TYPE_ELEMENT && IsPlainElement() ? Name() : "");
+        }
+    }
+
+    // Consumes the current element whole.
+    void Skip()
+    {
+        if (xmlTextReaderIsEmptyElement(r_))
+            return;
+        const int depth = Depth();
+        do
+            Advance();
+        while (!(Type() == XML_READER_TYPE_END_ELEMENT && Depth() == depth));
+    }
+
+    // Hands each attribute to onAttribute; those it does not know are kept
+    // in layout with the names of the known ones, in file order.
+    void Attributes(XmlKeptElement* shadow, const OnAttribute& onAttribute)
+    {
+        bool unknown = false;
+        std::vector<XmlKeptAttribute> layout;
+        for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1; more = xmlTextReaderMoveToNextAttribute(r_)) {
+            const char* name = Name();
+            const char* value = C(xmlTextReaderConstValue(r_));
+            const bool known = xmlTextReaderConstNamespaceUri(r_) == nullptr && onAttribute(name, value);
+            if (!shadow)
+                continue;
+            unknown = unknown || !known;
+            layout.push_back({name, known ? std::string() : std::string(value), known});
+        }
+        xmlTextReaderMoveToElement(r_);
+        if (unknown) {
+            for (const XmlKeptAttribute& attribute : layout)
+                Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
+            shadow->attributes = std::move(layout);
+        }
+    }
+
+    void Charge(uint64_t bytes)
+    {
+        if (bytes > keptLeft_)
+            throw Failed{kXmlReadNoProject};
+        keptLeft_ -= bytes;
+    }
+
+    void Spend(uint64_t bytes)
+    {
+        const uint64_t allowance = kBaseAllowance + kAllowancePerElement * elementsSeen_;
+        if (bytes > allowance || spent_ > allowance - bytes)
+            throw Failed{kXmlReadNoProject};
+        spent_ += bytes;
+    }
+
+    // Serializes the current node, and for an element everything in it,
+    // onto out: each node as this writer would write it, on one line.
+    void KeepNode(std::string& out)
+    {
+        const size_t before = out.size();
+        const int base = Depth();
+        for (;;) {
+            const int type = Type();
+            bool done = Depth() == base;
+            switch (type) {
+            case XML_READER_TYPE_ELEMENT: {
+                out += '<';
+                out += Name();
+                for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
+                     more = xmlTextReaderMoveToNextAttribute(r_)) {
+                    out += ' ';
+                    out += Name();
+                    out += "=\"";
+                    AppendEscapedAttribute(out, C(xmlTextReaderConstValue(r_)));
+                    out += '"';
+                }
+                xmlTextReaderMoveToElement(r_);
+                if (xmlTextReaderIsEmptyElement(r_)) {
+                    out += "/>";
+                } else {
+                    out += '>';
+                    done = false;
+                }
+                break;
+            }
+            case XML_READER_TYPE_END_ELEMENT:
+                out += "</";
+                out += Name();
+                out += '>';
+                break;
+            case XML_READER_TYPE_TEXT:
+                AppendEscapedText(out, C(xmlTextReaderConstValue(r_)));
+                break;
+            case XML_READER_TYPE_CDATA:
+                out += "<![CDATA[";
+                out += C(xmlTextReaderConstValue(r_));
+                out += "]]>";
+                break;
+            case XML_READER_TYPE_COMMENT:
+                out += "<!--";
+                out += C(xmlTextReaderConstValue(r_));
+                out += "-->";
+                break;
+            case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+                out += "<?";
+                out += Name();
+                if (const char* value = C(xmlTextReaderConstValue(r_)); *value) {
+                    out += ' ';
+                    out += value;
+                }
+                out += "?>";
+                break;
+            default:
+                break;  // blank text and anything the parser reports besides
+            }
+            if (out.size() - before > keptLeft_)
+                throw Failed{kXmlReadNoProject};
+            if (done)
+                break;
+            Advance();
+        }
+        Charge(kKeptEntryCost + out.size() - before);
+    }
+
+    // Keeps a child node that is not known in parent, after anchor.
+    void KeepChild(XmlKeptElement& parent, const std::string& anchor)
+    {
+        if (parent.children.empty() || parent.children.back().anchor != anchor)
+            parent.children.push_back({anchor, std::string()});
+        else
+            parent.children.back().xml += '\0';
+        KeepNode(parent.children.back().xml);
+    }
+
+    // Each keyed child's shadow is filed under its key and its place among
+    // the children of that key, so that repeated keys find their own.
+    struct KeyedChildren {
+        explicit KeyedChildren(XmlKeptElement& kept) : parent(kept) {}
+
+        XmlKeptElement& parent;
+        std::unordered_map<std::string, uint32_t> seen;
+        std::string anchor = kKeptAtStart;
+
+        // The key of the next child of this key, with its place.
+        std::string Next(const char* element, const std::string& key)
+        {
+            std::string full = KeptKey(element, key);
+            full += '\t';
+            full += std::to_string(seen[KeptKey(element, key)]++);
+            return full;
+        }
+        void File(const std::string& key, std::unique_ptr<XmlKeptElement> shadow)
+        {
+            anchor = key;
+            if (!shadow->Empty())
+                parent.keyed[key].push_back(std::move(shadow));
+        }
+        void Group()
+        {
+            if (anchor == kKeptAtStart)
+                anchor = kKeptAfterGroups;
+        }
+    };
+
+    // ---- The project's elements ----
+
+    void ReadDocument();
+    void ReadProject();
+    void ReadIteration(Iteration& iteration, XmlKeptElement& shadow);
+    void ReadResource(Resource& resource, XmlKeptElement& shadow);
+    void ReadStory(Story& story, XmlKeptElement& shadow);
+    void ReadTask(Task& task, XmlKeptElement& shadow);
+    void ReadSelectedNodes();
+
+    // Day data of the iteration being read, put in place at its end.
+    struct PendingPassed {
+        int32_t day = 0;
+        int32_t values[4] = {};
+    };
+    struct PendingManDay {
+        Resource* resource;
+        bool tracked;
+        int32_t index;
+        float quantity;
+    };
+    struct PendingDay {
+        Task* task;
+        int32_t index;
+        float values[3];
+    };
+
+    xmlTextReaderPtr r_;
+    Project& project_;
+    std::vector<PendingPassed> pendingPassed_;
+    std::vector<PendingManDay> pendingManDays_;
+    std::vector<PendingDay> pendingDays_;
+    XmlKeptDocument& kept_;
+    uint64_t keptLeft_;
+    uint64_t elementsSeen_ = 0;
+    uint64_t spent_ = 0;
+};
+
+void Reader::Run()
+{
+    // Before the root: comments and instructions are kept.
+    for (;;) {
+        Advance();
+        const int type = Type();
+        if (type == XML_READER_TYPE_ELEMENT)
+            break;
+        if (type == XML_READER_TYPE_COMMENT || type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
+            kept_.beforeRoot.emplace_back();
+            KeepNode(kept_.beforeRoot.back());
+        }
+    }
+    if (!IsPlainElement() || !Is(Name(), "kestrelmonde"))
+        throw Failed{kXmlReadNoProject};
+    ReadDocument();
+    // After the root, up to the end of the text.
+    for (;;) {
+        const int rc = xmlTextReaderRead(r_);
+        if (rc == 0)
+            break;
+        if (rc != 1)
+            throw Failed{kXmlReadNoProject};
+        const int type = Type();
+        if (type == XML_READER_TYPE_COMMENT || type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
+            kept_.afterRoot.emplace_back();
+            KeepNode(kept_.afterRoot.back());
+        }
+    }
+}
+
+void Reader::ReadDocument()
+{
+    Attributes(&kept_.root, [](const char*, const char*) { return false; });
+    bool seenProject = false;
+    Children([&](int type, const char* name) {
+        if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
+            if (seenProject)
+                throw Failed{kXmlReadNoProject};
+            seenProject = true;
+            ReadProject();
+            return;
+        }
+        KeepChild(kept_.root, seenProject ? "project" : kKeptAtStart);
+    });
+    if (!seenProject)
+        throw Failed{kXmlReadNoProject};
+}
+
+void Reader::ReadProject()
+{
+    Project& p = project_;
+    XmlKeptElement& shadow = kept_.project;
+    Attributes(&shadow, [&](const char* name, const char* value) {
+        if (Is(name, "id"))
+            p.id = StringToGuid(value);
+        else if (Is(name, "name"))
+            p.name = value;
+        else if (Is(name, "type"))
+            p.type = Is(value, "SCRUM") ? 1 : 0;
+        else if (Is(name, "units"))
+            p.units = ParseXmlInt(value);
+        else if (Is(name, "passwordHash"))
+            p.passwordHash = ParseXmlInt(value);
+        else if (Is(name, "projectLastActiveIndex"))
+            p.projectLastActiveIndex = ParseXmlInt(value);
+        else if (Is(name, "iterationLastActiveIndex"))
+            p.iterationLastActiveIndex = ParseXmlInt(value);
+        else if (Is(name, "storyLastActiveIndex"))
+            p.storyLastActiveIndex = ParseXmlInt(value);
+        else if (Is(name, "taskLastActiveIndex"))
+            p.taskLastActiveIndex = ParseXmlInt(value);
+        else if (Is(name, "serverDocumentName"))
+            p.serverDocumentName = value;
+        else if (Is(name, "serverTimestamp"))
+            p.serverTimestamp = ParseXmlInt64(value);
+        else if (Is(name, "xmlVersion")) {
+            if (ParseXmlInt(value) > 1)
+                throw Failed{kXmlReadNewerVersion};
+        } else if (!Is(name, "version"))
+            return false;
+        return true;
+    });
+    p.deletedIteration.clear();
+    std::unordered_set<std::string> users(p.user.begin(), p.user.end());
+    std::unordered_set<std::string> emails(p.email.begin(), p.email.end());
+    const auto appendUnique = [](std::vector<std::string>& list, std::unordered_set<std::string>& seen,
+                                 std::string text) {
+        if (seen.insert(text).second)
+            list.push_back(std::move(text));
+    };
+    KeyedChildren keyed(shadow);
+    Children([&](int type, const char* name) {
+        if (type != XML_READER_TYPE_ELEMENT || !*name) {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        if (Is(name, "iteration")) {
+            auto element = std::make_unique<XmlKeptElement>();
+            // The id is read with the other attributes.
+            IterationPtr iteration = p.AddIterationWithGuid(Guid());
+            ReadIteration(*iteration, *element);
+            keyed.File(keyed.Next("iteration", GuidToString(iteration->id)), std::move(element));
+            return;
+        }
+        keyed.Group();
+        if (Is(name, "user")) {
+            std::string login;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "login") && (login = v, true); });
+            appendUnique(p.user, users, login);
+        } else if (Is(name, "email")) {
+            std::string address;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "address") && (address = v, true); });
+            appendUnique(p.email, emails, address);
+        } else if (Is(name, "workType")) {
+            WorkType workType;
+            int32_t id = 0;
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                if (Is(n, "name"))
+                    workType.name = v;
+                else if (Is(n, "trackable"))
+                    workType.trackable = ParseXmlInt(v);
+                else if (Is(n, "id"))
+                    id = ParseXmlInt(v);
+                return true;
+            });
+            p.workTypes->Add(workType, id);
+        } else if (Is(name, "selectedNode")) {
+            ReadSelectedNodes();
+            return;
+        } else if (Is(name, "deletedIteration")) {
+            Guid id;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            p.deletedIteration.push_back(id);
+        } else {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        Skip();
+    });
+}
+
+// The chain of selected nodes, one element inside the other: the first
+// selectedNode child continues it, anything else in it is passed over.
+// Read without recursion, however long the chain.
+void Reader::ReadSelectedNodes()
+{
+    const auto readName = [this] {
+        std::string name;
+        Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (name = v, true); });
+        project_.selectedNode.push_back(std::move(name));
+    };
+    readName();
+    if (xmlTextReaderIsEmptyElement(r_))
+        return;
+    const int outer = Depth();
+    int chainDepth = outer;
+    bool open = true;  // the deepest chain element may still get its child
+    for (;;) {
+        Advance();
+        const int type = Type();
+        const int depth = Depth();
+        if (type == XML_READER_TYPE_END_ELEMENT) {
+            if (depth == outer)
+                return;
+            if (depth == chainDepth)
+                open = false;
+            continue;
+        }
+        if (type != XML_READER_TYPE_ELEMENT)
+            continue;
+        if (open && depth == chainDepth + 1 && IsPlainElement() && Is(Name(), "selectedNode")) {
+            readName();
+            if (xmlTextReaderIsEmptyElement(r_))
+                open = false;
+            else
+                chainDepth = depth;
+            continue;
+        }
+        Skip();
+    }
+}
+
+void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
+{
+    Date trackDate = 0;
+    int32_t syncStatus = 0;
+    Attributes(&shadow, [&](const char* name, const char* value) {
+        if (Is(name, "id"))
+            iteration.id = StringToGuid(value);
+        else if (Is(name, "name"))
+            iteration.name = value;
+        else if (Is(name, "no"))
+            iteration.no = ParseXmlInt(value);
+        else if (Is(name, "length"))
+            iteration.length = ParseXmlInt(value);
+        else if (Is(name, "startDate"))
+            iteration.startDate = ParseXmlInt64(value);
+        else if (Is(name, "trackDate"))
+            trackDate = ParseXmlInt64(value);
+        else if (Is(name, "syncStatus"))
+            syncStatus = ParseXmlInt(value);
+        else
+            return false;
+        return true;
+    });
+    iteration.isNew = false;
+    iteration.deletedStory.clear();
+
+    // Everything per day is read against the calendar, which may stand
+    // anywhere among the iteration's children: it is gathered first and
+    // put in place once the iteration's element ends.
+    pendingPassed_.clear();
+    pendingManDays_.clear();
+    pendingDays_.clear();
+    const auto readDate = [this](std::vector<Date>& list) {
+        Date date = 0;
+        Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "date") && (date = ParseXmlInt64(v), true); });
+        list.push_back(date);
+    };
+    KeyedChildren keyed(shadow);
+    Children([&](int type, const char* name) {
+        if (type != XML_READER_TYPE_ELEMENT || !*name) {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        if (Is(name, "story")) {
+            auto element = std::make_unique<XmlKeptElement>();
+            StoryPtr story = iteration.AddStoryWithGuid(Guid());
+            ReadStory(*story, *element);
+            keyed.File(keyed.Next("story", GuidToString(story->id)), std::move(element));
+            return;
+        }
+        if (Is(name, "resource")) {
+            auto element = std::make_unique<XmlKeptElement>();
+            ResourcePtr resource = iteration.resources->AddResource(std::string(), 0, 0.0f);
+            ReadResource(*resource, *element);
+            keyed.File(keyed.Next("resource", SafeXmlText(resource->name)), std::move(element));
+            return;
+        }
+        keyed.Group();
+        if (Is(name, "workDay")) {
+            readDate(iteration.workDay);
+        } else if (Is(name, "noWorkDay")) {
+            readDate(iteration.noWorkDay);
+        } else if (Is(name, "notTrackedDay")) {
+            readDate(iteration.notTrackedDay);
+        } else if (Is(name, "passedDay")) {
+            PendingPassed pending;
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                static constexpr const char* kNames[] = {"openedBugs", "openedChanges", "closedBugs", "closedChanges"};
+                if (Is(n, "id"))
+                    pending.day = ParseXmlInt(v);
+                for (int k = 0; k < 4; ++k) {
+                    if (Is(n, kNames[k]))
+                        pending.values[k] = ParseXmlInt(v);
+                }
+                return true;
+            });
+            pendingPassed_.push_back(pending);
+        } else if (Is(name, "deletedStory")) {
+            Guid id;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            iteration.deletedStory.push_back(id);
+        } else {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        Skip();
+    });
+
+    // Putting the day data in place is no change of what was read.
+    std::vector<SyncStatus> statuses;
+    for (const auto& story : iteration.stories) {
+        statuses.push_back(story->syncStatus);
+        for (const auto& task : story->tasks)
+            statuses.push_back(task->syncStatus);
+    }
+    Spend(4 * sizeof(int32_t) * PassedDayCount(iteration.workDay, trackDate));
+    iteration.SetTrackDate(trackDate);
+    const int passed = iteration.GetPassedDayCount();
+    PassedDayList& counts = *iteration.passedDays;
+    for (const PendingPassed& pending : pendingPassed_) {
+        if (pending.day < 1 || pending.day > passed || pending.day > counts.GetCount())
+            continue;
+        const size_t i = static_cast<size_t>(pending.day - 1);
+        counts.openedBugs[i] = pending.values[0];
+        counts.openedChanges[i] = pending.values[1];
+        counts.closedBugs[i] = pending.values[2];
+        counts.closedChanges[i] = pending.values[3];
+    }
+    for (const auto& resource : iteration.resources->resources) {
+        Spend(sizeof(float) * (iteration.workDay.size() + iteration.notTrackedDay.size()));
+        // As if the resource had been added to the whole calendar.
+        resource->workDayManDays.clear();
+        resource->notTrackedManDays.clear();
+        resource->ResizeDays(Resource::kWorkDays, iteration.GetWorkDayCount());
+        resource->ResizeDays(Resource::kNotTrackedDays, static_cast<int>(iteration.notTrackedDay.size()));
+    }
+    for (const PendingManDay& pending : pendingManDays_) {
+        std::vector<float>& values = pending.tracked ? pending.resource->workDayManDays
+                                                     : pending.resource->notTrackedManDays;
+        if (pending.index >= 0 && pending.index < static_cast<int64_t>(values.size()))
+            values[static_cast<size_t>(pending.index)] = pending.quantity;
+    }
+    const bool xp = project_.IsXP();
+    for (const auto& story : iteration.stories) {
+        for (const auto& task : story->tasks) {
+            Spend(sizeof(TaskDayRecord) * static_cast<uint64_t>(std::max(passed, 0)));
+            task->days.clear();
+            task->ResizeDays(passed);
+            task->isNew = false;
+        }
+    }
+    for (const PendingDay& pending : pendingDays_) {
+        if (pending.index < 0 || pending.index >= static_cast<int32_t>(pending.task->days.size()))
+            continue;
+        TaskDayRecord& record = pending.task->days[static_cast<size_t>(pending.index)];
+        if (xp) {
+            record.done = pending.values[0];
+        } else {
+            record.doneDuringDay = pending.values[1];
+            record.todo = pending.values[2];
+        }
+    }
+    pendingPassed_.clear();
+    pendingManDays_.clear();
+    pendingDays_.clear();
+    size_t k = 0;
+    for (const auto& story : iteration.stories) {
+        story->syncStatus = statuses[k++];
+        for (const auto& task : story->tasks)
+            task->syncStatus = statuses[k++];
+    }
+    iteration.syncStatus = static_cast<SyncStatus>(syncStatus);
+}
+
+void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow)
+{
+    Attributes(&shadow, [&](const char* name, const char* value) {
+        if (Is(name, "name"))
+            resource.name = value;
+        else if (Is(name, "type"))
+            resource.type = ParseXmlInt(value);
+        else if (Is(name, "rate"))
+            resource.SetRate(ParseXmlReal(value));
+        else if (Is(name, "encryptedRate"))
+            resource.encryptedRate = value;
+        else
+            return false;
+        return true;
+    });
+    const auto readManDays = [&](bool tracked) {
+        PendingManDay pending{&resource, tracked, -1, 0.0f};
+        Attributes(nullptr, [&](const char* n, const char* v) {
+            if (Is(n, "index"))
+                pending.index = ParseXmlInt(v);
+            else if (Is(n, "quantity"))
+                pending.quantity = ParseXmlReal(v);
+            return true;
+        });
+        pendingManDays_.push_back(pending);
+    };
+    KeyedChildren keyed(shadow);
+    Children([&](int type, const char* name) {
+        if (type == XML_READER_TYPE_ELEMENT && Is(name, "trackedDay")) {
+            keyed.Group();
+            readManDays(true);
+        } else if (type == XML_READER_TYPE_ELEMENT && Is(name, "notTrackedDay")) {
+            keyed.Group();
+            readManDays(false);
+        } else {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        Skip();
+    });
+}
+
+void Reader::ReadStory(Story& story, XmlKeptElement& shadow)
+{
+    bool rtfSynchronized = false;
+    int32_t syncStatus = 0;
+    Attributes(&shadow, [&](const char* name, const char* value) {
+        if (Is(name, "id"))
+            story.id = StringToGuid(value);
+        else if (Is(name, "no"))
+            story.no = ParseXmlInt(value);
+        else if (Is(name, "shortName"))
+            story.shortName = value;
+        else if (Is(name, "name"))
+            story.name = value;
+        else if (Is(name, "description"))
+            story.description = value;
+        else if (Is(name, "priority"))
+            story.priority = ParseXmlInt(value);
+        else if (Is(name, "rtfSynchronized"))
+            rtfSynchronized = ParseFlag(value);
+        else if (Is(name, "syncStatus"))
+            syncStatus = ParseXmlInt(value);
+        else
+            return false;
+        return true;
+    });
+    story.isNew = false;
+    story.deletedTask.clear();
+    KeyedChildren keyed(shadow);
+    Children([&](int type, const char* name) {
+        if (type != XML_READER_TYPE_ELEMENT || !*name) {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        if (Is(name, "task")) {
+            auto element = std::make_unique<XmlKeptElement>();
+            TaskPtr task = story.AddTaskWithGuid(Guid());
+            ReadTask(*task, *element);
+            keyed.File(keyed.Next("task", GuidToString(task->id)), std::move(element));
+            return;
+        }
+        keyed.Group();
+        if (Is(name, "rtf")) {
+            std::string data;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "data") && (data = v, true); });
+            if (!data.empty())
+                story.rtf = Base64Decode(data);
+        } else if (Is(name, "deletedTask")) {
+            Guid id;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            story.deletedTask.push_back(id);
+        } else {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        Skip();
+    });
+    story.rtfSynchronized = rtfSynchronized;
+    story.syncStatus = static_cast<SyncStatus>(syncStatus);
+}
+
+void Reader::ReadTask(Task& task, XmlKeptElement& shadow)
+{
+    int32_t workType = 0;
+    bool coding = false;
+    int32_t syncStatus = 0;
+    Attributes(&shadow, [&](const char* name, const char* value) {
+        if (Is(name, "id"))
+            task.id = StringToGuid(value);
+        else if (Is(name, "no"))
+            task.no = ParseXmlInt(value);
+        else if (Is(name, "name"))
+            task.name = value;
+        else if (Is(name, "description"))
+            task.description = value;
+        else if (Is(name, "change"))
+            task.change = ParseFlag(value);
+        else if (Is(name, "coding"))
+            coding = ParseFlag(value);
+        else if (Is(name, "workType"))
+            workType = ParseXmlInt(value);
+        else if (Is(name, "changeDate"))
+            task.changeDate = ParseXmlInt64(value);
+        else if (Is(name, "startDay"))
+            task.startDay = ParseXmlInt(value);
+        else if (Is(name, "estimation"))
+            task.estimation = ParseXmlReal(value);
+        else if (Is(name, "syncStatus"))
+            syncStatus = ParseXmlInt(value);
+        else
+            return false;
+        return true;
+    });
+    task.workType = workType != 0 ? workType : coding ? 1 : 2;
+
+    task.isNew = false;
+
+    size_t slot = 0;
+    KeyedChildren keyed(shadow);
+    Children([&](int type, const char* name) {
+        if (type == XML_READER_TYPE_ELEMENT && Is(name, "day")) {
+            keyed.Group();
+            int32_t index = -1;
+            float values[3] = {};
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                if (Is(n, "index"))
+                    index = ParseXmlInt(v);
+                else if (Is(n, "done"))
+                    values[0] = ParseXmlReal(v);
+                else if (Is(n, "doneDuringDay"))
+                    values[1] = ParseXmlReal(v);
+                else if (Is(n, "todo"))
+                    values[2] = ParseXmlReal(v);
+                return true;
+            });
+            pendingDays_.push_back({&task, index, {values[0], values[1], values[2]}});
+        } else if (type == XML_READER_TYPE_ELEMENT && Is(name, "assignedTo")) {
+            keyed.Group();
+            std::string assignee;
+            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (assignee = v, true); });
+            // Two slots; further elements are passed over.
+            if (slot < 2 && slot < task.assignedTo.size())
+                task.assignedTo[slot] = std::move(assignee);
+            ++slot;
+        } else {
+            KeepChild(shadow, keyed.anchor);
+            return;
+        }
+        Skip();
+    });
+    task.syncStatus = static_cast<SyncStatus>(syncStatus);
+}
+
+}  // namespace
+
+bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code)
+{
+    project.Reset();
+    kept = XmlKeptDocument();
+    code = kXmlReadNoProject;
+    if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty())
+        return false;
+    SourceStream stream(source);
+    if (stream.Failed())
+        return false;
+    xmlTextReaderPtr reader = xmlReaderForIO(SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                                 XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    if (!reader)
+        return false;
+    bool ok = false;
+    try {
+        Reader(reader, project, kept, source.bytes.size()).Run();
+        ok = !stream.Failed();
+    } catch (const Failed& failed) {
+        code = failed.code;
+    } catch (const std::bad_alloc&) {
+        code = kXmlReadNoProject;
+    }
+    xmlFreeTextReader(reader);
+    if (!ok) {
+        project.Reset();
+        kept = XmlKeptDocument();
+        return false;
+    }
+    project.ConformDayData();
+    project.isNew = false;
+    code = kXmlReadOk;
+    return true;
+}
+
+}  // namespace km

@@ -1,0 +1,37 @@
+#pragma once
+// Reads a project file in one pass over libxml2's streaming reader: the
+// model is built as the elements go by, and whatever is not known here is
+// kept beside the object it belongs to. Nothing of the file stays in memory
+// but that kept content, which is capped against the bytes given.
+
+#include <cstdint>
+#include <string_view>
+
+namespace km {
+
+class Project;
+struct XmlKeptDocument;
+
+// The bytes given to a read, as they come: plain XML text, a gzip stream
+// (a compressed project file) or a zlib stream (the server form) that is
+// inflated while it is parsed, up to inflateLimit bytes of text.
+struct XmlReadSource {
+    enum class Kind { Plain, Gzip, Zlib };
+    Kind kind = Kind::Plain;
+    std::string_view bytes;
+    uint64_t inflateLimit = 0;
+};
+
+// Deepest element nesting a file may use. Our own files nest six deep, the
+// selected-node chain as deep as the project tree; what a newer writer
+// adds is kept, but a chain of hundreds of thousands of elements is no
+// project and would only grow the parser's stacks.
+constexpr int kMaxXmlDepth = 1 << 17;
+
+// Reads the project of the source into project (reset first) and its
+// unknown content into kept (cleared first). code: kXmlReadOk,
+// kXmlReadNoProject (not a project file, broken, or beyond a bound),
+// kXmlReadNewerVersion. On failure project and kept are left empty.
+bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code);
+
+}  // namespace km

@@ -1,0 +1,17 @@
+#pragma once
+// Writes a whole project file from the model and the content kept from the
+// file it was read from: known attributes in our order (or in the file's,
+// where it held unknown ones among them), kept nodes where they stood.
+
+#include <string>
+
+namespace km {
+
+class Project;
+struct XmlKeptDocument;
+
+// indent: a file's layout (one element per line); otherwise one line, the
+// text of the server form. False only when memory runs out.
+bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out);
+
+}  // namespace km

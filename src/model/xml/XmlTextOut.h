@@ -1,0 +1,44 @@
+#pragma once
+// Builds XML text element by element, escaped and laid out the way
+// libxml2 writes a document: one element per line indented by two spaces,
+// or everything on one line.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace km {
+
+void AppendEscapedAttribute(std::string& out, std::string_view value);
+void AppendEscapedText(std::string& out, std::string_view text);
+
+// The text of a user value as the file holds it (see MakeXmlSafeText).
+std::string SafeXmlText(const std::string& text);
+
+class XmlTextOut {
+public:
+    explicit XmlTextOut(bool indent);
+
+    void BeginElement(const char* name);
+    // value is escaped; a value known to need no escaping may use Plain.
+    void Attribute(std::string_view name, std::string_view value);
+    void PlainAttribute(const char* name, const char* value);
+    void EndElement();
+    // A node kept as text: on a line of its own at the current level.
+    void Node(std::string_view xml);
+    // After the root and the nodes around it.
+    void EndTopLevel();
+
+    std::string& Text() { return out_; }
+
+private:
+    void CloseStartTag();
+    void Indent();
+
+    std::string out_;
+    std::vector<const char*> open_;
+    bool indent_;
+    bool startOpen_ = false;
+};
+
+}  // namespace km

@@ -1,0 +1,118 @@
+// Small files that expand into far more than a project: the reader must end
+// in its error, quickly and within a bounded amount of memory.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "model/Project.h"
+#include "model/xml/XMLSerializer.h"
+
+namespace km {
+namespace {
+
+// A gzip stream of head, unit repeated count times, and tail, built without
+// ever holding the inflated text.
+std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint64_t count, const std::string& tail)
+{
+    z_stream zs{};
+    EXPECT_EQ(Z_OK, deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY));
+    std::string out;
+    char buffer[1 << 16];
+    const auto feed = [&](const std::string& data, int flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zs.avail_in = static_cast<uInt>(data.size());
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(buffer, sizeof buffer - zs.avail_out);
+        } while (zs.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    constexpr uint64_t kPerChunk = 1 << 16;
+    std::string chunk;
+    for (uint64_t i = 0; i < kPerChunk; ++i)
+        chunk += unit;
+    for (uint64_t done = 0; done + kPerChunk <= count; done += kPerChunk)
+        feed(chunk, Z_NO_FLUSH);
+    std::string rest;
+    for (uint64_t i = 0; i < count % kPerChunk; ++i)
+        rest += unit;
+    feed(rest, Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KM_NO_MEMORY_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define KM_NO_MEMORY_LIMIT 1
+#endif
+#endif
+
+// Reads bytes in a child under a memory limit of what the process maps
+// and 256 MiB more; the child exits 0 when the read ended in its error.
+void ExpectRefusedWithinMemory(const std::string& bytes)
+{
+#if defined(KM_NO_MEMORY_LIMIT)
+    Project project;
+    XMLSerializer serializer(&project);
+    int code = -1;
+    EXPECT_FALSE(serializer.LoadBytes(bytes, code));
+    EXPECT_EQ(kXmlReadNoProject, code);
+#else
+    EXPECT_EXIT(
+        {
+            unsigned long pages = 0;
+            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%lu", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur =
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            Project project;
+            XMLSerializer serializer(&project);
+            int code = -1;
+            const bool ok = serializer.LoadBytes(bytes, code);
+            std::_Exit(!ok && code == kXmlReadNoProject && project.iterations.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead)
+{
+    // 500 MiB of empty unknown elements in about half a megabyte.
+    const std::string bytes = GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde><project>", "<x/>",
+                                            (uint64_t{500} << 20) / 4, "</project></kestrelmonde>");
+    EXPECT_LT(bytes.size(), size_t{600} << 10);
+    ExpectRefusedWithinMemory(bytes);
+}
+
+TEST(XmlHostileFiles, NestingBeyondTheDepthLimitEndsTheRead)
+{
+    // 50 million nested elements: the reader stops at its depth limit.
+    const uint64_t depth = 50'000'000;
+    std::string bytes = GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde><project>", "<n>", depth, "");
+    // The closing tags are never reached; a second member keeps the file
+    // whole the way gzip writes it.
+    bytes += GzipOfRepeats("", "</n>", depth, "</project></kestrelmonde>");
+    EXPECT_LT(bytes.size(), size_t{700} << 10);
+    ExpectRefusedWithinMemory(bytes);
+}
+
+}  // namespace
+}  // namespace km

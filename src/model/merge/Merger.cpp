@@ -16,23 +16,6 @@ namespace km {
 
 namespace {
 
-// The XML reader takes an open file; this one serves bytes already read.
-struct MemoryFile {
-    std::FILE* file = nullptr;
-    explicit MemoryFile(std::span<const uint8_t> bytes)
-    {
-        if (!bytes.empty())
-            file = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
-    }
-    ~MemoryFile()
-    {
-        if (file)
-            std::fclose(file);
-    }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-};
-
 // The whole content of an open file, read from its start; false beyond
 // kMaxProjectFileBytes.
 bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out)
@@ -59,7 +42,7 @@ Merger::Merger() : base_(std::make_unique<Project>()), other_(std::make_unique<P
 Merger::~Merger() = default;
 
 bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
-                              const std::u16string& path)
+                              const std::u16string& /*path*/)
 {
     if (bytes.size() < kProjectFileProbeSize)
         return false;
@@ -68,11 +51,11 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
     switch (SniffProjectBytes(bytes.data())) {
     case kProjectFileCompressedXml:
     case kProjectFilePlainXml: {
-        // Bound to a document of its own that dies with this call: the
-        // document's serializer keeps the XML it read, this one must not.
+        // Bound to a serializer of its own that dies with this call: the
+        // base keeps no unknown content of the file, only its project.
         XMLSerializer serializer(&project);
-        MemoryFile memory(bytes);
-        read = memory.file && serializer.LoadFile(WideToUtf8(path), memory.file, code);
+        read = serializer.LoadBytes(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
         break;
     }
     case kProjectFileBinary:

@@ -39,11 +39,12 @@ bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code
     return LoadBytes(bytes, code);
 }
 
-bool XMLSerializer::LoadBytes(const std::string& bytes, int& code)
+bool XMLSerializer::LoadBytes(std::string_view bytes, int& code)
 {
     XmlReadSource source;
     source.bytes = bytes;
-    if (IsGzipBytes(bytes)) {
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+        static_cast<unsigned char>(bytes[1]) == 0x8B) {
         source.kind = XmlReadSource::Kind::Gzip;
         source.inflateLimit = kMaxInflatedBytes;
     }

@@ -38,8 +38,9 @@ public:
     // first bytes) into the bound project. file: an open file read from its
     // start, or null to open path.
     bool LoadFile(const std::string& path, std::FILE* file, int& code);
-    // Loads the project from bytes already in memory (plain or gzip).
-    bool LoadBytes(const std::string& bytes, int& code);
+    // Loads the project from a file's bytes already in memory (plain or
+    // gzip); they are read where they stand.
+    bool LoadBytes(std::string_view bytes, int& code);
     // The result of the last Decompress.
     bool Read(int& code);
     // Marks the project as the one to write (a serializer that read nothing

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -311,9 +312,20 @@ private:
                 out += Name();
                 out += '>';
                 break;
-            case XML_READER_TYPE_TEXT:
-                AppendEscapedText(out, C(xmlTextReaderConstValue(r_)));
+            case XML_READER_TYPE_TEXT: {
+                std::string_view text = C(xmlTextReaderConstValue(r_));
+                if (Depth() == base) {
+                    // Text straight inside a known element is laid out on a
+                    // line of its own; the blanks around it are layout only,
+                    // and kept they would grow with every save.
+                    const size_t first = text.find_first_not_of(" \t\r\n");
+                    text = first == std::string_view::npos
+                               ? std::string_view()
+                               : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+                }
+                AppendEscapedText(out, text);
                 break;
+            }
             case XML_READER_TYPE_CDATA:
                 out += "<![CDATA[";
                 out += C(xmlTextReaderConstValue(r_));

@@ -81,6 +81,9 @@ protected:
         scripted = std::make_unique<ScriptedPrompt>();
     }
     void TearDown() override {
+        // The service's connection threads use the XML library: they end
+        // before the application's exit shuts the library down.
+        server.Stop();
         KestrelmondeDoc::maxServerMerges = 5;
         KestrelmondeView::SetSheetFactory(nullptr);
         if (app) app->ExitInstance(0);
@@ -427,6 +430,7 @@ TEST_F(ServerWindowTest, WatcherStaysSilentWithoutServerDocumentsAndStopsQuickly
             if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos) return true;
         return false;
     }, 5000));
+    server.Stop();
     const auto started = std::chrono::steady_clock::now();
     app->ExitInstance(0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));

@@ -30,8 +30,7 @@ struct Sample {
     std::vector<uint8_t> snapshot;
 };
 
-Sample& GetSample(bool scrum)
-{
+Sample& GetSample(bool scrum) {
     // Kept to the end of the process on purpose: a project destroyed during
     // exit would draw a GUID after the crypto library has shut down.
     static Sample* samples = new Sample[2];
@@ -46,8 +45,7 @@ Sample& GetSample(bool scrum)
     return sample;
 }
 
-std::string TempPath()
-{
+std::string TempPath() {
     return (std::filesystem::temp_directory_path() / ("km_bench_" + std::to_string(getpid()) + ".qvl"))
         .string();
 }
@@ -55,8 +53,7 @@ std::string TempPath()
 // Runs `op` once per iteration and reports its throughput over `bytes` and
 // the largest heap it held above its starting point.
 template <typename Op>
-void Measure(benchmark::State& state, size_t bytes, Op op)
-{
+void Measure(benchmark::State& state, size_t bytes, Op op) {
     size_t worst = 0;
     for (auto _ : state) {
         size_t base = km::bench::HeapInUse();
@@ -71,14 +68,12 @@ void Measure(benchmark::State& state, size_t bytes, Op op)
 
 // Writes go to a fresh buffer each time (reuse 0), or to one that keeps its
 // capacity between writes (reuse 1), as the undo history keeps its buffers.
-void PrepareBuffer(std::vector<uint8_t>& out, const benchmark::State& state)
-{
+void PrepareBuffer(std::vector<uint8_t>& out, const benchmark::State& state) {
     if (state.range(1) == 0)
         std::vector<uint8_t>().swap(out);
 }
 
-void BM_WriteFileMode(benchmark::State& state)
-{
+void BM_WriteFileMode(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     std::vector<uint8_t> out;
     if (state.range(1) == 1)
@@ -90,8 +85,7 @@ void BM_WriteFileMode(benchmark::State& state)
     });
 }
 
-void BM_ReadFileMode(benchmark::State& state)
-{
+void BM_ReadFileMode(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     Measure(state, s.file.size(), [&] {
         Project project;
@@ -101,8 +95,7 @@ void BM_ReadFileMode(benchmark::State& state)
     });
 }
 
-void BM_WriteSnapshot(benchmark::State& state)
-{
+void BM_WriteSnapshot(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     std::vector<uint8_t> out;
     if (state.range(1) == 1)
@@ -114,8 +107,7 @@ void BM_WriteSnapshot(benchmark::State& state)
     });
 }
 
-void BM_ReadSnapshot(benchmark::State& state)
-{
+void BM_ReadSnapshot(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     Measure(state, s.snapshot.size(), [&] {
         Project project;
@@ -124,8 +116,7 @@ void BM_ReadSnapshot(benchmark::State& state)
     });
 }
 
-void BM_WriteDiskFile(benchmark::State& state)
-{
+void BM_WriteDiskFile(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     std::string path = TempPath();
     Measure(state, s.file.size(), [&] {
@@ -135,8 +126,7 @@ void BM_WriteDiskFile(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
-void BM_ReadDiskFile(benchmark::State& state)
-{
+void BM_ReadDiskFile(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     std::string path = TempPath();
     km::WriteBinaryProjectFile(*s.project, path);
@@ -150,8 +140,7 @@ void BM_ReadDiskFile(benchmark::State& state)
 }
 
 // The floor: copying as many bytes as the file holds.
-void BM_PlainCopy(benchmark::State& state)
-{
+void BM_PlainCopy(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     Measure(state, s.file.size(), [&] {
         std::vector<uint8_t> copy(s.file);
@@ -159,13 +148,23 @@ void BM_PlainCopy(benchmark::State& state)
     });
 }
 
-#define KM_BINARY_BENCH(name) \
-    BENCHMARK(name)->ArgName("scrum")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+#define KM_BINARY_BENCH(name)           \
+    BENCHMARK(name)                     \
+        ->ArgName("scrum")              \
+        ->Arg(0)                        \
+        ->Arg(1)                        \
+        ->Unit(benchmark::kMillisecond) \
+        ->MeasureProcessCPUTime()       \
+        ->UseRealTime()
 
 KM_BINARY_BENCH(BM_PlainCopy);
-#define KM_BINARY_WRITE_BENCH(name)                                                       \
-    BENCHMARK(name)->ArgNames({"scrum", "reuse"})->ArgsProduct({{0, 1}, {0, 1}})       \
-        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()
+#define KM_BINARY_WRITE_BENCH(name)     \
+    BENCHMARK(name)                     \
+        ->ArgNames({"scrum", "reuse"})  \
+        ->ArgsProduct({{0, 1}, {0, 1}}) \
+        ->Unit(benchmark::kMillisecond) \
+        ->MeasureProcessCPUTime()       \
+        ->UseRealTime()
 
 KM_BINARY_WRITE_BENCH(BM_WriteFileMode);
 KM_BINARY_BENCH(BM_ReadFileMode);

@@ -47,7 +47,8 @@ std::unique_ptr<km::CGraph> MakeBurnDown(int days) {
 
 void BM_RenderChart(benchmark::State& state) {
     auto chart = MakeBurnDown(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(chart->RenderImage());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->RenderImage());
 }
 BENCHMARK(BM_RenderChart)->Arg(10)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
 
@@ -98,7 +99,8 @@ std::unique_ptr<TrackChart> MakeTrackChart() {
         series->SetData(1, 9.0f * float(d), projected);
         series->SetData(2, 8.0f + float(d % 5), projected);
         (projected ? centre : line).push_back(left);
-        if (projected) spread.push_back(3.0f);
+        if (projected)
+            spread.push_back(3.0f);
         chart->AddSeries(std::move(series));
     }
     chart->SetRange(0, 650, 50);
@@ -129,13 +131,15 @@ std::unique_ptr<km::CGraph> MakeRowBars(int workTypes) {
     km::ExtrapolationData& matrix = chart->GetExtrapolationData();
     matrix.SetSize(size_t(workTypes), size_t(kDays - kReported));
     for (size_t r = 0; r < size_t(workTypes); ++r)
-        for (size_t c = 0; c < size_t(kDays - kReported); ++c) matrix.Cell(r, c) = 0.2f - 0.01f * float(c);
+        for (size_t c = 0; c < size_t(kDays - kReported); ++c)
+            matrix.Cell(r, c) = 0.2f - 0.01f * float(c);
     return chart;
 }
 
 void RenderHovered(benchmark::State& state, km::CGraph& chart, int x, int y) {
     chart.TrackMouse(x, y);
-    for (auto _ : state) benchmark::DoNotOptimize(chart.RenderImage());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart.RenderImage());
     state.counters["hovered"] = chart.GetHoverText().empty() ? 0 : 1;
 }
 

@@ -17,20 +17,23 @@ namespace {
 
 std::string MixedUtf8(size_t n) {
     std::string s;
-    while (s.size() < n) s += "Task \xC3\xA9t\xC3\xA9 \xE2\x82\xAC 42 ";
+    while (s.size() < n)
+        s += "Task \xC3\xA9t\xC3\xA9 \xE2\x82\xAC 42 ";
     return s;
 }
 
 void BM_Utf8ToWide(benchmark::State& state) {
     std::string text = MixedUtf8(static_cast<size_t>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(km::Utf8ToWide(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(km::Utf8ToWide(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_Utf8ToWide)->Arg(32)->Arg(4096);
 
 void BM_WideToUtf8(benchmark::State& state) {
     std::u16string text = km::Utf8ToWide(MixedUtf8(static_cast<size_t>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(km::WideToUtf8(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(km::WideToUtf8(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size() * 2));
 }
 BENCHMARK(BM_WideToUtf8)->Arg(32)->Arg(4096);
@@ -38,14 +41,16 @@ BENCHMARK(BM_WideToUtf8)->Arg(32)->Arg(4096);
 // The old binary format converts each short text through the code page.
 void BM_AnsiToUtf8(benchmark::State& state) {
     std::string text = km::Utf8ToAnsi(MixedUtf8(static_cast<size_t>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(km::AnsiToUtf8(text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(km::AnsiToUtf8(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_AnsiToUtf8)->Arg(32)->Arg(4096);
 
 void BM_FormatShortDate(benchmark::State& state) {
     km::Date d = km::MakeUtcTime(2012, 3, 5, 2, 0, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(km::FormatShortDate(d));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(km::FormatShortDate(d));
 }
 BENCHMARK(BM_FormatShortDate);
 
@@ -57,10 +62,12 @@ xmlDocPtr MakeDocument(int tasks) {
     for (int i = 0; i < tasks; ++i) {
         xmlNodePtr task = xmlNewChild(root, nullptr, BAD_CAST "task", nullptr);
         std::string n = std::to_string(i);
-        xmlNewProp(task, BAD_CAST "guid", BAD_CAST("{0123ABCD-00EF-4A5B-8C0D-" + std::string(12 - n.size(), '0') + n + "}").c_str());
+        xmlNewProp(task, BAD_CAST "guid",
+                   BAD_CAST("{0123ABCD-00EF-4A5B-8C0D-" + std::string(12 - n.size(), '0') + n + "}").c_str());
         xmlNewProp(task, BAD_CAST "name", BAD_CAST("Implement feature number " + n).c_str());
         xmlNewProp(task, BAD_CAST "estimate", BAD_CAST "12.5");
-        for (int d = 0; d < 10; ++d) xmlNewChild(task, nullptr, BAD_CAST "day", BAD_CAST "4.25/8");
+        for (int d = 0; d < 10; ++d)
+            xmlNewChild(task, nullptr, BAD_CAST "day", BAD_CAST "4.25/8");
     }
     return doc;
 }

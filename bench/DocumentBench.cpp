@@ -6,10 +6,10 @@
 // (C++ and libxml2 allocations).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
 #include <libxml/xmlreader.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,11 +18,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -50,9 +50,12 @@ void* Track(void* p) {
     return p;
 }
 void Untrack(void* p) {
-    if (p) g_heap -= malloc_usable_size(p);
+    if (p)
+        g_heap -= malloc_usable_size(p);
 }
-void* TrackedMalloc(size_t n) { return Track(std::malloc(n)); }
+void* TrackedMalloc(size_t n) {
+    return Track(std::malloc(n));
+}
 void TrackedFree(void* p) {
     Untrack(p);
     std::free(p);
@@ -64,21 +67,33 @@ void* TrackedRealloc(void* p, size_t n) {
 char* TrackedStrdup(const char* s) {
     const size_t n = std::strlen(s) + 1;
     auto* copy = static_cast<char*>(TrackedMalloc(n));
-    if (copy) std::memcpy(copy, s, n);
+    if (copy)
+        std::memcpy(copy, s, n);
     return copy;
 }
 
 }  // namespace
 
 void* operator new(size_t n) {
-    if (void* p = Track(std::malloc(n ? n : 1))) return p;
+    if (void* p = Track(std::malloc(n ? n : 1)))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { TrackedFree(p); }
-void operator delete[](void* p) noexcept { TrackedFree(p); }
-void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
-void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
+void* operator new[](size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    TrackedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    TrackedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    TrackedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    TrackedFree(p);
+}
 
 namespace {
 
@@ -104,7 +119,9 @@ Window MakeWindow() {
 // process.
 struct Files {
     QTemporaryDir dir;
-    std::u16string Path(int kind) const { return dir.filePath(QString::fromLatin1(kNames[kind])).toStdU16String(); }
+    std::u16string Path(int kind) const {
+        return dir.filePath(QString::fromLatin1(kNames[kind])).toStdU16String();
+    }
 };
 
 Files& GetFiles() {
@@ -114,7 +131,8 @@ Files& GetFiles() {
         w.doc->GetProject().CopyFrom(*bench::GenerateProject());
         w.frame->Tree()->RebuildTree();
         for (int kind = 0; kind < 3; ++kind) {
-            if (!w.doc->SaveProjectToFile(made->Path(kind), static_cast<StorageKind>(kind))) std::abort();
+            if (!w.doc->SaveProjectToFile(made->Path(kind), static_cast<StorageKind>(kind)))
+                std::abort();
         }
         return made;
     }();
@@ -129,7 +147,8 @@ void BM_OpenDocument(benchmark::State& state) {
         const size_t base = g_heap.load();
         g_peak.store(base);
         Window w = MakeWindow();
-        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        if (!w.doc->OnOpenDocument(path))
+            state.SkipWithError("open failed");
         QApplication::processEvents();
         worst = std::max(worst, g_peak.load() - base);
         state.PauseTiming();
@@ -148,14 +167,15 @@ const std::u16string& GrowthFile(int iterations) {
     static QTemporaryDir* dir = new QTemporaryDir;
     static std::map<int, std::u16string> paths;
     auto found = paths.find(iterations);
-    if (found != paths.end()) return found->second;
-    const std::u16string path =
-        dir->filePath(QString("growth-%1.kstz").arg(iterations)).toStdU16String();
+    if (found != paths.end())
+        return found->second;
+    const std::u16string path = dir->filePath(QString("growth-%1.kstz").arg(iterations)).toStdU16String();
     Window w = MakeWindow();
     bench::GeneratorOptions options;
     options.iterations = iterations;
     w.doc->GetProject().CopyFrom(*bench::GenerateProject(options));
-    if (!w.doc->SaveProjectToFile(path, StorageCompressedXml)) std::abort();
+    if (!w.doc->SaveProjectToFile(path, StorageCompressedXml))
+        std::abort();
     return paths[iterations] = path;
 }
 
@@ -166,7 +186,8 @@ void BM_OpenGrowth(benchmark::State& state) {
         const size_t base = g_heap.load();
         g_peak.store(base);
         Window w = MakeWindow();
-        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        if (!w.doc->OnOpenDocument(path))
+            state.SkipWithError("open failed");
         QApplication::processEvents();
         worst = std::max(worst, g_peak.load() - base);
         state.PauseTiming();
@@ -183,7 +204,8 @@ void BM_CloseDocument(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Window w = MakeWindow();
-        if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        if (!w.doc->OnOpenDocument(path))
+            state.SkipWithError("open failed");
         QApplication::processEvents();
         state.ResumeTiming();
         w = {};
@@ -203,16 +225,18 @@ void BM_FloorOpen(benchmark::State& state) {
     const std::string plain = FileBytes(GetFiles().Path(2));
     for (auto _ : state) {
         std::string inflated;
-        if (!InflateGzip(compressed, inflated)) state.SkipWithError("inflate failed");
+        if (!InflateGzip(compressed, inflated))
+            state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(inflated.data());
         inflated = {};
-        xmlTextReaderPtr reader = xmlReaderForMemory(plain.data(), static_cast<int>(plain.size()), nullptr, nullptr,
-                                                     XML_PARSE_NONET | XML_PARSE_HUGE);
+        xmlTextReaderPtr reader = xmlReaderForMemory(plain.data(), static_cast<int>(plain.size()), nullptr,
+                                                     nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
         int result = 0;
         while ((result = xmlTextReaderRead(reader)) == 1) {
         }
         xmlFreeTextReader(reader);
-        if (result != 0) state.SkipWithError("stream failed");
+        if (result != 0)
+            state.SkipWithError("stream failed");
     }
     state.counters["plain_MB"] = static_cast<double>(plain.size()) / (1 << 20);
     state.counters["compressed_MB"] = static_cast<double>(compressed.size()) / (1 << 20);
@@ -228,7 +252,8 @@ void BM_FloorSave(benchmark::State& state) {
     for (auto _ : state) {
         std::string bytes;
         if (kind == 1) {
-            if (!DeflateGzip(plain, bytes)) state.SkipWithError("deflate failed");
+            if (!DeflateGzip(plain, bytes))
+                state.SkipWithError("deflate failed");
         } else {
             bytes = plain;
         }
@@ -236,7 +261,8 @@ void BM_FloorSave(benchmark::State& state) {
         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             ::fsync(fd) != 0)
             state.SkipWithError("write failed");
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
     std::remove(target.c_str());
 }
@@ -246,13 +272,15 @@ void BM_SaveDocument(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::u16string path = GetFiles().Path(kind);
     Window w = MakeWindow();
-    if (!w.doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+    if (!w.doc->OnOpenDocument(path))
+        state.SkipWithError("open failed");
     size_t worst = 0;
     for (auto _ : state) {
         const size_t base = g_heap.load();
         g_peak.store(base);
         w.doc->SetModifiedFlag(true);
-        if (!w.doc->SaveProjectToFile(path, static_cast<StorageKind>(kind))) state.SkipWithError("save failed");
+        if (!w.doc->SaveProjectToFile(path, static_cast<StorageKind>(kind)))
+            state.SkipWithError("save failed");
         worst = std::max(worst, g_peak.load() - base);
     }
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
@@ -263,7 +291,8 @@ BENCHMARK(BM_SaveDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchm
 
 int main(int argc, char** argv) {
     xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     km::ScriptedPrompt prompt;  // a message would be a failure, never a wait
     benchmark::Initialize(&argc, argv);

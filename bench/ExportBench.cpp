@@ -8,11 +8,11 @@
 #include "export/ODSExporter.h"
 #include "generator/HeapCounter.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,8 +34,10 @@ public:
             // Runs of equal hours with a coloured cell now and then.
             cell.text = Wide((row * 7 + col / 3) % 13);
             cell.rightAligned = true;
-            if ((row + col) % 11 == 0) cell.backColor = 0x00CCFF;
-            if (col % 9 == 0) cell.text += u"%";
+            if ((row + col) % 11 == 0)
+                cell.backColor = 0x00CCFF;
+            if (col % 9 == 0)
+                cell.text += u"%";
         }
         return cell;
     }
@@ -68,9 +70,11 @@ void ExportLargeGrid(benchmark::State& state, const char* file) {
         Writer writer;
         const size_t base = bench::HeapInUse();
         bench::ResetHeapPeak(base);
-        const bool written = writer.ExportGrid(grid, path, u"Stories", u"Filter: all", u"Alpha -> Sprint 3 -> Stories");
+        const bool written =
+            writer.ExportGrid(grid, path, u"Stories", u"Filter: all", u"Alpha -> Sprint 3 -> Stories");
         peak = std::max(peak, bench::HeapPeak() - base);
-        if (!written) state.SkipWithError("export failed");
+        if (!written)
+            state.SkipWithError("export failed");
     }
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["max_rss_MB"] = MaxRssMB();
@@ -79,8 +83,12 @@ void ExportLargeGrid(benchmark::State& state, const char* file) {
     std::filesystem::remove(std::string(path.begin(), path.end()));
 }
 
-void BM_ExportGridOds(benchmark::State& state) { ExportLargeGrid<ODSExporter>(state, "grid.ods"); }
-void BM_ExportGridXlsx(benchmark::State& state) { ExportLargeGrid<ExcelExporter>(state, "grid.xlsx"); }
+void BM_ExportGridOds(benchmark::State& state) {
+    ExportLargeGrid<ODSExporter>(state, "grid.ods");
+}
+void BM_ExportGridXlsx(benchmark::State& state) {
+    ExportLargeGrid<ExcelExporter>(state, "grid.xlsx");
+}
 
 BENCHMARK(BM_ExportGridOds)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportGridXlsx)->Unit(benchmark::kMillisecond)->Iterations(5);

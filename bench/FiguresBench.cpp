@@ -22,8 +22,7 @@ using namespace km;
 // Projects are generated once per shape and kept for every run; they are
 // never destroyed, since a project's destructor needs the crypto library,
 // which is cleaned up before static objects at exit.
-const Project& GeneratedProject(int workDays, bool scrum)
-{
+const Project& GeneratedProject(int workDays, bool scrum) {
     static auto* projects = new std::map<std::pair<int, bool>, std::unique_ptr<Project>>;
     auto& project = (*projects)[{workDays, scrum}];
     if (!project) {
@@ -37,8 +36,7 @@ const Project& GeneratedProject(int workDays, bool scrum)
 
 // The last iteration, tracked to half its days, so that every figure has
 // passed days and days to extrapolate.
-const Iteration& TrackedIteration(const benchmark::State& state)
-{
+const Iteration& TrackedIteration(const benchmark::State& state) {
     return *GeneratedProject(static_cast<int>(state.range(0)), state.range(1) != 0).iterations.back();
 }
 
@@ -46,8 +44,7 @@ constexpr int32_t kWorkTypes[] = {-1, 0, 1, 2};
 
 // What the time-reporting, status and summary grids and the burn-down
 // charts ask day by day.
-void DayByDayFigures(const Iteration& it)
-{
+void DayByDayFigures(const Iteration& it) {
     const int workDays = it.GetWorkDayCount();
     for (int32_t w : kWorkTypes) {
         for (int k = 0; k <= workDays; ++k) {
@@ -71,8 +68,7 @@ void DayByDayFigures(const Iteration& it)
 // work type and scope with GetDaySums, the track values with GetTrackSeries,
 // and day by day only the projected done work and the track value upon
 // work left of the track chart's work type, which it asks that way.
-void OnePassDayFigures(const Iteration& it)
-{
+void OnePassDayFigures(const Iteration& it) {
     const int workDays = it.GetWorkDayCount();
     std::vector<float> done, estimate, future, past;
     for (int32_t w : kWorkTypes) {
@@ -93,8 +89,7 @@ void OnePassDayFigures(const Iteration& it)
 }
 
 // The figures asked once per work type, the workload table and the series.
-void WholeIterationFigures(const Iteration& it)
-{
+void WholeIterationFigures(const Iteration& it) {
     std::vector<float> actual, extrapolated, velocity, future, past, daily;
     for (int32_t w : kWorkTypes) {
         benchmark::DoNotOptimize(it.FormatLoadFactor(w));
@@ -125,8 +120,7 @@ void WholeIterationFigures(const Iteration& it)
 
 // The project burn-down: totals and the largest remaining work of 40
 // columns spanning the project's calendar.
-void ProjectChartFigures(const Project& project)
-{
+void ProjectChartFigures(const Project& project) {
     const Date start = project.GetStartDate();
     const Date end = project.iterations.back()->workDay.back();
     const int days = static_cast<int>((end - start) / kSecondsPerDay) + 1;
@@ -139,8 +133,7 @@ void ProjectChartFigures(const Project& project)
     benchmark::DoNotOptimize(project.GetTotalBudget());
 }
 
-void BM_IterationRefresh(benchmark::State& state)
-{
+void BM_IterationRefresh(benchmark::State& state) {
     const Project& project = GeneratedProject(static_cast<int>(state.range(0)), state.range(1) != 0);
     const Iteration& it = *project.iterations.back();
     for (auto _ : state) {
@@ -150,8 +143,7 @@ void BM_IterationRefresh(benchmark::State& state)
     }
 }
 
-void BM_IterationRefreshOnePass(benchmark::State& state)
-{
+void BM_IterationRefreshOnePass(benchmark::State& state) {
     const Project& project = GeneratedProject(static_cast<int>(state.range(0)), state.range(1) != 0);
     const Iteration& it = *project.iterations.back();
     for (auto _ : state) {
@@ -161,22 +153,19 @@ void BM_IterationRefreshOnePass(benchmark::State& state)
     }
 }
 
-void BM_DayByDayFigures(benchmark::State& state)
-{
+void BM_DayByDayFigures(benchmark::State& state) {
     const Iteration& it = TrackedIteration(state);
     for (auto _ : state)
         DayByDayFigures(it);
 }
 
-void BM_WholeIterationFigures(benchmark::State& state)
-{
+void BM_WholeIterationFigures(benchmark::State& state) {
     const Iteration& it = TrackedIteration(state);
     for (auto _ : state)
         WholeIterationFigures(it);
 }
 
-void BM_ProjectChartFigures(benchmark::State& state)
-{
+void BM_ProjectChartFigures(benchmark::State& state) {
     const Project& project = GeneratedProject(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         ProjectChartFigures(project);
@@ -184,8 +173,7 @@ void BM_ProjectChartFigures(benchmark::State& state)
 
 // The grids' day sums of one work type and scope: day by day, and in one
 // pass with GetDaySums.
-void BM_DaySumsDayByDay(benchmark::State& state)
-{
+void BM_DaySumsDayByDay(benchmark::State& state) {
     const Iteration& it = TrackedIteration(state);
     for (auto _ : state) {
         for (int k = 0; k <= it.GetWorkDayCount(); ++k) {
@@ -195,8 +183,7 @@ void BM_DaySumsDayByDay(benchmark::State& state)
     }
 }
 
-void BM_DaySumsOnePass(benchmark::State& state)
-{
+void BM_DaySumsOnePass(benchmark::State& state) {
     const Iteration& it = TrackedIteration(state);
     std::vector<float> done, estimate;
     for (auto _ : state) {
@@ -205,8 +192,7 @@ void BM_DaySumsOnePass(benchmark::State& state)
     }
 }
 
-void Shapes(benchmark::internal::Benchmark* b)
-{
+void Shapes(benchmark::internal::Benchmark* b) {
     for (int scrum : {0, 1}) {
         for (int days : {30, 60, 120})
             b->Args({days, scrum});

@@ -24,8 +24,7 @@ namespace {
 using namespace km;
 
 struct Sprint {
-    explicit Sprint(bool scrum)
-    {
+    explicit Sprint(bool scrum) {
         bench::GeneratorOptions options;
         options.iterations = 0;
         options.storiesPerIteration = 50;
@@ -49,14 +48,12 @@ struct Sprint {
     std::vector<TaskRowBlock> blocks;
 };
 
-Sprint& Shared(bool scrum)
-{
+Sprint& Shared(bool scrum) {
     static Sprint xp(false), scrumSprint(true);
     return scrum ? scrumSprint : xp;
 }
 
-void BM_FillTaskRows(benchmark::State& state)
-{
+void BM_FillTaskRows(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     for (auto _ : state) {
         for (TaskRowBlock& block : sprint.blocks)
@@ -67,8 +64,7 @@ void BM_FillTaskRows(benchmark::State& state)
 }
 BENCHMARK(BM_FillTaskRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_IsModified(benchmark::State& state)
-{
+void BM_IsModified(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     for (auto _ : state) {
         bool any = false;
@@ -81,8 +77,7 @@ void BM_IsModified(benchmark::State& state)
 }
 BENCHMARK(BM_IsModified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ValidateTaskRows(benchmark::State& state)
-{
+void BM_ValidateTaskRows(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     std::u16string message;
     unsigned id = 0;
@@ -97,8 +92,7 @@ void BM_ValidateTaskRows(benchmark::State& state)
 }
 BENCHMARK(BM_ValidateTaskRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_SaveTaskRows(benchmark::State& state)
-{
+void BM_SaveTaskRows(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     for (auto _ : state) {
         for (TaskRowBlock& block : sprint.blocks)
@@ -109,8 +103,7 @@ void BM_SaveTaskRows(benchmark::State& state)
 }
 BENCHMARK(BM_SaveTaskRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_BudgetRows(benchmark::State& state)
-{
+void BM_BudgetRows(benchmark::State& state) {
     Sprint& sprint = Shared(false);
     Iteration& iteration = *sprint.iteration;
     while (iteration.resources->resources.size() < 20)
@@ -130,8 +123,7 @@ BENCHMARK(BM_BudgetRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

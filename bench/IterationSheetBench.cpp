@@ -68,7 +68,8 @@ void BM_SelectIterationUntilPainted(benchmark::State& state) {
         w.Select(w.IterationAt(next++));
         w.frame->View()->repaint();
     }
-    if (!w.Sheet()) state.SkipWithError("no iteration sheet");
+    if (!w.Sheet())
+        state.SkipWithError("no iteration sheet");
 }
 BENCHMARK(BM_SelectIterationUntilPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -77,9 +78,11 @@ void BM_ApplyOnStoriesTab(benchmark::State& state) {
     w.Select(w.IterationAt(1));
     w.Select(w.IterationAt(0));
     IterationPropSheet* sheet = w.Sheet();
-    if (!sheet) return state.SkipWithError("no iteration sheet");
+    if (!sheet)
+        return state.SkipWithError("no iteration sheet");
     // Every page shown once, so that every page refreshes after the apply.
-    for (int tab = IterationPropSheet::TabCount - 1; tab >= IterationPropSheet::Stories; --tab) sheet->ChangePage(tab);
+    for (int tab = IterationPropSheet::TabCount - 1; tab >= IterationPropSheet::Stories; --tab)
+        sheet->ChangePage(tab);
     IterationGrid& grid = *sheet->StoryPage()->Grid();
     // A day on which a task's running total grew by more than a half:
     // half an hour less stays between its neighbours, a valid edit, and so
@@ -88,12 +91,15 @@ void BM_ApplyOnStoriesTab(benchmark::State& state) {
     int row = -1, col = -1;
     for (int r = IterationGrid::kFixedRows; r < grid.GetRowCount() && row < 0; ++r) {
         const std::u16string label = grid.GetItemText(r, 0);
-        if (label.empty() || label[0] < u'0' || label[0] > u'9') continue;
+        if (label.empty() || label[0] < u'0' || label[0] > u'9')
+            continue;
         for (int c = grid.GetColumnCount() - 1; c > IterationGrid::kFixedColumns && row < 0; --c) {
-            if (number(r, c) - 0.5 > number(r, c - 1)) row = r, col = c;
+            if (number(r, c) - 0.5 > number(r, c - 1))
+                row = r, col = c;
         }
     }
-    if (row < 0) return state.SkipWithError("no task row to edit");
+    if (row < 0)
+        return state.SkipWithError("no task row to edit");
     const std::u16string original = grid.GetItemText(row, col);
     const std::u16string earlier = QString::number(number(row, col) - 0.5).toStdU16String();
     grid.SetItemText(row, col, earlier);

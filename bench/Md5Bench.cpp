@@ -30,15 +30,18 @@ class BigFile {
 public:
     BigFile() {
         std::string pattern = (std::filesystem::temp_directory_path() / "km-md5-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
         dir_ = pattern;
         path_ = dir_ + "/project.bin";
         std::FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f) std::abort();
+        if (!f)
+            std::abort();
         std::mt19937_64 gen(42);
         std::vector<uint64_t> block((1u << 20) / sizeof(uint64_t));
         for (size_t written = 0; written < kFileSize; written += block.size() * sizeof(uint64_t)) {
-            for (auto& x : block) x = gen();
+            for (auto& x : block)
+                x = gen();
             std::fwrite(block.data(), sizeof(uint64_t), block.size(), f);
         }
         std::fclose(f);
@@ -63,7 +66,8 @@ void BM_ComputeFileMd5(benchmark::State& state) {
     std::FILE* f = std::fopen(File().path().c_str(), "rb");
     std::string digest;
     for (auto _ : state) {
-        if (!km::ComputeFileMd5(f, digest)) state.SkipWithError("ComputeFileMd5 failed");
+        if (!km::ComputeFileMd5(f, digest))
+            state.SkipWithError("ComputeFileMd5 failed");
         benchmark::DoNotOptimize(digest);
     }
     std::fclose(f);
@@ -83,7 +87,8 @@ void BM_Md5sumCommand(benchmark::State& state) {
         std::FILE* pipe = popen(command.c_str(), "r");
         char buf[64] = {};
         size_t n = pipe ? std::fread(buf, 1, 32, pipe) : 0;
-        if (!pipe || pclose(pipe) != 0 || n != 32) state.SkipWithError("md5sum failed");
+        if (!pipe || pclose(pipe) != 0 || n != 32)
+            state.SkipWithError("md5sum failed");
         digest.assign(buf, n);
     }
     state.counters["md5sum_cpu_ms"] = (ChildrenCpuMs() - cpuBefore) / double(state.iterations());

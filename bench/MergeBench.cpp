@@ -26,8 +26,7 @@ using km::Project;
 
 constexpr int kEditsPerSide = 300;
 
-std::vector<km::Task*> AllTasks(Project& project)
-{
+std::vector<km::Task*> AllTasks(Project& project) {
     std::vector<km::Task*> tasks;
     for (auto& iteration : project.iterations) {
         for (auto& story : iteration->stories) {
@@ -41,21 +40,20 @@ std::vector<km::Task*> AllTasks(Project& project)
 // Side 0 edits even-numbered tasks of the flat list, side 1 odd ones, so
 // the two never touch the same value; the stride scatters them over every
 // iteration.
-void ScatterEdits(Project& project, int side)
-{
+void ScatterEdits(Project& project, int side) {
     std::vector<km::Task*> tasks = AllTasks(project);
     const size_t half = tasks.size() / 2;
     for (int k = 0; k < kEditsPerSide; ++k) {
         km::Task& task = *tasks[2 * ((static_cast<size_t>(k) * 7919 + 13 * side) % half) + side];
         switch (k % 3) {
-        case 0: task.name += side ? " (local)" : " (other)"; break;
-        case 1: task.estimation += 1.0f; break;
-        default:
-            if (!task.days.empty())
-                task.days.front().done += 0.5f;
-            else
-                task.description = "edited";
-            break;
+            case 0: task.name += side ? " (local)" : " (other)"; break;
+            case 1: task.estimation += 1.0f; break;
+            default:
+                if (!task.days.empty())
+                    task.days.front().done += 0.5f;
+                else
+                    task.description = "edited";
+                break;
         }
         if (k % 10 == 0)
             task.owner->description += side ? " local" : " other";
@@ -66,8 +64,7 @@ struct Sample {
     std::unique_ptr<Project> base, other, local;
 };
 
-Sample& GetSample(int iterations, bool scrum)
-{
+Sample& GetSample(int iterations, bool scrum) {
     // Kept to the end of the process on purpose: a project destroyed during
     // exit would draw a GUID after the crypto library has shut down.
     static auto* samples = new std::map<std::pair<int, bool>, Sample>;
@@ -88,8 +85,7 @@ Sample& GetSample(int iterations, bool scrum)
     return sample;
 }
 
-void BM_MergeProjects(benchmark::State& state)
-{
+void BM_MergeProjects(benchmark::State& state) {
     Sample& s = GetSample(static_cast<int>(state.range(0)), state.range(1) != 0);
     size_t worst = 0;
     size_t tasks = AllTasks(*s.base).size();
@@ -109,8 +105,8 @@ void BM_MergeProjects(benchmark::State& state)
     state.counters["tasks"] = static_cast<double>(tasks);
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
     state.counters["ns_per_task"] =
-        benchmark::Counter(static_cast<double>(tasks), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(tasks),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MergeProjects)
     ->ArgsProduct({{5, 25, 50}, {0, 1}})
@@ -118,8 +114,7 @@ BENCHMARK(BM_MergeProjects)
     ->Unit(benchmark::kMillisecond);
 
 // The floor: a deep copy of one version builds the same result objects.
-void BM_CopyFloor(benchmark::State& state)
-{
+void BM_CopyFloor(benchmark::State& state) {
     Sample& s = GetSample(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();

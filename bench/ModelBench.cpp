@@ -8,25 +8,22 @@
 
 namespace {
 
-using km::bench::GeneratorOptions;
 using km::bench::GenerateProject;
+using km::bench::GeneratorOptions;
 
-double PeakRssMegabytes()
-{
+double PeakRssMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-GeneratorOptions Options(const benchmark::State& state)
-{
+GeneratorOptions Options(const benchmark::State& state) {
     GeneratorOptions options;
     options.scrum = state.range(0) != 0;
     return options;
 }
 
-void BM_GenerateProject(benchmark::State& state)
-{
+void BM_GenerateProject(benchmark::State& state) {
     for (auto _ : state) {
         auto project = GenerateProject(Options(state));
         benchmark::DoNotOptimize(project.get());
@@ -35,8 +32,7 @@ void BM_GenerateProject(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateProject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ProjectCopyFrom(benchmark::State& state)
-{
+void BM_ProjectCopyFrom(benchmark::State& state) {
     auto source = GenerateProject(Options(state));
     for (auto _ : state) {
         km::Project copy;
@@ -49,8 +45,7 @@ BENCHMARK(BM_ProjectCopyFrom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 50 stories of 20 tasks; each step moves the track date one work day
 // forward or back, so every task and count list is resized.
-void BM_SetTrackDate1000Tasks(benchmark::State& state)
-{
+void BM_SetTrackDate1000Tasks(benchmark::State& state) {
     GeneratorOptions options = Options(state);
     options.iterations = 1;
     auto project = GenerateProject(options);

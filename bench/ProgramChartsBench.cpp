@@ -31,30 +31,36 @@ km::Project& Large(bool scrum) {
 
 // The last iteration: tracked half way, so every chart has passed and
 // later days, an extrapolation and a sector.
-km::Iteration* LastIteration(bool scrum) { return Large(scrum).iterations.back().get(); }
+km::Iteration* LastIteration(bool scrum) {
+    return Large(scrum).iterations.back().get();
+}
 
 void BM_ScopeGraph(benchmark::State& state) {
     km::ScopeGraph chart(LastIteration(state.range(0) != 0));
-    for (auto _ : state) chart.RefreshGraph();
+    for (auto _ : state)
+        chart.RefreshGraph();
 }
 BENCHMARK(BM_ScopeGraph)->Arg(0)->Arg(1)->ArgName("scrum")->Unit(benchmark::kMillisecond);
 
 void BM_ScopeGraph3(benchmark::State& state) {
     const bool scrum = state.range(0) != 0;
     km::ScopeGraph3 chart(LastIteration(scrum), Large(scrum).workTypes.get());
-    for (auto _ : state) chart.RefreshGraph();
+    for (auto _ : state)
+        chart.RefreshGraph();
 }
 BENCHMARK(BM_ScopeGraph3)->Arg(0)->Arg(1)->ArgName("scrum")->Unit(benchmark::kMillisecond);
 
 void BM_TrackGraph(benchmark::State& state) {
     km::TrackGraph chart(LastIteration(state.range(0) != 0));
-    for (auto _ : state) chart.RefreshGraph();
+    for (auto _ : state)
+        chart.RefreshGraph();
 }
 BENCHMARK(BM_TrackGraph)->Arg(0)->Arg(1)->ArgName("scrum")->Unit(benchmark::kMillisecond);
 
 void BM_ProjectScopeGraph(benchmark::State& state) {
     km::ProjectScopeGraph chart(&Large(state.range(0) != 0));
-    for (auto _ : state) chart.RefreshGraph();
+    for (auto _ : state)
+        chart.RefreshGraph();
 }
 BENCHMARK(BM_ProjectScopeGraph)->Arg(0)->Arg(1)->ArgName("scrum")->Unit(benchmark::kMillisecond);
 

@@ -12,9 +12,9 @@
 
 #include <sys/resource.h>
 
+#include <malloc.h>
 #include <atomic>
 #include <cstdlib>
-#include <malloc.h>
 #include <memory>
 #include <new>
 
@@ -45,21 +45,33 @@ void* Track(void* p) {
     return p;
 }
 void TrackedFree(void* p) {
-    if (p) g_heap -= malloc_usable_size(p);
+    if (p)
+        g_heap -= malloc_usable_size(p);
     std::free(p);
 }
 
 }  // namespace
 
 void* operator new(size_t n) {
-    if (void* p = Track(std::malloc(n ? n : 1))) return p;
+    if (void* p = Track(std::malloc(n ? n : 1)))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { TrackedFree(p); }
-void operator delete[](void* p) noexcept { TrackedFree(p); }
-void operator delete(void* p, size_t) noexcept { TrackedFree(p); }
-void operator delete[](void* p, size_t) noexcept { TrackedFree(p); }
+void* operator new[](size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    TrackedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    TrackedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    TrackedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    TrackedFree(p);
+}
 
 namespace {
 
@@ -113,7 +125,8 @@ void BM_SelectProjectUntilPainted(benchmark::State& state) {
         w.SelectProject();
         w.frame->View()->repaint();
     }
-    if (!w.Sheet() || w.Sheet()->ActivePageIndex() != state.range(0)) state.SkipWithError("no project sheet on the tab");
+    if (!w.Sheet() || w.Sheet()->ActivePageIndex() != state.range(0))
+        state.SkipWithError("no project sheet on the tab");
     state.counters["iterations_in_project"] = static_cast<double>(w.doc->GetProject().iterations.size());
     ReportMemory(state, start);
 }
@@ -127,8 +140,10 @@ void BM_ApplyGeneralPage(benchmark::State& state) {
     w.doc->GetProject().projectLastActiveIndex = 0;
     w.SelectProject();
     ProjectPropSheet* sheet = w.Sheet();
-    if (!sheet) return state.SkipWithError("no project sheet");
-    for (int tab = ProjectPropSheet::TabCount - 1; tab >= 0; --tab) sheet->ChangePage(tab);
+    if (!sheet)
+        return state.SkipWithError("no project sheet");
+    for (int tab = ProjectPropSheet::TabCount - 1; tab >= 0; --tab)
+        sheet->ChangePage(tab);
     QLineEdit* name = sheet->GeneralPage()->NameEdit();
     const size_t start = g_heap.load();
     g_peak = start;

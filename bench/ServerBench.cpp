@@ -30,14 +30,15 @@ namespace {
 class HeapWatch {
 public:
     HeapWatch() : base_(km::bench::HeapInUse()) { km::bench::ResetHeapPeak(base_); }
-    double PeakMegabytes() const { return static_cast<double>(km::bench::HeapPeak() - base_) / (1024.0 * 1024.0); }
+    double PeakMegabytes() const {
+        return static_cast<double>(km::bench::HeapPeak() - base_) / (1024.0 * 1024.0);
+    }
 
 private:
     size_t base_;
 };
 
-const std::vector<uint8_t>& ProjectBytes()
-{
+const std::vector<uint8_t>& ProjectBytes() {
     static const std::vector<uint8_t> bytes = [] {
         auto project = km::bench::GenerateProject();
         std::vector<uint8_t> out;
@@ -47,8 +48,7 @@ const std::vector<uint8_t>& ProjectBytes()
     return bytes;
 }
 
-std::string LoadReply(const std::vector<uint8_t>& bytes)
-{
+std::string LoadReply(const std::vector<uint8_t>& bytes) {
     std::string reply =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -60,8 +60,7 @@ std::string LoadReply(const std::vector<uint8_t>& bytes)
     return reply;
 }
 
-void BM_WriteSaveEnvelope(benchmark::State& state)
-{
+void BM_WriteSaveEnvelope(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = ProjectBytes();
     const km::SoapOperation& op = km::GetSoapOperation(km::SoapOperationId::SaveProject);
     const km::SoapInValue in[] = {std::u16string_view(u"anna"), std::u16string_view(u"secret"),
@@ -81,8 +80,7 @@ void BM_WriteSaveEnvelope(benchmark::State& state)
 }
 BENCHMARK(BM_WriteSaveEnvelope)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLoadReply(benchmark::State& state)
-{
+void BM_ReadLoadReply(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = ProjectBytes();
     const km::SoapOperation& op = km::GetSoapOperation(km::SoapOperationId::GetProjectV2);
     std::string reply = LoadReply(bytes);
@@ -107,9 +105,9 @@ BENCHMARK(BM_ReadLoadReply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc, km::bench::CountedStrdup);
+int main(int argc, char** argv) {
+    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc,
+                km::bench::CountedStrdup);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

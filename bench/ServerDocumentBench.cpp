@@ -34,7 +34,9 @@ using namespace km;
 class HeapWatch {
 public:
     HeapWatch() : base_(bench::HeapInUse()) { bench::ResetHeapPeak(base_); }
-    double PeakMegabytes() const { return static_cast<double>(bench::HeapPeak() - base_) / (1024.0 * 1024.0); }
+    double PeakMegabytes() const {
+        return static_cast<double>(bench::HeapPeak() - base_) / (1024.0 * 1024.0);
+    }
 
 private:
     size_t base_;
@@ -62,7 +64,8 @@ struct Peer {
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(project.get());
         serializer->Write();
         std::vector<uint8_t> bytes;
-        if (!serializer->Compress(bytes)) std::abort();
+        if (!serializer->Compress(bytes))
+            std::abort();
         storedBytes = bytes.size();
         service.StoreAs("anna", bytes);
     }
@@ -125,11 +128,13 @@ void BM_SaveOnServer(benchmark::State& state) {
         w.doc->SetModifiedFlag(true);
         state.ResumeTiming();
         HeapWatch watch;
-        if (!w.doc->SaveOnServer()) std::abort();
+        if (!w.doc->SaveOnServer())
+            std::abort();
         peak = std::max(peak, watch.PeakMegabytes());
     }
     state.counters["peak_heap_MB"] = peak;
-    if (!prompt.shown.empty()) state.SkipWithError("a message was shown");
+    if (!prompt.shown.empty())
+        state.SkipWithError("a message was shown");
 }
 BENCHMARK(BM_SaveOnServer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -141,7 +146,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     setenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit().constData(), 1);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     InitNetworkLibrary();
     xmlInitParser();
     QApplication app(argc, argv);

@@ -15,14 +15,14 @@
 #include "model/Project.h"
 #include "model/Story.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeView.h"
-#include "shell/TreeView.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
+#include "shell/ChildFrame.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
 
 namespace {
 
@@ -66,8 +66,10 @@ void BM_SelectTaskUntilPainted(benchmark::State& state) {
         w.Select(w.TaskAt(next++));
         w.frame->View()->repaint();
     }
-    if (!w.Sheet()) state.SkipWithError("no task sheet");
-    else state.counters["day_columns"] = w.Sheet()->GeneralPage()->Grid()->GetColumnCount() - 1;
+    if (!w.Sheet())
+        state.SkipWithError("no task sheet");
+    else
+        state.counters["day_columns"] = w.Sheet()->GeneralPage()->Grid()->GetColumnCount() - 1;
 }
 BENCHMARK(BM_SelectTaskUntilPainted)->Unit(benchmark::kMillisecond);
 
@@ -75,11 +77,13 @@ void BM_IdleUpdatePass(benchmark::State& state) {
     Window& w = GetWindow();
     w.Select(w.TaskAt(0));
     TaskPropSheet* sheet = w.Sheet();
-    if (!sheet) return state.SkipWithError("no task sheet");
+    if (!sheet)
+        return state.SkipWithError("no task sheet");
     // A changed estimate: the pass runs the page's change test and all of
     // its checks, the day cells included.
     sheet->GeneralPage()->EstimateEdit()->setText(QStringLiteral("999"));
-    for (auto _ : state) sheet->UpdateNow();
+    for (auto _ : state)
+        sheet->UpdateNow();
 }
 BENCHMARK(BM_IdleUpdatePass)->Unit(benchmark::kMicrosecond);
 

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,7 +30,8 @@ QTemporaryDir& UserFolders() {
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             const QString folder = dir.filePath(QString::fromLatin1(name));
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv(name, folder.toLocal8Bit().constData(), 1);
         }
         return true;
@@ -54,7 +55,8 @@ void StartToShownWindow(benchmark::State& state) {
         while (!window || !window->isExposed()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             window = app.GetMainFrame()->windowHandle();
-            if (timer.elapsed() > 10000) break;
+            if (timer.elapsed() > 10000)
+                break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         app.ExitInstance(0);
@@ -66,13 +68,16 @@ double ProcessCpuMs(qint64 pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
+    if (close == std::string::npos)
+        return -1;
     std::istringstream fields(text.substr(close + 2));
     std::string field;
     unsigned long long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
     }
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }

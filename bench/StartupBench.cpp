@@ -42,7 +42,8 @@ QString LargeProject() {
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             const QString folder = Folder().filePath(QString::fromLatin1(name));
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv(name, folder.toLocal8Bit().constData(), 1);
         }
         const QString file = Folder().filePath(QStringLiteral("large.kstz"));
@@ -50,7 +51,8 @@ QString LargeProject() {
         ChildFrame frame(doc);
         doc.GetProject().CopyFrom(*bench::GenerateProject());
         frame.Tree()->RebuildTree();
-        if (!doc.SaveProjectToFile(file.toStdU16String(), StorageCompressedXml)) std::abort();
+        if (!doc.SaveProjectToFile(file.toStdU16String(), StorageCompressedXml))
+            std::abort();
         return file;
     }();
     return path;
@@ -67,7 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (atNs < 0 && event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && qobject_cast<QMainWindow*>(widget->window())) atNs = timer_.nsecsElapsed();
+            if (widget && qobject_cast<QMainWindow*>(widget->window()))
+                atNs = timer_.nsecsElapsed();
         }
         return false;
     }

@@ -19,8 +19,7 @@ namespace {
 using namespace km;
 
 struct Sprint {
-    explicit Sprint(bool scrum)
-    {
+    explicit Sprint(bool scrum) {
         bench::GeneratorOptions options;
         options.iterations = 0;
         options.storiesPerIteration = 50;
@@ -34,15 +33,13 @@ struct Sprint {
     IterationPtr iteration;
 };
 
-Sprint& Shared(bool scrum)
-{
+Sprint& Shared(bool scrum) {
     static Sprint xp(false), scrumSprint(true);
     return scrum ? scrumSprint : xp;
 }
 
 // Construction, Rebuild and the first LoadValues: what selecting the tab costs.
-void BM_IterationGridRebuildAndFill(benchmark::State& state)
-{
+void BM_IterationGridRebuildAndFill(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     size_t peak = 0;
     for (auto _ : state) {
@@ -63,8 +60,7 @@ void BM_IterationGridRebuildAndFill(benchmark::State& state)
 BENCHMARK(BM_IterationGridRebuildAndFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The refill after an apply (LoadValues alone).
-void BM_IterationGridLoadValues(benchmark::State& state)
-{
+void BM_IterationGridLoadValues(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     IterationGrid grid(nullptr, sprint.iteration.get());
     grid.Rebuild();
@@ -76,8 +72,7 @@ void BM_IterationGridLoadValues(benchmark::State& state)
 BENCHMARK(BM_IterationGridLoadValues)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One validation pass over every task row, as every idle update runs it.
-void BM_IterationGridValidate(benchmark::State& state)
-{
+void BM_IterationGridValidate(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     IterationGrid grid(nullptr, sprint.iteration.get());
     grid.Rebuild();
@@ -91,8 +86,7 @@ void BM_IterationGridValidate(benchmark::State& state)
 }
 BENCHMARK(BM_IterationGridValidate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_StoryGridRebuildAndFill(benchmark::State& state)
-{
+void BM_StoryGridRebuildAndFill(benchmark::State& state) {
     Sprint& sprint = Shared(state.range(0) != 0);
     for (auto _ : state) {
         StoryGrid grid(nullptr, sprint.iteration->stories.front().get());
@@ -106,8 +100,7 @@ BENCHMARK(BM_StoryGridRebuildAndFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);

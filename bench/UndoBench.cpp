@@ -23,8 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using km::Project;
 
-Project& GetProject(int iterations)
-{
+Project& GetProject(int iterations) {
     // Kept to the end of the process on purpose: a project destroyed during
     // exit would draw a GUID after the crypto library has shut down.
     static Project* large = nullptr;
@@ -38,8 +37,7 @@ Project& GetProject(int iterations)
     return *slot;
 }
 
-double Milliseconds(Clock::duration d)
-{
+double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
@@ -51,8 +49,7 @@ struct Round {
 };
 
 template <typename Edit>
-void Step(benchmark::State& state, Project& project, Edit edit)
-{
+void Step(benchmark::State& state, Project& project, Edit edit) {
     km::UndoHistory& history = *project.undoHistory;
     Round total;
     for (auto _ : state) {
@@ -82,8 +79,7 @@ void Step(benchmark::State& state, Project& project, Edit edit)
 }
 
 // Arg: iterations of the generated project (1, or 50 for the large one).
-void BM_TaskStep(benchmark::State& state)
-{
+void BM_TaskStep(benchmark::State& state) {
     Project& project = GetProject(static_cast<int>(state.range(0)));
     km::Task& task = *project.iterations.back()->stories[10]->tasks[5];
     Step(state, project, [&](km::UndoHistory& history, bool) {
@@ -95,8 +91,7 @@ void BM_TaskStep(benchmark::State& state)
 }
 BENCHMARK(BM_TaskStep)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
-void BM_ProjectStep(benchmark::State& state)
-{
+void BM_ProjectStep(benchmark::State& state) {
     Project& project = GetProject(50);
     Step(state, project, [&](km::UndoHistory& history, bool) {
         history.TakeProjectSnapshot(project);
@@ -108,8 +103,7 @@ BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hard case for the delta: removing the first iteration renumbers every
 // later one, so the two images differ all along their length.
-void BM_ProjectStepRemoveFirstIteration(benchmark::State& state)
-{
+void BM_ProjectStepRemoveFirstIteration(benchmark::State& state) {
     Project& project = GetProject(50);
     Step(state, project, [&](km::UndoHistory& history, bool) {
         history.TakeProjectSnapshot(project);

@@ -39,22 +39,19 @@ struct Sample {
     std::string compressedPath;
 };
 
-std::string TempPath(int tenths, const char* extension)
-{
+std::string TempPath(int tenths, const char* extension) {
     return (std::filesystem::temp_directory_path() /
             ("km_xml_bench_" + std::to_string(getpid()) + "_" + std::to_string(tenths) + extension))
         .string();
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
+void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // Kept to the end of the process: a project destroyed during exit would
 // draw GUIDs after the crypto library has shut down.
-Sample& GetSample(int tenths)
-{
+Sample& GetSample(int tenths) {
     static auto* samples = new Sample[11];
     Sample& sample = samples[tenths];
     if (!sample.project) {
@@ -74,8 +71,7 @@ Sample& GetSample(int tenths)
 }
 
 template <typename Op>
-void Measure(benchmark::State& state, const Sample& sample, Op op)
-{
+void Measure(benchmark::State& state, const Sample& sample, Op op) {
     size_t worst = 0;
     for (auto _ : state) {
         const size_t base = km::bench::HeapInUse();
@@ -89,8 +85,7 @@ void Measure(benchmark::State& state, const Sample& sample, Op op)
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
 }
 
-void Load(benchmark::State& state, bool compressed)
-{
+void Load(benchmark::State& state, bool compressed) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State& s) {
         auto project = std::make_unique<Project>();
@@ -105,20 +100,24 @@ void Load(benchmark::State& state, bool compressed)
     });
 }
 
-void BM_LoadCompressed(benchmark::State& state) { Load(state, true); }
-void BM_LoadPlain(benchmark::State& state) { Load(state, false); }
+void BM_LoadCompressed(benchmark::State& state) {
+    Load(state, true);
+}
+void BM_LoadPlain(benchmark::State& state) {
+    Load(state, false);
+}
 
 // A save of a loaded project: the kept document is brought up to date in
 // place and written to a file.
-void Save(benchmark::State& state, bool compressed)
-{
+void Save(benchmark::State& state, bool compressed) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Project project;
     XMLSerializer serializer(&project);
     int code = -1;
     serializer.LoadFile(sample.plainPath, nullptr, code);
     serializer.Write();  // the first save in place settles the layout
-    const std::string out = TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
+    const std::string out =
+        TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
     Measure(state, sample, [&](benchmark::State& s) {
         serializer.Write();
         std::string bytes;
@@ -129,12 +128,15 @@ void Save(benchmark::State& state, bool compressed)
     std::filesystem::remove(out);
 }
 
-void BM_SaveCompressed(benchmark::State& state) { Save(state, true); }
-void BM_SavePlain(benchmark::State& state) { Save(state, false); }
+void BM_SaveCompressed(benchmark::State& state) {
+    Save(state, true);
+}
+void BM_SavePlain(benchmark::State& state) {
+    Save(state, false);
+}
 
 // The in-place update alone, without dumping and writing the file.
-void BM_WriteInPlace(benchmark::State& state)
-{
+void BM_WriteInPlace(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Project project;
     XMLSerializer serializer(&project);
@@ -145,8 +147,7 @@ void BM_WriteInPlace(benchmark::State& state)
 }
 
 // A project's first save: the whole document is built from the model.
-void BM_WriteNewDocument(benchmark::State& state)
-{
+void BM_WriteNewDocument(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State& s) {
         auto serializer = std::make_unique<XMLSerializer>(sample.project.get());
@@ -159,8 +160,7 @@ void BM_WriteNewDocument(benchmark::State& state)
 
 // ---- The floor: the libraries alone on the same bytes ----
 
-void BM_FloorParse(benchmark::State& state)
-{
+void BM_FloorParse(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State& s) {
         xmlDocPtr doc = xmlReadMemory(sample.plain.data(), static_cast<int>(sample.plain.size()), nullptr,
@@ -171,8 +171,7 @@ void BM_FloorParse(benchmark::State& state)
     });
 }
 
-void BM_FloorInflate(benchmark::State& state)
-{
+void BM_FloorInflate(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State& s) {
         std::string text;
@@ -184,11 +183,10 @@ void BM_FloorInflate(benchmark::State& state)
     });
 }
 
-void BM_FloorDump(benchmark::State& state)
-{
+void BM_FloorDump(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
-    xmlDocPtr doc = xmlReadMemory(sample.plain.data(), static_cast<int>(sample.plain.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    xmlDocPtr doc = xmlReadMemory(sample.plain.data(), static_cast<int>(sample.plain.size()), nullptr,
+                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
     Measure(state, sample, [&](benchmark::State&) {
         xmlChar* memory = nullptr;
         int size = 0;
@@ -198,8 +196,7 @@ void BM_FloorDump(benchmark::State& state)
     xmlFreeDoc(doc);
 }
 
-void BM_FloorDeflate(benchmark::State& state)
-{
+void BM_FloorDeflate(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State&) {
         std::string out;
@@ -223,9 +220,9 @@ XML_BENCH(BM_FloorDeflate);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc, km::bench::CountedStrdup);
+int main(int argc, char** argv) {
+    xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc,
+                km::bench::CountedStrdup);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,14 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinarySnapshot.h"
-#include "model/Project.h"
 
 namespace {
 
-void CheckFileMode(std::span<const uint8_t> input)
-{
+void CheckFileMode(std::span<const uint8_t> input) {
     km::Project project;
     int errorCode = 0;
     if (!km::ReadBinaryProject(project, input, errorCode))
@@ -32,8 +31,7 @@ void CheckFileMode(std::span<const uint8_t> input)
 }
 
 template <typename Object>
-void CheckSnapshot(std::span<const uint8_t> input)
-{
+void CheckSnapshot(std::span<const uint8_t> input) {
     Object object;
     if (!km::LoadSnapshotImage(object, input))
         return;
@@ -51,8 +49,7 @@ void CheckSnapshot(std::span<const uint8_t> input)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> input(data, size);
     CheckFileMode(input);
     CheckSnapshot<km::Project>(input);

@@ -7,8 +7,7 @@
 
 #include "core/RtfText.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const km::RtfDocument first = km::ReadRtf(bytes);
     const km::RtfDocument second = km::ReadRtf(km::WriteRtf(first));

@@ -9,8 +9,7 @@
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     km::Project project;
     km::XMLSerializer serializer(&project);
     if (!serializer.Decompress(std::span<const uint8_t>(data, size)))

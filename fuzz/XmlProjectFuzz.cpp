@@ -13,8 +13,7 @@
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     km::Project project;
     km::XMLSerializer serializer(&project);

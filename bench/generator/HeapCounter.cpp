@@ -12,8 +12,7 @@ namespace {
 std::atomic<size_t> g_heapInUse{0};
 std::atomic<size_t> g_heapPeak{0};
 
-void* Count(void* p)
-{
+void* Count(void* p) {
     if (p) {
         const size_t usable = malloc_usable_size(p);
         const size_t now = g_heapInUse.fetch_add(usable) + usable;
@@ -24,52 +23,69 @@ void* Count(void* p)
     return p;
 }
 
-void Uncount(void* p)
-{
+void Uncount(void* p) {
     if (p)
         g_heapInUse.fetch_sub(malloc_usable_size(p));
 }
 
-void* Allocate(size_t size)
-{
+void* Allocate(size_t size) {
     void* p = Count(std::malloc(size ? size : 1));
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
-void Release(void* p)
-{
+void Release(void* p) {
     Uncount(p);
     std::free(p);
 }
 
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
 
 namespace km::bench {
 
-size_t HeapInUse() { return g_heapInUse.load(); }
-void ResetHeapPeak(size_t level) { g_heapPeak.store(level); }
-size_t HeapPeak() { return g_heapPeak.load(); }
+size_t HeapInUse() {
+    return g_heapInUse.load();
+}
+void ResetHeapPeak(size_t level) {
+    g_heapPeak.store(level);
+}
+size_t HeapPeak() {
+    return g_heapPeak.load();
+}
 
-void* CountedMalloc(size_t size) { return Count(std::malloc(size)); }
-void CountedFree(void* p) { Release(p); }
+void* CountedMalloc(size_t size) {
+    return Count(std::malloc(size));
+}
+void CountedFree(void* p) {
+    Release(p);
+}
 
-void* CountedRealloc(void* p, size_t size)
-{
+void* CountedRealloc(void* p, size_t size) {
     Uncount(p);
     return Count(std::realloc(p, size));
 }
 
-char* CountedStrdup(const char* text)
-{
+char* CountedStrdup(const char* text) {
     const size_t n = std::strlen(text) + 1;
     auto* copy = static_cast<char*>(CountedMalloc(n));
     if (copy)

@@ -17,16 +17,12 @@ struct Builder {
     const GeneratorOptions& options;
     std::mt19937 random;
 
-    float Uniform(float low, float high)
-    {
-        return std::uniform_real_distribution<float>(low, high)(random);
-    }
+    float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
     int UniformInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
     // Weekdays from start; Saturdays and Sundays become days without work,
     // and two days before the first work day are not tracked.
-    void BuildCalendar(Iteration& iteration, Date start)
-    {
+    void BuildCalendar(Iteration& iteration, Date start) {
         Date day = start;
         while (static_cast<int>(iteration.workDay.size()) < options.workDays) {
             const int64_t weekday = ((day - kFirstMonday) / kSecondsPerDay) % 7;
@@ -38,18 +34,16 @@ struct Builder {
         iteration.length = options.workDays;
     }
 
-    void BuildResources(Iteration& iteration)
-    {
+    void BuildResources(Iteration& iteration) {
         for (int i = 0; i < 5; ++i) {
-            ResourcePtr resource = iteration.resources->AddResource(
-                kPeople[i], i % 3, 20.0f + 5.0f * static_cast<float>(i));
+            ResourcePtr resource =
+                iteration.resources->AddResource(kPeople[i], i % 3, 20.0f + 5.0f * static_cast<float>(i));
             for (float& manDays : resource->workDayManDays)
                 manDays = UniformInt(0, 9) == 0 ? 0.5f : 1.0f;
         }
     }
 
-    void FillRecords(Task& task, int passed)
-    {
+    void FillRecords(Task& task, int passed) {
         task.days.resize(static_cast<size_t>(passed));
         float done = 0.0f;
         float todo = task.estimation;
@@ -64,8 +58,7 @@ struct Builder {
         }
     }
 
-    void BuildTask(Story& story, const Iteration& iteration, int index, int passed)
-    {
+    void BuildTask(Story& story, const Iteration& iteration, int index, int passed) {
         TaskPtr task = story.AddTask();
         task->name = "Task " + std::to_string(index + 1);
         task->workType = index % 3;
@@ -81,8 +74,7 @@ struct Builder {
         FillRecords(*task, passed);
     }
 
-    void BuildPassedDays(Iteration& iteration, int passed)
-    {
+    void BuildPassedDays(Iteration& iteration, int passed) {
         PassedDayList& counts = *iteration.passedDays;
         int opened = 0;
         int closed = 0;
@@ -99,9 +91,7 @@ struct Builder {
 
 }  // namespace
 
-IterationPtr GenerateIteration(Project& project, const GeneratorOptions& options, int index,
-                               int passed)
-{
+IterationPtr GenerateIteration(Project& project, const GeneratorOptions& options, int index, int passed) {
     Builder builder{options, std::mt19937(options.seed * 7919u + static_cast<uint32_t>(index))};
     IterationPtr iteration = project.AddIteration("Iteration " + std::to_string(index + 1));
     // Each iteration starts on the Monday after the previous one ends.
@@ -122,16 +112,15 @@ IterationPtr GenerateIteration(Project& project, const GeneratorOptions& options
     return iteration;
 }
 
-std::unique_ptr<Project> GenerateProject(const GeneratorOptions& options)
-{
+std::unique_ptr<Project> GenerateProject(const GeneratorOptions& options) {
     auto project = std::make_unique<Project>();
     project->name = "Generated project";
     project->type = options.scrum ? ProjectTypeScrum : ProjectTypeXP;
     project->units = 0;
     for (int i = 0; i < options.iterations; ++i) {
         const bool last = i == options.iterations - 1;
-        const int passed = last ? static_cast<int>(options.workDays * options.lastIterationPassed)
-                                : options.workDays;
+        const int passed =
+            last ? static_cast<int>(options.workDays * options.lastIterationPassed) : options.workDays;
         GenerateIteration(*project, options, i, passed);
     }
     project->MarkAllSynchronized();

@@ -27,7 +27,6 @@ std::unique_ptr<Project> GenerateProject(const GeneratorOptions& options = {});
 
 // One iteration of that shape added to an existing project (tracked to
 // `passed` work days).
-IterationPtr GenerateIteration(Project& project, const GeneratorOptions& options, int index,
-                               int passed);
+IterationPtr GenerateIteration(Project& project, const GeneratorOptions& options, int index, int passed);
 
 }  // namespace km::bench

@@ -44,7 +44,8 @@ KeychainSecretStore::Outcome KeychainSecretStore::RunJob(std::function<QKeychain
         },
         Qt::QueuedConnection);
     // A late answer still reaches the shared promise, and is dropped.
-    if (future.wait_for(timeout_) != std::future_status::ready) return {};
+    if (future.wait_for(timeout_) != std::future_status::ready)
+        return {};
     return future.get();
 }
 
@@ -70,7 +71,8 @@ bool KeychainSecretStore::Read(const std::string& key, std::string& secret) {
         job->setKey(QString::fromStdString(key));
         return job;
     });
-    if (outcome.error != QKeychain::NoError) return false;
+    if (outcome.error != QKeychain::NoError)
+        return false;
     secret = std::move(outcome.text);
     return true;
 }

@@ -4,8 +4,8 @@
 
 #include "charts/control/PrintWindowImage.h"
 #include "platform/SecretStore.h"
-#include "shell/KestrelmondeApp.h"
 #include "sheets/PropertySheets.h"
+#include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 
 #ifdef KM_HAVE_KEYCHAIN

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "model/figures/ExtrapolationSector.h"
 #include "model/Iteration.h"
 #include "model/TaskText.h"
+#include "model/figures/ExtrapolationSector.h"
 
 namespace km {
 
@@ -15,8 +15,7 @@ namespace {
 constexpr int32_t kCoding = 1;
 constexpr int32_t kTesting = 2;
 
-int MarginOf(const Iteration& iteration, int32_t workType)
-{
+int MarginOf(const Iteration& iteration, int32_t workType) {
     std::vector<float> velocities;
     iteration.GetVelocitySeries(workType, velocities);
     if (velocities.size() < 3)
@@ -27,8 +26,7 @@ int MarginOf(const Iteration& iteration, int32_t workType)
 
 }  // namespace
 
-float TenTickStep(float top)
-{
+float TenTickStep(float top) {
     if (!(top > 10.0f))
         return 1.0f;
     // Start from the quotient and settle by the very comparison the rule
@@ -44,13 +42,11 @@ float TenTickStep(float top)
     return n;
 }
 
-float TrackStep(float largest)
-{
+float TrackStep(float largest) {
     return RoundToOneDigit(largest * 1.5f / 10.0f);
 }
 
-int SectorPercent(const Iteration& iteration, int32_t workType)
-{
+int SectorPercent(const Iteration& iteration, int32_t workType) {
     if (iteration.GetPassedDayCount() < 3)
         return 0;
     if (workType != -1)

@@ -8,9 +8,9 @@
 #include "core/Dates.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "model/Project.h"
 #include "model/figures/ChartWorkTypes.h"
 #include "model/figures/IterationDays.h"
-#include "model/Project.h"
 
 namespace km {
 
@@ -22,15 +22,16 @@ constexpr const char* kContext = "ProjectScopeChart";
 // years for the whole chart).
 constexpr int64_t kLongestColumn = 75000;
 
-std::u16string Text(const char* text) { return Translator::Translate(kContext, text); }
+std::u16string Text(const char* text) {
+    return Translator::Translate(kContext, text);
+}
 
 // One counted iteration's remaining work by work day, read once: a window
 // of calendar days then takes the largest over the work days inside it,
 // as Iteration::GetMaxRemaining does day by day.
 class RemainingWindow {
 public:
-    RemainingWindow(const Iteration& iteration, int32_t workType)
-    {
+    RemainingWindow(const Iteration& iteration, int32_t workType) {
         passed_ = PassedDays(iteration);
         for (Date date : iteration.workDay)
             dayNumber_.push_back(CalendarDay(date));
@@ -47,8 +48,7 @@ public:
     // The largest of 0 and the remaining work of each work day among the
     // dayCount calendar days from firstDay; a day after the track date
     // counts with the figures of the track date.
-    float Largest(int64_t firstDay, int64_t dayCount) const
-    {
+    float Largest(int64_t firstDay, int64_t dayCount) const {
         if (passed_ == 0)
             return 0.0f;
         const auto from = std::lower_bound(dayNumber_.begin(), dayNumber_.end(), firstDay);
@@ -71,8 +71,7 @@ private:
 
 // The smallest whole number of days n >= 1 with 40 * n >= days, settled by
 // that very comparison.
-int64_t ColumnLength(float days)
-{
+int64_t ColumnLength(float days) {
     if (!(days > static_cast<float>(ProjectScopeGraph::kColumns)))
         return 1;
     const double estimate = std::ceil(static_cast<double>(days) / ProjectScopeGraph::kColumns);
@@ -89,14 +88,11 @@ int64_t ColumnLength(float days)
 }  // namespace
 
 ProjectScopeGraph::ProjectScopeGraph(Project* project, QWidget* parent)
-    : CGraph(GraphTypeStackedBar, parent), project_(project)
-{
-}
+    : CGraph(GraphTypeStackedBar, parent), project_(project) {}
 
 ProjectScopeGraph::~ProjectScopeGraph() = default;
 
-void ProjectScopeGraph::RefreshGraph()
-{
+void ProjectScopeGraph::RefreshGraph() {
     const Project& project = *project_;
     const std::u16string units = project.GetUnitsName();
     RemoveAllData();

@@ -7,10 +7,10 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "model/figures/ChartWorkTypes.h"
 #include "model/Iteration.h"
-#include "model/figures/IterationDays.h"
 #include "model/Project.h"
+#include "model/figures/ChartWorkTypes.h"
+#include "model/figures/IterationDays.h"
 
 namespace km {
 
@@ -18,11 +18,12 @@ namespace {
 
 constexpr const char* kContext = "IterationScopeChart";
 
-std::u16string Text(const char* text) { return Translator::Translate(kContext, text); }
+std::u16string Text(const char* text) {
+    return Translator::Translate(kContext, text);
+}
 
 // The work still to do on days 1..P of one kind of task (index k = 0..P).
-std::vector<float> RemainingByDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int passed)
-{
+std::vector<float> RemainingByDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int passed) {
     std::vector<float> done;
     std::vector<float> estimate;
     iteration.GetDaySums(workType, scope, passed, done, estimate);
@@ -36,8 +37,7 @@ std::vector<float> RemainingByDay(const Iteration& iteration, int32_t workType, 
 // each change request falls into the first work day on or after its date,
 // and a day's stories are summed in the order the single-day query adds
 // them. Change requests dated before the first work day fall into no day.
-std::vector<float> ScopeChangesByDay(const Iteration& iteration, int32_t workType, int passed)
-{
+std::vector<float> ScopeChangesByDay(const Iteration& iteration, int32_t workType, int passed) {
     std::vector<float> total(static_cast<size_t>(passed) + 1, 0.0f);
     if (passed < 1)
         return total;
@@ -56,7 +56,8 @@ std::vector<float> ScopeChangesByDay(const Iteration& iteration, int32_t workTyp
             if (changeDay < dayNumber.front() || changeDay > dayNumber.back())
                 continue;
             const int day = static_cast<int>(std::lower_bound(dayNumber.begin(), dayNumber.end(), changeDay) -
-                                             dayNumber.begin()) + 1;
+                                             dayNumber.begin()) +
+                            1;
             float value = 0.0f;
             if (xp) {
                 const float initial = task->MatchesWorkType(workType) ? task->estimation : 0.0f;
@@ -76,8 +77,7 @@ std::vector<float> ScopeChangesByDay(const Iteration& iteration, int32_t workTyp
     return total;
 }
 
-float InitialEstimation(const Iteration& iteration, int32_t workType)
-{
+float InitialEstimation(const Iteration& iteration, int32_t workType) {
     float sum = 0.0f;
     for (const auto& story : iteration.stories)
         sum += story->GetInitialEstimate(workType);
@@ -87,14 +87,11 @@ float InitialEstimation(const Iteration& iteration, int32_t workType)
 }  // namespace
 
 ScopeGraph::ScopeGraph(Iteration* iteration, QWidget* parent)
-    : CGraph(GraphTypeStackedBar, parent), iteration_(iteration)
-{
-}
+    : CGraph(GraphTypeStackedBar, parent), iteration_(iteration) {}
 
 ScopeGraph::~ScopeGraph() = default;
 
-void ScopeGraph::RefreshGraph()
-{
+void ScopeGraph::RefreshGraph() {
     const Iteration& iteration = *iteration_;
     const bool sprint = iteration.owner && !iteration.owner->IsXP();
     const std::u16string units = iteration.owner ? iteration.owner->GetUnitsName() : std::u16string();
@@ -145,11 +142,13 @@ void ScopeGraph::RefreshGraph()
         changes = RemainingByDay(iteration, workType, ScopeChanges, passed);
         const std::vector<float> initialScope = RemainingByDay(iteration, workType, ScopeInitial, passed);
         for (int k = 1; k <= passed; ++k)
-            remaining[static_cast<size_t>(k)] = initialScope[static_cast<size_t>(k)] + changes[static_cast<size_t>(k)];
+            remaining[static_cast<size_t>(k)] =
+                initialScope[static_cast<size_t>(k)] + changes[static_cast<size_t>(k)];
     } else {
         changes = ScopeChangesByDay(iteration, workType, passed);
         for (int k = 1; k <= passed; ++k)
-            remaining[static_cast<size_t>(k)] = estimate[static_cast<size_t>(k)] - done[static_cast<size_t>(k)];
+            remaining[static_cast<size_t>(k)] =
+                estimate[static_cast<size_t>(k)] - done[static_cast<size_t>(k)];
     }
 
     float largestRemaining = 0.0f;

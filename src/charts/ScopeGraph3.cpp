@@ -25,14 +25,11 @@ struct WorkTypeDays {
 }  // namespace
 
 ScopeGraph3::ScopeGraph3(Iteration* iteration, WorkTypeList* workTypes, QWidget* parent)
-    : CGraph(GraphType3DRowBar, parent), iteration_(iteration), workTypes_(workTypes)
-{
-}
+    : CGraph(GraphType3DRowBar, parent), iteration_(iteration), workTypes_(workTypes) {}
 
 ScopeGraph3::~ScopeGraph3() = default;
 
-void ScopeGraph3::RefreshGraph()
-{
+void ScopeGraph3::RefreshGraph() {
     const Iteration& iteration = *iteration_;
     RemoveAllData();
     GetExtrapolationData().Clear();

@@ -7,10 +7,10 @@
 #include "charts/ChartScale.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "model/figures/ChartWorkTypes.h"
 #include "model/Iteration.h"
-#include "model/figures/IterationDays.h"
 #include "model/Project.h"
+#include "model/figures/ChartWorkTypes.h"
+#include "model/figures/IterationDays.h"
 
 namespace km {
 
@@ -25,7 +25,9 @@ constexpr float kBelowRange = -1000000.0f;
 // Values this close to zero are shown and hovered as 0.
 constexpr float kZeroBelow = 1.1920929e-6f;
 
-std::u16string Text(const char* text) { return Translator::Translate(kContext, text); }
+std::u16string Text(const char* text) {
+    return Translator::Translate(kContext, text);
+}
 
 // The figures of one refresh, each read once: D(i) the done work projected
 // past the track date, L(i) = D(i) - (E(min(i, P)) - I) with I the initial
@@ -34,8 +36,7 @@ std::u16string Text(const char* text) { return Translator::Translate(kContext, t
 struct TrackDays {
     TrackDays(const Iteration& iteration, int32_t workType)
         : days(iteration, workType,
-               IterationDays::kSums | IterationDays::kInitial | IterationDays::kProjection)
-    {
+               IterationDays::kSums | IterationDays::kInitial | IterationDays::kProjection) {
         const int passed = days.passed;
         float projected = 0.0f;
         for (int i = 1; i <= days.workDays; ++i) {
@@ -56,24 +57,24 @@ struct TrackDays {
     std::vector<float> leftByDay;
 };
 
-float Shown(float value) { return std::fabs(value) < kZeroBelow ? 0.0f : value; }
+float Shown(float value) {
+    return std::fabs(value) < kZeroBelow ? 0.0f : value;
+}
 
 }  // namespace
 
 TrackGraph::TrackGraph(Iteration* iteration, QWidget* parent)
-    : CGraph(GraphTypeLine, parent), iteration_(iteration)
-{
-}
+    : CGraph(GraphTypeLine, parent), iteration_(iteration) {}
 
 TrackGraph::~TrackGraph() = default;
 
-void TrackGraph::RefreshGraph()
-{
+void TrackGraph::RefreshGraph() {
     const Iteration& iteration = *iteration_;
     const bool sprint = iteration.owner && !iteration.owner->IsXP();
     RemoveAllData();
-    SetTitle(Utf8ToWide(iteration.GetName()) + u": " +
-             Text(sprint ? "Sprint track upon work left/complete" : "Iteration track upon work left/complete"));
+    SetTitle(
+        Utf8ToWide(iteration.GetName()) + u": " +
+        Text(sprint ? "Sprint track upon work left/complete" : "Iteration track upon work left/complete"));
     SetLabelAngle(0);
     SetXAxisTitle(Text("Work Days"));
     SetYAxisTitle(iteration.owner ? iteration.owner->GetUnitsName() : std::u16string());

@@ -8,7 +8,8 @@
 namespace km {
 
 std::string Base64Encode(const void* bytes, size_t length) {
-    if (length == 0) return {};
+    if (length == 0)
+        return {};
     std::string out(4 * ((length + 2) / 3) + 1, '\0');
     auto* in = static_cast<const unsigned char*>(bytes);
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
@@ -28,14 +29,16 @@ std::string Base64Encode(const void* bytes, size_t length) {
 
 std::vector<uint8_t> Base64Decode(std::string_view text) {
     std::vector<uint8_t> out((6 * text.size() + 7) / 8 + 3);
-    if (text.empty() || text.size() > size_t(INT_MAX / 2)) return {};
+    if (text.empty() || text.size() > size_t(INT_MAX / 2))
+        return {};
     std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> ctx(EVP_ENCODE_CTX_new(),
                                                                         &EVP_ENCODE_CTX_free);
-    if (!ctx) return {};
+    if (!ctx)
+        return {};
     EVP_DecodeInit(ctx.get());
     int n = 0;
-    int rc = EVP_DecodeUpdate(ctx.get(), out.data(), &n,
-                              reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    int rc = EVP_DecodeUpdate(ctx.get(), out.data(), &n, reinterpret_cast<const unsigned char*>(text.data()),
+                              int(text.size()));
     size_t total = n > 0 ? size_t(n) : 0;
     if (rc >= 0) {
         int tail = 0;

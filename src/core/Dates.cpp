@@ -1,8 +1,8 @@
 #include "core/Dates.h"
 
+#include <locale.h>
 #include <clocale>
 #include <ctime>
-#include <locale.h>
 
 #include "core/TextEncoding.h"
 
@@ -14,7 +14,9 @@ constexpr int kDateHour = 2;
 constexpr int kMinYear = 1970;
 constexpr int kMaxYear = 3000;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -54,8 +56,10 @@ Civil CivilFromTime(int64_t t) {
 
 int Compare(Date a, Date b) {
     Civil x = CivilFromTime(a), y = CivilFromTime(b);
-    if (x.year != y.year) return static_cast<int>(x.year - y.year);
-    if (x.month != y.month) return x.month - y.month;
+    if (x.year != y.year)
+        return static_cast<int>(x.year - y.year);
+    if (x.month != y.month)
+        return x.month - y.month;
     return x.day - y.day;
 }
 
@@ -74,18 +78,22 @@ int64_t MakeUtcTime(int year, int month, int day, int hour, int minute, int seco
     int64_t days = DaysFromCivil(y, m, 1) + day - 1;
     int64_t t = days * kSecondsPerDay + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
     const int64_t last = DaysFromCivil(kMaxYear + 1, 1, 1) * kSecondsPerDay - 1;
-    if (t < 0 || t > last || y < kMinYear) return -1;
+    if (t < 0 || t > last || y < kMinYear)
+        return -1;
     return t;
 }
 
 Date LocalDayDate(int64_t now) {
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return -1;
+    if (!localtime_r(&t, &local))
+        return -1;
     return MakeUtcTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, kDateHour, 0, 0);
 }
 
-Date TodayDate() { return LocalDayDate(static_cast<int64_t>(std::time(nullptr))); }
+Date TodayDate() {
+    return LocalDayDate(static_cast<int64_t>(std::time(nullptr)));
+}
 
 Date SystemTimeToDate(const SystemTime& st) {
     return MakeUtcTime(st.wYear, st.wMonth, st.wDay, kDateHour, 0, 0);
@@ -107,9 +115,13 @@ SystemTime DateToSystemTime(const Date& date) {
     return st;
 }
 
-int CompareDates(Date a, Date b) { return Compare(b, a); }
+int CompareDates(Date a, Date b) {
+    return Compare(b, a);
+}
 
-int CompareDateRefs(const Date& a, const Date& b) { return Compare(a, b); }
+int CompareDateRefs(const Date& a, const Date& b) {
+    return Compare(a, b);
+}
 
 std::u16string FormatShortDate(Date date, const char* format) {
     Civil c = CivilFromTime(date);

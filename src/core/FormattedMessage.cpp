@@ -11,7 +11,8 @@ namespace km {
 namespace {
 
 std::string ArgText(const MessageArg& arg) {
-    if (const auto* text = std::get_if<std::u16string>(&arg)) return WideToUtf8(*text);
+    if (const auto* text = std::get_if<std::u16string>(&arg))
+        return WideToUtf8(*text);
     // Decimal without grouping, whatever locale the process runs in.
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, std::get<long long>(arg));
@@ -28,7 +29,8 @@ std::u16string Fill(const std::u16string& templ, const std::vector<MessageArg>& 
         formatter.exceptions(boost::io::all_error_bits ^
                              (boost::io::too_many_args_bit | boost::io::too_few_args_bit));
         formatter.parse(WideToUtf8(templ));
-        for (const MessageArg& arg : args) formatter % ArgText(arg);
+        for (const MessageArg& arg : args)
+            formatter % ArgText(arg);
         return Utf8ToWide(formatter.str());
     } catch (...) {
         return templ;
@@ -44,8 +46,7 @@ std::u16string FormatTranslatedMessageArgs(const char* context, const char* temp
     return Fill(translated, args);
 }
 
-std::u16string FormatTranslatedMessage(const char* context, const char* templ,
-                                       const std::u16string& arg) {
+std::u16string FormatTranslatedMessage(const char* context, const char* templ, const std::u16string& arg) {
     return FormatTranslatedMessageArgs(context, templ, {arg});
 }
 
@@ -54,8 +55,7 @@ std::u16string FormatTranslatedMessage2(const char* templ, const std::u16string&
     return FormatTranslatedMessageArgs("MessageBox", templ, {first, second});
 }
 
-std::u16string FormatTranslatedMessageInt(const char* context, const char* templ,
-                                          long long value) {
+std::u16string FormatTranslatedMessageInt(const char* context, const char* templ, long long value) {
     return FormatTranslatedMessageArgs(context, templ, {value});
 }
 

@@ -12,8 +12,7 @@ using MessageArg = std::variant<std::u16string, long long>;
 
 std::u16string FormatTranslatedMessageArgs(const char* context, const char* templ,
                                            const std::vector<MessageArg>& args);
-std::u16string FormatTranslatedMessage(const char* context, const char* templ,
-                                       const std::u16string& arg);
+std::u16string FormatTranslatedMessage(const char* context, const char* templ, const std::u16string& arg);
 std::u16string FormatTranslatedMessage2(const char* templ, const std::u16string& first,
                                         const std::u16string& second);
 std::u16string FormatTranslatedMessageInt(const char* context, const char* templ, long long value);

@@ -14,9 +14,11 @@ constexpr int kGzipWindowBits = 31;  // 32 KB window with the gzip wrapper
 }  // namespace
 
 bool InflateGzip(const std::string& compressed, std::string& out, size_t limit) {
-    if (compressed.empty() || compressed.size() > UINT_MAX) return false;
+    if (compressed.empty() || compressed.size() > UINT_MAX)
+        return false;
     z_stream zs{};
-    if (inflateInit2(&zs, kGzipWindowBits) != Z_OK) return false;
+    if (inflateInit2(&zs, kGzipWindowBits) != Z_OK)
+        return false;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     zs.avail_in = static_cast<uInt>(compressed.size());
     // The output grows by the compressed size per call: XML compresses well,
@@ -42,22 +44,26 @@ bool InflateGzip(const std::string& compressed, std::string& out, size_t limit) 
                 ok = false;
                 break;
             }
-            if (written < step || rc == Z_STREAM_END) break;
+            if (written < step || rc == Z_STREAM_END)
+                break;
         }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     inflateEnd(&zs);
     // A stream cut short has not been checked against its CRC: refuse it.
-    if (!ok || rc != Z_STREAM_END) return false;
+    if (!ok || rc != Z_STREAM_END)
+        return false;
     out.swap(result);
     return true;
 }
 
 bool DeflateGzip(const std::string& plain, std::string& out) {
-    if (plain.size() > UINT_MAX) return false;
+    if (plain.size() > UINT_MAX)
+        return false;
     z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    if (deflateInit2(&zs, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
     bool ok = true;
     std::string result;
     try {
@@ -73,7 +79,8 @@ bool DeflateGzip(const std::string& plain, std::string& out) {
         ok = false;
     }
     deflateEnd(&zs);
-    if (ok) out.swap(result);
+    if (ok)
+        out.swap(result);
     return ok;
 }
 

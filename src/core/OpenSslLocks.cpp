@@ -5,8 +5,7 @@
 namespace km {
 
 bool SetupOpenSslLocks() {
-    return OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
-                               nullptr) == 1;
+    return OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) == 1;
 }
 
 void CleanupOpenSslLocks() {

@@ -25,15 +25,20 @@ constexpr const char* kLegacySection = "Kestrelmonde";
 // The profile functions read into a buffer of 4096 wide characters.
 constexpr size_t kLegacyValueLimit = 4095;
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 std::string LegacyString(const IniFile& ini, const char* key, const std::string& fallback) {
     std::u16string value = Utf8ToWide(ini.GetString(kLegacySection, key, fallback));
-    if (value.size() > kLegacyValueLimit) value.resize(kLegacyValueLimit);
+    if (value.size() > kLegacyValueLimit)
+        value.resize(kLegacyValueLimit);
     return WideToUtf8(value);
 }
 
-const char* FlagText(bool value) { return value ? "true" : "false"; }
+const char* FlagText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -49,22 +54,35 @@ Options::~Options() {
     FreeXmlDoc(doc_);
 }
 
-Options* Options::Instance() { return g_instance.load(); }
+Options* Options::Instance() {
+    return g_instance.load();
+}
 
-std::string Options::FilePath() { return UserDataDirectory() + "/options.xml"; }
+std::string Options::FilePath() {
+    return UserDataDirectory() + "/options.xml";
+}
 
-std::string Options::LegacyFilePath() { return UserConfigDirectory() + "/Kestrelmonde.ini"; }
+std::string Options::LegacyFilePath() {
+    return UserConfigDirectory() + "/Kestrelmonde.ini";
+}
 
 std::string Options::GetDefaultWebServiceURL() {
     return "https://projects.kestrelmonde.net/KWS/KWS.asmx";
 }
-std::string Options::GetDefaultProxyAddress() { return {}; }
-std::string Options::GetDefaultProxyType() { return "HTTP"; }
-std::string Options::GetDefaultLanguage() { return "English"; }
+std::string Options::GetDefaultProxyAddress() {
+    return {};
+}
+std::string Options::GetDefaultProxyType() {
+    return "HTTP";
+}
+std::string Options::GetDefaultLanguage() {
+    return "English";
+}
 
 bool Options::Load() {
     std::lock_guard lock(mutex_);
-    if (!EnsureDirectory(UserDataDirectory())) return false;
+    if (!EnsureDirectory(UserDataDirectory()))
+        return false;
 
     IniFile ini;
     ini.Load(LegacyFilePath());  // usually absent: every value has a default
@@ -75,7 +93,8 @@ bool Options::Load() {
     LoadXmlFile(FilePath(), nullptr, doc_);
     if (doc_) {
         xmlNodePtr node = SelectSingleNode(doc_, "/kestrelmonde/options");
-        if (node && node->type == XML_ELEMENT_NODE) options_ = node;
+        if (node && node->type == XML_ELEMENT_NODE)
+            options_ = node;
     }
 
     SecretStore* store = InstalledSecretStore();
@@ -89,14 +108,17 @@ bool Options::Load() {
     }
     // A password left in the file by an older run moves into the secret
     // store now, and the file is rewritten without it.
-    if (AdoptStoredPasswords()) Save();
+    if (AdoptStoredPasswords())
+        Save();
     return true;
 }
 
 void Options::Migrate(const IniFile& ini) {
-    if (!doc_) doc_ = xmlNewDoc(X("1.0"));
+    if (!doc_)
+        doc_ = xmlNewDoc(X("1.0"));
     xmlNodePtr root = xmlNewDocNode(doc_, nullptr, X("kestrelmonde"), nullptr);
-    if (xmlNodePtr old = xmlDocSetRootElement(doc_, root)) xmlFreeNode(old);
+    if (xmlNodePtr old = xmlDocSetRootElement(doc_, root))
+        xmlFreeNode(old);
     options_ = xmlNewChild(root, nullptr, X("options"), nullptr);
 
     auto text = [&](const char* name, const std::string& fallback) {
@@ -128,11 +150,14 @@ bool Options::AdoptStoredPasswords() {
         const std::string inFile = Attr(secret->name);
         if (secret == &userPassword_ && !remember) {
             // Not remembering means the password is kept nowhere.
-            if (!inFile.empty()) SetAttr(secret->name, ""), changed = true;
-            if (store) store->Remove(secret->name);
+            if (!inFile.empty())
+                SetAttr(secret->name, ""), changed = true;
+            if (store)
+                store->Remove(secret->name);
             continue;
         }
-        if (!store) continue;
+        if (!store)
+            continue;
         if (!inFile.empty()) {
             StorePassword(*secret, UnscramblePassword(inFile));
             changed = changed || Attr(secret->name).empty();
@@ -145,9 +170,11 @@ bool Options::AdoptStoredPasswords() {
 
 bool Options::Save() {
     std::lock_guard lock(mutex_);
-    if (!EnsureDirectory(UserDataDirectory()) || !doc_) return false;
+    if (!EnsureDirectory(UserDataDirectory()) || !doc_)
+        return false;
     std::string bytes;
-    if (!DumpXml(doc_, false, bytes)) return false;
+    if (!DumpXml(doc_, false, bytes))
+        return false;
     // The file holds passwords when no secret service does: private to the
     // user, whatever mode an older file had.
     return WriteFileSafely(FilePath(), bytes, {.privateToUser = true});
@@ -158,7 +185,8 @@ std::string Options::Attr(const char* name) const {
 }
 
 void Options::SetAttr(const char* name, const std::string& value) {
-    if (options_) xmlSetProp(options_, X(name), X(value.c_str()));
+    if (options_)
+        xmlSetProp(options_, X(name), X(value.c_str()));
 }
 
 std::string Options::StoredPassword(const StoredSecret& secret) const {
@@ -176,19 +204,33 @@ void Options::StorePassword(StoredSecret& secret, const std::string& plain) {
     SetAttr(secret.name, ScramblePassword(plain));
 }
 
-std::string Options::GetWebServiceURL() const { return GetAttribute("WebServiceURL"); }
-std::string Options::GetProxyAddress() const { return GetAttribute("ProxyAddress"); }
-std::string Options::GetProxyPort() const { return GetAttribute("ProxyPort"); }
-std::string Options::GetProxyLogin() const { return GetAttribute("ProxyLogin"); }
-std::string Options::GetProxyType() const { return GetAttribute("ProxyType"); }
-std::string Options::GetLanguage() const { return GetAttribute("Language"); }
+std::string Options::GetWebServiceURL() const {
+    return GetAttribute("WebServiceURL");
+}
+std::string Options::GetProxyAddress() const {
+    return GetAttribute("ProxyAddress");
+}
+std::string Options::GetProxyPort() const {
+    return GetAttribute("ProxyPort");
+}
+std::string Options::GetProxyLogin() const {
+    return GetAttribute("ProxyLogin");
+}
+std::string Options::GetProxyType() const {
+    return GetAttribute("ProxyType");
+}
+std::string Options::GetLanguage() const {
+    return GetAttribute("Language");
+}
 
 std::string Options::GetProxyPassword() const {
     std::lock_guard lock(mutex_);
     return StoredPassword(proxyPassword_);
 }
 
-bool Options::IsNewVersionCheckEnabled() const { return !GetFlag("DisableNewVersionCheck"); }
+bool Options::IsNewVersionCheckEnabled() const {
+    return !GetFlag("DisableNewVersionCheck");
+}
 
 std::string Options::GetUserLogin() const {
     std::lock_guard lock(mutex_);
@@ -225,7 +267,9 @@ void Options::SetProxyPassword(const std::string& password) {
     StorePassword(proxyPassword_, password);
 }
 
-void Options::SetLanguage(const std::string& language) { SetAttribute("Language", language); }
+void Options::SetLanguage(const std::string& language) {
+    SetAttribute("Language", language);
+}
 
 std::string Options::GetAttribute(const char* name) const {
     std::lock_guard lock(mutex_);
@@ -242,7 +286,9 @@ void Options::SetAttribute(const char* name, const std::string& value) {
     SetAttr(name, value);
 }
 
-void Options::SetFlag(const char* name, bool value) { SetAttribute(name, FlagText(value)); }
+void Options::SetFlag(const char* name, bool value) {
+    SetAttribute(name, FlagText(value));
+}
 
 ConnectionSettings Options::GetConnectionSettings() const {
     std::lock_guard lock(mutex_);

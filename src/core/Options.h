@@ -87,8 +87,8 @@ public:
 
 private:
     struct StoredSecret {
-        const char* name;     // the attribute and the secret store's key
-        std::string cached;   // what the secret store holds, read at Load
+        const char* name;    // the attribute and the secret store's key
+        std::string cached;  // what the secret store holds, read at Load
     };
 
     std::string Attr(const char* name) const;

@@ -22,9 +22,13 @@ void Combine(std::string& bytes, const std::u16string& key) {
 
 }  // namespace
 
-std::u16string DefaultScramblingKey() { return u"Q7vK2xR9pL4mW8nT3bZ6cY1hJ"; }
+std::u16string DefaultScramblingKey() {
+    return u"Q7vK2xR9pL4mW8nT3bZ6cY1hJ";
+}
 
-std::u16string ScramblingKey() { return CurrentKey(); }
+std::u16string ScramblingKey() {
+    return CurrentKey();
+}
 
 void SetScramblingKey(const std::u16string& key) {
     std::lock_guard lock(g_keyMutex);
@@ -38,11 +42,14 @@ std::string ScramblePassword(const std::string& plain) {
 }
 
 std::string UnscramblePassword(const std::string& scrambled) {
-    if (scrambled.size() % 2 != 0) return {};
-    if (scrambled.find_first_not_of("1234567890abcdefABCDEF") != std::string::npos) return {};
+    if (scrambled.size() % 2 != 0)
+        return {};
+    if (scrambled.find_first_not_of("1234567890abcdefABCDEF") != std::string::npos)
+        return {};
     std::string bytes = scrambled;
     int n = HexToBytes(bytes.data());
-    if (n < 0) return {};
+    if (n < 0)
+        return {};
     bytes.resize(size_t(n));
     Combine(bytes, CurrentKey());
     return bytes;

@@ -20,25 +20,69 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-char16_t FromCp1252(unsigned char byte)
-{
+char16_t FromCp1252(unsigned char byte) {
     if (byte >= 0x80 && byte < 0xA0)
         return kCp1252High[byte - 0x80];
     return byte;
 }
 
 // Destinations whose text is not part of the document.
-constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "objdata", "header", "headerl",
-    "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "fldinst",
-    "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "themedata",
-    "colorschememapping", "latentstyles", "datastore", "filetbl", "revtbl", "pgdsctbl", "annotation",
-    "atnid", "atnauthor", "bkmkstart", "bkmkend", "nonshppict", "shppict", "shpinst", "template",
-    "userprops", "xe", "tc", "private", "mmathPr", "wgrffmtfilter", "operator", "title", "subject",
-    "author", "company", "comment", "doccomm", "keywords", "category", "manager"};
+constexpr std::string_view kSkippedDestinations[] = {"fonttbl",
+                                                     "colortbl",
+                                                     "stylesheet",
+                                                     "info",
+                                                     "pict",
+                                                     "object",
+                                                     "objdata",
+                                                     "header",
+                                                     "headerl",
+                                                     "headerr",
+                                                     "headerf",
+                                                     "footer",
+                                                     "footerl",
+                                                     "footerr",
+                                                     "footerf",
+                                                     "footnote",
+                                                     "fldinst",
+                                                     "listtable",
+                                                     "listoverridetable",
+                                                     "rsidtbl",
+                                                     "generator",
+                                                     "xmlnstbl",
+                                                     "themedata",
+                                                     "colorschememapping",
+                                                     "latentstyles",
+                                                     "datastore",
+                                                     "filetbl",
+                                                     "revtbl",
+                                                     "pgdsctbl",
+                                                     "annotation",
+                                                     "atnid",
+                                                     "atnauthor",
+                                                     "bkmkstart",
+                                                     "bkmkend",
+                                                     "nonshppict",
+                                                     "shppict",
+                                                     "shpinst",
+                                                     "template",
+                                                     "userprops",
+                                                     "xe",
+                                                     "tc",
+                                                     "private",
+                                                     "mmathPr",
+                                                     "wgrffmtfilter",
+                                                     "operator",
+                                                     "title",
+                                                     "subject",
+                                                     "author",
+                                                     "company",
+                                                     "comment",
+                                                     "doccomm",
+                                                     "keywords",
+                                                     "category",
+                                                     "manager"};
 
-bool IsSkippedDestination(std::string_view word)
-{
+bool IsSkippedDestination(std::string_view word) {
     return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
            std::end(kSkippedDestinations);
 }
@@ -55,17 +99,16 @@ class Reader {
 public:
     explicit Reader(std::string_view in) : in_(in) { document_.paragraphs.emplace_back(); }
 
-    RtfDocument Run()
-    {
+    RtfDocument Run() {
         while (pos_ < in_.size()) {
             const unsigned char c = static_cast<unsigned char>(in_[pos_++]);
             switch (c) {
-            case '{': Push(); break;
-            case '}': Pop(); break;
-            case '\\': ControlSequence(); break;
-            case '\r':
-            case '\n': break;
-            default: Text(FromCp1252(c)); break;
+                case '{': Push(); break;
+                case '}': Pop(); break;
+                case '\\': ControlSequence(); break;
+                case '\r':
+                case '\n': break;
+                default: Text(FromCp1252(c)); break;
             }
         }
         return std::move(document_);
@@ -74,15 +117,13 @@ public:
 private:
     GroupState& State() { return states_.back(); }
 
-    void Push()
-    {
+    void Push() {
         ++depth_;
         if (states_.size() < kMaxKeptDepth)
             states_.push_back(states_.back());
     }
 
-    void Pop()
-    {
+    void Pop() {
         if (depth_ == 0)
             return;
         // Only the groups that kept a state of their own give one back.
@@ -93,8 +134,7 @@ private:
         pendingSkip_ = 0;
     }
 
-    void Text(char16_t ch)
-    {
+    void Text(char16_t ch) {
         if (pendingSkip_ > 0) {
             --pendingSkip_;
             return;
@@ -109,15 +149,13 @@ private:
         paragraph.runs.back().text.push_back(ch);
     }
 
-    void Paragraph()
-    {
+    void Paragraph() {
         pendingSkip_ = 0;
         if (!State().skip)
             document_.paragraphs.emplace_back();
     }
 
-    void ControlSequence()
-    {
+    void ControlSequence() {
         if (pos_ >= in_.size())
             return;
         const char c = in_[pos_];
@@ -143,8 +181,7 @@ private:
     static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-    void ReadParameter(bool& has, int64_t& value)
-    {
+    void ReadParameter(bool& has, int64_t& value) {
         bool negative = false;
         if (pos_ + 1 < in_.size() && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
             negative = true;
@@ -164,39 +201,36 @@ private:
     }
 
     // The fallback of a \u escape: the next characters or control words.
-    bool SkipsAsFallback()
-    {
+    bool SkipsAsFallback() {
         if (pendingSkip_ == 0)
             return false;
         --pendingSkip_;
         return true;
     }
 
-    void ControlSymbol(char c)
-    {
+    void ControlSymbol(char c) {
         // \'hh reads its digits first and then counts as one character.
         if (c != '\'' && SkipsAsFallback())
             return;
         switch (c) {
-        case '\\':
-        case '{':
-        case '}': Text(static_cast<char16_t>(c)); break;
-        case '~': Text(0x00A0); break;
-        case '_': Text(0x2011); break;
-        case '-': break;  // optional hyphen
-        case '*':
-            // A destination this reader may not know: its whole group goes.
-            State().skip = true;
-            break;
-        case '\'': HexByte(); break;
-        case '\r':
-        case '\n': Paragraph(); break;
-        default: break;
+            case '\\':
+            case '{':
+            case '}': Text(static_cast<char16_t>(c)); break;
+            case '~': Text(0x00A0); break;
+            case '_': Text(0x2011); break;
+            case '-': break;  // optional hyphen
+            case '*':
+                // A destination this reader may not know: its whole group goes.
+                State().skip = true;
+                break;
+            case '\'': HexByte(); break;
+            case '\r':
+            case '\n': Paragraph(); break;
+            default: break;
         }
     }
 
-    void HexByte()
-    {
+    void HexByte() {
         int value = 0;
         int digits = 0;
         while (digits < 2 && pos_ < in_.size()) {
@@ -218,8 +252,7 @@ private:
             Text(FromCp1252(static_cast<unsigned char>(value)));
     }
 
-    void ControlWord(std::string_view word, bool has, int64_t parameter)
-    {
+    void ControlWord(std::string_view word, bool has, int64_t parameter) {
         if (SkipsAsFallback())
             return;
         const bool on = !has || parameter != 0;
@@ -246,7 +279,8 @@ private:
             State().unicodeSkip = static_cast<int>(std::clamp<int64_t>(parameter, 0, 8));
         else if (word == "bin" && has && parameter > 0)
             // Binary data: stepped over, never copied.
-            pos_ += static_cast<size_t>(std::min<int64_t>(parameter, static_cast<int64_t>(in_.size() - pos_)));
+            pos_ +=
+                static_cast<size_t>(std::min<int64_t>(parameter, static_cast<int64_t>(in_.size() - pos_)));
         else if (word == "emdash")
             Text(0x2014);
         else if (word == "endash")
@@ -273,16 +307,15 @@ private:
     RtfDocument document_;
 };
 
-void AppendEscaped(std::string& out, char16_t ch)
-{
+void AppendEscaped(std::string& out, char16_t ch) {
     switch (ch) {
-    case u'\\': out += "\\\\"; return;
-    case u'{': out += "\\{"; return;
-    case u'}': out += "\\}"; return;
-    case u'\t': out += "\\tab "; return;
-    case u'\n': out += "\\line "; return;
-    case u'\r': return;
-    default: break;
+        case u'\\': out += "\\\\"; return;
+        case u'{': out += "\\{"; return;
+        case u'}': out += "\\}"; return;
+        case u'\t': out += "\\tab "; return;
+        case u'\n': out += "\\line "; return;
+        case u'\r': return;
+        default: break;
     }
     if (ch >= 0x20 && ch < 0x80) {
         out += static_cast<char>(ch);
@@ -296,16 +329,14 @@ void AppendEscaped(std::string& out, char16_t ch)
 
 }  // namespace
 
-bool LooksLikeRtf(std::string_view bytes)
-{
+bool LooksLikeRtf(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t'))
         ++i;
     return bytes.substr(i, 5) == "{\\rtf";
 }
 
-RtfDocument ReadRtf(std::string_view bytes)
-{
+RtfDocument ReadRtf(std::string_view bytes) {
     RtfDocument document = Reader(bytes).Run();
     // The paragraph mark before the closing brace does not open a paragraph.
     if (document.paragraphs.size() > 1 && document.paragraphs.back().runs.empty())
@@ -313,8 +344,7 @@ RtfDocument ReadRtf(std::string_view bytes)
     return document;
 }
 
-std::string WriteRtf(const RtfDocument& document)
-{
+std::string WriteRtf(const RtfDocument& document) {
     std::string out =
         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
         "\\viewkind4\\pard\\f0\\fs20 ";
@@ -340,8 +370,7 @@ std::string WriteRtf(const RtfDocument& document)
     return out;
 }
 
-std::u16string RtfPlainText(const RtfDocument& document)
-{
+std::u16string RtfPlainText(const RtfDocument& document) {
     std::u16string text;
     for (size_t p = 0; p < document.paragraphs.size(); ++p) {
         if (p > 0)

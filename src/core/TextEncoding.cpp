@@ -17,7 +17,9 @@ std::basic_string_view<Char> UpToNul(std::basic_string_view<Char> text) {
     return nul == text.npos ? text : text.substr(0, nul);
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Decodes one code point at text[i], advancing i. An ill-formed sequence
 // gives U+FFFD for its maximal valid prefix (the Unicode recommended
@@ -38,13 +40,17 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         cp = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;  // no surrogates
+        if (lead == 0xE0)
+            lo = 0xA0;
+        if (lead == 0xED)
+            hi = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         cp = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;
     } else {
         ++i;
         return kReplacement;
@@ -85,8 +91,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 }  // namespace
 
@@ -126,19 +136,25 @@ std::u16string Utf8ToWide(std::string_view text) {
     return out;
 }
 
-std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(UpToNul(text))); }
+std::string AnsiToUtf8(std::string_view text) {
+    return WideToUtf8(AnsiToWide(UpToNul(text)));
+}
 
 std::string AnsiToUtf8(const char* text) {
     return text ? AnsiToUtf8(std::string_view(text)) : std::string();
 }
 
-std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
+std::string Utf8ToAnsi(std::string_view text) {
+    return WideToAnsi(Utf8ToWide(text));
+}
 
 std::u16string BstrToWString(const char16_t* bstr) {
     return bstr ? std::u16string(UpToNul(std::u16string_view(bstr))) : std::u16string();
 }
 
-std::u16string WStringToBstr(std::u16string_view text) { return std::u16string(UpToNul(text)); }
+std::u16string WStringToBstr(std::u16string_view text) {
+    return std::u16string(UpToNul(text));
+}
 
 void Utf8Append(std::string& target, std::string_view suffix) {
     std::u16string wide = Utf8ToWide(target);
@@ -149,7 +165,8 @@ void Utf8Append(std::string& target, std::string_view suffix) {
 bool Utf8ContainsCharNotIn(std::u16string_view charSet, std::string_view text) {
     charSet = UpToNul(charSet);
     for (char16_t c : Utf8ToWide(text))
-        if (charSet.find(c) == charSet.npos) return true;
+        if (charSet.find(c) == charSet.npos)
+            return true;
     return false;
 }
 
@@ -176,7 +193,8 @@ int HexToBytes(char* text) {
         // have for stored values.
         char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
         unsigned value = 0;
-        if (std::sscanf(pair, "%x", &value) != 1) return -1;
+        if (std::sscanf(pair, "%x", &value) != 1)
+            return -1;
         text[i] = static_cast<char>(value & 0xFF);
     }
     return n;

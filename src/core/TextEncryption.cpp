@@ -21,10 +21,9 @@ using Block = std::array<uint8_t, kBlock>;
 // done by hand below.
 class AesBlock {
 public:
-    AesBlock(const uint8_t* key, bool encrypt)
-        : ctx_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
-        ok_ = ctx_ && EVP_CipherInit_ex(ctx_.get(), EVP_aes_128_ecb(), nullptr, key, nullptr,
-                                        encrypt ? 1 : 0) == 1 &&
+    AesBlock(const uint8_t* key, bool encrypt) : ctx_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
+        ok_ = ctx_ &&
+              EVP_CipherInit_ex(ctx_.get(), EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) == 1 &&
               EVP_CIPHER_CTX_set_padding(ctx_.get(), 0) == 1;
     }
     bool ok() const { return ok_; }
@@ -33,8 +32,7 @@ public:
     void Apply(uint8_t* p) {
         uint8_t out[kBlock + kBlock];
         int len = 0;
-        if (!ok_ || EVP_CipherUpdate(ctx_.get(), out, &len, p, int(kBlock)) != 1 ||
-            len != int(kBlock)) {
+        if (!ok_ || EVP_CipherUpdate(ctx_.get(), out, &len, p, int(kBlock)) != 1 || len != int(kBlock)) {
             ok_ = false;
             return;
         }
@@ -54,9 +52,11 @@ bool IsHexDigit(char c) {
 bool DeriveKey(const std::string& passPhrase, Block& key) {
     std::string phrase(passPhrase.c_str());
     bool isKey = phrase.size() == 32;
-    for (char c : phrase) isKey = isKey && IsHexDigit(c);
+    for (char c : phrase)
+        isKey = isKey && IsHexDigit(c);
     std::string keyText = isKey ? phrase : Md5Hex(phrase);
-    if (keyText.size() != 32 || HexToBytes(keyText.data()) != 16) return false;
+    if (keyText.size() != 32 || HexToBytes(keyText.data()) != 16)
+        return false;
     std::memcpy(key.data(), keyText.data(), kBlock);
     return true;
 }
@@ -69,7 +69,8 @@ EncryptionIv RandomIv() {
     for (auto& b : iv) {
         // Zero bytes are drawn again: the vector is never allowed to hold 0.
         do {
-            if (RAND_bytes(&b, 1) != 1) b = uint8_t(std::random_device{}());
+            if (RAND_bytes(&b, 1) != 1)
+                b = uint8_t(std::random_device{}());
         } while (b == 0);
     }
     return iv;
@@ -81,7 +82,8 @@ EncryptionIv NextIv() {
 }
 
 void Xor(uint8_t* target, const uint8_t* with, size_t n) {
-    for (size_t i = 0; i < n; ++i) target[i] ^= with[i];
+    for (size_t i = 0; i < n; ++i)
+        target[i] ^= with[i];
 }
 
 }  // namespace
@@ -93,7 +95,8 @@ void SetEncryptionIvSourceForTests(std::function<EncryptionIv()> source) {
 
 std::string EncryptString(std::string plain, std::string passPhrase) {
     Block key;
-    if (!DeriveKey(passPhrase, key)) return {};
+    if (!DeriveKey(passPhrase, key))
+        return {};
     AesBlock aes(key.data(), true);
     const EncryptionIv iv = NextIv();
     const size_t n = plain.size();
@@ -124,20 +127,25 @@ std::string EncryptString(std::string plain, std::string passPhrase) {
         Xor(dst, chain.data(), r);
         aes.Apply(dst - kBlock + r);
     }
-    if (!aes.ok()) return {};
+    if (!aes.ok())
+        return {};
     return BytesToHex(c, out.size());
 }
 
 std::string DecryptString(std::string hex, std::string passPhrase) {
-    if (hex.size() < 2 * kBlock || hex.size() % 2 != 0) return {};
+    if (hex.size() < 2 * kBlock || hex.size() % 2 != 0)
+        return {};
     for (char ch : hex)
-        if (!IsHexDigit(ch)) return {};
-    if (HexToBytes(hex.data()) != int(hex.size() / 2)) return {};
+        if (!IsHexDigit(ch))
+            return {};
+    if (HexToBytes(hex.data()) != int(hex.size() / 2))
+        return {};
     const size_t m = hex.size() / 2;
     auto* w = reinterpret_cast<uint8_t*>(hex.data());
 
     Block key;
-    if (!DeriveKey(passPhrase, key)) return {};
+    if (!DeriveKey(passPhrase, key))
+        return {};
     AesBlock aes(key.data(), false);
     std::string plain;
     if (m < 2 * kBlock) {
@@ -145,7 +153,8 @@ std::string DecryptString(std::string hex, std::string passPhrase) {
         aes.Apply(w + r);
         aes.Apply(w);  // the vector
         plain.resize(r);
-        for (size_t i = 0; i < r; ++i) plain[i] = char(w[i] ^ w[kBlock + i]);
+        for (size_t i = 0; i < r; ++i)
+            plain[i] = char(w[i] ^ w[kBlock + i]);
     } else {
         const size_t rest = m - kBlock, k = rest / kBlock, r = rest % kBlock;
         Block chain;
@@ -164,13 +173,15 @@ std::string DecryptString(std::string hex, std::string passPhrase) {
         uint8_t* f = a;  // the last 16 + r bytes
         aes.Apply(f + r);
         std::string tail(r, '\0');
-        for (size_t i = 0; i < r; ++i) tail[i] = char(f[kBlock + i] ^ f[i]);
+        for (size_t i = 0; i < r; ++i)
+            tail[i] = char(f[kBlock + i] ^ f[i]);
         aes.Apply(f);
         Xor(f, chain.data(), kBlock);
         plain.append(reinterpret_cast<const char*>(f), kBlock);
         plain += tail;
     }
-    if (!aes.ok()) return {};
+    if (!aes.ok())
+        return {};
     return plain;
 }
 

@@ -34,7 +34,8 @@ std::u16string NormaliseLineBreaks(const std::u16string& text) {
         }
         size_t end = i;
         bool hasLineFeed = false;
-        for (; end < text.size() && IsBlank(text[end]); ++end) hasLineFeed |= text[end] == u'\n';
+        for (; end < text.size() && IsBlank(text[end]); ++end)
+            hasLineFeed |= text[end] == u'\n';
         if (hasLineFeed)
             out += u'\n';
         else
@@ -46,9 +47,11 @@ std::u16string NormaliseLineBreaks(const std::u16string& text) {
 
 // The content of the element's first text node; CDATA is not taken.
 std::u16string FirstText(xmlNodePtr element) {
-    if (!element) return {};
+    if (!element)
+        return {};
     for (xmlNodePtr child = element->children; child; child = child->next) {
-        if (child->type != XML_TEXT_NODE) continue;
+        if (child->type != XML_TEXT_NODE)
+            continue;
         const char* content = reinterpret_cast<const char*>(child->content);
         return content ? Utf8ToWide(content) : std::u16string();
     }
@@ -63,24 +66,30 @@ bool IsSafeLanguageName(const std::string& language) {
 }
 
 bool HasXmlExtension(const std::string& name) {
-    if (name.size() < 4) return false;
+    if (name.size() < 4)
+        return false;
     std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".xml";
 }
 
 }  // namespace
 
 bool Translator::Init(const std::string& language) {
-    if (!g_instance) g_instance = std::make_unique<Translator>();
+    if (!g_instance)
+        g_instance = std::make_unique<Translator>();
     return g_instance->Load(language);
 }
 
-Translator* Translator::Instance() { return g_instance.get(); }
+Translator* Translator::Instance() {
+    return g_instance.get();
+}
 
 std::u16string Translator::Translate(const char* context, const char* text) {
     std::u16string wideText = Utf8ToWide(text ? text : "");
-    if (!g_instance) return wideText;
+    if (!g_instance)
+        return wideText;
     return Lookup(wideText, Utf8ToWide(context ? context : ""));
 }
 
@@ -89,24 +98,29 @@ std::u16string Translator::Translate(const std::string& context, const std::stri
 }
 
 std::u16string Translator::Lookup(const std::u16string& text, const std::u16string& context) {
-    if (!g_instance) return text;
+    if (!g_instance)
+        return text;
     std::u16string translated = g_instance->Find(context, text);
     return translated.empty() ? text : translated;
 }
 
 std::u16string Translator::Find(const std::u16string& context, const std::u16string& text) const {
     auto c = table_.find(context);
-    if (c == table_.end()) return {};
+    if (c == table_.end())
+        return {};
     auto t = c->second.find(text);
     return t == c->second.end() ? std::u16string() : t->second;
 }
 
 bool Translator::Load(const std::string& language) {
-    if (language == "English") return true;
-    if (!IsSafeLanguageName(language)) return false;
+    if (language == "English")
+        return true;
+    if (!IsSafeLanguageName(language))
+        return false;
     std::string path = LanguageDirectory() + "/" + language + ".xml";
     xmlDocPtr doc = nullptr;
-    if (!LoadXmlFile(path, nullptr, doc) || !doc) return false;
+    if (!LoadXmlFile(path, nullptr, doc) || !doc)
+        return false;
     xmlNodePtr messages = SelectSingleNode(doc, "/kestrelmonde/messages");
     if (!messages || messages->type != XML_ELEMENT_NODE) {
         FreeXmlDoc(doc);
@@ -115,8 +129,7 @@ bool Translator::Load(const std::string& language) {
     for (xmlNodePtr entry = messages->children; entry; entry = entry->next) {
         std::u16string context = Utf8ToWide(GetXmlStringAttribute(entry, "context"));
         std::u16string original = NormaliseLineBreaks(FirstText(FindChildElement(entry, "original")));
-        std::u16string translated =
-            NormaliseLineBreaks(FirstText(FindChildElement(entry, "translated")));
+        std::u16string translated = NormaliseLineBreaks(FirstText(FindChildElement(entry, "translated")));
         table_[context][original] = translated;
     }
     FreeXmlDoc(doc);
@@ -131,29 +144,37 @@ void Translator::SetLanguageDirectory(const std::string& dir) {
 std::string Translator::LanguageDirectory() {
     {
         std::lock_guard lock(g_dirMutex);
-        if (!g_languageDir.empty()) return g_languageDir;
+        if (!g_languageDir.empty())
+            return g_languageDir;
     }
     // Beside the program while it runs from its build folder, else the
     // installed data folder.
     std::error_code ec;
     std::string besideProgram = GetExeDirectory() + "/Language";
-    if (std::filesystem::is_directory(besideProgram, ec)) return besideProgram;
+    if (std::filesystem::is_directory(besideProgram, ec))
+        return besideProgram;
     return InstalledDataDirectory() + "/Language";
 }
 
-void Translator::ResetForTests() { g_instance.reset(); }
+void Translator::ResetForTests() {
+    g_instance.reset();
+}
 
-std::string GetExeDirectory() { return ExecutableDirectory(); }
+std::string GetExeDirectory() {
+    return ExecutableDirectory();
+}
 
 void ListLanguages(std::vector<std::string>& out) {
     out.clear();
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(Translator::LanguageDirectory(), ec), end;
-         !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(Translator::LanguageDirectory(), ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!HasXmlExtension(name) || !it->is_regular_file(ec)) continue;
+        if (!HasXmlExtension(name) || !it->is_regular_file(ec))
+            continue;
         std::string language = name.substr(0, name.rfind('.'));
-        if (IsSafeLanguageName(language)) out.push_back(language);
+        if (IsSafeLanguageName(language))
+            out.push_back(language);
     }
     std::sort(out.begin(), out.end());
 }

@@ -26,9 +26,11 @@ namespace {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 bool ReadWhole(std::FILE* file, std::string& bytes) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return false;
     long length = std::ftell(file);
-    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
     try {
         bytes.assign(static_cast<size_t>(length), '\0');
     } catch (const std::bad_alloc&) {
@@ -40,7 +42,8 @@ bool ReadWhole(std::FILE* file, std::string& bytes) {
 
 bool ReadPath(const std::string& path, std::string& bytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     // Readers share the file; a writer holding it exclusively keeps us out.
     if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         ::close(fd);
@@ -62,8 +65,7 @@ bool IsGzip(const std::string& bytes) {
 }
 
 bool WriteAll(std::FILE* file, const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-           std::fflush(file) == 0;
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
 
 // XPath errors are reported through the result; keep them off stderr.
@@ -82,9 +84,11 @@ void CleanupXmlLibrary() {
 }
 
 std::string GetXmlStringAttribute(xmlNodePtr element, const char* name) {
-    if (!element) return {};
+    if (!element)
+        return {};
     xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-    if (!value) return {};
+    if (!value)
+        return {};
     std::string result(reinterpret_cast<const char*>(value));
     xmlFree(value);
     return result;
@@ -92,19 +96,24 @@ std::string GetXmlStringAttribute(xmlNodePtr element, const char* name) {
 
 bool GetXmlBoolAttribute(xmlNodePtr element, const char* name) {
     std::string value = GetXmlStringAttribute(element, name);
-    if (value == "1") return true;
-    if (value.size() != 4) return false;
+    if (value == "1")
+        return true;
+    if (value.size() != 4)
+        return false;
     static constexpr char kTrue[] = "true";
     for (size_t i = 0; i < 4; ++i) {
         char c = value[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kTrue[i]) return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kTrue[i])
+            return false;
     }
     return true;
 }
 
 xmlNodePtr FindChildElement(xmlNodePtr element, const char* name) {
-    if (!element) return nullptr;
+    if (!element)
+        return nullptr;
     for (xmlNodePtr child = element->children; child; child = child->next)
         if (child->type == XML_ELEMENT_NODE &&
             std::strcmp(reinterpret_cast<const char*>(child->name), name) == 0)
@@ -113,14 +122,15 @@ xmlNodePtr FindChildElement(xmlNodePtr element, const char* name) {
 }
 
 xmlNodePtr SelectSingleNode(xmlDocPtr doc, const char* xpath) {
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
-    if (!context) return nullptr;
+    if (!context)
+        return nullptr;
     context->error = IgnoreXmlError;
     xmlNodePtr node = nullptr;
     xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), context);
-    if (result && result->type == XPATH_NODESET && result->nodesetval &&
-        result->nodesetval->nodeNr == 1)
+    if (result && result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr == 1)
         node = result->nodesetval->nodeTab[0];
     xmlXPathFreeObject(result);
     xmlXPathFreeContext(context);
@@ -128,7 +138,8 @@ xmlNodePtr SelectSingleNode(xmlDocPtr doc, const char* xpath) {
 }
 
 void FreeXmlDoc(xmlDocPtr& slot) {
-    if (slot) xmlFreeDoc(slot);
+    if (slot)
+        xmlFreeDoc(slot);
     slot = nullptr;
 }
 
@@ -136,31 +147,37 @@ namespace {
 
 // Inflates gzip content in place; false when it cannot be inflated.
 bool Unwrap(std::string& bytes) {
-    if (!IsGzip(bytes)) return true;
+    if (!IsGzip(bytes))
+        return true;
     std::string text;
-    if (!InflateGzip(bytes, text)) return false;
+    if (!InflateGzip(bytes, text))
+        return false;
     bytes.swap(text);
     return true;
 }
 
 xmlDocPtr Parse(const std::string& bytes, const std::string& url) {
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
-    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
-                         url.empty() ? nullptr : url.c_str(), nullptr, kParseOptions);
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.empty() ? nullptr : url.c_str(),
+                         nullptr, kParseOptions);
 }
 
 }  // namespace
 
 xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url) {
-    if (!IsGzip(bytes)) return Parse(bytes, url);
+    if (!IsGzip(bytes))
+        return Parse(bytes, url);
     std::string text = bytes;
     return Unwrap(text) ? Parse(text, url) : nullptr;
 }
 
 bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text) {
     std::string bytes;
-    if (!(file ? ReadWhole(file, bytes) : ReadPath(path, bytes))) return false;
-    if (!Unwrap(bytes)) return false;
+    if (!(file ? ReadWhole(file, bytes) : ReadPath(path, bytes)))
+        return false;
+    if (!Unwrap(bytes))
+        return false;
     text.swap(bytes);
     return true;
 }
@@ -175,23 +192,28 @@ bool IsGzipBytes(const std::string& bytes) {
 
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
     std::string bytes;
-    if (!ReadXmlFileText(path, file, bytes)) return false;
+    if (!ReadXmlFileText(path, file, bytes))
+        return false;
     slot = Parse(bytes, path);
     return slot != nullptr;
 }
 
 bool DumpXml(xmlDocPtr doc, bool compress, std::string& out) {
-    if (!doc) return false;
+    if (!doc)
+        return false;
     xmlSetBufferAllocationScheme(XML_BUFFER_ALLOC_DOUBLEIT);
     xmlChar* memory = nullptr;
     int size = 0;
     xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", 1);
-    if (!memory) return false;
+    if (!memory)
+        return false;
     bool ok = true;
     try {
         std::string dump(reinterpret_cast<const char*>(memory), static_cast<size_t>(size));
-        if (compress) ok = DeflateGzip(dump, out);
-        else out.swap(dump);
+        if (compress)
+            ok = DeflateGzip(dump, out);
+        else
+            out.swap(dump);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -201,8 +223,10 @@ bool DumpXml(xmlDocPtr doc, bool compress, std::string& out) {
 
 bool SaveXmlFile(xmlDocPtr doc, std::FILE* file, const std::string& path, bool compress) {
     std::string bytes;
-    if (!DumpXml(doc, compress, bytes)) return false;
-    if (file) return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, bytes);
+    if (!DumpXml(doc, compress, bytes))
+        return false;
+    if (file)
+        return std::fseek(file, 0, SEEK_SET) == 0 && WriteAll(file, bytes);
     return WriteFileSafely(path, bytes);
 }
 

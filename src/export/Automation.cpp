@@ -10,7 +10,8 @@ namespace {
 
 AutomationServerFactory& Factory() {
     static AutomationServerFactory factory = [](std::string_view progId) -> std::shared_ptr<DispatchObject> {
-        if (progId == "Excel.Application") return CreateExcelApplication();
+        if (progId == "Excel.Application")
+            return CreateExcelApplication();
         return nullptr;
     };
     return factory;
@@ -30,7 +31,8 @@ std::shared_ptr<DispatchObject> GetObjectProperty(DispatchObject& object, int di
                                                   std::vector<AutomationValue> args) {
     AutomationValue result = object.Invoke(dispid, InvokeKind::PropertyGet, args);
     auto* found = std::get_if<std::shared_ptr<DispatchObject>>(&result);
-    if (!found || !*found) throw AutomationException("Type mismatch: the call did not return an object.");
+    if (!found || !*found)
+        throw AutomationException("Type mismatch: the call did not return an object.");
     return *found;
 }
 
@@ -51,7 +53,9 @@ std::string DescribeAutomationValue(const AutomationValue& value) {
     return std::visit(Describe{}, value);
 }
 
-std::shared_ptr<DispatchObject> CreateDispatch(std::string_view progId) { return Factory()(progId); }
+std::shared_ptr<DispatchObject> CreateDispatch(std::string_view progId) {
+    return Factory()(progId);
+}
 
 AutomationServerFactory SetAutomationServerFactory(AutomationServerFactory factory) {
     AutomationServerFactory previous = std::move(Factory());

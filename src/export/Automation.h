@@ -21,8 +21,8 @@ struct MissingArgument {
     bool operator==(const MissingArgument&) const = default;
 };
 
-using AutomationValue = std::variant<std::monostate, MissingArgument, int16_t, int32_t, double, std::u16string,
-                                     std::shared_ptr<DispatchObject>>;
+using AutomationValue = std::variant<std::monostate, MissingArgument, int16_t, int32_t, double,
+                                     std::u16string, std::shared_ptr<DispatchObject>>;
 
 enum class InvokeKind { Method, PropertyGet, PropertyPut };
 

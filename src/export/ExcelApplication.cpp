@@ -16,9 +16,9 @@ ClipboardImageSource* g_clipboard = nullptr;
 
 const char* KindText(InvokeKind kind) {
     switch (kind) {
-    case InvokeKind::Method: return "call";
-    case InvokeKind::PropertyGet: return "get";
-    case InvokeKind::PropertyPut: return "put";
+        case InvokeKind::Method: return "call";
+        case InvokeKind::PropertyGet: return "get";
+        case InvokeKind::PropertyPut: return "put";
     }
     return "";
 }
@@ -27,20 +27,24 @@ using Args = std::vector<AutomationValue>;
 
 template <typename T>
 T Arg(const Args& args, size_t index) {
-    if (index >= args.size()) throw AutomationException("Invalid number of parameters.");
+    if (index >= args.size())
+        throw AutomationException("Invalid number of parameters.");
     const T* value = std::get_if<T>(&args[index]);
-    if (!value) throw AutomationException("Type mismatch.");
+    if (!value)
+        throw AutomationException("Type mismatch.");
     return *value;
 }
 
 // An integer given as either width.
 int IntArg(const Args& args, size_t index) {
-    if (index < args.size() && std::holds_alternative<int16_t>(args[index])) return Arg<int16_t>(args, index);
+    if (index < args.size() && std::holds_alternative<int16_t>(args[index]))
+        return Arg<int16_t>(args, index);
     return Arg<int32_t>(args, index);
 }
 
 void ExpectCount(const Args& args, size_t count) {
-    if (args.size() != count) throw AutomationException("Invalid number of parameters.");
+    if (args.size() != count)
+        throw AutomationException("Invalid number of parameters.");
 }
 
 // The base of the server's objects: it looks the member up, writes the
@@ -52,12 +56,14 @@ public:
     AutomationValue Invoke(int dispid, InvokeKind kind, const Args& args) final {
         const char* member = MemberName(dispid, kind);
         if (g_callLog) {
-            std::string line = std::to_string(dispid) + " " + className_ + "." + (member ? member : "?") + " " +
-                               KindText(kind) + " (";
-            for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + DescribeAutomationValue(args[i]);
+            std::string line = std::to_string(dispid) + " " + className_ + "." + (member ? member : "?") +
+                               " " + KindText(kind) + " (";
+            for (size_t i = 0; i < args.size(); ++i)
+                line += (i ? ", " : "") + DescribeAutomationValue(args[i]);
             g_callLog->calls.push_back(line + ")");
         }
-        if (!member) throw AutomationException(std::string("Unknown name: ") + className_ + " has no such member.");
+        if (!member)
+            throw AutomationException(std::string("Unknown name: ") + className_ + " has no such member.");
         return Call(dispid, args);
     }
 
@@ -73,9 +79,11 @@ private:
 using CellEdit = void (*)(SheetCell&, const AutomationValue&);
 
 void ForEachCell(SheetModel& sheet, const CellRange& range, const std::function<void(SheetCell&)>& edit) {
-    if (range.wholeColumns) throw AutomationException("Whole columns accept only a column width here.");
+    if (range.wholeColumns)
+        throw AutomationException("Whole columns accept only a column width here.");
     for (int row = range.firstRow; row <= range.lastRow; ++row)
-        for (int col = range.firstCol; col <= range.lastCol; ++col) edit(sheet.At(row, col));
+        for (int col = range.firstCol; col <= range.lastCol; ++col)
+            edit(sheet.At(row, col));
 }
 
 class FontObject : public ServerObject {
@@ -85,16 +93,20 @@ public:
 
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
-        if (kind != InvokeKind::PropertyPut) return nullptr;
+        if (kind != InvokeKind::PropertyPut)
+            return nullptr;
         return dispid == 96 ? "Bold" : dispid == 101 ? "Italic" : dispid == 99 ? "Color" : nullptr;
     }
     AutomationValue Call(int dispid, const Args& args) override {
         ExpectCount(args, 1);
         const int value = IntArg(args, 0);
         ForEachCell(*sheet_, range_, [&](SheetCell& cell) {
-            if (dispid == 96) cell.bold = value != 0;
-            if (dispid == 101) cell.italic = value != 0;
-            if (dispid == 99) cell.fontColor = static_cast<uint32_t>(value) & 0xFFFFFF;
+            if (dispid == 96)
+                cell.bold = value != 0;
+            if (dispid == 101)
+                cell.italic = value != 0;
+            if (dispid == 99)
+                cell.fontColor = static_cast<uint32_t>(value) & 0xFFFFFF;
         });
         return {};
     }
@@ -133,53 +145,57 @@ public:
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
         switch (kind) {
-        case InvokeKind::Method: return dispid == 304 ? "Activate" : nullptr;
-        case InvokeKind::PropertyGet: return dispid == 146 ? "Font" : dispid == 129 ? "Interior" : nullptr;
-        case InvokeKind::PropertyPut:
-            switch (dispid) {
-            case 242: return "ColumnWidth";
-            case 136: return "HorizontalAlignment";
-            case 261: return "Formula";
-            case 193: return "NumberFormat";
-            }
+            case InvokeKind::Method: return dispid == 304 ? "Activate" : nullptr;
+            case InvokeKind::PropertyGet:
+                return dispid == 146 ? "Font" : dispid == 129 ? "Interior" : nullptr;
+            case InvokeKind::PropertyPut:
+                switch (dispid) {
+                    case 242: return "ColumnWidth";
+                    case 136: return "HorizontalAlignment";
+                    case 261: return "Formula";
+                    case 193: return "NumberFormat";
+                }
         }
         return nullptr;
     }
 
     AutomationValue Call(int dispid, const Args& args) override {
         switch (dispid) {
-        case 304:
-            sheet_->activeRow = range_.firstRow;
-            sheet_->activeCol = range_.firstCol;
-            return {};
-        case 146: return std::make_shared<FontObject>(sheet_, range_);
-        case 129: return std::make_shared<InteriorObject>(sheet_, range_);
-        case 242: {
-            ExpectCount(args, 1);
-            const double width = Arg<double>(args, 0);
-            if (!(width >= 0 && width <= 255)) throw AutomationException("Unable to set the ColumnWidth property.");
-            for (int col = range_.firstCol; col <= range_.lastCol; ++col) sheet_->columnWidths[col] = width;
-            return {};
-        }
-        case 136: {
-            ExpectCount(args, 1);
-            const int alignment = IntArg(args, 0);
-            ForEachCell(*sheet_, range_, [&](SheetCell& cell) { cell.rightAligned = alignment == 4; });
-            return {};
-        }
-        case 261: {
-            ExpectCount(args, 1);
-            const std::u16string text = Arg<std::u16string>(args, 0);
-            if (text.size() > 32767) throw AutomationException("A cell holds at most 32,767 characters.");
-            ForEachCell(*sheet_, range_, [&](SheetCell& cell) { ClassifyCellEntry(cell, text); });
-            return {};
-        }
-        case 193: {
-            ExpectCount(args, 1);
-            const bool text = Arg<std::u16string>(args, 0) == u"@";
-            ForEachCell(*sheet_, range_, [&](SheetCell& cell) { cell.textFormat = text; });
-            return {};
-        }
+            case 304:
+                sheet_->activeRow = range_.firstRow;
+                sheet_->activeCol = range_.firstCol;
+                return {};
+            case 146: return std::make_shared<FontObject>(sheet_, range_);
+            case 129: return std::make_shared<InteriorObject>(sheet_, range_);
+            case 242: {
+                ExpectCount(args, 1);
+                const double width = Arg<double>(args, 0);
+                if (!(width >= 0 && width <= 255))
+                    throw AutomationException("Unable to set the ColumnWidth property.");
+                for (int col = range_.firstCol; col <= range_.lastCol; ++col)
+                    sheet_->columnWidths[col] = width;
+                return {};
+            }
+            case 136: {
+                ExpectCount(args, 1);
+                const int alignment = IntArg(args, 0);
+                ForEachCell(*sheet_, range_, [&](SheetCell& cell) { cell.rightAligned = alignment == 4; });
+                return {};
+            }
+            case 261: {
+                ExpectCount(args, 1);
+                const std::u16string text = Arg<std::u16string>(args, 0);
+                if (text.size() > 32767)
+                    throw AutomationException("A cell holds at most 32,767 characters.");
+                ForEachCell(*sheet_, range_, [&](SheetCell& cell) { ClassifyCellEntry(cell, text); });
+                return {};
+            }
+            case 193: {
+                ExpectCount(args, 1);
+                const bool text = Arg<std::u16string>(args, 0) == u"@";
+                ForEachCell(*sheet_, range_, [&](SheetCell& cell) { cell.textFormat = text; });
+                return {};
+            }
         }
         return {};
     }
@@ -197,41 +213,46 @@ public:
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
         switch (kind) {
-        case InvokeKind::Method:
-            return dispid == 117 ? "Delete" : dispid == 304 ? "Activate" : dispid == 211 ? "Paste" : nullptr;
-        case InvokeKind::PropertyGet: return dispid == 197 ? "Range" : nullptr;
-        case InvokeKind::PropertyPut: return dispid == 110 ? "Name" : nullptr;
+            case InvokeKind::Method:
+                return dispid == 117   ? "Delete"
+                       : dispid == 304 ? "Activate"
+                       : dispid == 211 ? "Paste"
+                                       : nullptr;
+            case InvokeKind::PropertyGet: return dispid == 197 ? "Range" : nullptr;
+            case InvokeKind::PropertyPut: return dispid == 110 ? "Name" : nullptr;
         }
         return nullptr;
     }
 
     AutomationValue Call(int dispid, const Args& args) override {
         switch (dispid) {
-        case 117: {
-            auto& sheets = book_->sheets;
-            if (sheets.size() <= 1) throw AutomationException("A workbook must keep at least one sheet.");
-            sheets.erase(std::remove(sheets.begin(), sheets.end(), sheet_), sheets.end());
-            return {};
-        }
-        case 304: return {};
-        case 211: return Paste(args);
-        case 197: {
-            ExpectCount(args, 2);
-            const auto range = ParseCellRange(Arg<std::u16string>(args, 0));
-            if (!range) throw AutomationException("The range reference is not valid.");
-            return std::make_shared<RangeObject>(sheet_, *range);
-        }
-        case 110: {
-            ExpectCount(args, 1);
-            const std::u16string name = Arg<std::u16string>(args, 0);
-            if (!IsValidSheetName(name))
-                throw AutomationException(
-                    "The sheet name \"" + WideToUtf8(name) +
-                    "\" is not valid: it must have 1 to 31 characters, none of : \\ / ? * [ ], and must not begin "
-                    "or end with an apostrophe.");
-            sheet_->name = name;
-            return {};
-        }
+            case 117: {
+                auto& sheets = book_->sheets;
+                if (sheets.size() <= 1)
+                    throw AutomationException("A workbook must keep at least one sheet.");
+                sheets.erase(std::remove(sheets.begin(), sheets.end(), sheet_), sheets.end());
+                return {};
+            }
+            case 304: return {};
+            case 211: return Paste(args);
+            case 197: {
+                ExpectCount(args, 2);
+                const auto range = ParseCellRange(Arg<std::u16string>(args, 0));
+                if (!range)
+                    throw AutomationException("The range reference is not valid.");
+                return std::make_shared<RangeObject>(sheet_, *range);
+            }
+            case 110: {
+                ExpectCount(args, 1);
+                const std::u16string name = Arg<std::u16string>(args, 0);
+                if (!IsValidSheetName(name))
+                    throw AutomationException("The sheet name \"" + WideToUtf8(name) +
+                                              "\" is not valid: it must have 1 to 31 characters, none of : "
+                                              "\\ / ? * [ ], and must not begin "
+                                              "or end with an apostrophe.");
+                sheet_->name = name;
+                return {};
+            }
         }
         return {};
     }
@@ -239,8 +260,10 @@ protected:
 private:
     AutomationValue Paste(const Args& args) {
         ExpectCount(args, 2);
-        std::vector<unsigned char> png = g_clipboard ? g_clipboard->GetClipboardPng() : std::vector<unsigned char>{};
-        if (png.empty()) throw AutomationException("The clipboard holds no picture to paste.");
+        std::vector<unsigned char> png =
+            g_clipboard ? g_clipboard->GetClipboardPng() : std::vector<unsigned char>{};
+        if (png.empty())
+            throw AutomationException("The clipboard holds no picture to paste.");
         sheet_->pictures.push_back({sheet_->activeRow, sheet_->activeCol, std::move(png)});
         return {};
     }
@@ -255,11 +278,13 @@ public:
 
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
-        if (kind != InvokeKind::PropertyGet) return nullptr;
+        if (kind != InvokeKind::PropertyGet)
+            return nullptr;
         return dispid == 118 ? "Count" : dispid == 170 ? "Item" : nullptr;
     }
     AutomationValue Call(int dispid, const Args& args) override {
-        if (dispid == 118) return static_cast<int32_t>(book_->sheets.size());
+        if (dispid == 118)
+            return static_cast<int32_t>(book_->sheets.size());
         ExpectCount(args, 1);
         const int index = IntArg(args, 0);
         if (index < 1 || static_cast<size_t>(index) > book_->sheets.size())
@@ -283,22 +308,27 @@ public:
 
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
-        if (dispid == 494 && kind == InvokeKind::PropertyGet) return "Worksheets";
-        if (dispid == 1925 && kind == InvokeKind::Method) return "SaveAs";
-        if (dispid == 286 && kind == InvokeKind::PropertyPut) return "Colors";
+        if (dispid == 494 && kind == InvokeKind::PropertyGet)
+            return "Worksheets";
+        if (dispid == 1925 && kind == InvokeKind::Method)
+            return "SaveAs";
+        if (dispid == 286 && kind == InvokeKind::PropertyPut)
+            return "Colors";
         return nullptr;
     }
     AutomationValue Call(int dispid, const Args& args) override {
         switch (dispid) {
-        case 494: return std::make_shared<SheetsObject>(book_);
-        case 286: {
-            ExpectCount(args, 2);
-            const int index = IntArg(args, 0);
-            if (index < 1 || index > 56) throw AutomationException("The palette has 56 entries.");
-            book_->palette[static_cast<size_t>(index) - 1] = static_cast<uint32_t>(IntArg(args, 1)) & 0xFFFFFF;
-            return {};
-        }
-        case 1925: return SaveAs(args);
+            case 494: return std::make_shared<SheetsObject>(book_);
+            case 286: {
+                ExpectCount(args, 2);
+                const int index = IntArg(args, 0);
+                if (index < 1 || index > 56)
+                    throw AutomationException("The palette has 56 entries.");
+                book_->palette[static_cast<size_t>(index) - 1] =
+                    static_cast<uint32_t>(IntArg(args, 1)) & 0xFFFFFF;
+                return {};
+            }
+            case 1925: return SaveAs(args);
         }
         return {};
     }
@@ -307,12 +337,15 @@ private:
     AutomationValue SaveAs(const Args& args) {
         ExpectCount(args, 12);
         const std::string path = WideToUtf8(Arg<std::u16string>(args, 0));
-        if (path.empty()) throw AutomationException("The file name is empty.");
+        if (path.empty())
+            throw AutomationException("The file name is empty.");
         // The old file is replaced only by a complete new one.
         ExportScratchFile file(path);
-        if (!file.IsOpen()) throw AutomationException("Cannot access the folder of \"" + path + "\".");
+        if (!file.IsOpen())
+            throw AutomationException("Cannot access the folder of \"" + path + "\".");
         SaveBookAsXlsx(*book_, file.TempPath());
-        if (!file.Commit()) throw AutomationException("The workbook could not be saved as \"" + path + "\".");
+        if (!file.Commit())
+            throw AutomationException("The workbook could not be saved as \"" + path + "\".");
         return {};
     }
 
@@ -339,28 +372,39 @@ public:
 
 protected:
     const char* MemberName(int dispid, InvokeKind kind) const override {
-        if (dispid == 392 && kind == InvokeKind::PropertyGet) return "Version";
-        if (dispid == 302 && kind == InvokeKind::Method) return "Quit";
-        if (dispid == 572 && kind == InvokeKind::PropertyGet) return "Workbooks";
+        if (dispid == 392 && kind == InvokeKind::PropertyGet)
+            return "Version";
+        if (dispid == 302 && kind == InvokeKind::Method)
+            return "Quit";
+        if (dispid == 572 && kind == InvokeKind::PropertyGet)
+            return "Workbooks";
         return nullptr;
     }
     AutomationValue Call(int dispid, const Args&) override {
-        if (dispid == 392) return std::u16string(kExcelApplicationVersion);
-        if (dispid == 572) return std::make_shared<WorkbooksObject>();
+        if (dispid == 392)
+            return std::u16string(kExcelApplicationVersion);
+        if (dispid == 572)
+            return std::make_shared<WorkbooksObject>();
         return {};
     }
 };
 
 }  // namespace
 
-AutomationCallLog* InstallAutomationCallLog(AutomationCallLog* log) { return std::exchange(g_callLog, log); }
+AutomationCallLog* InstallAutomationCallLog(AutomationCallLog* log) {
+    return std::exchange(g_callLog, log);
+}
 
 ClipboardImageSource* InstallClipboardImageSource(ClipboardImageSource* source) {
     return std::exchange(g_clipboard, source);
 }
 
-ClipboardImageSource* InstalledClipboardImageSource() { return g_clipboard; }
+ClipboardImageSource* InstalledClipboardImageSource() {
+    return g_clipboard;
+}
 
-std::shared_ptr<DispatchObject> CreateExcelApplication() { return std::make_shared<ApplicationObject>(); }
+std::shared_ptr<DispatchObject> CreateExcelApplication() {
+    return std::make_shared<ApplicationObject>();
+}
 
 }  // namespace km

@@ -11,8 +11,12 @@ namespace {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
-bool IsUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsUpper(char16_t c) {
+    return c >= u'A' && c <= u'Z';
+}
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // One side of a reference: letters and optional digits.
 bool ParseCell(std::u16string_view text, int& row, int& col, bool& hasRow) {
@@ -20,20 +24,25 @@ bool ParseCell(std::u16string_view text, int& row, int& col, bool& hasRow) {
     long column = 0;
     while (i < text.size() && IsUpper(text[i])) {
         column = column * 26 + (text[i] - u'A' + 1);
-        if (column > kMaxColumns) return false;
+        if (column > kMaxColumns)
+            return false;
         ++i;
     }
-    if (i == 0) return false;
+    if (i == 0)
+        return false;
     long number = 0;
     const size_t digitsAt = i;
     while (i < text.size() && IsDigit(text[i])) {
         number = number * 10 + (text[i] - u'0');
-        if (number > kMaxRows) return false;
+        if (number > kMaxRows)
+            return false;
         ++i;
     }
-    if (i != text.size()) return false;
+    if (i != text.size())
+        return false;
     hasRow = i > digitsAt;
-    if (hasRow && number < 1) return false;
+    if (hasRow && number < 1)
+        return false;
     col = static_cast<int>(column - 1);
     row = hasRow ? static_cast<int>(number - 1) : 0;
     return true;
@@ -44,22 +53,30 @@ bool ParseCell(std::u16string_view text, int& row, int& col, bool& hasRow) {
 int NumberShape(std::string_view text) {
     size_t i = text.empty() || text[0] != '-' ? 0 : 1;
     const size_t whole = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == whole) return -1;
-    if (i == text.size()) return 0;
-    if (text[i] != '.') return -1;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == whole)
+        return -1;
+    if (i == text.size())
+        return 0;
+    if (text[i] != '.')
+        return -1;
     const size_t fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == fraction || i != text.size()) return -1;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == fraction || i != text.size())
+        return -1;
     return static_cast<int>(i - fraction);
 }
 
 }  // namespace
 
 SheetCell& SheetModel::At(int row, int col) {
-    if (rows.size() <= static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row) + 1);
+    if (rows.size() <= static_cast<size_t>(row))
+        rows.resize(static_cast<size_t>(row) + 1);
     auto& line = rows[static_cast<size_t>(row)];
-    if (line.size() <= static_cast<size_t>(col)) line.resize(static_cast<size_t>(col) + 1);
+    if (line.size() <= static_cast<size_t>(col))
+        line.resize(static_cast<size_t>(col) + 1);
     return line[static_cast<size_t>(col)];
 }
 
@@ -74,33 +91,39 @@ std::optional<CellRange> ParseCellRange(std::u16string_view reference) {
         !ParseCell(last, range.lastRow, range.lastCol, lastHasRow) || firstHasRow != lastHasRow)
         return std::nullopt;
     if (!firstHasRow) {
-        if (colon == std::u16string_view::npos) return std::nullopt;
+        if (colon == std::u16string_view::npos)
+            return std::nullopt;
         range.wholeColumns = true;
         range.lastRow = kMaxRows - 1;
     }
-    if (range.lastRow < range.firstRow || range.lastCol < range.firstCol) return std::nullopt;
+    if (range.lastRow < range.firstRow || range.lastCol < range.firstCol)
+        return std::nullopt;
     return range;
 }
 
 void ClassifyCellEntry(SheetCell& cell, const std::u16string& text) {
     cell.text = text;
     cell.kind = text.empty() ? SheetCell::Kind::Empty : SheetCell::Kind::Text;
-    if (cell.textFormat || text.empty()) return;
+    if (cell.textFormat || text.empty())
+        return;
     const std::string narrow = WideToUtf8(text);
     const bool percent = narrow.back() == '%';
     const std::string_view digits = std::string_view(narrow).substr(0, narrow.size() - (percent ? 1 : 0));
     const int decimals = NumberShape(digits);
-    if (decimals < 0) return;
+    if (decimals < 0)
+        return;
     double value = 0;
     const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (parsed.ec != std::errc()) return;
+    if (parsed.ec != std::errc())
+        return;
     cell.kind = percent ? SheetCell::Kind::Percent : SheetCell::Kind::Number;
     cell.number = percent ? value / 100.0 : value;
     cell.percentDecimals = decimals;
 }
 
 bool IsValidSheetName(const std::u16string& name) {
-    if (name.empty() || name.size() > 31 || name.front() == u'\'' || name.back() == u'\'') return false;
+    if (name.empty() || name.size() > 31 || name.front() == u'\'' || name.back() == u'\'')
+        return false;
     return name.find_first_of(u"[]:*?/\\") == std::u16string::npos;
 }
 

@@ -14,15 +14,36 @@ namespace {
 
 // Dispatch identifiers of the object model.
 enum : int {
-    kVersion = 392, kQuit = 302, kWorkbooks = 572, kAdd = 181, kWorksheets = 494, kCount = 118, kItem = 170,
-    kDelete = 117, kName = 110, kActivate = 304, kRange = 197, kPaste = 211, kSaveAs = 1925, kColors = 286,
-    kFont = 146, kBold = 96, kItalic = 101, kColor = 99, kInterior = 129, kColumnWidth = 242,
-    kHorizontalAlignment = 136, kFormula = 261, kNumberFormat = 193,
+    kVersion = 392,
+    kQuit = 302,
+    kWorkbooks = 572,
+    kAdd = 181,
+    kWorksheets = 494,
+    kCount = 118,
+    kItem = 170,
+    kDelete = 117,
+    kName = 110,
+    kActivate = 304,
+    kRange = 197,
+    kPaste = 211,
+    kSaveAs = 1925,
+    kColors = 286,
+    kFont = 146,
+    kBold = 96,
+    kItalic = 101,
+    kColor = 99,
+    kInterior = 129,
+    kColumnWidth = 242,
+    kHorizontalAlignment = 136,
+    kFormula = 261,
+    kNumberFormat = 193,
 };
 
 constexpr size_t kPaletteSize = 56;
 
-std::u16string Wide(const std::string& text) { return Utf8ToWide(text); }
+std::u16string Wide(const std::string& text) {
+    return Utf8ToWide(text);
+}
 
 double LeadingNumber(const std::u16string& text) {
     const std::string narrow = WideToUtf8(text);
@@ -31,7 +52,9 @@ double LeadingNumber(const std::u16string& text) {
     return parsed.ec == std::errc() ? value : 0;
 }
 
-std::string CellReference(const std::string& letters, int row) { return letters + std::to_string(row); }
+std::string CellReference(const std::string& letters, int row) {
+    return letters + std::to_string(row);
+}
 
 }  // namespace
 
@@ -54,7 +77,8 @@ std::string ExcelExporter::GetExtension() {
     double version = 0;
     if (auto application = CreateDispatch("Excel.Application")) {
         const AutomationValue text = GetProperty(*application, kVersion);
-        if (const auto* value = std::get_if<std::u16string>(&text)) version = LeadingNumber(*value);
+        if (const auto* value = std::get_if<std::u16string>(&text))
+            version = LeadingNumber(*value);
         InvokeMethod(*application, kQuit);
     }
     return version > 11.5 ? "xlsx" : "xls";
@@ -81,9 +105,11 @@ void ExcelExporter::WriteTitleRows(DispatchObject& sheet, const std::u16string& 
     // The title is made of node names: typed as text first, so that a name
     // such as =1+1 never turns into a formula.
     SetRangeTextFormat(sheet, "A1:A2");
-    if (subtitleFirst) SetRangeFormula(sheet, "A2", subtitle);
+    if (subtitleFirst)
+        SetRangeFormula(sheet, "A2", subtitle);
     SetRangeFormula(sheet, "A1", title);
-    if (!subtitleFirst) SetRangeFormula(sheet, "A2", subtitle);
+    if (!subtitleFirst)
+        SetRangeFormula(sheet, "A2", subtitle);
     SetRangeBold(sheet, "A1:A2");
 }
 
@@ -100,7 +126,8 @@ bool ExcelExporter::ExportGrid(const ExportGridSource& grid, const std::u16strin
                                const std::u16string& title) {
     WaitCursor wait;
     auto application = CreateDispatch("Excel.Application");
-    if (!application) return false;
+    if (!application)
+        return false;
     const long long cells = static_cast<long long>(grid.GetRowCount()) * grid.GetColumnCount();
     SetProgressRange(static_cast<int>(std::min<long long>(cells, INT_MAX)));
     Opened opened = OpenWorkbook(std::move(application), sheetName);
@@ -115,7 +142,8 @@ bool ExcelExporter::ExportChart(ExportChartSource& chart, const std::u16string& 
                                 const std::u16string& title) {
     WaitCursor wait;
     auto application = CreateDispatch("Excel.Application");
-    if (!application) return false;
+    if (!application)
+        return false;
     SetProgressRange(6);
     StepProgress();
     Opened opened = OpenWorkbook(std::move(application), sheetName);
@@ -132,8 +160,8 @@ bool ExcelExporter::ExportChart(ExportChartSource& chart, const std::u16string& 
     return true;
 }
 
-void ExcelExporter::WriteGridBody(DispatchObject& workbook, DispatchObject& sheet, const ExportGridSource& grid,
-                                  bool hasSubtitle) {
+void ExcelExporter::WriteGridBody(DispatchObject& workbook, DispatchObject& sheet,
+                                  const ExportGridSource& grid, bool hasSubtitle) {
     const int rows = grid.GetRowCount();
     const int cols = grid.GetColumnCount();
     std::string letters = "A";
@@ -141,9 +169,11 @@ void ExcelExporter::WriteGridBody(DispatchObject& workbook, DispatchObject& shee
         // Pixels times 0.15, computed as a quotient so that 64 px is 9.6.
         SetColumnWidth(sheet, letters + ":" + letters, grid.GetColumnWidth(col) * 15 / 100.0);
         letters = NextColumnLetters(letters);
-        for (int row = 0; row < rows; ++row) RegisterPaletteColor(workbook, grid.GetCell(row, col).textColor);
+        for (int row = 0; row < rows; ++row)
+            RegisterPaletteColor(workbook, grid.GetCell(row, col).textColor);
     }
-    if (cols == 0) return;
+    if (cols == 0)
+        return;
     for (int row = 0; row < rows; ++row) {
         std::string current = "A";
         std::string start = "A";
@@ -174,36 +204,43 @@ void ExcelExporter::WriteGridBody(DispatchObject& workbook, DispatchObject& shee
 }
 
 void ExcelExporter::WriteCellRun(DispatchObject& workbook, const std::string& first, const std::string& last,
-                                 int gridRow, bool hasSubtitle, const ExcelCellRun& run, DispatchObject& sheet) {
+                                 int gridRow, bool hasSubtitle, const ExcelCellRun& run,
+                                 DispatchObject& sheet) {
     const int sheetRow = gridRow + 3 + (hasSubtitle ? 1 : 0);
     const std::string reference = CellReference(first, sheetRow) + ":" + CellReference(last, sheetRow);
     // Anything but digits and number signs goes in as text, so that a text
     // such as =A1 or 0012a stays what the grid showed.
-    if (Utf8ContainsCharNotIn(u"1234567890%.,-", run.text)) SetRangeTextFormat(sheet, reference);
+    if (Utf8ContainsCharNotIn(u"1234567890%.,-", run.text))
+        SetRangeTextFormat(sheet, reference);
     SetRangeFormula(sheet, reference, Wide(run.text));
     RegisterPaletteColor(workbook, run.backColor);
     RegisterPaletteColor(workbook, run.textColor);
     SetRangeBackColor(sheet, reference, run.backColor);
     SetRangeTextColor(sheet, reference, run.textColor);
-    if (run.rightAligned) SetRangeRightAligned(sheet, reference);
-    if (run.bold) SetRangeBold(sheet, reference);
-    if (run.italic) SetRangeItalic(sheet, reference);
+    if (run.rightAligned)
+        SetRangeRightAligned(sheet, reference);
+    if (run.bold)
+        SetRangeBold(sheet, reference);
+    if (run.italic)
+        SetRangeItalic(sheet, reference);
 }
 
 void ExcelExporter::RegisterPaletteColor(DispatchObject& workbook, ExportColor color) {
-    if (color == kExportDefaultColor) color = kExportDefaultBackground;
-    if (palette_.size() >= kPaletteSize || std::find(palette_.begin(), palette_.end(), color) != palette_.end())
+    if (color == kExportDefaultColor)
+        color = kExportDefaultBackground;
+    if (palette_.size() >= kPaletteSize ||
+        std::find(palette_.begin(), palette_.end(), color) != palette_.end())
         return;
     palette_.push_back(color);
-    SetProperty(workbook, kColors,
-                {static_cast<int16_t>(palette_.size()), static_cast<int32_t>(color)});
+    SetProperty(workbook, kColors, {static_cast<int16_t>(palette_.size()), static_cast<int32_t>(color)});
 }
 
 std::shared_ptr<DispatchObject> ExcelExporter::Range(DispatchObject& sheet, const std::string& reference) {
     return GetObjectProperty(sheet, kRange, {Wide(reference), missing_});
 }
 
-void ExcelExporter::SetRangeFormula(DispatchObject& sheet, const std::string& reference, const std::u16string& text) {
+void ExcelExporter::SetRangeFormula(DispatchObject& sheet, const std::string& reference,
+                                    const std::u16string& text) {
     SetProperty(*Range(sheet, reference), kFormula, {text});
 }
 
@@ -223,13 +260,18 @@ void ExcelExporter::SetRangeRightAligned(DispatchObject& sheet, const std::strin
     SetProperty(*Range(sheet, reference), kHorizontalAlignment, {int16_t{4}});
 }
 
-void ExcelExporter::SetRangeBackColor(DispatchObject& sheet, const std::string& reference, ExportColor color) {
-    if (color == kExportDefaultColor) color = kExportDefaultBackground;
-    SetProperty(*GetObjectProperty(*Range(sheet, reference), kInterior), kColor, {static_cast<int32_t>(color)});
+void ExcelExporter::SetRangeBackColor(DispatchObject& sheet, const std::string& reference,
+                                      ExportColor color) {
+    if (color == kExportDefaultColor)
+        color = kExportDefaultBackground;
+    SetProperty(*GetObjectProperty(*Range(sheet, reference), kInterior), kColor,
+                {static_cast<int32_t>(color)});
 }
 
-void ExcelExporter::SetRangeTextColor(DispatchObject& sheet, const std::string& reference, ExportColor color) {
-    if (color == kExportDefaultColor) return;
+void ExcelExporter::SetRangeTextColor(DispatchObject& sheet, const std::string& reference,
+                                      ExportColor color) {
+    if (color == kExportDefaultColor)
+        return;
     SetProperty(*GetObjectProperty(*Range(sheet, reference), kFont), kColor, {static_cast<int32_t>(color)});
 }
 

@@ -24,10 +24,12 @@ struct ExcelCellRun {
 
 class ExcelExporter final : public Exporter {
 public:
-    bool ExportGrid(const ExportGridSource& grid, const std::u16string& targetPath, const std::u16string& sheetName,
-                    const std::u16string& subtitle, const std::u16string& title) override;
-    bool ExportChart(ExportChartSource& chart, const std::u16string& targetPath, const std::u16string& sheetName,
-                     const std::u16string& subtitle, const std::u16string& title) override;
+    bool ExportGrid(const ExportGridSource& grid, const std::u16string& targetPath,
+                    const std::u16string& sheetName, const std::u16string& subtitle,
+                    const std::u16string& title) override;
+    bool ExportChart(ExportChartSource& chart, const std::u16string& targetPath,
+                     const std::u16string& sheetName, const std::u16string& subtitle,
+                     const std::u16string& title) override;
     // Starts the server to ask its version: "xlsx" above 11.5, else "xls".
     std::string GetExtension() override;
     std::string GetFilterName() const override { return "Excel Workbook"; }
@@ -53,8 +55,8 @@ private:
 
     void WriteGridBody(DispatchObject& workbook, DispatchObject& sheet, const ExportGridSource& grid,
                        bool hasSubtitle);
-    void WriteCellRun(DispatchObject& workbook, const std::string& first, const std::string& last, int gridRow,
-                      bool hasSubtitle, const ExcelCellRun& run, DispatchObject& sheet);
+    void WriteCellRun(DispatchObject& workbook, const std::string& first, const std::string& last,
+                      int gridRow, bool hasSubtitle, const ExcelCellRun& run, DispatchObject& sheet);
     void RegisterPaletteColor(DispatchObject& workbook, ExportColor color);
 
     std::shared_ptr<DispatchObject> Range(DispatchObject& sheet, const std::string& reference);

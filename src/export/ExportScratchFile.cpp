@@ -2,10 +2,10 @@
 
 #include "platform/SafeFile.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 namespace km {
@@ -19,21 +19,26 @@ ExportScratchFile::ExportScratchFile(std::string target) : target_(std::move(tar
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     close(fd);
     scratchPath_ = name.data();
 }
 
 ExportScratchFile::~ExportScratchFile() {
-    if (!scratchPath_.empty()) unlink(scratchPath_.c_str());
+    if (!scratchPath_.empty())
+        unlink(scratchPath_.c_str());
 }
 
 bool ExportScratchFile::Commit() {
-    if (scratchPath_.empty()) return false;
+    if (scratchPath_.empty())
+        return false;
     std::ifstream in(scratchPath_, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
+    if (in.bad())
+        return false;
     return WriteFileSafely(target_, bytes);
 }
 

@@ -6,18 +6,26 @@ namespace km {
 
 namespace {
 
-bool IsTrimmed(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsTrimmed(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 }  // namespace
 
 std::u16string TrimExportText(std::u16string_view text) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && IsTrimmed(text[begin])) ++begin;
-    while (end > begin && IsTrimmed(text[end - 1])) --end;
+    while (begin < end && IsTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && IsTrimmed(text[end - 1]))
+        --end;
     return std::u16string(text.substr(begin, end - begin));
 }
 
@@ -33,8 +41,10 @@ std::u16string RemoveXmlInvalidChars(std::u16string_view text) {
             }
             continue;
         }
-        if (IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF) continue;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') continue;
+        if (IsLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            continue;
         out += c;
     }
     return out;
@@ -48,7 +58,8 @@ std::string ShortestNumberText(double value) {
 
 std::string GeneralNumberText(double value, int digits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     return std::string(buffer, result.ptr);
 }
 

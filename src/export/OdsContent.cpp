@@ -10,12 +10,15 @@ namespace km {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Number of leading ASCII digits.
 size_t DigitRun(std::string_view text, size_t from) {
     size_t end = from;
-    while (end < text.size() && IsDigit(text[end])) ++end;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
     return end - from;
 }
 
@@ -23,27 +26,36 @@ std::string OdsPercentValue(std::string_view text) {
     double value = 0;
     const std::string_view digits = text.substr(0, text.size() - 1);
     const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (parsed.ec != std::errc()) return {};
+    if (parsed.ec != std::errc())
+        return {};
     return ShortestNumberText(value / 100.0);
 }
 
 std::string CellStyleXml(const OdsCellStyle& style, int number) {
     std::string xml = "<style:style style:name=\"ce" + std::to_string(number) +
                       "\" style:family=\"table-cell\" style:parent-style-name=\"Default\"";
-    if (style.percent) xml += " style:data-style-name=\"N10\"";
+    if (style.percent)
+        xml += " style:data-style-name=\"N10\"";
     xml += ">";
     if (style.bold || style.italic || style.textColor != kExportDefaultColor) {
         xml += "<style:text-properties";
         if (style.bold)
-            xml += " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\"";
+            xml +=
+                " fo:font-weight=\"bold\" style:font-weight-asian=\"bold\" "
+                "style:font-weight-complex=\"bold\"";
         if (style.italic)
-            xml += " fo:font-style=\"italic\" style:font-style-asian=\"italic\" style:font-style-complex=\"italic\"";
-        if (style.textColor != kExportDefaultColor) xml += " fo:color=\"#" + ColorToHex(style.textColor) + "\"";
+            xml +=
+                " fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
+                "style:font-style-complex=\"italic\"";
+        if (style.textColor != kExportDefaultColor)
+            xml += " fo:color=\"#" + ColorToHex(style.textColor) + "\"";
         xml += "/>";
     }
-    if (style.rightAligned) xml += "<style:paragraph-properties fo:text-align=\"end\" fo:margin-left=\"0cm\"/>";
+    if (style.rightAligned)
+        xml += "<style:paragraph-properties fo:text-align=\"end\" fo:margin-left=\"0cm\"/>";
     xml += "<style:table-cell-properties" + MakeBackgroundColorAttribute(ColorToHex(style.backColor)) + "\"";
-    if (style.rightAligned) xml += " style:text-align-source=\"fix\" style:repeat-content=\"false\"";
+    if (style.rightAligned)
+        xml += " style:text-align-source=\"fix\" style:repeat-content=\"false\"";
     xml += "/></style:style>";
     return xml;
 }
@@ -71,11 +83,13 @@ std::string ColumnStyleXml(int number, int widthPixels) {
 }
 
 std::string TitleRow(const std::string& text, int columnCount) {
-    std::string xml = "<table:table-row table:style-name=\"ro1\"><table:table-cell table:style-name=\"ce0\" "
-                      "office:value-type=\"string\"><text:p>" +
-                      text + "</text:p></table:table-cell>";
+    std::string xml =
+        "<table:table-row table:style-name=\"ro1\"><table:table-cell table:style-name=\"ce0\" "
+        "office:value-type=\"string\"><text:p>" +
+        text + "</text:p></table:table-cell>";
     if (columnCount > 1)
-        xml += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(columnCount - 1) + "\"/>";
+        xml +=
+            "<table:table-cell table:number-columns-repeated=\"" + std::to_string(columnCount - 1) + "\"/>";
     return xml + "</table:table-row>";
 }
 
@@ -87,12 +101,12 @@ std::u16string EscapeXmlText(std::u16string_view text) {
     out.reserve(clean.size());
     for (char16_t c : clean) {
         switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'"': out += u"&quot;"; break;
-        default: out += c;
+            case u'&': out += u"&amp;"; break;
+            case u'<': out += u"&lt;"; break;
+            case u'>': out += u"&gt;"; break;
+            case u'\'': out += u"&apos;"; break;
+            case u'"': out += u"&quot;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -100,7 +114,8 @@ std::u16string EscapeXmlText(std::u16string_view text) {
 
 std::string ColorToHex(ExportColor color) {
     char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    std::snprintf(buffer, sizeof buffer, "%02x%02x%02x", color & 0xFF, (color >> 8) & 0xFF,
+                  (color >> 16) & 0xFF);
     return buffer;
 }
 
@@ -115,9 +130,12 @@ bool IsOdsPercentText(std::string_view text) {
 
 bool IsOdsNumberText(std::string_view text) {
     const size_t whole = DigitRun(text, 0);
-    if (whole == 0) return false;
-    if (whole == text.size()) return true;
-    if (text[whole] != '.') return false;
+    if (whole == 0)
+        return false;
+    if (whole == text.size())
+        return true;
+    if (text[whole] != '.')
+        return false;
     const size_t fraction = DigitRun(text, whole + 1);
     return fraction > 0 && whole + 1 + fraction == text.size();
 }
@@ -163,9 +181,11 @@ const std::string& GetOdsContentHeader() {
         " style:font-pitch=\"variable\"/>"
         "<style:font-face style:name=\"Arial Unicode MS\" svg:font-family=\"&apos;Arial Unicode MS&apos;\""
         " style:font-family-generic=\"system\" style:font-pitch=\"variable\"/>"
-        "<style:font-face style:name=\"SimSun\" svg:font-family=\"SimSun\" style:font-family-generic=\"system\""
+        "<style:font-face style:name=\"SimSun\" svg:font-family=\"SimSun\" "
+        "style:font-family-generic=\"system\""
         " style:font-pitch=\"variable\"/>"
-        "<style:font-face style:name=\"Tahoma\" svg:font-family=\"Tahoma\" style:font-family-generic=\"system\""
+        "<style:font-face style:name=\"Tahoma\" svg:font-family=\"Tahoma\" "
+        "style:font-family-generic=\"system\""
         " style:font-pitch=\"variable\"/>"
         "</office:font-face-decls>"
         "<office:automatic-styles>"
@@ -191,7 +211,8 @@ void WriteOdsColumnsAndCells(std::string& content, OdsCellMap& cells, ExportProg
     cells.assign(static_cast<size_t>(rows), std::vector<std::string>(static_cast<size_t>(cols)));
     std::map<OdsCellStyle, int> styles;
     for (int col = 0; col < cols; ++col) {
-        if (progress) progress->StepIt();
+        if (progress)
+            progress->StepIt();
         content += ColumnStyleXml(col + 1, grid.GetColumnWidth(col));
         for (int row = 0; row < rows; ++row) {
             const ExportCell cell = grid.GetCell(row, col);
@@ -204,7 +225,8 @@ void WriteOdsColumnsAndCells(std::string& content, OdsCellMap& cells, ExportProg
             key.italic = cell.italic;
             key.percent = IsOdsPercentText(text);
             auto [found, added] = styles.emplace(key, static_cast<int>(styles.size()) + 1);
-            if (added) content += CellStyleXml(key, found->second);
+            if (added)
+                content += CellStyleXml(key, found->second);
             cells[static_cast<size_t>(row)][static_cast<size_t>(col)] = CellXml(text, found->second);
         }
     }
@@ -213,11 +235,13 @@ void WriteOdsColumnsAndCells(std::string& content, OdsCellMap& cells, ExportProg
 std::string WriteOdsTitleRows(const std::u16string& subtitle, const std::u16string& title, int columnCount) {
     std::string xml = TitleRow(WideToUtf8(EscapeXmlText(title)), columnCount);
     const std::string sub = WideToUtf8(EscapeXmlText(subtitle));
-    if (!sub.empty()) xml += TitleRow(sub, columnCount);
+    if (!sub.empty())
+        xml += TitleRow(sub, columnCount);
     // A sheet without columns still gets its empty row, without a repeat
     // count of 0, which readers refuse.
     xml += "<table:table-row table:style-name=\"ro1\"><table:table-cell";
-    if (columnCount > 1) xml += " table:number-columns-repeated=\"" + std::to_string(columnCount) + "\"";
+    if (columnCount > 1)
+        xml += " table:number-columns-repeated=\"" + std::to_string(columnCount) + "\"";
     return xml + "/></table:table-row>";
 }
 

@@ -23,8 +23,8 @@ struct OdsCellStyle {
     bool percent = false;
 
     auto Key() const {
-        return std::tuple(static_cast<int32_t>(backColor), static_cast<int32_t>(textColor), rightAligned, bold,
-                          italic, percent);
+        return std::tuple(static_cast<int32_t>(backColor), static_cast<int32_t>(textColor), rightAligned,
+                          bold, italic, percent);
     }
     bool operator<(const OdsCellStyle& other) const { return Key() < other.Key(); }
 };

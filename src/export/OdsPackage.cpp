@@ -1,8 +1,8 @@
 #include "export/OdsPackage.h"
 
+#include "export/ExportScratchFile.h"
 #include "export/ExportSources.h"
 #include "export/OdsTemplate.h"
-#include "export/ExportScratchFile.h"
 
 #include <minizip/zip.h>
 
@@ -14,7 +14,8 @@ namespace {
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file)
+        return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return (std::fclose(file) == 0) && written;
 }
@@ -23,7 +24,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 bool AddZipEntry(const std::string& archivePath, const char* entryName, const void* bytes, size_t length) {
     zipFile archive = zipOpen64(archivePath.c_str(), APPEND_STATUS_ADDINZIP);
-    if (!archive) return false;
+    if (!archive)
+        return false;
     zip_fileinfo info{};
     if (zipOpenNewFileInZip(archive, entryName, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION) != ZIP_OK) {
@@ -40,12 +42,18 @@ bool AddZipEntry(const std::string& archivePath, const char* entryName, const vo
 bool WriteOdsFile(ExportProgress* progress, const std::string& targetPath, std::string_view content,
                   const std::vector<unsigned char>* png) {
     ExportScratchFile file(targetPath);
-    if (!file.IsOpen() || !WriteWholeFile(file.TempPath(), OdsTemplateBytes())) return false;
-    if (progress) progress->StepIt();
-    if (!AddZipEntry(file.TempPath(), "content.xml", content.data(), content.size())) return false;
-    if (png && !AddZipEntry(file.TempPath(), "Pictures/graphimage.png", png->data(), png->size())) return false;
-    if (!file.Commit()) return false;
-    if (progress) progress->StepIt();
+    if (!file.IsOpen() || !WriteWholeFile(file.TempPath(), OdsTemplateBytes()))
+        return false;
+    if (progress)
+        progress->StepIt();
+    if (!AddZipEntry(file.TempPath(), "content.xml", content.data(), content.size()))
+        return false;
+    if (png && !AddZipEntry(file.TempPath(), "Pictures/graphimage.png", png->data(), png->size()))
+        return false;
+    if (!file.Commit())
+        return false;
+    if (progress)
+        progress->StepIt();
     return true;
 }
 

@@ -15,25 +15,20 @@ BaseCell::BaseCell(GridStore* grid, int row, int column, bool readOnly, bool bol
       bold_(bold),
       italic_(italic),
       textColour_(textColour),
-      backColour_(backColour)
-{
-}
+      backColour_(backColour) {}
 
-bool BaseCell::Validate(std::u16string&, unsigned&, bool&)
-{
+bool BaseCell::Validate(std::u16string&, unsigned&, bool&) {
     return true;
 }
 
-void BaseCell::ApplyColours()
-{
+void BaseCell::ApplyColours() {
     if (CGridCellBase* cell = grid_->GetCell(row_, column_)) {
         cell->SetTextColor(textColour_);
         cell->SetBackColor(backColour_);
     }
 }
 
-void BaseCell::Setup()
-{
+void BaseCell::Setup() {
     if (!grid_)
         return;
     if (grid_->GetRowCount() < row_ + 1)
@@ -49,8 +44,7 @@ void BaseCell::Setup()
     Fill();
 }
 
-void BaseCell::Fill()
-{
+void BaseCell::Fill() {
     if (!grid_)
         return;
     // Read-only state and italics belong to Setup: a refresh keeps them.

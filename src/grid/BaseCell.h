@@ -13,8 +13,8 @@ class GridStore;
 
 class BaseCell {
 public:
-    BaseCell(GridStore* grid, int row, int column, bool readOnly, bool bold, bool italic,
-             COLORREF textColour, COLORREF backColour);
+    BaseCell(GridStore* grid, int row, int column, bool readOnly, bool bold, bool italic, COLORREF textColour,
+             COLORREF backColour);
     virtual ~BaseCell() = default;
     BaseCell(const BaseCell&) = delete;
     BaseCell& operator=(const BaseCell&) = delete;

@@ -15,18 +15,15 @@ BaseRow::BaseRow(GridStore* grid, std::vector<std::u16string> labels, int gridRo
       editable_(editable),
       labelColumns_(static_cast<int>(labels_.size())),
       boldLabels_(boldLabels),
-      settings_(settings)
-{
+      settings_(settings) {
     lastColumn_ = firstColumn_ + labelColumns_ + valueCount - 1;
 }
 
-bool BaseRow::Validate(std::u16string&, unsigned&, bool&)
-{
+bool BaseRow::Validate(std::u16string&, unsigned&, bool&) {
     return true;
 }
 
-void BaseRow::Fill(int valueCount)
-{
+void BaseRow::Fill(int valueCount) {
     lastColumn_ = firstColumn_ + labelColumns_ + valueCount - 1;
     if (!grid_)
         return;
@@ -40,8 +37,7 @@ void BaseRow::Fill(int valueCount)
     FillValues();
 }
 
-void BaseRow::ApplyReadOnly()
-{
+void BaseRow::ApplyReadOnly() {
     if (!grid_)
         return;
     const int firstValue = GetFirstValueColumn();
@@ -57,8 +53,7 @@ void BaseRow::ApplyReadOnly()
     }
 }
 
-void BaseRow::FillLabels()
-{
+void BaseRow::FillLabels() {
     if (!grid_)
         return;
     for (int i = 0; i < labelColumns_; ++i) {
@@ -73,8 +68,7 @@ void BaseRow::FillLabels()
     }
 }
 
-bool IsPointOnFirstLabel(QPoint point, const BaseRow& row)
-{
+bool IsPointOnFirstLabel(QPoint point, const BaseRow& row) {
     if (!row.GetGrid())
         return false;
     CCellID cell = row.GetGrid()->GetCellFromPt(point, true);

@@ -18,9 +18,8 @@ class GridDocumentSettings;
 class BaseRow {
 public:
     // `valueCount` gives the first value of the last column; Fill recomputes it.
-    BaseRow(GridStore* grid, std::vector<std::u16string> labels, int gridRow, int firstColumn,
-            int valueCount, bool editable, bool boldLabels,
-            const GridDocumentSettings* settings = nullptr);
+    BaseRow(GridStore* grid, std::vector<std::u16string> labels, int gridRow, int firstColumn, int valueCount,
+            bool editable, bool boldLabels, const GridDocumentSettings* settings = nullptr);
     virtual ~BaseRow() = default;
     BaseRow(const BaseRow&) = delete;
     BaseRow& operator=(const BaseRow&) = delete;
@@ -66,8 +65,7 @@ bool IsPointOnFirstLabel(QPoint point, const BaseRow& row);
 // Whether `point` lies on the first label of any row of the list (pointers
 // or smart pointers to rows).
 template <typename Rows>
-bool IsPointOnRowLabel(QPoint point, const Rows& rows)
-{
+bool IsPointOnRowLabel(QPoint point, const Rows& rows) {
     for (const auto& row : rows) {
         if (row && IsPointOnFirstLabel(point, *row))
             return true;

@@ -8,15 +8,13 @@
 
 namespace km {
 
-BudgetDays CountBudgetDays(const Iteration* iteration)
-{
+BudgetDays CountBudgetDays(const Iteration* iteration) {
     if (!iteration)
         return {};
     return {static_cast<int>(iteration->notTrackedDay.size()), static_cast<int>(iteration->workDay.size())};
 }
 
-bool RefillToBudgetWidth(BaseRow& row, const BudgetDays& days)
-{
+bool RefillToBudgetWidth(BaseRow& row, const BudgetDays& days) {
     const int firstValue = row.GetFirstValueColumn();
     if (row.GetLastColumn() == firstValue + days.Total() - 1 || !row.GetGrid())
         return false;
@@ -25,8 +23,7 @@ bool RefillToBudgetWidth(BaseRow& row, const BudgetDays& days)
     return true;
 }
 
-void SetMoneyCell(GridStore* grid, int row, int col, const std::u16string& text, COLORREF background)
-{
+void SetMoneyCell(GridStore* grid, int row, int col, const std::u16string& text, COLORREF background) {
     if (CGridCellBase* cell = grid->GetCell(row, col)) {
         cell->SetBackColor(background);
         LogFont font = grid->GetItemFont(row, col);
@@ -37,8 +34,7 @@ void SetMoneyCell(GridStore* grid, int row, int col, const std::u16string& text,
 }
 
 void SetBudgetDayCells(GridStore* grid, int row, int firstCol, const BudgetDays& days, COLORREF background,
-                       const std::function<std::u16string(int list, int k)>& text)
-{
+                       const std::function<std::u16string(int list, int k)>& text) {
     for (int k = 1; k <= days.budgetDays; ++k)
         SetMoneyCell(grid, row, firstCol + k - 1, text(Resource::kNotTrackedDays, k), background);
     for (int k = 1; k <= days.workDays; ++k)

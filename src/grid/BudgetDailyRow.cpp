@@ -18,12 +18,9 @@ constexpr COLORREF kBackground = RGB(255, 204, 153);
 BudgetDailyRow::BudgetDailyRow(const std::u16string& label, GridStore* grid, ResourceList* resources)
     : BaseRow(grid, {label}, 3, 2, CountBudgetDays(resources ? resources->owner : nullptr).workDays, false,
               true),
-      resources_(resources)
-{
-}
+      resources_(resources) {}
 
-void BudgetDailyRow::FillValues()
-{
+void BudgetDailyRow::FillValues() {
     if (!resources_ || !grid_)
         return;
     const BudgetDays days = CountBudgetDays(resources_->owner);

@@ -8,13 +8,9 @@
 namespace km {
 
 BudgetDateRow::BudgetDateRow(const std::u16string& label, GridStore* grid, Iteration* iteration)
-    : BaseRow(grid, {label}, 0, 2, CountBudgetDays(iteration).Total(), false, false),
-      iteration_(iteration)
-{
-}
+    : BaseRow(grid, {label}, 0, 2, CountBudgetDays(iteration).Total(), false, false), iteration_(iteration) {}
 
-void BudgetDateRow::FillValues()
-{
+void BudgetDateRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const BudgetDays days = CountBudgetDays(iteration_);

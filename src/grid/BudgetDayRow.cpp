@@ -10,13 +10,9 @@
 namespace km {
 
 BudgetDayRow::BudgetDayRow(const std::u16string& label, GridStore* grid, Iteration* iteration)
-    : BaseRow(grid, {label}, 1, 2, CountBudgetDays(iteration).Total(), false, false),
-      iteration_(iteration)
-{
-}
+    : BaseRow(grid, {label}, 1, 2, CountBudgetDays(iteration).Total(), false, false), iteration_(iteration) {}
 
-void BudgetDayRow::FillValues()
-{
+void BudgetDayRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const BudgetDays days = CountBudgetDays(iteration_);

@@ -14,8 +14,7 @@ namespace {
 constexpr COLORREF kBackground = RGB(0, 255, 0);
 
 // "-" for nothing spent, else one decimal, whatever the user's locale.
-std::u16string MoneyText(float value)
-{
+std::u16string MoneyText(float value) {
     if (value == 0.0f)
         return u"-";
     char buffer[400];
@@ -29,12 +28,9 @@ std::u16string MoneyText(float value)
 BudgetSumRow::BudgetSumRow(const std::u16string& label, GridStore* grid, ResourceList* resources)
     : BaseRow(grid, {label}, 2, 2, CountBudgetDays(resources ? resources->owner : nullptr).Total(), false,
               true),
-      resources_(resources)
-{
-}
+      resources_(resources) {}
 
-void BudgetSumRow::FillValues()
-{
+void BudgetSumRow::FillValues() {
     if (!resources_ || !grid_)
         return;
     const BudgetDays days = CountBudgetDays(resources_->owner);

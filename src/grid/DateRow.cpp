@@ -10,14 +10,11 @@ namespace km {
 
 DateRow::DateRow(Iteration* iteration, int firstColumn, const std::u16string& label, GridStore* grid,
                  const GridDocumentSettings* settings)
-    : BaseRow(grid, {label}, 0, firstColumn, iteration ? iteration->GetPassedDayCount() : 0, false,
-              false, settings),
-      iteration_(iteration)
-{
-}
+    : BaseRow(grid, {label}, 0, firstColumn, iteration ? iteration->GetPassedDayCount() : 0, false, false,
+              settings),
+      iteration_(iteration) {}
 
-void DateRow::FillValues()
-{
+void DateRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const int n = iteration_->GetPassedDayCount();

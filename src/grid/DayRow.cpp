@@ -11,14 +11,10 @@ namespace km {
 
 DayRow::DayRow(Iteration* iteration, const std::u16string& label, GridStore* grid,
                const GridDocumentSettings* settings)
-    : BaseRow(grid, {label}, 1, 0, iteration ? iteration->GetPassedDayCount() : 0, false, false,
-              settings),
-      iteration_(iteration)
-{
-}
+    : BaseRow(grid, {label}, 1, 0, iteration ? iteration->GetPassedDayCount() : 0, false, false, settings),
+      iteration_(iteration) {}
 
-void DayRow::FillValues()
-{
+void DayRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const int n = iteration_->GetPassedDayCount();

@@ -11,12 +11,9 @@ namespace km {
 
 DonePerDayRow::DonePerDayRow(int valueCount, const std::u16string& label, GridStore* grid, Task* task,
                              const GridDocumentSettings* settings)
-    : BaseRow(grid, {label}, 3, 0, valueCount, false, false, settings), task_(task)
-{
-}
+    : BaseRow(grid, {label}, 3, 0, valueCount, false, false, settings), task_(task) {}
 
-void DonePerDayRow::FillValues()
-{
+void DonePerDayRow::FillValues() {
     if (!task_ || !grid_)
         return;
     const bool xp = task_->IsXP();

@@ -8,14 +8,11 @@
 
 namespace km {
 
-DonePercentRow::DonePercentRow(int valueCount, const std::u16string& label, GridStore* grid,
-                               Task* task, const GridDocumentSettings* settings)
-    : BaseRow(grid, {label}, 2, 0, valueCount, false, false, settings), task_(task)
-{
-}
+DonePercentRow::DonePercentRow(int valueCount, const std::u16string& label, GridStore* grid, Task* task,
+                               const GridDocumentSettings* settings)
+    : BaseRow(grid, {label}, 2, 0, valueCount, false, false, settings), task_(task) {}
 
-void DonePercentRow::FillValues()
-{
+void DonePercentRow::FillValues() {
     if (!task_ || !grid_)
         return;
     const bool xp = task_->IsXP();

@@ -27,75 +27,77 @@ bool reportingWarningShown = false;
 
 constexpr float kTolerance = 0.0001f;
 
-bool Differs(float a, float b)
-{
+bool Differs(float a, float b) {
     return std::fabs(a - b) > kTolerance;
 }
 
 // The UTC calendar day of a date, so that dates stored at 02:00 and at
 // 12:00 of the same day count as that day.
-int64_t CalendarDay(Date date)
-{
+int64_t CalendarDay(Date date) {
     return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
 }
 
 }  // namespace
 
-void DoneSumRow::SetFailingCell(int row, int column)
-{
+void DoneSumRow::SetFailingCell(int row, int column) {
     failingRow = row;
     failingColumn = column;
 }
 
-int DoneSumRow::FailingRow() { return failingRow; }
-int DoneSumRow::FailingColumn() { return failingColumn; }
-int DoneSumRow::FailingTaskPosition() { return failingTaskPosition; }
-void DoneSumRow::SetFailingTaskPosition(int position) { failingTaskPosition = position; }
-bool DoneSumRow::IsReportingWarningShown() { return reportingWarningShown; }
-void DoneSumRow::ResetReportingWarningForTests() { reportingWarningShown = false; }
+int DoneSumRow::FailingRow() {
+    return failingRow;
+}
+int DoneSumRow::FailingColumn() {
+    return failingColumn;
+}
+int DoneSumRow::FailingTaskPosition() {
+    return failingTaskPosition;
+}
+void DoneSumRow::SetFailingTaskPosition(int position) {
+    failingTaskPosition = position;
+}
+bool DoneSumRow::IsReportingWarningShown() {
+    return reportingWarningShown;
+}
+void DoneSumRow::ResetReportingWarningForTests() {
+    reportingWarningShown = false;
+}
 
 DoneSumRow::DoneSumRow(GridStore* grid, int valueCount, const std::u16string& label, Task* task,
                        const TaskPageControls* controls, const GridDocumentSettings* settings)
     : BaseRow(grid, {label}, 4, 0, valueCount, true, false, settings),
       task_(task),
       controls_(controls),
-      inTaskGrid_(true)
-{
+      inTaskGrid_(true) {
     SetFailingCell(-1, -1);
 }
 
-DoneSumRow::DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels,
-                       GridStore* grid, Task* task, const GridDocumentSettings* settings)
+DoneSumRow::DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels, GridStore* grid,
+                       Task* task, const GridDocumentSettings* settings)
     : BaseRow(grid, std::move(labels), gridRow, 0, valueCount, true, false, settings),
       task_(task),
       controls_(nullptr),
-      inTaskGrid_(false)
-{
+      inTaskGrid_(false) {
     SetFailingCell(-1, -1);
 }
 
-bool DoneSumRow::IsXP() const
-{
+bool DoneSumRow::IsXP() const {
     return task_ && task_->IsXP();
 }
 
-int DoneSumRow::PassedDays() const
-{
+int DoneSumRow::PassedDays() const {
     return task_ ? task_->GetPassedDayCount() : 0;
 }
 
-int DoneSumRow::FirstVisibleDay() const
-{
+int DoneSumRow::FirstVisibleDay() const {
     return FirstVisibleDayIndex(settings_, PassedDays());
 }
 
-int DoneSumRow::ColumnOfDay(int day, int first) const
-{
+int DoneSumRow::ColumnOfDay(int day, int first) const {
     return GetFirstValueColumn() + day - first;
 }
 
-void DoneSumRow::FillValues()
-{
+void DoneSumRow::FillValues() {
     if (!task_ || !grid_)
         return;
     const bool xp = IsXP();
@@ -125,8 +127,7 @@ void DoneSumRow::FillValues()
     SaveValues(false);
 }
 
-void DoneSumRow::FillLabels()
-{
+void DoneSumRow::FillLabels() {
     if (!grid_)
         return;
     const int n = PassedDays();
@@ -150,8 +151,7 @@ void DoneSumRow::FillLabels()
     }
 }
 
-void DoneSumRow::ShowReportingWarning(bool warn) const
-{
+void DoneSumRow::ShowReportingWarning(bool warn) const {
     if (!warn || reportingWarningShown || task_->isNew)
         return;
     const Iteration* iteration = task_->GetIteration();
@@ -168,8 +168,7 @@ void DoneSumRow::ShowReportingWarning(bool warn) const
     reportingWarningShown = true;
 }
 
-void DoneSumRow::RefreshEstimateLabel()
-{
+void DoneSumRow::RefreshEstimateLabel() {
     constexpr size_t kEstimateLabel = 4;
     if (inTaskGrid_ || labels_.size() <= kEstimateLabel)
         return;
@@ -180,8 +179,7 @@ void DoneSumRow::RefreshEstimateLabel()
         grid_->RedrawCell(gridRow_, col);
 }
 
-void DoneSumRow::SaveValues(bool warn)
-{
+void DoneSumRow::SaveValues(bool warn) {
     if (!task_ || !grid_)
         return;
     const bool xp = IsXP();

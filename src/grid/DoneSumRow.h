@@ -24,8 +24,8 @@ public:
     DoneSumRow(GridStore* grid, int valueCount, const std::u16string& label, Task* task,
                const TaskPageControls* controls, const GridDocumentSettings* settings = nullptr);
     // A row of a task-row block: number, name, two assignees and estimate.
-    DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels, GridStore* grid,
-               Task* task, const GridDocumentSettings* settings = nullptr);
+    DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels, GridStore* grid, Task* task,
+               const GridDocumentSettings* settings = nullptr);
 
     bool IsModified() override;
     bool Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) override;
@@ -38,8 +38,8 @@ public:
 
     // One day cell read as the row's tracking mode reads it.
     struct ParsedCell {
-        float done = 0.0f;   // X: XP running total, SCRUM work of the day
-        float toDo = 0.0f;   // Y: SCRUM only, typed or implied
+        float done = 0.0f;  // X: XP running total, SCRUM work of the day
+        float toDo = 0.0f;  // Y: SCRUM only, typed or implied
         bool hasSlash = false;
     };
     // `dayNumber` is the 1-based work day of the cell.

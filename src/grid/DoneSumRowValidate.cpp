@@ -20,27 +20,23 @@ namespace {
 
 constexpr float kTolerance = 0.0001f;
 
-bool Differs(float a, float b)
-{
+bool Differs(float a, float b) {
     return std::fabs(a - b) > kTolerance;
 }
 
-std::u16string Message(const char* templ, std::vector<MessageArg> args)
-{
+std::u16string Message(const char* templ, std::vector<MessageArg> args) {
     return FormatTranslatedMessageArgs("MessageBox", templ, args);
 }
 
 }  // namespace
 
 std::u16string FormatDoneSumMessage(const std::u16string& text1, const std::u16string& date1,
-                                    const std::u16string& text2, const std::u16string& date2)
-{
+                                    const std::u16string& text2, const std::u16string& date2) {
     return Message("Done Sum %1% for %2% is greater than Done Sum %3% for %4%.",
                    {text1, date1, text2, date2});
 }
 
-bool DoneSumRow::ParseDoneSumCell(const std::u16string& text, int dayNumber, ParsedCell& out) const
-{
+bool DoneSumRow::ParseDoneSumCell(const std::u16string& text, int dayNumber, ParsedCell& out) const {
     out = ParsedCell();
     if (!task_)
         return false;
@@ -65,8 +61,7 @@ bool DoneSumRow::ParseDoneSumCell(const std::u16string& text, int dayNumber, Par
     return true;
 }
 
-int DoneSumRow::EditedFirstCountedDay() const
-{
+int DoneSumRow::EditedFirstCountedDay() const {
     if (inTaskGrid_ && controls_ && controls_->IsChangeRequestChecked()) {
         const Iteration* iteration = task_->GetIteration();
         Date picked = 0;
@@ -76,16 +71,14 @@ int DoneSumRow::EditedFirstCountedDay() const
     return FirstCountedDay(*task_);
 }
 
-std::u16string DoneSumRow::DayText(int day, int first) const
-{
+std::u16string DoneSumRow::DayText(int day, int first) const {
     if (day >= first)
         return grid_->GetItemText(gridRow_, ColumnOfDay(day, first));
     // A day left of the shown columns: the model's total as the grid would show it.
     return FormatNumber(DayRecordAt(*task_, day).done);
 }
 
-bool DoneSumRow::IsModified()
-{
+bool DoneSumRow::IsModified() {
     if (!task_ || !grid_)
         return false;
     const bool xp = IsXP();
@@ -108,8 +101,7 @@ bool DoneSumRow::IsModified()
     return false;
 }
 
-bool DoneSumRow::ValidateChangeDate(std::u16string& message, int& firstCounted) const
-{
+bool DoneSumRow::ValidateChangeDate(std::u16string& message, int& firstCounted) const {
     const Iteration* iteration = task_->GetIteration();
     if (!iteration)
         return true;
@@ -128,8 +120,7 @@ bool DoneSumRow::ValidateChangeDate(std::u16string& message, int& firstCounted) 
     return true;
 }
 
-bool DoneSumRow::ValidateDay(int day, int first, float estimate, std::u16string& message) const
-{
+bool DoneSumRow::ValidateDay(int day, int first, float estimate, std::u16string& message) const {
     const std::u16string text = grid_->GetItemText(gridRow_, ColumnOfDay(day, first));
     // Dates are formatted only for a message: most cells pass.
     auto date = [&] { return task_->GetIteration()->FormatWorkDay(day + 1); };
@@ -158,16 +149,16 @@ bool DoneSumRow::ValidateDay(int day, int first, float estimate, std::u16string&
     }
     const std::u16string done = slash != std::u16string::npos ? text.substr(0, slash) : text;
     if (!ReadNumberText(done, value))
-        message = Message("Done Today %1% for %2% does not match format X or X/Y where X is done time "
-                          "and Y is todo time",
-                          {done, date()});
+        message = Message(
+            "Done Today %1% for %2% does not match format X or X/Y where X is done time "
+            "and Y is todo time",
+            {done, date()});
     else if (value < 0.0f)
         message = Message("Done Today %1% for %2% is negative", {done, date()});
     return message.empty();
 }
 
-bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& message) const
-{
+bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& message) const {
     const int n = PassedDays();
     const int first = FirstVisibleDayIndex(settings_, n);
     const bool lastDayOnly = IsLastDayOnlyMode(settings_);
@@ -197,8 +188,7 @@ bool DoneSumRow::ValidateIncreasingTotals(int firstCounted, std::u16string& mess
     return true;
 }
 
-bool DoneSumRow::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool DoneSumRow::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     SetFailingCell(-1, -1);
     if (!task_ || !grid_)
         return true;

@@ -5,8 +5,7 @@
 
 namespace km {
 
-void StartGridRebuild(CGridCtrl& grid, bool editable, bool dragAndDrop)
-{
+void StartGridRebuild(CGridCtrl& grid, bool editable, bool dragAndDrop) {
     grid.EnableEditing(editable);
     grid.ResetSortAndSelection();
     grid.GetDefaultCell(false, false)->SetBackColor(RGB(255, 255, 255));
@@ -14,8 +13,7 @@ void StartGridRebuild(CGridCtrl& grid, bool editable, bool dragAndDrop)
     grid.ClearSelection();
 }
 
-void SetCellBoldText(CGridCtrl& grid, int row, int col, const char16_t* text)
-{
+void SetCellBoldText(CGridCtrl& grid, int row, int col, const char16_t* text) {
     CGridCellBase* cell = grid.GetCell(row, col);
     if (!cell)
         return;

@@ -19,10 +19,9 @@ IterationGrid::IterationGrid(GridDocumentContext* context, Iteration* iteration,
       context_(context),
       iteration_(iteration),
       blocks_(iteration, this, context ? context->GetWorkTypeFilter() : -1,
-              context ? context->GetWorkStatusFilter() : 0, context)
-{
-    dateRow_ = std::make_unique<DateRow>(iteration, 4, Translator::Translate("IterationGrid", "Estimation\\Date:"),
-                                         this, context);
+              context ? context->GetWorkStatusFilter() : 0, context) {
+    dateRow_ = std::make_unique<DateRow>(
+        iteration, 4, Translator::Translate("IterationGrid", "Estimation\\Date:"), this, context);
     totalRows_.push_back(std::make_unique<IterationDonePercentRow>(iteration, this, context));
     totalRows_.push_back(std::make_unique<IterationDoneCodingPercentRow>(iteration, this, context));
     totalRows_.push_back(std::make_unique<IterationDoneTestingPercentRow>(iteration, this, context));
@@ -33,8 +32,7 @@ IterationGrid::IterationGrid(GridDocumentContext* context, Iteration* iteration,
 
 IterationGrid::~IterationGrid() = default;
 
-void IterationGrid::Rebuild()
-{
+void IterationGrid::Rebuild() {
     sizedOnce_ = false;
     scrollOnResize_ = true;
     ResetProgramGrid(*this);
@@ -54,8 +52,7 @@ void IterationGrid::Rebuild()
         ScrollToLastColumn();
 }
 
-void IterationGrid::LoadValues()
-{
+void IterationGrid::LoadValues() {
     dateRow_->FillValues();
     for (const auto& row : totalRows_)
         row->FillValues();
@@ -63,26 +60,22 @@ void IterationGrid::LoadValues()
     SizeProgramGridOnce(*this, sizedOnce_);
 }
 
-void IterationGrid::SaveValues()
-{
+void IterationGrid::SaveValues() {
     blocks_.SaveValues();
     for (const auto& row : totalRows_)
         row->FillValues();
     blocks_.FillStoryIdCells();
 }
 
-bool IterationGrid::IsModified() const
-{
+bool IterationGrid::IsModified() const {
     return blocks_.IsModified();
 }
 
-bool IterationGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool IterationGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     return blocks_.Validate(message, controlId, controlIsEdit);
 }
 
-void IterationGrid::FocusErrorCell()
-{
+void IterationGrid::FocusErrorCell() {
     if (StoryMatrixList::FailingStoryIndex() < 0 || DoneSumRow::FailingTaskPosition() < 0 ||
         DoneSumRow::FailingRow() < 0 || DoneSumRow::FailingColumn() < 0)
         return;
@@ -90,8 +83,7 @@ void IterationGrid::FocusErrorCell()
     EnsureVisible(DoneSumRow::FailingRow(), DoneSumRow::FailingColumn());
 }
 
-void IterationGrid::OnFixedColumnClick(CCellID& cell)
-{
+void IterationGrid::OnFixedColumnClick(CCellID& cell) {
     CGridCtrl::OnFixedColumnClick(cell);
     if (cell.col != 0 || !context_)
         return;
@@ -102,8 +94,7 @@ void IterationGrid::OnFixedColumnClick(CCellID& cell)
         ForgetLeftButtonDown();
 }
 
-void IterationGrid::resizeEvent(QResizeEvent* event)
-{
+void IterationGrid::resizeEvent(QResizeEvent* event) {
     CGridCtrl::resizeEvent(event);
     if (!scrollOnResize_ || viewport()->width() <= 0)
         return;
@@ -112,8 +103,7 @@ void IterationGrid::resizeEvent(QResizeEvent* event)
         ScrollToLastColumn();
 }
 
-void IterationGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown)
-{
+void IterationGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown) {
     CGridCtrl::OnMouseMove(point, leftDown, rightDown);
     // After the grid's own handling, which gives its cells their cursor.
     if (blocks_.IsPointOnLink(point))

@@ -19,25 +19,21 @@ constexpr int32_t kAllWork = -1;
 constexpr int32_t kCoding = 1;
 constexpr int32_t kTesting = 2;
 
-int PassedDays(const Iteration* iteration)
-{
+int PassedDays(const Iteration* iteration) {
     return iteration ? iteration->GetPassedDayCount() : 0;
 }
 
-std::u16string Label(const char* text)
-{
+std::u16string Label(const char* text) {
     return Translator::Translate("IterationGrid", text);
 }
 
-std::u16string PerDayLabel(const Iteration* iteration, const char* xp, const char* scrum)
-{
+std::u16string PerDayLabel(const Iteration* iteration, const char* xp, const char* scrum) {
     return Label(iteration && iteration->IsXP() ? xp : scrum);
 }
 
 }  // namespace
 
-int CountDaysWithoutScope(const Iteration& iteration)
-{
+int CountDaysWithoutScope(const Iteration& iteration) {
     int k = 0;
     for (Date day : iteration.workDay) {
         if (iteration.HasTaskIssuedBy(day))
@@ -52,12 +48,9 @@ IterationPercentRow::IterationPercentRow(Iteration* iteration, int32_t workType,
                                          const GridDocumentSettings* settings)
     : BaseRow(grid, {label}, gridRow, kLabelColumn, PassedDays(iteration), false, false, settings),
       iteration_(iteration),
-      workType_(workType)
-{
-}
+      workType_(workType) {}
 
-void IterationPercentRow::FillValues()
-{
+void IterationPercentRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const int n = PassedDays(iteration_);
@@ -81,12 +74,9 @@ IterationPerDayRow::IterationPerDayRow(Iteration* iteration, int32_t workType, i
                                        const GridDocumentSettings* settings)
     : BaseRow(grid, {label}, gridRow, kLabelColumn, PassedDays(iteration), false, false, settings),
       iteration_(iteration),
-      workType_(workType)
-{
-}
+      workType_(workType) {}
 
-void IterationPerDayRow::FillValues()
-{
+void IterationPerDayRow::FillValues() {
     if (!iteration_ || !grid_)
         return;
     const int n = PassedDays(iteration_);
@@ -126,41 +116,29 @@ void IterationPerDayRow::FillValues()
 
 IterationDonePercentRow::IterationDonePercentRow(Iteration* iteration, GridStore* grid,
                                                  const GridDocumentSettings* settings)
-    : IterationPercentRow(iteration, kAllWork, 1, Label("Done %:"), grid, settings)
-{
-}
+    : IterationPercentRow(iteration, kAllWork, 1, Label("Done %:"), grid, settings) {}
 
 IterationDoneCodingPercentRow::IterationDoneCodingPercentRow(Iteration* iteration, GridStore* grid,
                                                              const GridDocumentSettings* settings)
-    : IterationPercentRow(iteration, kCoding, 2, Label("Coded %:"), grid, settings)
-{
-}
+    : IterationPercentRow(iteration, kCoding, 2, Label("Coded %:"), grid, settings) {}
 
 IterationDoneTestingPercentRow::IterationDoneTestingPercentRow(Iteration* iteration, GridStore* grid,
                                                                const GridDocumentSettings* settings)
-    : IterationPercentRow(iteration, kTesting, 3, Label("Tested %:"), grid, settings)
-{
-}
+    : IterationPercentRow(iteration, kTesting, 3, Label("Tested %:"), grid, settings) {}
 
 IterationDonePerDayRow::IterationDonePerDayRow(Iteration* iteration, GridStore* grid,
                                                const GridDocumentSettings* settings)
     : IterationPerDayRow(iteration, kAllWork, 4, PerDayLabel(iteration, "Done:", "Done today/to do:"), grid,
-                         settings)
-{
-}
+                         settings) {}
 
 IterationDonePerDayCodingRow::IterationDonePerDayCodingRow(Iteration* iteration, GridStore* grid,
                                                            const GridDocumentSettings* settings)
     : IterationPerDayRow(iteration, kCoding, 5, PerDayLabel(iteration, "Coded:", "Coded today/to do:"), grid,
-                         settings)
-{
-}
+                         settings) {}
 
 IterationDonePerDayTestingRow::IterationDonePerDayTestingRow(Iteration* iteration, GridStore* grid,
                                                              const GridDocumentSettings* settings)
     : IterationPerDayRow(iteration, kTesting, 6, PerDayLabel(iteration, "Tested:", "Tested today/to do:"),
-                         grid, settings)
-{
-}
+                         grid, settings) {}
 
 }  // namespace km

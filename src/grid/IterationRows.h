@@ -40,12 +40,14 @@ public:
 
 class IterationDoneCodingPercentRow final : public IterationPercentRow {
 public:
-    IterationDoneCodingPercentRow(Iteration* iteration, GridStore* grid, const GridDocumentSettings* settings);
+    IterationDoneCodingPercentRow(Iteration* iteration, GridStore* grid,
+                                  const GridDocumentSettings* settings);
 };
 
 class IterationDoneTestingPercentRow final : public IterationPercentRow {
 public:
-    IterationDoneTestingPercentRow(Iteration* iteration, GridStore* grid, const GridDocumentSettings* settings);
+    IterationDoneTestingPercentRow(Iteration* iteration, GridStore* grid,
+                                   const GridDocumentSettings* settings);
 };
 
 class IterationDonePerDayRow final : public IterationPerDayRow {
@@ -60,7 +62,8 @@ public:
 
 class IterationDonePerDayTestingRow final : public IterationPerDayRow {
 public:
-    IterationDonePerDayTestingRow(Iteration* iteration, GridStore* grid, const GridDocumentSettings* settings);
+    IterationDonePerDayTestingRow(Iteration* iteration, GridStore* grid,
+                                  const GridDocumentSettings* settings);
 };
 
 // The number of leading work days on which no task of the iteration is in

@@ -4,24 +4,22 @@
 #include "grid/control/GridValueHelpers.h"
 #include "model/TaskText.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace km {
 namespace {
 
-locale_t CLocale()
-{
+locale_t CLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return c;
 }
 
-std::string PointsForCommas(const std::u16string& text)
-{
+std::string PointsForCommas(const std::u16string& text) {
     std::string narrow = WideToUtf8(text);
     for (char& c : narrow) {
         if (c == ',')
@@ -32,8 +30,7 @@ std::string PointsForCommas(const std::u16string& text)
 
 }  // namespace
 
-bool ReadNumberText(const std::u16string& text, float& value)
-{
+bool ReadNumberText(const std::u16string& text, float& value) {
     if (!IsNumberText(text))
         return false;
     const double read = strtod_l(PointsForCommas(text).c_str(), nullptr, CLocale());
@@ -43,8 +40,7 @@ bool ReadNumberText(const std::u16string& text, float& value)
     return true;
 }
 
-float ReadLeadingNumber(const std::u16string& text)
-{
+float ReadLeadingNumber(const std::u16string& text) {
     const double read = strtod_l(PointsForCommas(text).c_str(), nullptr, CLocale());
     if (std::isnan(read))
         return 0.0f;
@@ -54,8 +50,7 @@ float ReadLeadingNumber(const std::u16string& text)
     return static_cast<float>(read);
 }
 
-std::u16string FormatHours(float value)
-{
+std::u16string FormatHours(float value) {
     const std::string format = WideToUtf8(HoursFormat());
     char buffer[64];
     locale_t previous = uselocale(CLocale());

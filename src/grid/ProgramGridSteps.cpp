@@ -6,8 +6,7 @@
 
 namespace km {
 
-void ResetProgramGrid(CGridCtrl& grid)
-{
+void ResetProgramGrid(CGridCtrl& grid) {
     grid.SetRowCount(0);
     grid.SetColumnCount(0);
     grid.SetFixedRowCount(0);
@@ -20,8 +19,7 @@ void ResetProgramGrid(CGridCtrl& grid)
     grid.ClearSelection();
 }
 
-void SizeProgramGridOnce(CGridCtrl& grid, bool& sizedOnce)
-{
+void SizeProgramGridOnce(CGridCtrl& grid, bool& sizedOnce) {
     if (sizedOnce)
         return;
     grid.SetAutoSizeStyle(GVS_DATA);
@@ -32,8 +30,7 @@ void SizeProgramGridOnce(CGridCtrl& grid, bool& sizedOnce)
     sizedOnce = true;
 }
 
-void WriteColumnTitles(CGridCtrl& grid, int row, const std::u16string (&titles)[4])
-{
+void WriteColumnTitles(CGridCtrl& grid, int row, const std::u16string (&titles)[4]) {
     for (int col = 0; col < 4; ++col)
         grid.SetItemTextPlain(row, col, titles[col]);
 }

@@ -20,44 +20,37 @@ constexpr COLORREF kLight = RGB(240, 240, 255);
 constexpr COLORREF kRed = RGB(235, 0, 0);
 constexpr int kColumns = 6;
 
-void Cell(GridStore* grid, int row, int col, const std::u16string& text, COLORREF back)
-{
+void Cell(GridStore* grid, int row, int col, const std::u16string& text, COLORREF back) {
     grid->SetItemText(row, col, text);
     if (CGridCellBase* cell = grid->GetCell(row, col))
         cell->SetBackColor(back);
 }
 
-std::u16string DateText(Date date, bool present)
-{
+std::u16string DateText(Date date, bool present) {
     return present ? FormatShortDate(date, "%d %b %Y") : std::u16string(u"-");
 }
 
-int BudgetDays(const Iteration& iteration)
-{
+int BudgetDays(const Iteration& iteration) {
     return iteration.GetWorkDayCount() + static_cast<int>(iteration.notTrackedDay.size());
 }
 
-double IterationBudget(const Iteration& iteration)
-{
-    return iteration.resources ? iteration.resources->GetBudget(Resource::kWorkDays, iteration.GetWorkDayCount())
-                               : 0.0;
+double IterationBudget(const Iteration& iteration) {
+    return iteration.resources
+               ? iteration.resources->GetBudget(Resource::kWorkDays, iteration.GetWorkDayCount())
+               : 0.0;
 }
 
 }  // namespace
 
-std::u16string ProjectBudgetMoneyText(double value)
-{
+std::u16string ProjectBudgetMoneyText(double value) {
     const std::u16string text = FormatFixed(value, 1);
     return value != 0.0 ? u"$" + text : text;
 }
 
 ProjectBudgetRow::ProjectBudgetRow(GridStore* grid, int gridRow, int firstColumn, Iteration* iteration)
-    : BaseRow(grid, {}, gridRow, firstColumn, kColumns, false, false), iteration_(iteration)
-{
-}
+    : BaseRow(grid, {}, gridRow, firstColumn, kColumns, false, false), iteration_(iteration) {}
 
-void ProjectBudgetRow::FillValues()
-{
+void ProjectBudgetRow::FillValues() {
     if (!grid_ || !iteration_)
         return;
     const int row = gridRow_;
@@ -85,8 +78,8 @@ void ProjectBudgetRow::FillValues()
         cell->SetData(static_cast<intptr_t>(last));
 
     Cell(grid_, row, col + 3, Utf8ToWide(std::to_string(BudgetDays(*iteration_))), kLight);
-    Cell(grid_, row, col + 4, FormatNumber(iteration_->resources ? iteration_->resources->GetTotalManDays() : 0.0f),
-         kDark);
+    Cell(grid_, row, col + 4,
+         FormatNumber(iteration_->resources ? iteration_->resources->GetTotalManDays() : 0.0f), kDark);
     Cell(grid_, row, col + 5, ProjectBudgetMoneyText(IterationBudget(*iteration_)), kLight);
     for (int c : {col + 4, col + 5}) {
         if (CGridCellBase* cell = grid_->GetCell(row, c))
@@ -95,12 +88,9 @@ void ProjectBudgetRow::FillValues()
 }
 
 ProjectBudgetTotalRow::ProjectBudgetTotalRow(GridStore* grid, Project* project)
-    : BaseRow(grid, {}, 1, 0, 0, false, true), project_(project)
-{
-}
+    : BaseRow(grid, {}, 1, 0, 0, false, true), project_(project) {}
 
-void ProjectBudgetTotalRow::FillValues()
-{
+void ProjectBudgetTotalRow::FillValues() {
     if (!grid_ || !project_)
         return;
     int64_t days = 0;

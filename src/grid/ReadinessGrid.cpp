@@ -17,12 +17,9 @@ constexpr int kColumns = 5;
 
 ReadinessGrid::ReadinessGrid(Iteration* iteration, StoryLinkHandler onStoryLink, QWidget* parent,
                              std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration), onStoryLink_(std::move(onStoryLink))
-{
-}
+    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration), onStoryLink_(std::move(onStoryLink)) {}
 
-void ReadinessGrid::Rebuild()
-{
+void ReadinessGrid::Rebuild() {
     StartGridRebuild(*this, true, true);
     SetRowCount(1);
     SetColumnCount(kColumns);
@@ -48,24 +45,21 @@ void ReadinessGrid::Rebuild()
     SetSortOnHeaderClick(true);
 }
 
-void ReadinessGrid::LoadValues()
-{
+void ReadinessGrid::LoadValues() {
     for (const auto& row : rows_)
         row->FillValues();
     SortItems(&CGridCtrl::ComparePercentText, 4, false);
     AutoSize(GVS_BOTH);
 }
 
-Story* ReadinessGrid::FindStoryAtRow(int row) const
-{
+Story* ReadinessGrid::FindStoryAtRow(int row) const {
     if (row < GetFixedRowCount() || row >= GetRowCount())
         return nullptr;
     const CGridCellBase* cell = GetCell(row, 0);
     return cell ? reinterpret_cast<Story*>(cell->GetData()) : nullptr;
 }
 
-void ReadinessGrid::OnFixedColumnClick(CCellID& cell)
-{
+void ReadinessGrid::OnFixedColumnClick(CCellID& cell) {
     CGridCtrl::OnFixedColumnClick(cell);
     if (cell.col != 0 || !onStoryLink_)
         return;
@@ -75,8 +69,7 @@ void ReadinessGrid::OnFixedColumnClick(CCellID& cell)
     }
 }
 
-void ReadinessGrid::mouseMoveEvent(QMouseEvent* event)
-{
+void ReadinessGrid::mouseMoveEvent(QMouseEvent* event) {
     CGridCtrl::mouseMoveEvent(event);
     // After the grid's own cursor choice, which would take the hand back.
     if (GetMouseMode() == MOUSE_NOTHING && IsPointOnRowLabel(event->position().toPoint(), rows_))

@@ -12,12 +12,9 @@ ReadinessRow::ReadinessRow(GridStore* grid, int gridRow, int firstColumn, Story*
       idCell_(std::make_unique<StoryIDCell>(grid, gridRow, firstColumn, true, true, false, RGB(0, 0, 128),
                                             RGB(235, 235, 250), story)),
       nameCell_(std::make_unique<StoryNameCell>(grid, gridRow, firstColumn + 1, true, true, false,
-                                                RGB(0, 0, 128), RGB(240, 240, 255), story))
-{
-}
+                                                RGB(0, 0, 128), RGB(240, 240, 255), story)) {}
 
-void ReadinessRow::FillValues()
-{
+void ReadinessRow::FillValues() {
     if (!story_ || !grid_)
         return;
     idCell_->Setup();

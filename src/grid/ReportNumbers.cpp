@@ -7,8 +7,7 @@
 namespace km {
 namespace {
 
-std::u16string Format(double value, std::chars_format format, int precision)
-{
+std::u16string Format(double value, std::chars_format format, int precision) {
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     if (result.ec != std::errc())
@@ -18,13 +17,11 @@ std::u16string Format(double value, std::chars_format format, int precision)
 
 }  // namespace
 
-std::u16string FormatSignificant(double value, int digits)
-{
+std::u16string FormatSignificant(double value, int digits) {
     return Format(value, std::chars_format::general, digits);
 }
 
-std::u16string FormatFixed(double value, int decimals)
-{
+std::u16string FormatFixed(double value, int decimals) {
     return Format(value, std::chars_format::fixed, decimals);
 }
 

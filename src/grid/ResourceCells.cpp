@@ -17,26 +17,22 @@ namespace {
 
 constexpr const char* kContext = "ResourceGrid";
 
-const WorkTypeList* WorkTypesOf(const Resource* resource)
-{
+const WorkTypeList* WorkTypesOf(const Resource* resource) {
     const Project* project = resource ? resource->GetProject() : nullptr;
     return project ? project->workTypes.get() : nullptr;
 }
 
-bool IsBlank(char16_t c)
-{
+bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 }  // namespace
 
-bool IsRateText(const std::u16string& text)
-{
+bool IsRateText(const std::u16string& text) {
     return IsMoneyText(text);
 }
 
-float ReadRateText(const std::u16string& text)
-{
+float ReadRateText(const std::u16string& text) {
     size_t start = 0;
     while (start < text.size() && (IsBlank(text[start]) || text[start] == u'$'))
         ++start;
@@ -44,12 +40,10 @@ float ReadRateText(const std::u16string& text)
 }
 
 RateCell::RateCell(GridStore* grid, int row, int column, Resource* resource)
-    : BaseCell(grid, row, column, false, true, false, RGB(255, 0, 0), RGB(204, 204, 255)), resource_(resource)
-{
-}
+    : BaseCell(grid, row, column, false, true, false, RGB(255, 0, 0), RGB(204, 204, 255)),
+      resource_(resource) {}
 
-bool RateCell::IsModified()
-{
+bool RateCell::IsModified() {
     const std::u16string text = grid_->GetItemText(row_, column_);
     if (!IsRateText(text))
         return true;
@@ -58,8 +52,7 @@ bool RateCell::IsModified()
     return ReadRateText(text) != ReadRateText(FormatNumber(resource_->rate));
 }
 
-bool RateCell::Validate(std::u16string& message, unsigned&, bool&)
-{
+bool RateCell::Validate(std::u16string& message, unsigned&, bool&) {
     const std::u16string text = grid_->GetItemText(row_, column_);
     if (!IsRateText(text)) {
         message = Translator::Translate(kContext, "Wrong format for Hourly Rate");
@@ -73,40 +66,34 @@ bool RateCell::Validate(std::u16string& message, unsigned&, bool&)
     return true;
 }
 
-void RateCell::Fill()
-{
+void RateCell::Fill() {
     if (!grid_ || !resource_)
         return;
     BaseCell::Fill();
     grid_->SetItemText(row_, column_, FormatNumber(resource_->rate));
 }
 
-void RateCell::SaveValue()
-{
+void RateCell::SaveValue() {
     // An untouched cell keeps the stored rate with all its decimals.
     if (grid_ && resource_ && IsModified())
         resource_->SetRate(ReadRateText(grid_->GetItemText(row_, column_)));
 }
 
 ResourceTypeCell::ResourceTypeCell(GridStore* grid, int row, int column, Resource* resource)
-    : BaseCell(grid, row, column, false, false, false, RGB(0, 0, 0), RGB(255, 255, 224)), resource_(resource)
-{
-}
+    : BaseCell(grid, row, column, false, false, false, RGB(0, 0, 0), RGB(255, 255, 224)),
+      resource_(resource) {}
 
-bool ResourceTypeCell::SelectedType(int32_t& id) const
-{
+bool ResourceTypeCell::SelectedType(int32_t& id) const {
     const WorkTypeList* types = WorkTypesOf(resource_);
     return types && types->FindIdByName(WideToUtf8(grid_->GetItemText(row_, column_)), id);
 }
 
-bool ResourceTypeCell::IsModified()
-{
+bool ResourceTypeCell::IsModified() {
     int32_t id = 0;
     return SelectedType(id) && id != resource_->type;
 }
 
-void ResourceTypeCell::Fill()
-{
+void ResourceTypeCell::Fill() {
     if (!grid_ || !resource_)
         return;
     CGridCellBase* cell = grid_->GetCell(row_, column_);
@@ -134,8 +121,7 @@ void ResourceTypeCell::Fill()
     grid_->SetItemTextPlain(row_, column_, current);
 }
 
-void ResourceTypeCell::SaveValue()
-{
+void ResourceTypeCell::SaveValue() {
     int32_t id = 0;
     if (!SelectedType(id) || id == resource_->type)
         return;

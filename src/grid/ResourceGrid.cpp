@@ -14,18 +14,16 @@ constexpr const char* kContext = "ResourceGrid";
 
 }  // namespace
 
-ResourceGrid::ResourceGrid(ResourceList* resources, QWidget* parent, std::shared_ptr<const TextMeasurer> measurer)
+ResourceGrid::ResourceGrid(ResourceList* resources, QWidget* parent,
+                           std::shared_ptr<const TextMeasurer> measurer)
     : CGridCtrl(parent, std::move(measurer)),
       resources_(resources),
       dateRow_(Translator::Translate(kContext, "Date:"), this, resources ? resources->owner : nullptr),
       dayRow_(Translator::Translate(kContext, "Work day:"), this, resources ? resources->owner : nullptr),
       sumRow_(Translator::Translate(kContext, "Sum Budget:"), this, resources),
-      dailyRow_(Translator::Translate(kContext, "Hourly Rate\\Daily Budget:"), this, resources)
-{
-}
+      dailyRow_(Translator::Translate(kContext, "Hourly Rate\\Daily Budget:"), this, resources) {}
 
-void ResourceGrid::Rebuild()
-{
+void ResourceGrid::Rebuild() {
     StartGridRebuild(*this, true, true);
     const Iteration* iteration = resources_ ? resources_->owner : nullptr;
     const int workDays = iteration ? iteration->GetWorkDayCount() : 0;
@@ -55,8 +53,7 @@ void ResourceGrid::Rebuild()
     SetCellBoldText(*this, 3, 1, Translator::Translate(kContext, "Resource Type").c_str());
 }
 
-void ResourceGrid::LoadValues()
-{
+void ResourceGrid::LoadValues() {
     dateRow_.FillValues();
     dayRow_.FillValues();
     sumRow_.FillValues();
@@ -66,8 +63,7 @@ void ResourceGrid::LoadValues()
     AutoSize();
 }
 
-bool ResourceGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool ResourceGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     FailedRowIndex = -1;
     for (size_t i = 0; i < rows_.size(); ++i) {
         std::u16string rowMessage;
@@ -84,8 +80,7 @@ bool ResourceGrid::Validate(std::u16string& message, unsigned& controlId, bool& 
     return true;
 }
 
-bool ResourceGrid::IsModified()
-{
+bool ResourceGrid::IsModified() {
     for (const auto& row : rows_) {
         if (row->IsModified())
             return true;
@@ -93,15 +88,13 @@ bool ResourceGrid::IsModified()
     return false;
 }
 
-void ResourceGrid::SaveValues()
-{
+void ResourceGrid::SaveValues() {
     for (const auto& row : rows_)
         row->SaveValues();
     LoadValues();
 }
 
-Resource* ResourceGrid::GetFocusedResource() const
-{
+Resource* ResourceGrid::GetFocusedResource() const {
     const CCellID focus = GetFocusCell();
     if (!IsValid(focus))
         return nullptr;

@@ -17,8 +17,7 @@ constexpr unsigned kGridControl = 1023;
 
 // The number a valid man-days text saves, and the number the model's value
 // shows as: both are compared as the user sees them.
-float ShownManDays(float value)
-{
+float ShownManDays(float value) {
     float shown = 0.0f;
     return ReadNumberText(FormatNumber(value), shown) ? shown : value;
 }
@@ -31,20 +30,17 @@ ResourceRow::ResourceRow(GridStore* grid, int gridRow, int firstColumn, int work
       resource_(resource),
       rateCell_(std::make_unique<RateCell>(grid, gridRow, firstColumn + 2, resource)),
       typeCell_(std::make_unique<ResourceTypeCell>(grid, gridRow, firstColumn + 1, resource)),
-      firstManDaysColumn_(firstColumn + GetLabelColumns() + 2)
-{
+      firstManDaysColumn_(firstColumn + GetLabelColumns() + 2) {
     ResourceGrid::FailedCellRow = -1;
     ResourceGrid::FailedCellColumn = -1;
 }
 
-int ResourceRow::ListColumn(int list) const
-{
+int ResourceRow::ListColumn(int list) const {
     return list == Resource::kNotTrackedDays ? firstManDaysColumn_
                                              : firstManDaysColumn_ + ListCount(Resource::kNotTrackedDays);
 }
 
-int ResourceRow::ListCount(int list) const
-{
+int ResourceRow::ListCount(int list) const {
     const Iteration* iteration = resource_ ? resource_->GetIteration() : nullptr;
     if (!iteration)
         return 0;
@@ -52,8 +48,7 @@ int ResourceRow::ListCount(int list) const
                                                               : iteration->workDay.size());
 }
 
-void ResourceRow::FillValues()
-{
+void ResourceRow::FillValues() {
     if (!grid_ || !resource_)
         return;
     typeCell_->Setup();
@@ -74,8 +69,7 @@ void ResourceRow::FillValues()
     }
 }
 
-bool ResourceRow::IsManDaysModified(int list)
-{
+bool ResourceRow::IsManDaysModified(int list) {
     if (!grid_ || !grid_->HasWindow())
         return false;
     const int first = ListColumn(list);
@@ -89,14 +83,12 @@ bool ResourceRow::IsManDaysModified(int list)
     return false;
 }
 
-bool ResourceRow::IsModified()
-{
+bool ResourceRow::IsModified() {
     return typeCell_->IsModified() || rateCell_->IsModified() ||
            IsManDaysModified(Resource::kNotTrackedDays) || IsManDaysModified(Resource::kWorkDays);
 }
 
-bool ResourceRow::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool ResourceRow::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     message.clear();
     controlId = kGridControl;
     controlIsEdit = false;
@@ -112,8 +104,7 @@ bool ResourceRow::Validate(std::u16string& message, unsigned& controlId, bool& c
 }
 
 bool ResourceRow::ValidateManDays(int list, std::u16string& message, unsigned& controlId,
-                                  bool& controlIsEdit)
-{
+                                  bool& controlIsEdit) {
     ResourceGrid::FailedCellRow = -1;
     ResourceGrid::FailedCellColumn = -1;
     message.clear();
@@ -144,8 +135,7 @@ bool ResourceRow::ValidateManDays(int list, std::u16string& message, unsigned& c
     return true;
 }
 
-void ResourceRow::SaveValues()
-{
+void ResourceRow::SaveValues() {
     if (!grid_ || !resource_)
         return;
     typeCell_->SaveValue();

@@ -11,8 +11,7 @@ namespace {
 
 constexpr const char* kContext = "StatusTable";
 
-COLORREF ColumnBackground(int col)
-{
+COLORREF ColumnBackground(int col) {
     return col % 2 == 1 ? RGB(235, 235, 250) : RGB(240, 240, 255);
 }
 
@@ -20,12 +19,9 @@ COLORREF ColumnBackground(int col)
 
 StatusGrid::StatusGrid(Project* project, Iteration* iteration, Story* story, QWidget* parent,
                        std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), project_(project), iteration_(iteration), story_(story)
-{
-}
+    : CGridCtrl(parent, std::move(measurer)), project_(project), iteration_(iteration), story_(story) {}
 
-void StatusGrid::Setup()
-{
+void StatusGrid::Setup() {
     SetRowCount(0);
     SetColumnCount(0);
     SetFixedRowCount(0);
@@ -54,8 +50,7 @@ void StatusGrid::Setup()
     EnableThemedBorder(true);
 }
 
-StatusGrid::Figures StatusGrid::FiguresOf(int32_t workType) const
-{
+StatusGrid::Figures StatusGrid::FiguresOf(int32_t workType) const {
     Figures f;
     if (project_) {
         f.initial = project_->GetTotalScope(workType);
@@ -85,8 +80,7 @@ StatusGrid::Figures StatusGrid::FiguresOf(int32_t workType) const
     return f;
 }
 
-void StatusGrid::Fill()
-{
+void StatusGrid::Fill() {
     static constexpr int32_t kWorkTypes[] = {1, 2, -1};
     for (int row = 1; row <= 3; ++row) {
         const Figures f = FiguresOf(kWorkTypes[row - 1]);
@@ -104,8 +98,7 @@ void StatusGrid::Fill()
         Refresh();
 }
 
-void StatusGrid::resizeEvent(QResizeEvent* event)
-{
+void StatusGrid::resizeEvent(QResizeEvent* event) {
     CGridCtrl::resizeEvent(event);
     if (GetRowCount() == 0)
         return;

@@ -8,8 +8,7 @@
 
 namespace km {
 
-StoryDayFigures ComputeStoryDayFigures(const Story& story, int32_t workType, int passedDays)
-{
+StoryDayFigures ComputeStoryDayFigures(const Story& story, int32_t workType, int passedDays) {
     const int n = std::max(passedDays, 0);
     const bool xp = story.IsXP();
     StoryDayFigures f;

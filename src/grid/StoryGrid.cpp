@@ -16,10 +16,10 @@ namespace km {
 
 StoryGrid::StoryGrid(GridDocumentContext* context, Story* story, QWidget* parent,
                      std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), context_(context), story_(story)
-{
-    dateRow_ = std::make_unique<DateRow>(story ? story->owner : nullptr, 4,
-                                         Translator::Translate("StoryGrid", "Estimation\\Date:"), this, context);
+    : CGridCtrl(parent, std::move(measurer)), context_(context), story_(story) {
+    dateRow_ =
+        std::make_unique<DateRow>(story ? story->owner : nullptr, 4,
+                                  Translator::Translate("StoryGrid", "Estimation\\Date:"), this, context);
     totalRows_.push_back(std::make_unique<StoryDoneCodingPercentRow>(story, this, context));
     totalRows_.push_back(std::make_unique<StoryDoneTestingPercentRow>(story, this, context));
     totalRows_.push_back(std::make_unique<StoryDonePerDayRow>(story, this, context));
@@ -32,8 +32,7 @@ StoryGrid::StoryGrid(GridDocumentContext* context, Story* story, QWidget* parent
 
 StoryGrid::~StoryGrid() = default;
 
-void StoryGrid::Rebuild()
-{
+void StoryGrid::Rebuild() {
     sizedOnce_ = false;
     scrollOnResize_ = true;
     ResetProgramGrid(*this);
@@ -45,17 +44,15 @@ void StoryGrid::Rebuild()
     block_->Fill();
     SetFixedRowCount(kFixedRows);
     SetFixedColumnCount(kFixedColumns);
-    const std::u16string titles[4] = {Translator::Translate("StoryGrid", "Task#"),
-                                      Translator::Translate("StoryGrid", "Task Name"),
-                                      Translator::Translate("Common", "Assigned 1"),
-                                      Translator::Translate("Common", "Assigned 2")};
+    const std::u16string titles[4] = {
+        Translator::Translate("StoryGrid", "Task#"), Translator::Translate("StoryGrid", "Task Name"),
+        Translator::Translate("Common", "Assigned 1"), Translator::Translate("Common", "Assigned 2")};
     WriteColumnTitles(*this, kFixedRows - 1, titles);
     if (GetRowCount() > 0 && GetColumnCount() > 0)
         ScrollToLastColumn();
 }
 
-void StoryGrid::LoadValues()
-{
+void StoryGrid::LoadValues() {
     dateRow_->FillValues();
     totalRows_[0]->FillValues();
     totalRows_[1]->FillValues();
@@ -65,8 +62,7 @@ void StoryGrid::LoadValues()
     SizeProgramGridOnce(*this, sizedOnce_);
 }
 
-bool StoryGrid::IsModified() const
-{
+bool StoryGrid::IsModified() const {
     for (const auto& row : block_->GetTaskRows().rows) {
         if (row->IsModified())
             return true;
@@ -74,28 +70,25 @@ bool StoryGrid::IsModified() const
     return false;
 }
 
-bool StoryGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool StoryGrid::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     return ValidateTaskRows(block_->GetTaskRows(), message, controlId, controlIsEdit);
 }
 
-void StoryGrid::SaveValues()
-{
+void StoryGrid::SaveValues() {
     for (const auto& row : block_->GetTaskRows().rows)
         row->SaveValues(true);
     LoadValues();
 }
 
-void StoryGrid::FocusErrorCell()
-{
-    if (DoneSumRow::FailingTaskPosition() < 0 || DoneSumRow::FailingRow() < 0 || DoneSumRow::FailingColumn() < 0)
+void StoryGrid::FocusErrorCell() {
+    if (DoneSumRow::FailingTaskPosition() < 0 || DoneSumRow::FailingRow() < 0 ||
+        DoneSumRow::FailingColumn() < 0)
         return;
     SetFocusCell(DoneSumRow::FailingRow(), DoneSumRow::FailingColumn());
     EnsureVisible(DoneSumRow::FailingRow(), DoneSumRow::FailingColumn());
 }
 
-void StoryGrid::OnFixedColumnClick(CCellID& cell)
-{
+void StoryGrid::OnFixedColumnClick(CCellID& cell) {
     CGridCtrl::OnFixedColumnClick(cell);
     if (cell.col != 0 || !context_)
         return;
@@ -108,8 +101,7 @@ void StoryGrid::OnFixedColumnClick(CCellID& cell)
     }
 }
 
-void StoryGrid::resizeEvent(QResizeEvent* event)
-{
+void StoryGrid::resizeEvent(QResizeEvent* event) {
     CGridCtrl::resizeEvent(event);
     if (!scrollOnResize_ || viewport()->width() <= 0)
         return;
@@ -118,8 +110,7 @@ void StoryGrid::resizeEvent(QResizeEvent* event)
         ScrollToLastColumn();
 }
 
-void StoryGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown)
-{
+void StoryGrid::OnMouseMove(QPoint point, bool leftDown, bool rightDown) {
     CGridCtrl::OnMouseMove(point, leftDown, rightDown);
     // After the grid's own handling, which gives its cells their cursor.
     if (IsPointOnRowLabel(point, block_->GetTaskRows().rows))

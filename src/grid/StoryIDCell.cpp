@@ -11,12 +11,9 @@ namespace km {
 
 StoryIDCell::StoryIDCell(GridStore* grid, int row, int column, bool readOnly, bool bold, bool italic,
                          COLORREF textColour, COLORREF backColour, Story* story)
-    : BaseCell(grid, row, column, readOnly, bold, italic, textColour, backColour), story_(story)
-{
-}
+    : BaseCell(grid, row, column, readOnly, bold, italic, textColour, backColour), story_(story) {}
 
-void StoryIDCell::Fill()
-{
+void StoryIDCell::Fill() {
     if (!grid_ || !story_)
         return;
     BaseCell::Fill();

@@ -18,8 +18,7 @@ constexpr COLORREF kNameBackground = RGB(240, 240, 255);
 
 StoryMatrix::StoryMatrix(Story* story, unsigned flags, int storyRow, GridStore* grid, int firstTaskRow,
                          int32_t workTypeFilter, int workStatusFilter, const GridDocumentSettings* settings)
-    : grid_(grid), story_(story), settings_(settings)
-{
+    : grid_(grid), story_(story), settings_(settings) {
     if (flags & kWithStoryCells) {
         idCell_ = std::make_unique<StoryIDCell>(grid, storyRow, 0, true, true, false, kStoryTextColour,
                                                 kIdBackground, story);
@@ -32,13 +31,11 @@ StoryMatrix::StoryMatrix(Story* story, unsigned flags, int storyRow, GridStore* 
 
 StoryMatrix::~StoryMatrix() = default;
 
-int StoryMatrix::GetStoryRow() const
-{
+int StoryMatrix::GetStoryRow() const {
     return percentRow_->GetGridRow();
 }
 
-void StoryMatrix::Fill()
-{
+void StoryMatrix::Fill() {
     if (idCell_)
         idCell_->Setup();
     if (nameCell_)
@@ -48,8 +45,7 @@ void StoryMatrix::Fill()
     FillTaskRows(taskRows_);
 }
 
-void StoryMatrix::FillValues()
-{
+void StoryMatrix::FillValues() {
     if (idCell_)
         idCell_->Fill();
     if (nameCell_)
@@ -59,8 +55,7 @@ void StoryMatrix::FillValues()
         row->FillValues();
 }
 
-void StoryMatrix::FillStoryIdCell()
-{
+void StoryMatrix::FillStoryIdCell() {
     if (idCell_)
         idCell_->Fill();
 }

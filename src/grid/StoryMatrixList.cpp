@@ -15,20 +15,17 @@ int failingStoryIndex = -1;
 
 }  // namespace
 
-int StoryMatrixList::FailingStoryIndex()
-{
+int StoryMatrixList::FailingStoryIndex() {
     return failingStoryIndex;
 }
 
-std::u16string FormatStoryError(const std::u16string& storyId, const std::u16string& message)
-{
+std::u16string FormatStoryError(const std::u16string& storyId, const std::u16string& message) {
     return FormatTranslatedMessage2("Story '%1%'\n%2%", storyId, message);
 }
 
 StoryMatrixList::StoryMatrixList(Iteration* iteration, GridStore* grid, int32_t workTypeFilter,
                                  int workStatusFilter, const GridDocumentSettings* settings)
-    : grid_(grid), iteration_(iteration)
-{
+    : grid_(grid), iteration_(iteration) {
     failingStoryIndex = -1;
     if (!iteration)
         return;
@@ -41,34 +38,29 @@ StoryMatrixList::StoryMatrixList(Iteration* iteration, GridStore* grid, int32_t 
     }
 }
 
-void StoryMatrixList::Fill()
-{
+void StoryMatrixList::Fill() {
     for (const auto& block : blocks_)
         block->Fill();
 }
 
-void StoryMatrixList::FillValues()
-{
+void StoryMatrixList::FillValues() {
     for (const auto& block : blocks_)
         block->FillValues();
 }
 
-void StoryMatrixList::SaveValues()
-{
+void StoryMatrixList::SaveValues() {
     for (const auto& block : blocks_) {
         for (const auto& row : block->GetTaskRows().rows)
             row->SaveValues(true);
     }
 }
 
-void StoryMatrixList::FillStoryIdCells()
-{
+void StoryMatrixList::FillStoryIdCells() {
     for (const auto& block : blocks_)
         block->FillStoryIdCell();
 }
 
-bool StoryMatrixList::IsModified() const
-{
+bool StoryMatrixList::IsModified() const {
     for (const auto& block : blocks_) {
         for (const auto& row : block->GetTaskRows().rows) {
             if (row->IsModified())
@@ -78,8 +70,7 @@ bool StoryMatrixList::IsModified() const
     return false;
 }
 
-bool StoryMatrixList::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit)
-{
+bool StoryMatrixList::Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) {
     failingStoryIndex = -1;
     for (size_t b = 0; b < blocks_.size(); ++b) {
         if (!ValidateTaskRows(blocks_[b]->GetTaskRows(), message, controlId, controlIsEdit)) {
@@ -92,8 +83,7 @@ bool StoryMatrixList::Validate(std::u16string& message, unsigned& controlId, boo
     return true;
 }
 
-Task* StoryMatrixList::GetTaskOfRow(int gridRow) const
-{
+Task* StoryMatrixList::GetTaskOfRow(int gridRow) const {
     for (const auto& block : blocks_) {
         for (const auto& row : block->GetTaskRows().rows) {
             if (row->GetGridRow() != gridRow)
@@ -106,8 +96,7 @@ Task* StoryMatrixList::GetTaskOfRow(int gridRow) const
     return nullptr;
 }
 
-Story* StoryMatrixList::GetStoryOfRow(int gridRow) const
-{
+Story* StoryMatrixList::GetStoryOfRow(int gridRow) const {
     for (const auto& block : blocks_) {
         if (const StoryIDCell* cell = block->GetStoryIdCell(); cell && cell->GetRow() == gridRow)
             return block->GetStory();
@@ -115,8 +104,7 @@ Story* StoryMatrixList::GetStoryOfRow(int gridRow) const
     return nullptr;
 }
 
-bool StoryMatrixList::IsPointOnLink(QPoint point) const
-{
+bool StoryMatrixList::IsPointOnLink(QPoint point) const {
     for (const auto& block : blocks_) {
         if (IsPointOnRowLabel(point, block->GetTaskRows().rows))
             return true;

@@ -8,12 +8,9 @@ namespace km {
 
 StoryNameCell::StoryNameCell(GridStore* grid, int row, int column, bool readOnly, bool bold, bool italic,
                              COLORREF textColour, COLORREF backColour, Story* story)
-    : BaseCell(grid, row, column, readOnly, bold, italic, textColour, backColour), story_(story)
-{
-}
+    : BaseCell(grid, row, column, readOnly, bold, italic, textColour, backColour), story_(story) {}
 
-void StoryNameCell::Fill()
-{
+void StoryNameCell::Fill() {
     if (!grid_ || !story_)
         return;
     BaseCell::Fill();

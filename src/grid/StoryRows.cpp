@@ -17,18 +17,15 @@ constexpr int32_t kAllWork = -1;
 constexpr int32_t kCoding = 1;
 constexpr int32_t kTesting = 2;
 
-int PassedDays(const Story* story)
-{
+int PassedDays(const Story* story) {
     return story && story->owner ? story->owner->GetPassedDayCount() : 0;
 }
 
-std::u16string Label(const char* text)
-{
+std::u16string Label(const char* text) {
     return Translator::Translate("StoryGrid", text);
 }
 
-std::u16string PerDayLabel(const Story* story, const char* xp, const char* scrum)
-{
+std::u16string PerDayLabel(const Story* story, const char* xp, const char* scrum) {
     return Label(story && story->IsXP() ? xp : scrum);
 }
 
@@ -38,12 +35,9 @@ StoryPercentRow::StoryPercentRow(Story* story, int32_t workType, int gridRow, co
                                  GridStore* grid, const GridDocumentSettings* settings)
     : BaseRow(grid, {label}, gridRow, kLabelColumn, PassedDays(story), false, false, settings),
       story_(story),
-      workType_(workType)
-{
-}
+      workType_(workType) {}
 
-void StoryPercentRow::FillValues()
-{
+void StoryPercentRow::FillValues() {
     if (!story_ || !grid_)
         return;
     const int n = PassedDays(story_);
@@ -67,12 +61,9 @@ StoryPerDayRow::StoryPerDayRow(Story* story, int32_t workType, int gridRow, cons
                                GridStore* grid, const GridDocumentSettings* settings)
     : BaseRow(grid, {label}, gridRow, kLabelColumn, PassedDays(story), false, false, settings),
       story_(story),
-      workType_(workType)
-{
-}
+      workType_(workType) {}
 
-void StoryPerDayRow::FillValues()
-{
+void StoryPerDayRow::FillValues() {
     if (!story_ || !grid_)
         return;
     const int n = PassedDays(story_);
@@ -101,40 +92,28 @@ void StoryPerDayRow::FillValues()
 
 StoryDonePercentRow::StoryDonePercentRow(Story* story, int gridRow, GridStore* grid,
                                          const GridDocumentSettings* settings)
-    : StoryPercentRow(story, kAllWork, gridRow, Label("Done  %:"), grid, settings)
-{
-}
+    : StoryPercentRow(story, kAllWork, gridRow, Label("Done  %:"), grid, settings) {}
 
 StoryDoneCodingPercentRow::StoryDoneCodingPercentRow(Story* story, GridStore* grid,
                                                      const GridDocumentSettings* settings)
-    : StoryPercentRow(story, kCoding, 2, Label("Coded  %:"), grid, settings)
-{
-}
+    : StoryPercentRow(story, kCoding, 2, Label("Coded  %:"), grid, settings) {}
 
 StoryDoneTestingPercentRow::StoryDoneTestingPercentRow(Story* story, GridStore* grid,
                                                        const GridDocumentSettings* settings)
-    : StoryPercentRow(story, kTesting, 3, Label("Tested  %:"), grid, settings)
-{
-}
+    : StoryPercentRow(story, kTesting, 3, Label("Tested  %:"), grid, settings) {}
 
 StoryDonePerDayRow::StoryDonePerDayRow(Story* story, GridStore* grid, const GridDocumentSettings* settings)
     : StoryPerDayRow(story, kAllWork, 4, PerDayLabel(story, "Done/delta:", "Done today/to do:"), grid,
-                     settings)
-{
-}
+                     settings) {}
 
 StoryDonePerDayCodingRow::StoryDonePerDayCodingRow(Story* story, GridStore* grid,
                                                    const GridDocumentSettings* settings)
     : StoryPerDayRow(story, kCoding, 5, PerDayLabel(story, "Coded/delta:", "Coded today/to do:"), grid,
-                     settings)
-{
-}
+                     settings) {}
 
 StoryDonePerDayTestingRow::StoryDonePerDayTestingRow(Story* story, GridStore* grid,
                                                      const GridDocumentSettings* settings)
     : StoryPerDayRow(story, kTesting, 6, PerDayLabel(story, "Tested/delta:", "Tested today/to do:"), grid,
-                     settings)
-{
-}
+                     settings) {}
 
 }  // namespace km

@@ -14,8 +14,8 @@ class Story;
 
 class StoryPercentRow : public BaseRow {
 public:
-    StoryPercentRow(Story* story, int32_t workType, int gridRow, const std::u16string& label,
-                    GridStore* grid, const GridDocumentSettings* settings);
+    StoryPercentRow(Story* story, int32_t workType, int gridRow, const std::u16string& label, GridStore* grid,
+                    const GridDocumentSettings* settings);
     void FillValues() override;
     Story* GetStory() const { return story_; }
 
@@ -26,8 +26,8 @@ private:
 
 class StoryPerDayRow : public BaseRow {
 public:
-    StoryPerDayRow(Story* story, int32_t workType, int gridRow, const std::u16string& label,
-                   GridStore* grid, const GridDocumentSettings* settings);
+    StoryPerDayRow(Story* story, int32_t workType, int gridRow, const std::u16string& label, GridStore* grid,
+                   const GridDocumentSettings* settings);
     void FillValues() override;
 
 private:

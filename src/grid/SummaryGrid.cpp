@@ -16,13 +16,11 @@ namespace {
 
 constexpr const char* kContext = "SummaryGrid";
 
-COLORREF ColumnBackground(int col)
-{
+COLORREF ColumnBackground(int col) {
     return col % 2 == 1 ? RGB(235, 235, 250) : RGB(240, 240, 255);
 }
 
-void SetBack(CGridCtrl& grid, int row, int col)
-{
+void SetBack(CGridCtrl& grid, int row, int col) {
     if (CGridCellBase* cell = grid.GetCell(row, col))
         cell->SetBackColor(ColumnBackground(col));
 }
@@ -30,12 +28,9 @@ void SetBack(CGridCtrl& grid, int row, int col)
 }  // namespace
 
 SummaryGrid::SummaryGrid(Iteration* iteration, QWidget* parent, std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration)
-{
-}
+    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration) {}
 
-void SummaryGrid::Setup()
-{
+void SummaryGrid::Setup() {
     SetRowCount(0);
     SetColumnCount(0);
     SetFixedRowCount(0);
@@ -62,14 +57,13 @@ void SummaryGrid::Setup()
     SetItemTextPlain(4, 0, Translator::Translate(kContext, "Overall done %:"));
     SetItemTextPlain(5, 0,
                      FormatTranslatedMessage(kContext, "Scope to do daily to be on track (%1%):", units));
-    SetItemTextPlain(6, 0,
-                     Translator::Translate(kContext, "Average Load Factor (if resources with types defined):"));
+    SetItemTextPlain(
+        6, 0, Translator::Translate(kContext, "Average Load Factor (if resources with types defined):"));
     SetItemTextPlain(7, 0, Translator::Translate(kContext, "Average Team Velocity:"));
     SetItemTextPlain(8, 0, Translator::Translate(kContext, "Predicted deviation from deadline (days):"));
 }
 
-int SummaryGrid::FirstDayInScope() const
-{
+int SummaryGrid::FirstDayInScope() const {
     const int count = iteration_->GetWorkDayCount();
     for (int day = 1; day <= count; ++day) {
         if (iteration_->HasTaskIssuedBy(iteration_->workDay[day - 1]))
@@ -78,8 +72,7 @@ int SummaryGrid::FirstDayInScope() const
     return count + 1;
 }
 
-void SummaryGrid::Fill()
-{
+void SummaryGrid::Fill() {
     if (!iteration_)
         return;
     const int passed = iteration_->GetPassedDayCount();
@@ -94,8 +87,7 @@ void SummaryGrid::Fill()
     AutoSize(GetAutoSizeStyle());
 }
 
-void SummaryGrid::FillColumn(int col, int32_t workType, int passed, int daysLeft, int firstInScope)
-{
+void SummaryGrid::FillColumn(int col, int32_t workType, int passed, int daysLeft, int firstInScope) {
     const float estimate = iteration_->GetEstimateSum(passed, workType, ScopeAll);
     const float done = passed > 0 ? iteration_->GetDoneSum(workType, passed, ScopeAll) : 0.0f;
     float lastDay = done;

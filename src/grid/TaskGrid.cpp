@@ -16,7 +16,9 @@ namespace km {
 
 namespace {
 
-std::u16string Label(const char* text) { return Translator::Translate("TaskGrid", text); }
+std::u16string Label(const char* text) {
+    return Translator::Translate("TaskGrid", text);
+}
 
 }  // namespace
 
@@ -31,8 +33,8 @@ TaskGrid::TaskGrid(Task* task, const TaskPageControls* controls, const GridDocum
     percentRow_ = std::make_unique<DonePercentRow>(shown, Label("Done %:"), this, task, settings);
     perDayRow_ = std::make_unique<DonePerDayRow>(
         shown, xp ? Label("Done/delta:") : Label("Done today/to do:") + u"     ", this, task, settings);
-    taskRow_ = std::make_unique<DoneSumRow>(this, shown, xp ? Label("Closed:") : Label("Done today/to do:"), task,
-                                            controls, settings);
+    taskRow_ = std::make_unique<DoneSumRow>(this, shown, xp ? Label("Closed:") : Label("Done today/to do:"),
+                                            task, controls, settings);
 }
 
 TaskGrid::~TaskGrid() = default;
@@ -41,7 +43,8 @@ void TaskGrid::Rebuild() {
     EnableEditing(true);
     ResetSortAndSelection();
     AllowDragAndDrop(true);
-    if (CGridDefaultCell* cell = GetDefaultCell(false, false)) cell->SetBackColor(RGB(255, 255, 255));
+    if (CGridDefaultCell* cell = GetDefaultCell(false, false))
+        cell->SetBackColor(RGB(255, 255, 255));
     ClearSelection();
     Iteration* iteration = task_ ? task_->GetIteration() : nullptr;
     const int shown = ShownDayCount(settings_, iteration ? iteration->GetPassedDayCount() : 0);
@@ -67,7 +70,8 @@ void TaskGrid::LoadValues() {
 }
 
 void TaskGrid::FocusErrorCell() {
-    if (DoneSumRow::FailingRow() < 0 || DoneSumRow::FailingColumn() < 0) return;
+    if (DoneSumRow::FailingRow() < 0 || DoneSumRow::FailingColumn() < 0)
+        return;
     SetFocusCell(DoneSumRow::FailingRow(), DoneSumRow::FailingColumn());
     EnsureVisible(DoneSumRow::FailingRow(), DoneSumRow::FailingColumn());
 }

@@ -10,8 +10,7 @@
 namespace km {
 namespace {
 
-std::vector<std::u16string> TaskLabels(const Task& task)
-{
+std::vector<std::u16string> TaskLabels(const Task& task) {
     return {Utf8ToWide(std::to_string(task.no)), Utf8ToWide(task.name), Utf8ToWide(task.GetAssignee(0)),
             Utf8ToWide(task.GetAssignee(1)), task.FormatEstimate(task.GetPassedDayCount())};
 }
@@ -19,8 +18,7 @@ std::vector<std::u16string> TaskLabels(const Task& task)
 }  // namespace
 
 void BuildTaskRows(TaskRowBlock& block, int firstGridRow, GridStore* grid, Story* story,
-                   int32_t workTypeFilter, int statusFilter, const GridDocumentSettings* settings)
-{
+                   int32_t workTypeFilter, int statusFilter, const GridDocumentSettings* settings) {
     DoneSumRow::SetFailingTaskPosition(-1);
     block.story = story;
     block.rows.clear();
@@ -36,23 +34,20 @@ void BuildTaskRows(TaskRowBlock& block, int firstGridRow, GridStore* grid, Story
     }
 }
 
-void FillTaskRows(TaskRowBlock& block)
-{
+void FillTaskRows(TaskRowBlock& block) {
     const Iteration* iteration = block.story ? block.story->owner : nullptr;
     const int passed = iteration ? iteration->GetPassedDayCount() : 0;
     for (const auto& row : block.rows)
         row->Fill(ShownDayCount(row->GetSettings(), passed));
 }
 
-std::u16string FormatTaskError(int number, const std::u16string& message)
-{
+std::u16string FormatTaskError(int number, const std::u16string& message) {
     return FormatTranslatedMessageArgs("MessageBox", "Task %1%\nError: %2%",
                                        {static_cast<long long>(number), message});
 }
 
 bool ValidateTaskRows(TaskRowBlock& block, std::u16string& message, unsigned& controlId,
-                      bool& controlIsEdit)
-{
+                      bool& controlIsEdit) {
     DoneSumRow::SetFailingTaskPosition(-1);
     for (size_t p = 0; p < block.rows.size(); ++p) {
         if (!block.rows[p]->Validate(message, controlId, controlIsEdit)) {

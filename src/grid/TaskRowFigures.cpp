@@ -5,24 +5,21 @@
 
 namespace km {
 
-const TaskDayRecord& DayRecordAt(const Task& task, int i)
-{
+const TaskDayRecord& DayRecordAt(const Task& task, int i) {
     static const TaskDayRecord none;
     if (i < 0 || i >= static_cast<int>(task.days.size()))
         return none;
     return task.days[static_cast<size_t>(i)];
 }
 
-int FirstCountedDay(const Task& task)
-{
+int FirstCountedDay(const Task& task) {
     if (!task.change)
         return 0;
     const Iteration* iteration = task.GetIteration();
     return iteration ? iteration->GetDayIndex(task.changeDate) : 0;
 }
 
-float TaskTotal(const Task& task, int passedDays, bool xp)
-{
+float TaskTotal(const Task& task, int passedDays, bool xp) {
     if (passedDays <= 0)
         return task.estimation;
     if (!task.IsIssuedOnDay(passedDays))
@@ -35,8 +32,7 @@ float TaskTotal(const Task& task, int passedDays, bool xp)
     return done + DayRecordAt(task, passedDays - 1).todo;
 }
 
-bool IsTaskCountedDone(const Task& task, int passedDays, bool xp)
-{
+bool IsTaskCountedDone(const Task& task, int passedDays, bool xp) {
     if (passedDays <= 0)
         return task.estimation == 0.0f;
     if (!task.IsIssuedOnDay(passedDays))
@@ -45,12 +41,11 @@ bool IsTaskCountedDone(const Task& task, int passedDays, bool xp)
     return xp ? task.estimation - last.done == 0.0f : last.todo == 0.0f;
 }
 
-COLORREF WorkTypeColour(int32_t workType)
-{
+COLORREF WorkTypeColour(int32_t workType) {
     switch (workType) {
-    case 1: return RGB(0, 0, 0);     // Coding
-    case 2: return RGB(64, 64, 255); // Testing
-    default: return RGB(128, 0, 0);
+        case 1: return RGB(0, 0, 0);      // Coding
+        case 2: return RGB(64, 64, 255);  // Testing
+        default: return RGB(128, 0, 0);
     }
 }
 

@@ -19,33 +19,27 @@ constexpr COLORREF kBackground = RGB(208, 236, 240);
 constexpr int32_t kNoId = -2;
 
 std::u16string FormatWorkTypeMessage(const char* templ, const std::string& a, const std::string& b,
-                                     const std::string& c, const std::string& d)
-{
+                                     const std::string& c, const std::string& d) {
     return FormatTranslatedMessageArgs(kContext, templ,
                                        {Utf8ToWide(a), Utf8ToWide(b), Utf8ToWide(c), Utf8ToWide(d)});
 }
 
-bool IsPredefined(int32_t id)
-{
+bool IsPredefined(int32_t id) {
     return id >= WorkTypeList::kManagementId && id <= WorkTypeList::kTestingId;
 }
 
 }  // namespace
 
 WorkTypeGrid::WorkTypeGrid(Project* project, QWidget* parent, std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), project_(project)
-{
-}
+    : CGridCtrl(parent, std::move(measurer)), project_(project) {}
 
 WorkTypeGrid::~WorkTypeGrid() = default;
 
-WorkTypeList& WorkTypeGrid::Types() const
-{
+WorkTypeList& WorkTypeGrid::Types() const {
     return *project_->workTypes;
 }
 
-void WorkTypeGrid::Setup()
-{
+void WorkTypeGrid::Setup() {
     StartGridRebuild(*this, true, false);
     SetRowCount(Types().GetCount() + 1);
     SetColumnCount(2);
@@ -57,8 +51,7 @@ void WorkTypeGrid::Setup()
     EnableThemedBorder(true);
 }
 
-void WorkTypeGrid::ColourRow(int row)
-{
+void WorkTypeGrid::ColourRow(int row) {
     for (int col = 0; col < 2; ++col) {
         if (CGridCellBase* cell = GetCell(row, col)) {
             cell->SetTextColor(RGB(0, 0, 0));
@@ -67,16 +60,14 @@ void WorkTypeGrid::ColourRow(int row)
     }
 }
 
-void WorkTypeGrid::MakeCheckCell(int row, bool checked)
-{
+void WorkTypeGrid::MakeCheckCell(int row, bool checked) {
     SetCellType(row, 1, CGridCellCheck::ClassRecord());
     if (auto* check = dynamic_cast<CGridCellCheck*>(GetCell(row, 1)))
         check->SetCheck(checked);
     RedrawCell(row, 1);
 }
 
-void WorkTypeGrid::LoadValues()
-{
+void WorkTypeGrid::LoadValues() {
     if (GetRowCount() != Types().GetCount() + 1)
         SetRowCount(Types().GetCount() + 1);
     int row = 1;
@@ -101,34 +92,29 @@ void WorkTypeGrid::LoadValues()
     ExpandColumnsToFit();
 }
 
-void WorkTypeGrid::resizeEvent(QResizeEvent* event)
-{
+void WorkTypeGrid::resizeEvent(QResizeEvent* event) {
     CGridCtrl::resizeEvent(event);
     ExpandColumnsToFit();
 }
 
-int32_t WorkTypeGrid::RowId(int row) const
-{
+int32_t WorkTypeGrid::RowId(int row) const {
     const CGridCellBase* cell = GetCell(row, 0);
     return cell ? static_cast<int32_t>(cell->GetData()) : kNoId;
 }
 
-bool WorkTypeGrid::RowChecked(int row) const
-{
+bool WorkTypeGrid::RowChecked(int row) const {
     const auto* check = dynamic_cast<const CGridCellCheck*>(GetCell(row, 1));
     return check && check->GetCheck();
 }
 
-void WorkTypeGrid::SetRowChecked(int row, bool checked)
-{
+void WorkTypeGrid::SetRowChecked(int row, bool checked) {
     if (auto* check = dynamic_cast<CGridCellCheck*>(GetCell(row, 1)))
         check->SetCheck(checked);
     SetModified(row, 1);
     RedrawCell(row, 1);
 }
 
-void WorkTypeGrid::SaveValues()
-{
+void WorkTypeGrid::SaveValues() {
     Types().Clear();
     for (int row = 1; row < GetRowCount(); ++row) {
         const int32_t id = RowId(row) == kNoId ? 0 : RowId(row);
@@ -136,8 +122,7 @@ void WorkTypeGrid::SaveValues()
     }
 }
 
-bool WorkTypeGrid::IsModified() const
-{
+bool WorkTypeGrid::IsModified() const {
     if (!Validate(nullptr))
         return true;
     if (GetRowCount() != Types().GetCount() + 1)
@@ -152,8 +137,7 @@ bool WorkTypeGrid::IsModified() const
     return false;
 }
 
-bool WorkTypeGrid::Validate(std::u16string* message) const
-{
+bool WorkTypeGrid::Validate(std::u16string* message) const {
     auto fail = [&](std::u16string text) {
         if (message)
             *message = std::move(text);
@@ -177,16 +161,16 @@ bool WorkTypeGrid::Validate(std::u16string* message) const
         for (const auto& iteration : project_->iterations) {
             std::string iterationName, storyId, taskName;
             if (iteration->FindWorkTypeUse(id, iterationName, storyId, taskName))
-                return fail(FormatWorkTypeMessage(
-                    "Work Type '%1%' cannot be unchecked as it is used in sprint '%2%', story '%3%', task '%4%'",
-                    stored.name, iterationName, storyId, taskName));
+                return fail(
+                    FormatWorkTypeMessage("Work Type '%1%' cannot be unchecked as it is used in sprint "
+                                          "'%2%', story '%3%', task '%4%'",
+                                          stored.name, iterationName, storyId, taskName));
         }
     }
     return true;
 }
 
-void WorkTypeGrid::AddNewTypeRow()
-{
+void WorkTypeGrid::AddNewTypeRow() {
     const int row = InsertRow();
     if (row < 0)
         return;
@@ -205,8 +189,7 @@ void WorkTypeGrid::AddNewTypeRow()
     OnEditCell(row, 0, QPoint(), 0);
 }
 
-bool WorkTypeGrid::DeleteSelectedType()
-{
+bool WorkTypeGrid::DeleteSelectedType() {
     const CCellID focus = GetFocusCell();
     const int row = IsValid(focus) && focus.row >= GetFixedRowCount() ? focus.row : -1;
     const int32_t id = row >= 0 ? RowId(row) : 0;
@@ -222,8 +205,8 @@ bool WorkTypeGrid::DeleteSelectedType()
         std::string iterationName, storyId, taskName;
         if (iteration->FindWorkTypeUse(id, iterationName, storyId, taskName)) {
             ShowMessage(FormatWorkTypeMessage(
-                "Cannot delete Work Type '%1%' as it is used in iteration '%2%', story '%3%', task '%4%'", stored.name,
-                iterationName, storyId, taskName));
+                "Cannot delete Work Type '%1%' as it is used in iteration '%2%', story '%3%', task '%4%'",
+                stored.name, iterationName, storyId, taskName));
             return false;
         }
     }
@@ -235,8 +218,10 @@ bool WorkTypeGrid::DeleteSelectedType()
         for (const auto& resource : iteration->resources->resources) {
             if (resource && resource->GetType() == id) {
                 ShowMessage(FormatTranslatedMessageArgs(
-                    kContext, "Cannot delete Work Type '%1%' as it is used in iteration '%2%', resource '%3%'",
-                    {Utf8ToWide(stored.name), Utf8ToWide(iteration->GetName()), Utf8ToWide(resource->GetName())}));
+                    kContext,
+                    "Cannot delete Work Type '%1%' as it is used in iteration '%2%', resource '%3%'",
+                    {Utf8ToWide(stored.name), Utf8ToWide(iteration->GetName()),
+                     Utf8ToWide(resource->GetName())}));
                 return false;
             }
         }

@@ -14,26 +14,22 @@ constexpr const char* kContext = "WorkloadGrid";
 constexpr int kColumns = 7;
 constexpr int kColumnWidth = 130;
 
-std::u16string Figure(float value)
-{
+std::u16string Figure(float value) {
     return FormatSignificant(value, 3);
 }
 
 // An average over a number of days, "n/a" over none.
-std::u16string Average(float value, int days)
-{
+std::u16string Average(float value, int days) {
     return days == 0 ? std::u16string(u"n/a") : Figure(value / static_cast<float>(days));
 }
 
 }  // namespace
 
-WorkloadGrid::WorkloadGrid(Iteration* iteration, QWidget* parent, std::shared_ptr<const TextMeasurer> measurer)
-    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration)
-{
-}
+WorkloadGrid::WorkloadGrid(Iteration* iteration, QWidget* parent,
+                           std::shared_ptr<const TextMeasurer> measurer)
+    : CGridCtrl(parent, std::move(measurer)), iteration_(iteration) {}
 
-void WorkloadGrid::Fill()
-{
+void WorkloadGrid::Fill() {
     SetRowCount(0);
     SetColumnCount(0);
     SetFixedRowCount(0);
@@ -66,9 +62,13 @@ void WorkloadGrid::Fill()
     SetFixedRowCount(1);
     SetFixedColumnCount(1);
 
-    static constexpr const char* kHeaders[kColumns] = {
-        "Name", "Assigned", "Done", "Average daily done", "Todo", "Average daily todo",
-        "Done during last day"};
+    static constexpr const char* kHeaders[kColumns] = {"Name",
+                                                       "Assigned",
+                                                       "Done",
+                                                       "Average daily done",
+                                                       "Todo",
+                                                       "Average daily todo",
+                                                       "Done during last day"};
     for (int col = 0; col < kColumns; ++col)
         SetItemTextPlain(0, col, Translator::Translate(kContext, kHeaders[col]));
 
@@ -81,8 +81,7 @@ void WorkloadGrid::Fill()
     SetSortOnHeaderClick(true);
 }
 
-void WorkloadGrid::FillPerson(int row, const std::string& name, int passed, int workDays)
-{
+void WorkloadGrid::FillPerson(int row, const std::string& name, int passed, int workDays) {
     SetItemText(row, 0, Utf8ToWide(name));
     const std::string person = name == kNotAssigned ? std::string() : name;
     const float done = iteration_->GetAssigneeDone(person);

@@ -2,19 +2,17 @@
 
 namespace km {
 
-void MarkGuidPresence(GuidPresenceMap& map, const Guid& guid, int version)
-{
+void MarkGuidPresence(GuidPresenceMap& map, const Guid& guid, int version) {
     GuidPresence& entry = map[guid];
     switch (version) {
-    case PresenceBase: entry.inBase = true; break;
-    case PresenceOther: entry.inOther = true; break;
-    case PresenceLocal: entry.inLocal = true; break;
-    default: break;
+        case PresenceBase: entry.inBase = true; break;
+        case PresenceOther: entry.inOther = true; break;
+        case PresenceLocal: entry.inLocal = true; break;
+        default: break;
     }
 }
 
-PresenceAction DecidePresence(const GuidPresence& p)
-{
+PresenceAction DecidePresence(const GuidPresence& p) {
     if (p.inBase)
         return (p.inOther && p.inLocal) ? PresenceAction::Keep : PresenceAction::Delete;
     if (p.inOther && !p.inLocal)

@@ -28,11 +28,11 @@ void MarkGuidPresence(GuidPresenceMap& map, const Guid& guid, int version);
 
 // What the merge does with one entry of a level.
 enum class PresenceAction {
-    Keep,        // in all three: merged field by field
-    Delete,      // in the base, gone from other or local
-    AddOther,    // new in the other version only
-    AddLocal,    // new in local only
-    Conflict,    // new on both sides, or in none
+    Keep,      // in all three: merged field by field
+    Delete,    // in the base, gone from other or local
+    AddOther,  // new in the other version only
+    AddLocal,  // new in local only
+    Conflict,  // new on both sides, or in none
 };
 
 PresenceAction DecidePresence(const GuidPresence& presence);

@@ -10,16 +10,13 @@
 namespace km {
 
 Iteration::Iteration()
-    : passedDays(std::make_unique<PassedDayList>(this)),
-      resources(std::make_unique<ResourceList>(this))
-{
+    : passedDays(std::make_unique<PassedDayList>(this)), resources(std::make_unique<ResourceList>(this)) {
     Reset();
 }
 
 Iteration::~Iteration() = default;
 
-void Iteration::Reset()
-{
+void Iteration::Reset() {
     syncStatus = SyncNew;
     name.clear();
     deletedStory.clear();
@@ -34,18 +31,15 @@ void Iteration::Reset()
     no = 0;
 }
 
-bool Iteration::IsXP() const
-{
+bool Iteration::IsXP() const {
     return owner && owner->IsXP();
 }
 
-bool Iteration::IsOnServer() const
-{
+bool Iteration::IsOnServer() const {
     return owner && owner->serverTimestamp != 0;
 }
 
-void Iteration::CopyFrom(const Iteration& source, bool moving, bool exact)
-{
+void Iteration::CopyFrom(const Iteration& source, bool moving, bool exact) {
     owner = source.owner;
     name = source.name;
     if (moving && owner) {
@@ -87,8 +81,7 @@ void Iteration::CopyFrom(const Iteration& source, bool moving, bool exact)
 
 // ---- Stories ----
 
-StoryPtr Iteration::AddStory(const std::string& storyId)
-{
+StoryPtr Iteration::AddStory(const std::string& storyId) {
     auto story = std::make_shared<Story>();
     story->owner = this;
     story->shortName = storyId;
@@ -99,8 +92,7 @@ StoryPtr Iteration::AddStory(const std::string& storyId)
     return story;
 }
 
-StoryPtr Iteration::AddStoryWithGuid(const Guid& guid)
-{
+StoryPtr Iteration::AddStoryWithGuid(const Guid& guid) {
     auto story = std::make_shared<Story>();
     story->owner = this;
     story->MarkModified();
@@ -109,8 +101,7 @@ StoryPtr Iteration::AddStoryWithGuid(const Guid& guid)
     return story;
 }
 
-StoryPtr Iteration::FindStoryById(const std::string& storyId) const
-{
+StoryPtr Iteration::FindStoryById(const std::string& storyId) const {
     for (const auto& story : stories) {
         if (story->shortName == storyId)
             return story;
@@ -118,8 +109,7 @@ StoryPtr Iteration::FindStoryById(const std::string& storyId) const
     return nullptr;
 }
 
-StoryPtr Iteration::FindStoryByGuid(const Guid& guid) const
-{
+StoryPtr Iteration::FindStoryByGuid(const Guid& guid) const {
     for (const auto& story : stories) {
         if (story->id == guid)
             return story;
@@ -127,32 +117,28 @@ StoryPtr Iteration::FindStoryByGuid(const Guid& guid) const
     return nullptr;
 }
 
-void Iteration::SetStoryOwners()
-{
+void Iteration::SetStoryOwners() {
     for (auto& story : stories) {
         story->owner = this;
         story->MarkModified();
     }
 }
 
-void Iteration::RenumberStories()
-{
+void Iteration::RenumberStories() {
     for (size_t i = 0; i < stories.size(); ++i) {
         stories[i]->no = static_cast<int32_t>(i);
         stories[i]->MarkModified();
     }
 }
 
-bool Iteration::RemoveStory(const std::string& storyId)
-{
+bool Iteration::RemoveStory(const std::string& storyId) {
     StoryPtr story = FindStoryById(storyId);
     return story && RemoveStory(story.get());
 }
 
-bool Iteration::RemoveStory(const Story* story)
-{
-    auto it = std::find_if(stories.begin(), stories.end(),
-                           [story](const StoryPtr& s) { return s.get() == story; });
+bool Iteration::RemoveStory(const Story* story) {
+    auto it =
+        std::find_if(stories.begin(), stories.end(), [story](const StoryPtr& s) { return s.get() == story; });
     if (it == stories.end())
         return false;
     if (IsOnServer())
@@ -163,18 +149,15 @@ bool Iteration::RemoveStory(const Story* story)
     return true;
 }
 
-void Iteration::MoveStoryNumber(int32_t from, int32_t to)
-{
+void Iteration::MoveStoryNumber(int32_t from, int32_t to) {
     MoveNumber(stories, from, to);
 }
 
-void Iteration::SortStoriesByNumber()
-{
+void Iteration::SortStoriesByNumber() {
     SortByNumber(stories);
 }
 
-StoryPtr Iteration::InsertStoryCopy(const Story& source, int32_t number, bool moving)
-{
+StoryPtr Iteration::InsertStoryCopy(const Story& source, int32_t number, bool moving) {
     MarkModified();
     OpenNumber(stories, number);
     auto story = std::make_shared<Story>();
@@ -183,9 +166,8 @@ StoryPtr Iteration::InsertStoryCopy(const Story& source, int32_t number, bool mo
     story->no = number;
     std::string storyId = source.shortName;
     const auto taken = [this](const std::string& candidate) {
-        return std::any_of(stories.begin(), stories.end(), [&](const StoryPtr& s) {
-            return EqualsNoCaseUtf8(s->shortName, candidate);
-        });
+        return std::any_of(stories.begin(), stories.end(),
+                           [&](const StoryPtr& s) { return EqualsNoCaseUtf8(s->shortName, candidate); });
     };
     while (taken(storyId))
         storyId = "_" + storyId;
@@ -197,9 +179,8 @@ StoryPtr Iteration::InsertStoryCopy(const Story& source, int32_t number, bool mo
     return story;
 }
 
-bool Iteration::FindWorkTypeUse(int32_t workType, std::string& iterationName,
-                                std::string& storyId, std::string& taskName) const
-{
+bool Iteration::FindWorkTypeUse(int32_t workType, std::string& iterationName, std::string& storyId,
+                                std::string& taskName) const {
     for (const auto& story : stories) {
         for (const auto& task : story->tasks) {
             if (workType == -1 || task->workType == workType) {
@@ -213,8 +194,7 @@ bool Iteration::FindWorkTypeUse(int32_t workType, std::string& iterationName,
     return false;
 }
 
-int CountStories(const std::vector<StoryPtr>& stories, bool changedOnly)
-{
+int CountStories(const std::vector<StoryPtr>& stories, bool changedOnly) {
     if (!changedOnly)
         return static_cast<int>(stories.size());
     return static_cast<int>(std::count_if(stories.begin(), stories.end(), [](const StoryPtr& s) {
@@ -226,8 +206,7 @@ int CountStories(const std::vector<StoryPtr>& stories, bool changedOnly)
 
 // ---- Per-day data ----
 
-void Iteration::ResizeTaskDays(int count)
-{
+void Iteration::ResizeTaskDays(int count) {
     MarkModified();
     for (auto& story : stories) {
         for (auto& task : story->tasks)
@@ -236,8 +215,7 @@ void Iteration::ResizeTaskDays(int count)
     }
 }
 
-void Iteration::ResizeDayRecords(int count)
-{
+void Iteration::ResizeDayRecords(int count) {
     for (auto& story : stories) {
         for (auto& task : story->tasks)
             task->ResizeDaysKeepingDone(count);
@@ -245,40 +223,35 @@ void Iteration::ResizeDayRecords(int count)
     passedDays->Resize(count);
 }
 
-void Iteration::ConformResourceDays()
-{
+void Iteration::ConformResourceDays() {
     for (auto& resource : resources->resources) {
         resource->ResizeDays(Resource::kNotTrackedDays, static_cast<int>(notTrackedDay.size()));
         resource->ResizeDays(Resource::kWorkDays, static_cast<int>(workDay.size()));
     }
 }
 
-void Iteration::ConformDayData()
-{
+void Iteration::ConformDayData() {
     ResizeDayRecords(GetPassedDayCount());
     ConformResourceDays();
 }
 
 // ---- Synchronisation ----
 
-void Iteration::MarkNew()
-{
+void Iteration::MarkNew() {
     syncStatus = SyncNew;
     deletedStory.clear();
     for (auto& story : stories)
         story->MarkNew();
 }
 
-void Iteration::MarkSynchronized()
-{
+void Iteration::MarkSynchronized() {
     syncStatus = SyncSynchronized;
     deletedStory.clear();
     for (auto& story : stories)
         story->MarkSynchronized();
 }
 
-void Iteration::MarkModified(bool withStories)
-{
+void Iteration::MarkModified(bool withStories) {
     RaiseToModified(syncStatus);
     if (withStories) {
         for (auto& story : stories)
@@ -286,13 +259,11 @@ void Iteration::MarkModified(bool withStories)
     }
 }
 
-bool Iteration::IsSynchronized() const
-{
+bool Iteration::IsSynchronized() const {
     return syncStatus == SyncSynchronized && CountStories(stories, true) == 0;
 }
 
-void Iteration::RegenerateGuids()
-{
+void Iteration::RegenerateGuids() {
     id = NewGuid();
     for (auto& story : stories) {
         story->id = NewGuid();
@@ -303,15 +274,13 @@ void Iteration::RegenerateGuids()
 
 // ---- Merge ----
 
-void Iteration::MarkStoryPresence(GuidPresenceMap& map, int version) const
-{
+void Iteration::MarkStoryPresence(GuidPresenceMap& map, int version) const {
     for (const auto& story : stories)
         MarkGuidPresence(map, story->id, version);
 }
 
-void Iteration::BuildStoryPresence(GuidPresenceMap& map, const Iteration& base,
-                                   const Iteration& other, const Iteration& local)
-{
+void Iteration::BuildStoryPresence(GuidPresenceMap& map, const Iteration& base, const Iteration& other,
+                                   const Iteration& local) {
     map.clear();
     other.MarkStoryPresence(map, PresenceOther);
     local.MarkStoryPresence(map, PresenceLocal);
@@ -319,17 +288,16 @@ void Iteration::BuildStoryPresence(GuidPresenceMap& map, const Iteration& base,
 }
 
 bool Iteration::ApplyStoryPresence(const Iteration& local, const Iteration& other,
-                                   const GuidPresenceMap& map)
-{
+                                   const GuidPresenceMap& map) {
     deletedStory.clear();
     for (const auto& [guid, presence] : map) {
         StoryPtr source;
         switch (DecidePresence(presence)) {
-        case PresenceAction::Keep: continue;
-        case PresenceAction::Delete: deletedStory.push_back(guid); continue;
-        case PresenceAction::AddOther: source = other.FindStoryByGuid(guid); break;
-        case PresenceAction::AddLocal: source = local.FindStoryByGuid(guid); break;
-        case PresenceAction::Conflict: return false;
+            case PresenceAction::Keep: continue;
+            case PresenceAction::Delete: deletedStory.push_back(guid); continue;
+            case PresenceAction::AddOther: source = other.FindStoryByGuid(guid); break;
+            case PresenceAction::AddLocal: source = local.FindStoryByGuid(guid); break;
+            case PresenceAction::Conflict: return false;
         }
         if (!source)
             return false;

@@ -96,14 +96,12 @@ public:
 
     // Merge, one level below the project's iterations.
     void MarkStoryPresence(GuidPresenceMap& map, int version) const;
-    static void BuildStoryPresence(GuidPresenceMap& map, const Iteration& base,
-                                   const Iteration& other, const Iteration& local);
-    bool ApplyStoryPresence(const Iteration& local, const Iteration& other,
-                            const GuidPresenceMap& map);
+    static void BuildStoryPresence(GuidPresenceMap& map, const Iteration& base, const Iteration& other,
+                                   const Iteration& local);
+    bool ApplyStoryPresence(const Iteration& local, const Iteration& other, const GuidPresenceMap& map);
     // Called on the local version; result already carries this GUID and
     // sits in the result project (ProjectMerge.cpp).
-    bool Merge(int32_t number, const Iteration& base, const Iteration& other,
-               Iteration& result) const;
+    bool Merge(int32_t number, const Iteration& base, const Iteration& other, Iteration& result) const;
 
     // Figures, computed on demand (IterationFigures.cpp, IterationTrack.cpp).
     float GetDoneSum(int32_t workType, int day, ScopeKind scope) const;

@@ -10,21 +10,18 @@ namespace km {
 
 namespace {
 
-int64_t DayNumber(Date date)
-{
+int64_t DayNumber(Date date) {
     return date / kSecondsPerDay;
 }
 
 // True when a lies on a later calendar day than b.
-bool IsLaterDay(Date a, Date b)
-{
+bool IsLaterDay(Date a, Date b) {
     return CompareDates(b, a) > 0;
 }
 
 }  // namespace
 
-Date Iteration::GetStartDate() const
-{
+Date Iteration::GetStartDate() const {
     if (workDay.empty() && noWorkDay.empty())
         return TodayDate();
     if (workDay.empty())
@@ -34,8 +31,7 @@ Date Iteration::GetStartDate() const
     return IsLaterDay(workDay.front(), noWorkDay.front()) ? noWorkDay.front() : workDay.front();
 }
 
-Date Iteration::GetEndDate() const
-{
+Date Iteration::GetEndDate() const {
     if (workDay.empty() && noWorkDay.empty())
         return TodayDate();
     if (workDay.empty())
@@ -45,8 +41,7 @@ Date Iteration::GetEndDate() const
     return IsLaterDay(noWorkDay.back(), workDay.back()) ? noWorkDay.back() : workDay.back();
 }
 
-Date Iteration::GetFirstBudgetDate() const
-{
+Date Iteration::GetFirstBudgetDate() const {
     Date first = INT32_MAX;
     for (const auto* list : {&workDay, &notTrackedDay}) {
         for (Date date : *list)
@@ -55,8 +50,7 @@ Date Iteration::GetFirstBudgetDate() const
     return first;
 }
 
-Date Iteration::GetLastBudgetDate() const
-{
+Date Iteration::GetLastBudgetDate() const {
     Date last = INT32_MIN;
     for (const auto* list : {&workDay, &notTrackedDay}) {
         for (Date date : *list)
@@ -65,8 +59,7 @@ Date Iteration::GetLastBudgetDate() const
     return last;
 }
 
-int Iteration::GetPassedDayCount() const
-{
+int Iteration::GetPassedDayCount() const {
     int count = 0;
     for (Date date : workDay) {
         if (IsLaterDay(date, trackDate))
@@ -76,8 +69,7 @@ int Iteration::GetPassedDayCount() const
     return count;
 }
 
-Date Iteration::GetFirstDayAfterTrackDate() const
-{
+Date Iteration::GetFirstDayAfterTrackDate() const {
     for (Date date : workDay) {
         if (IsLaterDay(date, trackDate))
             return date;
@@ -85,8 +77,7 @@ Date Iteration::GetFirstDayAfterTrackDate() const
     return -1;
 }
 
-int Iteration::GetDayIndex(Date date) const
-{
+int Iteration::GetDayIndex(Date date) const {
     for (size_t i = 0; i < workDay.size(); ++i) {
         if (!IsLaterDay(date, workDay[i]))
             return static_cast<int>(i);
@@ -94,8 +85,7 @@ int Iteration::GetDayIndex(Date date) const
     return 0;
 }
 
-int Iteration::FindWorkDay(Date date) const
-{
+int Iteration::FindWorkDay(Date date) const {
     if (workDay.empty() || IsLaterDay(workDay.front(), date) || IsLaterDay(date, workDay.back()))
         return -1;
     int k = 0;
@@ -104,22 +94,19 @@ int Iteration::FindWorkDay(Date date) const
     return k;
 }
 
-bool Iteration::GetWorkDayDate(int k, Date& date) const
-{
+bool Iteration::GetWorkDayDate(int k, Date& date) const {
     if (k < 1 || k > static_cast<int>(workDay.size()))
         return false;
     date = workDay[k - 1];
     return true;
 }
 
-std::u16string Iteration::FormatWorkDay(int k) const
-{
+std::u16string Iteration::FormatWorkDay(int k) const {
     Date date = 0;
     return GetWorkDayDate(k, date) ? FormatShortDate(date, "%b %d") : std::u16string();
 }
 
-void Iteration::SetTrackDate(Date date)
-{
+void Iteration::SetTrackDate(Date date) {
     MarkModified();
     trackDate = date;
     ConformDayData();
@@ -129,8 +116,7 @@ namespace {
 
 // A day inserted into a man-days vector repeats its earlier neighbour, or
 // the later one at the front, or a whole man-day in an empty vector.
-void InsertManDay(std::vector<float>& days, int position)
-{
+void InsertManDay(std::vector<float>& days, int position) {
     if (position < 1 || position > static_cast<int>(days.size()) + 1)
         return;
     float value = 1.0f;
@@ -141,16 +127,14 @@ void InsertManDay(std::vector<float>& days, int position)
     days.insert(days.begin() + (position - 1), value);
 }
 
-void RemoveManDay(std::vector<float>& days, int position)
-{
+void RemoveManDay(std::vector<float>& days, int position) {
     if (position >= 1 && position <= static_cast<int>(days.size()))
         days.erase(days.begin() + (position - 1));
 }
 
 }  // namespace
 
-void Iteration::InsertWorkDay(Date date, std::vector<Date>& list)
-{
+void Iteration::InsertWorkDay(Date date, std::vector<Date>& list) {
     MarkModified();
     const int64_t day = DayNumber(date);
     int position = 1;
@@ -178,8 +162,7 @@ void Iteration::InsertWorkDay(Date date, std::vector<Date>& list)
     ConformDayData();
 }
 
-void Iteration::RemoveWorkDay(std::vector<Date>& list, int k)
-{
+void Iteration::RemoveWorkDay(std::vector<Date>& list, int k) {
     MarkModified();
     if (k < 1 || k > static_cast<int>(list.size()))
         return;
@@ -199,16 +182,14 @@ void Iteration::RemoveWorkDay(std::vector<Date>& list, int k)
     ConformDayData();
 }
 
-void Iteration::RemoveDaysNotInList(const std::vector<Date>& dates, std::vector<Date>& list)
-{
+void Iteration::RemoveDaysNotInList(const std::vector<Date>& dates, std::vector<Date>& list) {
     for (int k = static_cast<int>(list.size()); k >= 1; --k) {
         if (std::find(dates.begin(), dates.end(), list[k - 1]) == dates.end())
             RemoveWorkDay(list, k);
     }
 }
 
-void Iteration::AddDaysFromList(const std::vector<Date>& dates, std::vector<Date>& list)
-{
+void Iteration::AddDaysFromList(const std::vector<Date>& dates, std::vector<Date>& list) {
     for (Date date : dates) {
         const bool present = std::any_of(list.begin(), list.end(), [date](Date existing) {
             return DayNumber(existing) == DayNumber(date);

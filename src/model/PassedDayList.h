@@ -26,8 +26,8 @@ public:
     // The four lists in order; reading replaces them.
     bool Serialize(BinaryArchive& ar);
     // Each of the four lists by MergeVector (ListMerge.cpp).
-    static bool Merge(const PassedDayList& base, const PassedDayList& other,
-                      const PassedDayList& local, PassedDayList& result);
+    static bool Merge(const PassedDayList& base, const PassedDayList& other, const PassedDayList& local,
+                      PassedDayList& result);
 
     Iteration* owner = nullptr;
     std::vector<int32_t> openedBugs;

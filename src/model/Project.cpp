@@ -11,21 +11,18 @@
 namespace km {
 
 Project::Project()
-    : undoHistory(std::make_unique<UndoHistory>()), workTypes(std::make_unique<WorkTypeList>())
-{
+    : undoHistory(std::make_unique<UndoHistory>()), workTypes(std::make_unique<WorkTypeList>()) {
     isNew = true;
     Reset();
 }
 
-Project::~Project()
-{
+Project::~Project() {
     // Not Reset(): that draws a fresh GUID, which must not happen while the
     // process is shutting the crypto library down.
     iterations.clear();
 }
 
-void Project::Reset()
-{
+void Project::Reset() {
     name.clear();
     serverDocumentName.clear();
     iterations.clear();
@@ -47,8 +44,7 @@ void Project::Reset()
     estimatedPercent = 50;
 }
 
-void Project::CopyFrom(const Project& source)
-{
+void Project::CopyFrom(const Project& source) {
     Reset();
     name = source.name;
     serverDocumentName = source.serverDocumentName;
@@ -80,15 +76,13 @@ void Project::CopyFrom(const Project& source)
     workTypes->types = source.workTypes->types;
 }
 
-bool Project::IsProductBacklog(const Iteration& iteration)
-{
+bool Project::IsProductBacklog(const Iteration& iteration) {
     return iteration.name == kProductBacklog;
 }
 
 // ---- Iterations ----
 
-IterationPtr Project::AddIteration(const std::string& iterationName)
-{
+IterationPtr Project::AddIteration(const std::string& iterationName) {
     auto iteration = std::make_shared<Iteration>();
     iteration->owner = this;
     iteration->MarkModified();
@@ -98,8 +92,7 @@ IterationPtr Project::AddIteration(const std::string& iterationName)
     return iteration;
 }
 
-IterationPtr Project::AddIterationWithGuid(const Guid& guid)
-{
+IterationPtr Project::AddIterationWithGuid(const Guid& guid) {
     auto iteration = std::make_shared<Iteration>();
     iteration->owner = this;
     iteration->MarkModified();
@@ -108,8 +101,7 @@ IterationPtr Project::AddIterationWithGuid(const Guid& guid)
     return iteration;
 }
 
-IterationPtr Project::FindIteration(const std::string& iterationName) const
-{
+IterationPtr Project::FindIteration(const std::string& iterationName) const {
     for (const auto& iteration : iterations) {
         if (iteration->name == iterationName)
             return iteration;
@@ -117,8 +109,7 @@ IterationPtr Project::FindIteration(const std::string& iterationName) const
     return nullptr;
 }
 
-IterationPtr Project::FindIterationByGuid(const Guid& guid) const
-{
+IterationPtr Project::FindIterationByGuid(const Guid& guid) const {
     for (const auto& iteration : iterations) {
         if (iteration->id == guid)
             return iteration;
@@ -126,22 +117,19 @@ IterationPtr Project::FindIterationByGuid(const Guid& guid) const
     return nullptr;
 }
 
-void Project::SetIterationOwners()
-{
+void Project::SetIterationOwners() {
     for (auto& iteration : iterations) {
         iteration->owner = this;
         iteration->MarkModified();
     }
 }
 
-bool Project::RemoveIteration(const std::string& iterationName)
-{
+bool Project::RemoveIteration(const std::string& iterationName) {
     IterationPtr iteration = FindIteration(iterationName);
     return iteration && RemoveIteration(iteration.get());
 }
 
-bool Project::RemoveIteration(const Iteration* iteration)
-{
+bool Project::RemoveIteration(const Iteration* iteration) {
     auto it = std::find_if(iterations.begin(), iterations.end(),
                            [iteration](const IterationPtr& i) { return i.get() == iteration; });
     if (it == iterations.end())
@@ -153,26 +141,22 @@ bool Project::RemoveIteration(const Iteration* iteration)
     return true;
 }
 
-void Project::RenumberIterations()
-{
+void Project::RenumberIterations() {
     for (size_t i = 0; i < iterations.size(); ++i) {
         iterations[i]->no = static_cast<int32_t>(i);
         iterations[i]->MarkModified();
     }
 }
 
-void Project::MoveIterationNumber(int32_t from, int32_t to)
-{
+void Project::MoveIterationNumber(int32_t from, int32_t to) {
     MoveNumber(iterations, from, to);
 }
 
-void Project::SortIterationsByNumber()
-{
+void Project::SortIterationsByNumber() {
     SortByNumber(iterations);
 }
 
-IterationPtr Project::InsertIterationCopy(const Iteration& source, int32_t number, bool moving)
-{
+IterationPtr Project::InsertIterationCopy(const Iteration& source, int32_t number, bool moving) {
     OpenNumber(iterations, number);
     auto iteration = std::make_shared<Iteration>();
     iteration->CopyFrom(source, moving, false);
@@ -182,9 +166,8 @@ IterationPtr Project::InsertIterationCopy(const Iteration& source, int32_t numbe
     if (moving && source.owner != this) {
         // Copied from another project: the name must be unique here too.
         const auto taken = [this](const std::string& candidate) {
-            return std::any_of(iterations.begin(), iterations.end(), [&](const IterationPtr& i) {
-                return EqualsNoCaseUtf8(i->name, candidate);
-            });
+            return std::any_of(iterations.begin(), iterations.end(),
+                               [&](const IterationPtr& i) { return EqualsNoCaseUtf8(i->name, candidate); });
         };
         while (taken(iteration->name))
             iteration->name = "_" + iteration->name;
@@ -193,37 +176,32 @@ IterationPtr Project::InsertIterationCopy(const Iteration& source, int32_t numbe
     return iteration;
 }
 
-int Project::GetIterationCount(bool changedOnly) const
-{
+int Project::GetIterationCount(bool changedOnly) const {
     if (!changedOnly)
         return static_cast<int>(iterations.size());
     return static_cast<int>(std::count_if(iterations.begin(), iterations.end(),
                                           [](const IterationPtr& i) { return !i->IsSynchronized(); }));
 }
 
-void Project::ConformDayData()
-{
+void Project::ConformDayData() {
     for (auto& iteration : iterations)
         iteration->ConformDayData();
 }
 
-void Project::MarkAllNew()
-{
+void Project::MarkAllNew() {
     deletedIteration.clear();
     for (auto& iteration : iterations)
         iteration->MarkNew();
 }
 
-void Project::MarkAllSynchronized()
-{
+void Project::MarkAllSynchronized() {
     deletedIteration.clear();
     for (auto& iteration : iterations)
         iteration->MarkSynchronized();
 }
 
 ModelObject* Project::FindObject(const std::string& iterationName, const std::string& storyId,
-                                 int32_t taskNumber)
-{
+                                 int32_t taskNumber) {
     if (iterationName.empty())
         return this;
     IterationPtr iteration = FindIteration(iterationName);
@@ -253,8 +231,7 @@ constexpr UnitNames kUnits[] = {
     {"Days", "days"},         {"Units", "units"}, {"Story Points", "st.p."},
 };
 
-const UnitNames* FindUnits(int32_t index)
-{
+const UnitNames* FindUnits(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(std::size(kUnits)))
         return nullptr;
     return &kUnits[index];
@@ -262,22 +239,19 @@ const UnitNames* FindUnits(int32_t index)
 
 }  // namespace
 
-std::u16string Project::GetUnitsName() const
-{
+std::u16string Project::GetUnitsName() const {
     const UnitNames* names = FindUnits(units);
     return names ? Translator::Translate("Common", names->longName) : std::u16string();
 }
 
-std::u16string Project::GetUnitsShortName() const
-{
+std::u16string Project::GetUnitsShortName() const {
     const UnitNames* names = FindUnits(units);
     return names ? Translator::Translate("Common", names->shortName) : std::u16string();
 }
 
 // ---- Totals that need no iteration figures ----
 
-float Project::GetTotalScope(int32_t workType) const
-{
+float Project::GetTotalScope(int32_t workType) const {
     float sum = 0.0f;
     for (const auto& iteration : iterations) {
         if (IsProductBacklog(*iteration))
@@ -292,16 +266,14 @@ float Project::GetTotalScope(int32_t workType) const
     return sum;
 }
 
-double Project::GetTotalBudget() const
-{
+double Project::GetTotalBudget() const {
     double sum = 0.0;
     for (const auto& iteration : iterations)
         sum += iteration->resources->GetBudget(Resource::kWorkDays, iteration->GetWorkDayCount());
     return sum;
 }
 
-Date Project::GetStartDate() const
-{
+Date Project::GetStartDate() const {
     Date start = INT32_MAX;
     for (const auto& iteration : iterations) {
         if (!IsProductBacklog(*iteration) && !iteration->workDay.empty())
@@ -310,8 +282,7 @@ Date Project::GetStartDate() const
     return start;
 }
 
-Date Project::GetLastTrackedDay() const
-{
+Date Project::GetLastTrackedDay() const {
     Date last = INT32_MIN;
     for (const auto& iteration : iterations) {
         if (IsProductBacklog(*iteration) || iteration->workDay.empty())
@@ -331,8 +302,7 @@ constexpr uint32_t kHashSeed = 0x5A17C3E9u;
 // UTF-16 form, so the older hash needs its own seed to tell them apart.
 constexpr uint32_t kLegacyHashSeed = 0x3C6EF372u;
 
-uint32_t Rotl(uint32_t value, unsigned shift)
-{
+uint32_t Rotl(uint32_t value, unsigned shift) {
     shift &= 31u;
     return shift == 0 ? value : (value << shift) | (value >> (32u - shift));
 }
@@ -340,8 +310,7 @@ uint32_t Rotl(uint32_t value, unsigned shift)
 // Seed plus one term per unit, from its position and its value; the
 // no-password marker is never produced.
 template <typename Units>
-int32_t HashUnits(const Units& units, uint32_t seed)
-{
+int32_t HashUnits(const Units& units, uint32_t seed) {
     uint32_t hash = seed;
     for (size_t i = 0; i < units.size(); ++i) {
         const uint32_t unit = static_cast<uint32_t>(units[i]);
@@ -355,20 +324,17 @@ int32_t HashUnits(const Units& units, uint32_t seed)
 
 }  // namespace
 
-int32_t Project::PasswordHash(const std::u16string& text)
-{
+int32_t Project::PasswordHash(const std::u16string& text) {
     return HashUnits(text, kHashSeed);
 }
 
-int32_t Project::LegacyPasswordHash(const std::u16string& text)
-{
+int32_t Project::LegacyPasswordHash(const std::u16string& text) {
     std::string bytes = Utf8ToAnsi(WideToUtf8(text));
     std::basic_string<unsigned char> units(bytes.begin(), bytes.end());
     return HashUnits(units, kLegacyHashSeed);
 }
 
-bool Project::CheckPassword(const std::u16string& text)
-{
+bool Project::CheckPassword(const std::u16string& text) {
     if (!HasPassword())
         return true;
     if (PasswordHash(text) == passwordHash)
@@ -378,8 +344,7 @@ bool Project::CheckPassword(const std::u16string& text)
     return false;
 }
 
-bool Project::AcceptPassword(const std::u16string& text, const std::string& key)
-{
+bool Project::AcceptPassword(const std::u16string& text, const std::string& key) {
     // A 32-bit hash can match another text; such a text must not decipher
     // the rates into garbage, so every rate is tried before any is touched.
     for (const auto& iteration : iterations) {
@@ -396,8 +361,7 @@ bool Project::AcceptPassword(const std::u16string& text, const std::string& key)
     return true;
 }
 
-void Project::RemovePassword()
-{
+void Project::RemovePassword() {
     passwordHash = kNoPassword;
     password.clear();
     for (auto& iteration : iterations)
@@ -406,24 +370,21 @@ void Project::RemovePassword()
 
 // ---- Merge ----
 
-void Project::MarkIterationPresence(GuidPresenceMap& map, int version) const
-{
+void Project::MarkIterationPresence(GuidPresenceMap& map, int version) const {
     for (const auto& iteration : iterations)
         MarkGuidPresence(map, iteration->id, version);
 }
 
-bool Project::ApplyIterationPresence(const Project& local, const Project& other,
-                                     const GuidPresenceMap& map)
-{
+bool Project::ApplyIterationPresence(const Project& local, const Project& other, const GuidPresenceMap& map) {
     deletedIteration.clear();
     for (const auto& [guid, presence] : map) {
         IterationPtr source;
         switch (DecidePresence(presence)) {
-        case PresenceAction::Keep: continue;
-        case PresenceAction::Delete: deletedIteration.push_back(guid); continue;
-        case PresenceAction::AddOther: source = other.FindIterationByGuid(guid); break;
-        case PresenceAction::AddLocal: source = local.FindIterationByGuid(guid); break;
-        case PresenceAction::Conflict: return false;
+            case PresenceAction::Keep: continue;
+            case PresenceAction::Delete: deletedIteration.push_back(guid); continue;
+            case PresenceAction::AddOther: source = other.FindIterationByGuid(guid); break;
+            case PresenceAction::AddLocal: source = local.FindIterationByGuid(guid); break;
+            case PresenceAction::Conflict: return false;
         }
         if (!source)
             return false;

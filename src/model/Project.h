@@ -66,8 +66,7 @@ public:
 
     // The object of an undo path: the project, an iteration, a story or a
     // task; null when a step finds nothing.
-    ModelObject* FindObject(const std::string& iterationName, const std::string& storyId,
-                            int32_t taskNumber);
+    ModelObject* FindObject(const std::string& iterationName, const std::string& storyId, int32_t taskNumber);
 
     std::u16string GetUnitsName() const;
     std::u16string GetUnitsShortName() const;
@@ -101,8 +100,7 @@ public:
 
     // Merge support; called on the result project.
     void MarkIterationPresence(GuidPresenceMap& map, int version) const;
-    bool ApplyIterationPresence(const Project& local, const Project& other,
-                                const GuidPresenceMap& map);
+    bool ApplyIterationPresence(const Project& local, const Project& other, const GuidPresenceMap& map);
     // Three-way merge into this freshly reset project (ProjectMerge.cpp);
     // false at the first conflict, leaving this project unusable.
     bool MergeProjects(const Project& other, const Project& local, const Project& base);

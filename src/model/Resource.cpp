@@ -11,15 +11,13 @@
 
 namespace km {
 
-Resource::Resource()
-{
+Resource::Resource() {
     Reset();
 }
 
 Resource::~Resource() = default;
 
-void Resource::Reset()
-{
+void Resource::Reset() {
     name.clear();
     workDayManDays.clear();
     notTrackedManDays.clear();
@@ -27,19 +25,16 @@ void Resource::Reset()
     type = 0;
 }
 
-Iteration* Resource::GetIteration() const
-{
+Iteration* Resource::GetIteration() const {
     return owner ? owner->owner : nullptr;
 }
 
-Project* Resource::GetProject() const
-{
+Project* Resource::GetProject() const {
     Iteration* iteration = GetIteration();
     return iteration ? iteration->owner : nullptr;
 }
 
-std::u16string Resource::GetTypeName() const
-{
+std::u16string Resource::GetTypeName() const {
     Project* project = GetProject();
     WorkType workType;
     if (!project || !project->workTypes->GetById(type, workType))
@@ -47,14 +42,12 @@ std::u16string Resource::GetTypeName() const
     return Utf8ToWide(workType.name);
 }
 
-void Resource::MarkIterationModified()
-{
+void Resource::MarkIterationModified() {
     if (Iteration* iteration = GetIteration())
         iteration->MarkModified();
 }
 
-void Resource::SetRate(float newRate)
-{
+void Resource::SetRate(float newRate) {
     rate = newRate;
     MarkIterationModified();
     // A protected project never holds a plain rate alone, so a rate set
@@ -64,8 +57,7 @@ void Resource::SetRate(float newRate)
         EncryptRate(project->password);
 }
 
-void Resource::ResizeDays(int list, int count)
-{
+void Resource::ResizeDays(int list, int count) {
     std::vector<float>& days = Days(list);
     const size_t wanted = static_cast<size_t>(count < 0 ? 0 : count);
     if (wanted == days.size())
@@ -75,16 +67,14 @@ void Resource::ResizeDays(int list, int count)
     MarkIterationModified();
 }
 
-float Resource::GetManDays(int list, int day) const
-{
+float Resource::GetManDays(int list, int day) const {
     const std::vector<float>& days = Days(list);
     if (day < 1 || day > static_cast<int>(days.size()))
         return 0.0f;
     return days[day - 1];
 }
 
-std::string Resource::PlainRateText() const
-{
+std::string Resource::PlainRateText() const {
     // The random part makes equal rates encipher differently.
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed, 6);
@@ -92,25 +82,21 @@ std::string Resource::PlainRateText() const
     return text + ";" + std::to_string(std::rand() % 32768);
 }
 
-bool Resource::EncryptRate(const std::u16string& password)
-{
+bool Resource::EncryptRate(const std::u16string& password) {
     return EncryptRate(WideToUtf8(password));
 }
 
-bool Resource::EncryptRate(const std::string& passwordBytes)
-{
+bool Resource::EncryptRate(const std::string& passwordBytes) {
     encryptedRate = EncryptString(PlainRateText(), passwordBytes);
     MarkIterationModified();
     return !encryptedRate.empty();
 }
 
-bool Resource::ApplyPassword(const std::u16string& password)
-{
+bool Resource::ApplyPassword(const std::u16string& password) {
     return ApplyPassword(WideToUtf8(password));
 }
 
-bool Resource::ApplyPassword(const std::string& passwordBytes)
-{
+bool Resource::ApplyPassword(const std::string& passwordBytes) {
     if (encryptedRate.empty())
         return EncryptRate(passwordBytes);
     const std::string plain = DecryptString(encryptedRate, passwordBytes);
@@ -120,8 +106,7 @@ bool Resource::ApplyPassword(const std::string& passwordBytes)
     return result.ec == std::errc();
 }
 
-bool Resource::DecryptsWith(const std::string& passwordBytes) const
-{
+bool Resource::DecryptsWith(const std::string& passwordBytes) const {
     if (encryptedRate.empty())
         return true;
     // The plain form is "%f;%d": the rate, ";" and a random number. The

@@ -34,8 +34,7 @@ public:
     // (1.0 for an empty vector).
     void ResizeDays(int list, int count);
     std::vector<float>& Days(int list) { return list == kWorkDays ? workDayManDays : notTrackedManDays; }
-    const std::vector<float>& Days(int list) const
-    {
+    const std::vector<float>& Days(int list) const {
         return list == kWorkDays ? workDayManDays : notTrackedManDays;
     }
     // 0 outside the vector.

@@ -9,19 +9,16 @@
 
 namespace km {
 
-ResourceList::~ResourceList()
-{
+ResourceList::~ResourceList() {
     resources.clear();
 }
 
-void ResourceList::MarkIterationModified()
-{
+void ResourceList::MarkIterationModified() {
     if (owner)
         owner->MarkModified();
 }
 
-ResourcePtr ResourceList::AddResource(const std::string& resourceName, int32_t type, float rate)
-{
+ResourcePtr ResourceList::AddResource(const std::string& resourceName, int32_t type, float rate) {
     auto resource = std::make_shared<Resource>();
     resource->owner = this;
     resource->name = resourceName;
@@ -35,8 +32,7 @@ ResourcePtr ResourceList::AddResource(const std::string& resourceName, int32_t t
     return resource;
 }
 
-void ResourceList::RemoveResource(const Resource* resource)
-{
+void ResourceList::RemoveResource(const Resource* resource) {
     auto it = std::find_if(resources.begin(), resources.end(),
                            [resource](const ResourcePtr& r) { return r.get() == resource; });
     if (it == resources.end())
@@ -45,30 +41,26 @@ void ResourceList::RemoveResource(const Resource* resource)
     MarkIterationModified();
 }
 
-bool ResourceList::IsNameUnique(const std::u16string& resourceName) const
-{
+bool ResourceList::IsNameUnique(const std::u16string& resourceName) const {
     return std::none_of(resources.begin(), resources.end(), [&](const ResourcePtr& r) {
         return EqualsNoCase(Utf8ToWide(r->name), resourceName);
     });
 }
 
-float ResourceList::GetAvailability(int32_t workType, int day) const
-{
+float ResourceList::GetAvailability(int32_t workType, int day) const {
     // A type missing from the project's list is not trackable.
     const Project* project = owner ? owner->owner : nullptr;
     if (!project)
         return 0.0f;
     float sum = 0.0f;
     for (const auto& resource : resources) {
-        if ((workType == -1 || resource->type == workType) &&
-            project->workTypes->IsTrackable(resource->type))
+        if ((workType == -1 || resource->type == workType) && project->workTypes->IsTrackable(resource->type))
             sum += resource->GetManDays(Resource::kWorkDays, day);
     }
     return sum;
 }
 
-float ResourceList::GetTotalManDays() const
-{
+float ResourceList::GetTotalManDays() const {
     float sum = 0.0f;
     for (const auto& resource : resources) {
         for (float value : resource->workDayManDays)
@@ -79,16 +71,14 @@ float ResourceList::GetTotalManDays() const
     return sum;
 }
 
-float ResourceList::GetDayBudget(int day, int list) const
-{
+float ResourceList::GetDayBudget(int day, int list) const {
     double sum = 0.0;
     for (const auto& resource : resources)
         sum += static_cast<double>(resource->rate) * 8.0 * resource->GetManDays(list, day);
     return static_cast<float>(sum);
 }
 
-float ResourceList::GetBudget(int list, int count) const
-{
+float ResourceList::GetBudget(int list, int count) const {
     double sum = 0.0;
     if (list == Resource::kWorkDays) {
         const int notTracked = owner ? static_cast<int>(owner->notTrackedDay.size()) : 0;
@@ -101,15 +91,13 @@ float ResourceList::GetBudget(int list, int count) const
     return static_cast<float>(sum);
 }
 
-void ResourceList::DropEncryptedRates()
-{
+void ResourceList::DropEncryptedRates() {
     for (auto& resource : resources)
         resource->encryptedRate.clear();
     MarkIterationModified();
 }
 
-void ResourceList::CopyFrom(const ResourceList& source)
-{
+void ResourceList::CopyFrom(const ResourceList& source) {
     owner = source.owner;
     resources.clear();
     for (const auto& original : source.resources) {

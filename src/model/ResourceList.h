@@ -41,8 +41,8 @@ public:
     void CopyFrom(const ResourceList& source);
     void MarkIterationModified();
     // Resources are paired by position (ListMerge.cpp).
-    static bool Merge(const ResourceList& base, const ResourceList& other,
-                      const ResourceList& local, ResourceList& result);
+    static bool Merge(const ResourceList& base, const ResourceList& other, const ResourceList& local,
+                      ResourceList& result);
 
     Iteration* owner = nullptr;
     std::vector<ResourcePtr> resources;

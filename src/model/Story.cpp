@@ -8,13 +8,11 @@
 
 namespace km {
 
-Story::Story()
-{
+Story::Story() {
     Reset();
 }
 
-void Story::Reset()
-{
+void Story::Reset() {
     shortName.clear();
     name.clear();
     description.clear();
@@ -28,25 +26,21 @@ void Story::Reset()
     priority = 1;
 }
 
-Project* Story::GetProject() const
-{
+Project* Story::GetProject() const {
     return owner ? owner->owner : nullptr;
 }
 
-bool Story::IsXP() const
-{
+bool Story::IsXP() const {
     Project* project = GetProject();
     return project && project->IsXP();
 }
 
-bool Story::IsOnServer() const
-{
+bool Story::IsOnServer() const {
     Project* project = GetProject();
     return project && project->serverTimestamp != 0;
 }
 
-void Story::MarkModified(bool withTasks)
-{
+void Story::MarkModified(bool withTasks) {
     RaiseToModified(syncStatus);
     if (withTasks) {
         for (auto& task : tasks)
@@ -54,8 +48,7 @@ void Story::MarkModified(bool withTasks)
     }
 }
 
-void Story::MarkNew()
-{
+void Story::MarkNew() {
     deletedTask.clear();
     syncStatus = SyncNew;
     rtfSynchronized = false;
@@ -63,8 +56,7 @@ void Story::MarkNew()
         task->syncStatus = SyncNew;
 }
 
-void Story::MarkSynchronized()
-{
+void Story::MarkSynchronized() {
     deletedTask.clear();
     syncStatus = SyncSynchronized;
     rtfSynchronized = true;
@@ -72,8 +64,7 @@ void Story::MarkSynchronized()
         task->syncStatus = SyncSynchronized;
 }
 
-TaskPtr Story::AddTask()
-{
+TaskPtr Story::AddTask() {
     auto task = std::make_shared<Task>(static_cast<int32_t>(tasks.size()) + 1, std::string(), 0.0f);
     MarkModified();
     task->SetStory(this, true);
@@ -82,8 +73,7 @@ TaskPtr Story::AddTask()
     return task;
 }
 
-TaskPtr Story::AddTaskWithGuid(const Guid& guid)
-{
+TaskPtr Story::AddTaskWithGuid(const Guid& guid) {
     auto task = std::make_shared<Task>();
     task->SetStory(this, true);
     task->id = guid;
@@ -91,8 +81,7 @@ TaskPtr Story::AddTaskWithGuid(const Guid& guid)
     return task;
 }
 
-TaskPtr Story::InsertTaskCopy(const Task& source, int32_t position, bool moving, bool keepIdentity)
-{
+TaskPtr Story::InsertTaskCopy(const Task& source, int32_t position, bool moving, bool keepIdentity) {
     MarkModified();
     OpenNumber(tasks, position);
     auto task = std::make_shared<Task>();
@@ -108,8 +97,7 @@ TaskPtr Story::InsertTaskCopy(const Task& source, int32_t position, bool moving,
     return task;
 }
 
-bool Story::RemoveTaskAt(int index)
-{
+bool Story::RemoveTaskAt(int index) {
     if (index < 0 || index >= static_cast<int>(tasks.size()))
         return false;
     if (IsOnServer())
@@ -119,15 +107,12 @@ bool Story::RemoveTaskAt(int index)
     return true;
 }
 
-bool Story::RemoveTask(const Task* task)
-{
-    auto it = std::find_if(tasks.begin(), tasks.end(),
-                           [task](const TaskPtr& t) { return t.get() == task; });
+bool Story::RemoveTask(const Task* task) {
+    auto it = std::find_if(tasks.begin(), tasks.end(), [task](const TaskPtr& t) { return t.get() == task; });
     return it != tasks.end() && RemoveTaskAt(static_cast<int>(it - tasks.begin()));
 }
 
-TaskPtr Story::FindTaskByNumber(int32_t number) const
-{
+TaskPtr Story::FindTaskByNumber(int32_t number) const {
     for (const auto& task : tasks) {
         if (task->no == number)
             return task;
@@ -135,8 +120,7 @@ TaskPtr Story::FindTaskByNumber(int32_t number) const
     return nullptr;
 }
 
-TaskPtr Story::FindTaskByGuid(const Guid& guid) const
-{
+TaskPtr Story::FindTaskByGuid(const Guid& guid) const {
     for (const auto& task : tasks) {
         if (task->id == guid)
             return task;
@@ -146,20 +130,18 @@ TaskPtr Story::FindTaskByGuid(const Guid& guid) const
 
 namespace {
 
-bool PassesStatus(const Task& task, int status)
-{
+bool PassesStatus(const Task& task, int status) {
     switch (status) {
-    case 0: return true;
-    case 1: return !task.IsDone();
-    case 2: return task.IsDone();
-    default: return false;
+        case 0: return true;
+        case 1: return !task.IsDone();
+        case 2: return task.IsDone();
+        default: return false;
     }
 }
 
 }  // namespace
 
-int Story::CollectTasks(std::vector<TaskPtr>& out, int32_t workType, int status) const
-{
+int Story::CollectTasks(std::vector<TaskPtr>& out, int32_t workType, int status) const {
     out.clear();
     for (const auto& task : tasks) {
         if (task->MatchesWorkType(workType) && PassesStatus(*task, status))
@@ -168,31 +150,26 @@ int Story::CollectTasks(std::vector<TaskPtr>& out, int32_t workType, int status)
     return static_cast<int>(out.size());
 }
 
-int Story::CountTasks(int32_t workType, int status) const
-{
+int Story::CountTasks(int32_t workType, int status) const {
     return static_cast<int>(std::count_if(tasks.begin(), tasks.end(), [&](const TaskPtr& task) {
         return task->MatchesWorkType(workType) && PassesStatus(*task, status);
     }));
 }
 
-void Story::MoveTaskNumber(int32_t from, int32_t to)
-{
+void Story::MoveTaskNumber(int32_t from, int32_t to) {
     MoveNumber(tasks, from, to);
 }
 
-void Story::SortTasksByNumber()
-{
+void Story::SortTasksByNumber() {
     SortByNumber(tasks);
 }
 
-void Story::RemoveDayRecord(int day)
-{
+void Story::RemoveDayRecord(int day) {
     for (auto& task : tasks)
         task->RemoveDayRecord(day);
 }
 
-void Story::MakeTasksInitialScope()
-{
+void Story::MakeTasksInitialScope() {
     for (auto& task : tasks) {
         task->change = false;
         task->changeDate = TodayDate();
@@ -200,8 +177,7 @@ void Story::MakeTasksInitialScope()
     }
 }
 
-void Story::CopyFrom(const Story& source, bool moving, bool keepIdentity)
-{
+void Story::CopyFrom(const Story& source, bool moving, bool keepIdentity) {
     if (!owner)
         owner = source.owner;
     shortName = source.shortName;
@@ -233,8 +209,7 @@ void Story::CopyFrom(const Story& source, bool moving, bool keepIdentity)
         syncStatus = SyncModified;
 }
 
-bool Story::GetCommonAssignee(std::string& out, int slot, int32_t workType) const
-{
+bool Story::GetCommonAssignee(std::string& out, int slot, int32_t workType) const {
     out.clear();
     bool found = false;
     std::string first;
@@ -254,8 +229,7 @@ bool Story::GetCommonAssignee(std::string& out, int slot, int32_t workType) cons
     return found;
 }
 
-bool Story::SetAssigneeForAll(int slot, int32_t workType, const std::string& assignee)
-{
+bool Story::SetAssigneeForAll(int slot, int32_t workType, const std::string& assignee) {
     bool any = false;
     for (auto& task : tasks) {
         if (!task->MatchesWorkType(workType))
@@ -267,8 +241,7 @@ bool Story::SetAssigneeForAll(int slot, int32_t workType, const std::string& ass
     return any;
 }
 
-float Story::GetInitialEstimate(int32_t workType) const
-{
+float Story::GetInitialEstimate(int32_t workType) const {
     float sum = 0.0f;
     for (const auto& task : tasks) {
         if (task->MatchesWorkType(workType) && !task->change)
@@ -277,16 +250,14 @@ float Story::GetInitialEstimate(int32_t workType) const
     return sum;
 }
 
-float Story::GetToDoAt(int day) const
-{
+float Story::GetToDoAt(int day) const {
     float sum = 0.0f;
     for (const auto& task : tasks)
         sum += task->GetToDoAt(day, -1);
     return sum;
 }
 
-float Story::GetRemainingAt(int32_t workType, int day) const
-{
+float Story::GetRemainingAt(int32_t workType, int day) const {
     float estimate = 0.0f;
     float done = 0.0f;
     for (const auto& task : tasks) {
@@ -296,8 +267,7 @@ float Story::GetRemainingAt(int32_t workType, int day) const
     return estimate - done;
 }
 
-float Story::GetDoneOnDay(int day, int32_t workType) const
-{
+float Story::GetDoneOnDay(int day, int32_t workType) const {
     float sum = 0.0f;
     for (const auto& task : tasks) {
         if (task->MatchesWorkType(workType))
@@ -306,8 +276,7 @@ float Story::GetDoneOnDay(int day, int32_t workType) const
     return sum;
 }
 
-float Story::GetScopeChangeBetween(int32_t workType, Date from, Date to) const
-{
+float Story::GetScopeChangeBetween(int32_t workType, Date from, Date to) const {
     const int day = (owner ? owner->GetDayIndex(to) : 0) + 1;
     const bool xp = IsXP();
     float sum = 0.0f;
@@ -325,8 +294,7 @@ float Story::GetScopeChangeBetween(int32_t workType, Date from, Date to) const
     return sum;
 }
 
-Date Story::GetFirstChangeDate() const
-{
+Date Story::GetFirstChangeDate() const {
     if (tasks.empty())
         return 0;
     Date first = tasks.front()->changeDate;
@@ -338,8 +306,7 @@ Date Story::GetFirstChangeDate() const
     return first;
 }
 
-bool Story::HasReportOnDay(int day) const
-{
+bool Story::HasReportOnDay(int day) const {
     if (day < 1)
         return false;
     return std::any_of(tasks.begin(), tasks.end(), [day](const TaskPtr& task) {
@@ -347,15 +314,13 @@ bool Story::HasReportOnDay(int day) const
     });
 }
 
-void Story::MarkTaskPresence(const Story& story, GuidPresenceMap& map, int version)
-{
+void Story::MarkTaskPresence(const Story& story, GuidPresenceMap& map, int version) {
     for (const auto& task : story.tasks)
         MarkGuidPresence(map, task->id, version);
 }
 
 void Story::BuildTaskPresence(GuidPresenceMap& map, const Story& local, const Story& base,
-                              const Story& other)
-{
+                              const Story& other) {
     map.clear();
     MarkTaskPresence(other, map, PresenceOther);
     MarkTaskPresence(local, map, PresenceLocal);
@@ -363,17 +328,16 @@ void Story::BuildTaskPresence(GuidPresenceMap& map, const Story& local, const St
 }
 
 bool Story::ApplyTaskPresence(const GuidPresenceMap& map, const Story& local, const Story& other,
-                              Story& result)
-{
+                              Story& result) {
     result.deletedTask.clear();
     for (const auto& [guid, presence] : map) {
         TaskPtr source;
         switch (DecidePresence(presence)) {
-        case PresenceAction::Keep: continue;
-        case PresenceAction::Delete: result.deletedTask.push_back(guid); continue;
-        case PresenceAction::AddOther: source = other.FindTaskByGuid(guid); break;
-        case PresenceAction::AddLocal: source = local.FindTaskByGuid(guid); break;
-        case PresenceAction::Conflict: return false;
+            case PresenceAction::Keep: continue;
+            case PresenceAction::Delete: result.deletedTask.push_back(guid); continue;
+            case PresenceAction::AddOther: source = other.FindTaskByGuid(guid); break;
+            case PresenceAction::AddLocal: source = local.FindTaskByGuid(guid); break;
+            case PresenceAction::Conflict: return false;
         }
         if (!source)
             return false;

@@ -65,14 +65,13 @@ public:
     Date GetFirstChangeDate() const;
     bool HasReportOnDay(int day) const;
 
-    static bool Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version,
-                          bool changedOnly);
+    static bool Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version, bool changedOnly);
 
     static void MarkTaskPresence(const Story& story, GuidPresenceMap& map, int version);
     static void BuildTaskPresence(GuidPresenceMap& map, const Story& local, const Story& base,
                                   const Story& other);
-    static bool ApplyTaskPresence(const GuidPresenceMap& map, const Story& local,
-                                  const Story& other, Story& result);
+    static bool ApplyTaskPresence(const GuidPresenceMap& map, const Story& local, const Story& other,
+                                  Story& result);
     // Called on the local version (StoryMerge.cpp).
     bool Merge(int32_t number, const Story& base, const Story& other, Story& result) const;
 

@@ -12,8 +12,7 @@ enum SyncStatus : int32_t {
 };
 
 // Marking modified never demotes a new object: the server must still add it.
-inline void RaiseToModified(SyncStatus& status)
-{
+inline void RaiseToModified(SyncStatus& status) {
     if (status < SyncModified)
         status = SyncModified;
 }

@@ -10,13 +10,11 @@
 
 namespace km {
 
-Task::Task()
-{
+Task::Task() {
     Reset();
 }
 
-Task::Task(int32_t number, const std::string& taskName, float initialEstimate)
-{
+Task::Task(int32_t number, const std::string& taskName, float initialEstimate) {
     Reset();
     no = number;
     change = false;
@@ -27,8 +25,7 @@ Task::Task(int32_t number, const std::string& taskName, float initialEstimate)
     startDay = 0;
 }
 
-void Task::Reset()
-{
+void Task::Reset() {
     no = 0;
     change = false;
     workType = 1;
@@ -43,53 +40,45 @@ void Task::Reset()
     assignedTo.assign(2, std::string());
 }
 
-Iteration* Task::GetIteration() const
-{
+Iteration* Task::GetIteration() const {
     return owner ? owner->owner : nullptr;
 }
 
-Project* Task::GetProject() const
-{
+Project* Task::GetProject() const {
     Iteration* iteration = GetIteration();
     return iteration ? iteration->owner : nullptr;
 }
 
-bool Task::IsXP() const
-{
+bool Task::IsXP() const {
     Project* project = GetProject();
     return project && project->IsXP();
 }
 
-int Task::GetPassedDayCount() const
-{
+int Task::GetPassedDayCount() const {
     Iteration* iteration = GetIteration();
     return iteration ? iteration->GetPassedDayCount() : 0;
 }
 
-bool Task::MatchesScope(ScopeKind scope) const
-{
+bool Task::MatchesScope(ScopeKind scope) const {
     switch (scope) {
-    case ScopeInitial: return !change;
-    case ScopeChanges: return change;
-    default: return true;
+        case ScopeInitial: return !change;
+        case ScopeChanges: return change;
+        default: return true;
     }
 }
 
-Date Task::WorkDayDate(int day, bool& known) const
-{
+Date Task::WorkDayDate(int day, bool& known) const {
     Date date = 0;
     Iteration* iteration = GetIteration();
     known = iteration && iteration->GetWorkDayDate(day, date);
     return date;
 }
 
-bool Task::IsIssuedBy(Date date) const
-{
+bool Task::IsIssuedBy(Date date) const {
     return !change || CompareDates(changeDate, date) >= 0;
 }
 
-bool Task::IsIssuedOnDay(int day) const
-{
+bool Task::IsIssuedOnDay(int day) const {
     if (!change)
         return true;
     bool known = false;
@@ -97,8 +86,7 @@ bool Task::IsIssuedOnDay(int day) const
     return known && IsIssuedBy(date);
 }
 
-float Task::DoneUpTo(int day) const
-{
+float Task::DoneUpTo(int day) const {
     if (day <= 0 || day > static_cast<int>(days.size()))
         return 0.0f;
     if (IsXP())
@@ -109,15 +97,13 @@ float Task::DoneUpTo(int day) const
     return sum;
 }
 
-float Task::GetDoneSum(ScopeKind scope, int32_t type, int day) const
-{
+float Task::GetDoneSum(ScopeKind scope, int32_t type, int day) const {
     if (!MatchesWorkType(type) || !MatchesScope(scope))
         return 0.0f;
     return DoneUpTo(day);
 }
 
-float Task::GetEstimateForScope(ScopeKind scope, int32_t type, int day) const
-{
+float Task::GetEstimateForScope(ScopeKind scope, int32_t type, int day) const {
     if (!MatchesWorkType(type) || !MatchesScope(scope) || day < 0)
         return 0.0f;
     if (day == 0)
@@ -131,8 +117,7 @@ float Task::GetEstimateForScope(ScopeKind scope, int32_t type, int day) const
     return DoneUpTo(day) + days[day - 1].todo;
 }
 
-float Task::GetToDoAt(int day, int32_t type) const
-{
+float Task::GetToDoAt(int day, int32_t type) const {
     if (!MatchesWorkType(type) || day < 0)
         return 0.0f;
     if (day == 0)
@@ -143,8 +128,7 @@ float Task::GetToDoAt(int day, int32_t type) const
     return IsXP() ? estimation - record.done : record.todo;
 }
 
-float Task::GetDoneOnDay(int day) const
-{
+float Task::GetDoneOnDay(int day) const {
     if (day <= 0 || day > static_cast<int>(days.size()))
         return 0.0f;
     if (!IsXP())
@@ -152,19 +136,17 @@ float Task::GetDoneOnDay(int day) const
     return day == 1 ? days[0].done : days[day - 1].done - days[day - 2].done;
 }
 
-bool Task::IsDone() const
-{
+bool Task::IsDone() const {
     if (days.empty())
         return false;
     return IsXP() ? days.back().done == estimation : days.back().todo == 0.0f;
 }
 
-std::u16string Task::FormatEstimate(int day) const
-{
+std::u16string Task::FormatEstimate(int day) const {
     // "%5.3f" in the "C" locale, whatever locale the application runs in.
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer,
-                                GetEstimateForScope(ScopeAll, -1, day), std::chars_format::fixed, 3);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, GetEstimateForScope(ScopeAll, -1, day),
+                                std::chars_format::fixed, 3);
     std::string text(buffer, result.ptr);
     if (text.size() < 5)
         text.insert(0, 5 - text.size(), ' ');
@@ -177,13 +159,11 @@ std::u16string Task::FormatEstimate(int day) const
     return Utf8ToWide(text);
 }
 
-std::u16string Task::GetDisplayText() const
-{
+std::u16string Task::GetDisplayText() const {
     return Utf8ToWide(std::to_string(no) + ": " + name);
 }
 
-void Task::CopyValuesTo(Task& target) const
-{
+void Task::CopyValuesTo(Task& target) const {
     target.owner = owner;
     target.no = no;
     target.workType = workType;
@@ -200,8 +180,7 @@ void Task::CopyValuesTo(Task& target) const
     target.MarkModified();
 }
 
-void Task::SetStory(Story* story, bool moving)
-{
+void Task::SetStory(Story* story, bool moving) {
     if (moving && owner && owner != story && story) {
         // A task dropped on another story starts over there: fresh records,
         // initial scope, and the people who already work on that story.
@@ -220,21 +199,18 @@ void Task::SetStory(Story* story, bool moving)
     MarkModified();
 }
 
-TaskDayRecord Task::FillRecord() const
-{
+TaskDayRecord Task::FillRecord() const {
     if (days.empty())
         return {0.0f, 0.0f, estimation};
     return days.back();
 }
 
-void Task::ResizeDays(int count)
-{
+void Task::ResizeDays(int count) {
     days.resize(static_cast<size_t>(std::max(count, 0)), FillRecord());
     MarkModified();
 }
 
-void Task::ResizeDaysKeepingDone(int count)
-{
+void Task::ResizeDaysKeepingDone(int count) {
     count = std::max(count, 0);
     if (count == static_cast<int>(days.size()))
         return;
@@ -245,8 +221,7 @@ void Task::ResizeDaysKeepingDone(int count)
     MarkModified();
 }
 
-void Task::ResetDaysFrom(const Task& source, int count)
-{
+void Task::ResetDaysFrom(const Task& source, int count) {
     TaskDayRecord fill{0.0f, 0.0f, estimation};
     if (!source.days.empty()) {
         fill = source.days.back();
@@ -257,8 +232,7 @@ void Task::ResetDaysFrom(const Task& source, int count)
     MarkModified();
 }
 
-void Task::InsertDayRecord(int day)
-{
+void Task::InsertDayRecord(int day) {
     if (day < 1)
         return;
     TaskDayRecord record{0.0f, 0.0f, estimation};
@@ -274,15 +248,13 @@ void Task::InsertDayRecord(int day)
     MarkModified();
 }
 
-void Task::RemoveDayRecord(int day)
-{
+void Task::RemoveDayRecord(int day) {
     if (day >= 1 && day <= static_cast<int>(days.size()))
         days.erase(days.begin() + (day - 1));
     MarkModified();
 }
 
-void Task::ResetTodo()
-{
+void Task::ResetTodo() {
     for (const TaskDayRecord& record : days) {
         if (record.todo != 0.0f || record.doneDuringDay != 0.0f)
             return;
@@ -292,8 +264,7 @@ void Task::ResetTodo()
     MarkModified();
 }
 
-float Task::GetShareFactor(const std::string& assignee) const
-{
+float Task::GetShareFactor(const std::string& assignee) const {
     const std::string& a = assignedTo.at(0);
     const std::string& b = assignedTo.at(1);
     if (assignee.empty())
@@ -305,14 +276,12 @@ float Task::GetShareFactor(const std::string& assignee) const
     return 0.5f;
 }
 
-float Task::GetAssignedDone(const std::string& assignee) const
-{
+float Task::GetAssignedDone(const std::string& assignee) const {
     float share = GetShareFactor(assignee);
     return share == 0.0f ? 0.0f : share * DoneUpTo(GetPassedDayCount());
 }
 
-float Task::GetAssignedToDo(const std::string& assignee) const
-{
+float Task::GetAssignedToDo(const std::string& assignee) const {
     float share = GetShareFactor(assignee);
     if (share == 0.0f)
         return 0.0f;
@@ -325,14 +294,12 @@ float Task::GetAssignedToDo(const std::string& assignee) const
     return share * (IsXP() ? estimation - record.done : record.todo);
 }
 
-float Task::GetAssignedDoneOnLastDay(const std::string& assignee) const
-{
+float Task::GetAssignedDoneOnLastDay(const std::string& assignee) const {
     float share = GetShareFactor(assignee);
     return share == 0.0f ? 0.0f : share * GetDoneOnDay(GetPassedDayCount());
 }
 
-void Task::CollectAssigneeNames(std::vector<std::string>& names) const
-{
+void Task::CollectAssigneeNames(std::vector<std::string>& names) const {
     for (const std::string& assignee : assignedTo) {
         if (!assignee.empty() && std::find(names.begin(), names.end(), assignee) == names.end())
             names.push_back(assignee);

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -13,13 +13,11 @@ namespace km {
 
 namespace {
 
-bool IsBlank(char16_t c)
-{
+bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
 }
 
-std::u16string Trim(const std::u16string& text, const auto& drop)
-{
+std::u16string Trim(const std::u16string& text, const auto& drop) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && drop(text[begin]))
@@ -29,8 +27,7 @@ std::u16string Trim(const std::u16string& text, const auto& drop)
     return text.substr(begin, end - begin);
 }
 
-bool IsNumberLike(const std::u16string& text, const std::u16string& charSet)
-{
+bool IsNumberLike(const std::u16string& text, const std::u16string& charSet) {
     if (text.empty() || text == u"-")
         return true;
     std::u16string points = text;
@@ -50,33 +47,27 @@ bool IsNumberLike(const std::u16string& text, const std::u16string& charSet)
 
 }  // namespace
 
-bool IsNumberText(const std::u16string& text)
-{
+bool IsNumberText(const std::u16string& text) {
     return IsNumberLike(text, u"0123456789.");
 }
 
-bool IsMoneyText(const std::u16string& text)
-{
+bool IsMoneyText(const std::u16string& text) {
     return IsNumberLike(text, u"$0123456789.");
 }
 
-std::u16string GetAllFilterName()
-{
+std::u16string GetAllFilterName() {
     return Translator::Translate("Common", "----ALL----");
 }
 
-std::u16string GetToDoFilterName()
-{
+std::u16string GetToDoFilterName() {
     return Translator::Translate("Common", "To Do");
 }
 
-std::u16string GetDoneFilterName()
-{
+std::u16string GetDoneFilterName() {
     return Translator::Translate("Common", "Done");
 }
 
-float RoundToOneDigit(float value)
-{
+float RoundToOneDigit(float value) {
     if (value == 0.0f || !std::isfinite(value))
         return value;
     // printf rounds an exact half to even (2.5 gives 2); the scale wants it
@@ -105,7 +96,8 @@ float RoundToOneDigit(float value)
     }
     // Read back as the digit's text, as the single-precision value nearest
     // to it.
-    const std::string text = (value < 0.0f ? "-" : "") + std::to_string(digit) + "e" + std::to_string(exponent);
+    const std::string text =
+        (value < 0.0f ? "-" : "") + std::to_string(digit) + "e" + std::to_string(exponent);
     float result = 0.0f;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;

@@ -7,30 +7,25 @@
 
 namespace km {
 
-UndoHistory::UndoHistory()
-{
+UndoHistory::UndoHistory() {
     snapshot.reserve(kBufferReserve);
     work.reserve(kBufferReserve);
 }
 
-UndoHistory::~UndoHistory()
-{
+UndoHistory::~UndoHistory() {
     ClearUndo();
     ClearRedo();
 }
 
-void UndoHistory::ClearUndo()
-{
+void UndoHistory::ClearUndo() {
     undoStack.clear();
 }
 
-void UndoHistory::ClearRedo()
-{
+void UndoHistory::ClearRedo() {
     redoStack.clear();
 }
 
-void UndoHistory::CopyFrom(const UndoHistory& source)
-{
+void UndoHistory::CopyFrom(const UndoHistory& source) {
     ClearUndo();
     ClearRedo();
     snapshot = source.snapshot;
@@ -42,14 +37,12 @@ void UndoHistory::CopyFrom(const UndoHistory& source)
     DropAdditions();
 }
 
-void UndoHistory::HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step)
-{
+void UndoHistory::HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step) {
     TakeAddition(child);
     additions_.emplace_back(child, std::move(step));
 }
 
-std::unique_ptr<UndoStep> UndoHistory::TakeAddition(const Guid& child)
-{
+std::unique_ptr<UndoStep> UndoHistory::TakeAddition(const Guid& child) {
     for (auto it = additions_.begin(); it != additions_.end(); ++it) {
         if (it->first == child) {
             std::unique_ptr<UndoStep> step = std::move(it->second);
@@ -60,8 +53,7 @@ std::unique_ptr<UndoStep> UndoHistory::TakeAddition(const Guid& child)
     return nullptr;
 }
 
-void UndoHistory::DropAdditions()
-{
+void UndoHistory::DropAdditions() {
     additions_.clear();
 }
 

@@ -79,18 +79,17 @@ public:
     // the undo stack (or the redo stack with toRedo). Pages and the tree
     // pass toRedo false and clearRedo true. False, with both stacks as they
     // were, when the object is not in a project or the step cannot be made.
-    bool RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo,
-                          int32_t action, const Guid& childGuid);
-    bool RecordStoryChange(Story& story, int32_t pageIndex, bool toRedo, bool clearRedo,
-                           int32_t action, const Guid& childGuid);
-    bool RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo,
-                               bool clearRedo, int32_t action, const Guid& childGuid);
-    bool RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo, bool clearRedo,
-                             int32_t action, const Guid& childGuid);
-    bool RecordChange(const std::string& iterationName, const std::string& storyId,
-                      int32_t taskNumber, SnapshotKind kind, ModelObject& object,
-                      int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
-                      const Guid& childGuid, Project& project);
+    bool RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                          const Guid& childGuid);
+    bool RecordStoryChange(Story& story, int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                           const Guid& childGuid);
+    bool RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo, bool clearRedo,
+                               int32_t action, const Guid& childGuid);
+    bool RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                             const Guid& childGuid);
+    bool RecordChange(const std::string& iterationName, const std::string& storyId, int32_t taskNumber,
+                      SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
+                      int32_t action, const Guid& childGuid, Project& project);
 
     // Undoes (redo false) or redoes the top step of its stack, which must
     // not be empty. On success the object holds its restored state, the
@@ -120,16 +119,16 @@ public:
     static bool SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object);
     static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes);
 
-    std::vector<uint8_t> snapshot;  // before the edit; in Apply the present image
-    std::vector<uint8_t> work;      // after the edit; in Apply the patched image
+    std::vector<uint8_t> snapshot;      // before the edit; in Apply the present image
+    std::vector<uint8_t> work;          // after the edit; in Apply the patched image
     std::vector<UndoRecord> undoStack;  // top is the last element
     std::vector<UndoRecord> redoStack;
 
 private:
     std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
     std::vector<std::pair<Guid, std::unique_ptr<UndoStep>>> additions_;
-    bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
-                      bool clearRedo, int32_t action, const Guid& childGuid);
+    bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
+                      int32_t action, const Guid& childGuid);
     bool Refuse(bool redo);
 };
 

@@ -36,8 +36,8 @@ public:
     static bool Serialize(WorkTypeList& list, BinaryArchive& ar, bool snapshotMode);
     // Work types are paired by id; all three lists must hold the same ids
     // (ListMerge.cpp).
-    static bool Merge(const WorkTypeList& base, const WorkTypeList& other,
-                      const WorkTypeList& local, WorkTypeList& result);
+    static bool Merge(const WorkTypeList& base, const WorkTypeList& other, const WorkTypeList& local,
+                      WorkTypeList& result);
 
     std::map<int32_t, WorkType> types;
 };

@@ -19,8 +19,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the archive copies values in memory order; add byte swaps for this platform");
 
-uint64_t BytesLeftInFile(std::FILE* file, bool& known)
-{
+uint64_t BytesLeftInFile(std::FILE* file, bool& known) {
     struct stat info {};
     known = false;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
@@ -36,22 +35,19 @@ uint64_t BytesLeftInFile(std::FILE* file, bool& known)
 
 BinaryArchive::BinaryArchive(bool loading) : loading_(loading) {}
 
-BinaryArchive::BinaryArchive(std::span<const uint8_t> bytes) : loading_(true)
-{
+BinaryArchive::BinaryArchive(std::span<const uint8_t> bytes) : loading_(true) {
     cur_ = bytes.data();
     end_ = bytes.data() + bytes.size();
     sizeKnown_ = true;
 }
 
-BinaryArchive::BinaryArchive(std::vector<uint8_t>& out) : loading_(false), memoryOut_(&out)
-{
+BinaryArchive::BinaryArchive(std::vector<uint8_t>& out) : loading_(false), memoryOut_(&out) {
     buffer_.resize(kMemoryBufferSize);
     writeCur_ = buffer_.data();
     writeEnd_ = buffer_.data() + buffer_.size();
 }
 
-BinaryArchive::~BinaryArchive()
-{
+BinaryArchive::~BinaryArchive() {
     if (!closed_) {
         if (memoryOut_)
             Close();  // a memory store is always kept
@@ -60,8 +56,7 @@ BinaryArchive::~BinaryArchive()
     }
 }
 
-std::unique_ptr<BinaryArchive> BinaryArchive::ForMeasuring()
-{
+std::unique_ptr<BinaryArchive> BinaryArchive::ForMeasuring() {
     std::unique_ptr<BinaryArchive> archive(new BinaryArchive(false));
     archive->buffer_.resize(kMemoryBufferSize);
     archive->writeCur_ = archive->buffer_.data();
@@ -69,8 +64,7 @@ std::unique_ptr<BinaryArchive> BinaryArchive::ForMeasuring()
     return archive;
 }
 
-std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file)
-{
+std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file) {
     if (!file)
         return nullptr;
     std::unique_ptr<BinaryArchive> archive(new BinaryArchive(true));
@@ -83,8 +77,7 @@ std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file)
     return archive;
 }
 
-std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& path)
-{
+std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return nullptr;
@@ -93,8 +86,7 @@ std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& 
     return archive;
 }
 
-std::unique_ptr<BinaryArchive> BinaryArchive::CreateForWriting(const std::string& path)
-{
+std::unique_ptr<BinaryArchive> BinaryArchive::CreateForWriting(const std::string& path) {
     auto writer = std::make_unique<SafeFileWriter>(path);
     if (!writer->Open())
         return nullptr;
@@ -106,8 +98,7 @@ std::unique_ptr<BinaryArchive> BinaryArchive::CreateForWriting(const std::string
     return archive;
 }
 
-bool BinaryArchive::Read(void* data, size_t count)
-{
+bool BinaryArchive::Read(void* data, size_t count) {
     if (static_cast<size_t>(end_ - cur_) >= count && !failed_) {
         if (count)
             std::memcpy(data, cur_, count);
@@ -117,8 +108,7 @@ bool BinaryArchive::Read(void* data, size_t count)
     return ReadSlow(data, count);
 }
 
-bool BinaryArchive::ReadSlow(void* data, size_t count)
-{
+bool BinaryArchive::ReadSlow(void* data, size_t count) {
     if (failed_ || !loading_ || closed_)
         return false;
     auto* out = static_cast<uint8_t*>(data);
@@ -136,8 +126,7 @@ bool BinaryArchive::ReadSlow(void* data, size_t count)
     return true;
 }
 
-void BinaryArchive::TakeWholeStream()
-{
+void BinaryArchive::TakeWholeStream() {
     // A pipe cannot tell how much is left, and every count read from it
     // must be checked against that: so its bytes are taken in first.
     std::vector<uint8_t> all;
@@ -152,8 +141,7 @@ void BinaryArchive::TakeWholeStream()
     fileRemaining_ = 0;
 }
 
-bool BinaryArchive::Refill()
-{
+bool BinaryArchive::Refill() {
     if (!file_)
         return false;
     size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -165,8 +153,7 @@ bool BinaryArchive::Refill()
     return true;
 }
 
-bool BinaryArchive::Write(const void* data, size_t count)
-{
+bool BinaryArchive::Write(const void* data, size_t count) {
     if (static_cast<size_t>(writeEnd_ - writeCur_) >= count && !failed_) {
         if (count)
             std::memcpy(writeCur_, data, count);
@@ -176,8 +163,7 @@ bool BinaryArchive::Write(const void* data, size_t count)
     return WriteSlow(data, count);
 }
 
-bool BinaryArchive::WriteSlow(const void* data, size_t count)
-{
+bool BinaryArchive::WriteSlow(const void* data, size_t count) {
     if (failed_ || loading_ || closed_)
         return false;
     const auto* in = static_cast<const uint8_t*>(data);
@@ -193,8 +179,7 @@ bool BinaryArchive::WriteSlow(const void* data, size_t count)
     return true;
 }
 
-bool BinaryArchive::FlushBuffer()
-{
+bool BinaryArchive::FlushBuffer() {
     size_t pending = writeCur_ - buffer_.data();
     if (memoryOut_) {
         // Appending lets the vector grow geometrically without first
@@ -214,24 +199,38 @@ bool BinaryArchive::FlushBuffer()
     return true;
 }
 
-bool BinaryArchive::ReadInt32(int32_t& value) { return Read(&value, sizeof value); }
-bool BinaryArchive::ReadInt64(int64_t& value) { return Read(&value, sizeof value); }
-bool BinaryArchive::ReadFloat(float& value) { return Read(&value, sizeof value); }
-bool BinaryArchive::ReadByte(uint8_t& value) { return Read(&value, sizeof value); }
-bool BinaryArchive::WriteInt32(int32_t value) { return Write(&value, sizeof value); }
-bool BinaryArchive::WriteInt64(int64_t value) { return Write(&value, sizeof value); }
-bool BinaryArchive::WriteFloat(float value) { return Write(&value, sizeof value); }
-bool BinaryArchive::WriteByte(uint8_t value) { return Write(&value, sizeof value); }
+bool BinaryArchive::ReadInt32(int32_t& value) {
+    return Read(&value, sizeof value);
+}
+bool BinaryArchive::ReadInt64(int64_t& value) {
+    return Read(&value, sizeof value);
+}
+bool BinaryArchive::ReadFloat(float& value) {
+    return Read(&value, sizeof value);
+}
+bool BinaryArchive::ReadByte(uint8_t& value) {
+    return Read(&value, sizeof value);
+}
+bool BinaryArchive::WriteInt32(int32_t value) {
+    return Write(&value, sizeof value);
+}
+bool BinaryArchive::WriteInt64(int64_t value) {
+    return Write(&value, sizeof value);
+}
+bool BinaryArchive::WriteFloat(float value) {
+    return Write(&value, sizeof value);
+}
+bool BinaryArchive::WriteByte(uint8_t value) {
+    return Write(&value, sizeof value);
+}
 
-uint64_t BinaryArchive::BytesWritten() const
-{
+uint64_t BinaryArchive::BytesWritten() const {
     if (loading_)
         return 0;
     return flushed_ + (writeCur_ ? static_cast<uint64_t>(writeCur_ - buffer_.data()) : 0);
 }
 
-uint64_t BinaryArchive::Remaining() const
-{
+uint64_t BinaryArchive::Remaining() const {
     if (!loading_ || failed_)
         return 0;
     uint64_t buffered = static_cast<uint64_t>(end_ - cur_);
@@ -240,8 +239,7 @@ uint64_t BinaryArchive::Remaining() const
     return buffered + fileRemaining_;
 }
 
-bool BinaryArchive::Close()
-{
+bool BinaryArchive::Close() {
     if (closed_)
         return !failed_;
     closed_ = true;
@@ -262,8 +260,7 @@ bool BinaryArchive::Close()
     return ok;
 }
 
-void BinaryArchive::Discard()
-{
+void BinaryArchive::Discard() {
     closed_ = true;
     failed_ = true;
     if (file_ && ownsFile_)

@@ -8,10 +8,14 @@ namespace km {
 
 std::array<uint8_t, 16> Guid::Bytes() const {
     std::array<uint8_t, 16> b{};
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(Data1 >> (8 * i));
-    for (int i = 0; i < 2; ++i) b[4 + i] = uint8_t(Data2 >> (8 * i));
-    for (int i = 0; i < 2; ++i) b[6 + i] = uint8_t(Data3 >> (8 * i));
-    for (int i = 0; i < 8; ++i) b[8 + i] = Data4[i];
+    for (int i = 0; i < 4; ++i)
+        b[i] = uint8_t(Data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i)
+        b[4 + i] = uint8_t(Data2 >> (8 * i));
+    for (int i = 0; i < 2; ++i)
+        b[6 + i] = uint8_t(Data3 >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[8 + i] = Data4[i];
     return b;
 }
 
@@ -20,7 +24,8 @@ Guid Guid::FromBytes(const uint8_t* b) {
     g.Data1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     g.Data2 = uint16_t(b[4] | b[5] << 8);
     g.Data3 = uint16_t(b[6] | b[7] << 8);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = b[8 + i];
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = b[8 + i];
     return g;
 }
 
@@ -35,7 +40,8 @@ Guid NewGuid() {
     if (RAND_bytes(b, sizeof b) != 1) {
         // OpenSSL's generator is not seeded: fall back to the OS source.
         std::random_device rd;
-        for (auto& x : b) x = uint8_t(rd());
+        for (auto& x : b)
+            x = uint8_t(rd());
     }
     Guid g = Guid::FromBytes(b);
     g.Data3 = uint16_t((g.Data3 & 0x0FFF) | 0x4000);

@@ -10,7 +10,8 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -18,14 +19,16 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 std::string IniFile::Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool IniFile::Load(const std::string& path) {
     values_.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream text;
     text << in.rdbuf();
     Parse(text.str());
@@ -38,17 +41,20 @@ void IniFile::Parse(const std::string& text) {
     std::string line, section;
     bool first = true;
     while (std::getline(lines, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
         first = false;
         line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
             section = close == std::string::npos ? std::string() : Lower(Trim(line.substr(1, close - 1)));
             continue;
         }
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         values_[section].emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
     }
 }
@@ -61,9 +67,11 @@ bool IniFile::Has(const std::string& section, const std::string& key) const {
 std::string IniFile::GetString(const std::string& section, const std::string& key,
                                const std::string& fallback) const {
     auto s = values_.find(Lower(section));
-    if (s == values_.end()) return fallback;
+    if (s == values_.end())
+        return fallback;
     auto k = s->second.find(Lower(key));
-    if (k == s->second.end()) return fallback;
+    if (k == s->second.end())
+        return fallback;
     std::string v = k->second;
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -71,15 +79,18 @@ std::string IniFile::GetString(const std::string& section, const std::string& ke
 }
 
 int IniFile::GetInt(const std::string& section, const std::string& key, int fallback) const {
-    if (!Has(section, key)) return fallback;
+    if (!Has(section, key))
+        return fallback;
     std::string v = GetString(section, key, {});
     size_t i = 0;
     bool negative = false;
-    if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
+    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+        negative = v[i++] == '-';
     long long n = 0;
     for (; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])); ++i) {
         n = n * 10 + (v[i] - '0');
-        if (n > INT_MAX) n = INT_MAX;
+        if (n > INT_MAX)
+            n = INT_MAX;
     }
     return int(negative ? -n : n);
 }

@@ -10,21 +10,24 @@ bool MemorySecretStore::IsAvailable() {
 bool MemorySecretStore::Read(const std::string& key, std::string& secret) {
     std::lock_guard lock(mutex_);
     auto it = secrets_.find(key);
-    if (!available_ || it == secrets_.end()) return false;
+    if (!available_ || it == secrets_.end())
+        return false;
     secret = it->second;
     return true;
 }
 
 bool MemorySecretStore::Write(const std::string& key, const std::string& secret) {
     std::lock_guard lock(mutex_);
-    if (!available_ || !writable_) return false;
+    if (!available_ || !writable_)
+        return false;
     secrets_[key] = secret;
     return true;
 }
 
 bool MemorySecretStore::Remove(const std::string& key) {
     std::lock_guard lock(mutex_);
-    if (!available_ || !writable_) return false;
+    if (!available_ || !writable_)
+        return false;
     secrets_.erase(key);
     return true;
 }

@@ -12,8 +12,10 @@ namespace km {
 namespace {
 
 std::string HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
     return "/tmp";
 }
 
@@ -22,20 +24,26 @@ std::string HomeDirectory() {
 std::string XdgDirectory(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     std::string base = value && value[0] == '/' ? value : HomeDirectory() + "/" + fallback;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
     return base + "/" + kProductFolder;
 }
 
 }  // namespace
 
-std::string UserDataDirectory() { return XdgDirectory("XDG_DATA_HOME", ".local/share"); }
+std::string UserDataDirectory() {
+    return XdgDirectory("XDG_DATA_HOME", ".local/share");
+}
 
-std::string UserConfigDirectory() { return XdgDirectory("XDG_CONFIG_HOME", ".config"); }
+std::string UserConfigDirectory() {
+    return XdgDirectory("XDG_CONFIG_HOME", ".config");
+}
 
 std::string ExecutableDirectory() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path(ec).string();
+    if (ec)
+        return std::filesystem::current_path(ec).string();
     return exe.parent_path().string();
 }
 

@@ -2,11 +2,11 @@
 
 namespace km {
 
-std::u16string MemoryProfileStore::GetString(const std::u16string& section,
-                                             const std::u16string& name,
+std::u16string MemoryProfileStore::GetString(const std::u16string& section, const std::u16string& name,
                                              const std::u16string& fallback) const {
     auto s = sections.find(section);
-    if (s == sections.end()) return fallback;
+    if (s == sections.end())
+        return fallback;
     auto v = s->second.find(name);
     return v == s->second.end() ? fallback : v->second;
 }

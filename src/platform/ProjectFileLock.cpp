@@ -19,7 +19,8 @@ bool ProjectFileLock::OpenForReading(const std::string& path, std::string& error
     Close();
     path_ = path;
     file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) errorText = std::strerror(errno);
+    if (!file_)
+        errorText = std::strerror(errno);
     return file_ != nullptr;
 }
 
@@ -28,26 +29,35 @@ bool ProjectFileLock::OpenForWriting(const std::string& path, bool& created) {
     path_ = path;
     created = false;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) created = true;
-    else if (errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd >= 0)
+        created = true;
+    else if (errno == EEXIST)
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     file_ = ::fdopen(fd, "r+b");
-    if (!file_) ::close(fd);
+    if (!file_)
+        ::close(fd);
     return file_ != nullptr;
 }
 
 bool ProjectFileLock::Lock(bool exclusive) {
-    if (!file_) return false;
+    if (!file_)
+        return false;
     for (int attempt = 0; attempt < retries; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retryDelayMs));
-        if (::flock(::fileno(file_), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) continue;
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(retryDelayMs));
+        if (::flock(::fileno(file_), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+            continue;
         // A writer that held the lock may have renamed a new file over the
         // path meanwhile; the lock must be on the file the path names now.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(::fileno(file_), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
             (held.st_ino != named.st_ino || held.st_dev != named.st_dev)) {
             std::FILE* fresh = std::fopen(path_.c_str(), exclusive ? "r+b" : "rb");
-            if (!fresh) return false;
+            if (!fresh)
+                return false;
             std::fclose(file_);
             file_ = fresh;
             --attempt;  // the new file has not been tried yet
@@ -59,7 +69,8 @@ bool ProjectFileLock::Lock(bool exclusive) {
 }
 
 void ProjectFileLock::Close() {
-    if (file_) std::fclose(file_);  // closing releases the lock
+    if (file_)
+        std::fclose(file_);  // closing releases the lock
     file_ = nullptr;
 }
 

@@ -21,24 +21,21 @@ constexpr size_t kRandomPart = 6;  // mkstemp's XXXXXX
 // Leaves room for the dot, the tag and the random part within NAME_MAX.
 constexpr size_t kMaxNameInTemporary = 200;
 
-std::string FolderOf(const std::string& path)
-{
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path)
-{
+std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The umask without changing it: umask(2) can only be read by setting it,
 // which races with other threads creating files.
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[256];
         unsigned mask = 0;
@@ -54,8 +51,7 @@ mode_t CurrentUmask()
     return mask;
 }
 
-mode_t ModeFor(const std::string& path, const SafeFileOptions& options)
-{
+mode_t ModeFor(const std::string& path, const SafeFileOptions& options) {
     if (options.privateToUser)
         return S_IRUSR | S_IWUSR;
     struct stat info {};
@@ -64,16 +60,14 @@ mode_t ModeFor(const std::string& path, const SafeFileOptions& options)
     return 0666 & ~CurrentUmask();
 }
 
-bool IsLeftoverName(const char* name, const std::string& prefix)
-{
+bool IsLeftoverName(const char* name, const std::string& prefix) {
     const size_t length = std::strlen(name);
     return length == prefix.size() + kRandomPart && std::strncmp(name, prefix.data(), prefix.size()) == 0;
 }
 
 // A temporary that a live writer holds stays; a killed writer's lock died
 // with it.
-void RemoveIfAbandoned(const std::string& path)
-{
+void RemoveIfAbandoned(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;
@@ -83,8 +77,7 @@ void RemoveIfAbandoned(const std::string& path)
     ::close(fd);
 }
 
-void RemoveLeftovers(const std::string& target)
-{
+void RemoveLeftovers(const std::string& target) {
     const std::string folder = FolderOf(target);
     const std::string prefix = NameOf(SafeFileWriter::TemporaryPrefix(target));
     DIR* dir = ::opendir(folder.c_str());
@@ -97,8 +90,7 @@ void RemoveLeftovers(const std::string& target)
     ::closedir(dir);
 }
 
-bool SyncFolder(const std::string& path)
-{
+bool SyncFolder(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -113,24 +105,19 @@ bool SyncFolder(const std::string& path)
 }  // namespace
 
 SafeFileWriter::SafeFileWriter(std::string path, SafeFileOptions options)
-    : path_(std::move(path)), options_(options)
-{
-}
+    : path_(std::move(path)), options_(options) {}
 
-SafeFileWriter::~SafeFileWriter()
-{
+SafeFileWriter::~SafeFileWriter() {
     Discard();
 }
 
-std::string SafeFileWriter::TemporaryPrefix(const std::string& path)
-{
+std::string SafeFileWriter::TemporaryPrefix(const std::string& path) {
     const std::string folder = FolderOf(path);
     std::string name = NameOf(path).substr(0, kMaxNameInTemporary);
     return (folder == "/" ? "" : folder) + "/." + name + kTemporaryTag;
 }
 
-bool SafeFileWriter::Open()
-{
+bool SafeFileWriter::Open() {
     Discard();
     error_ = 0;
     RemoveLeftovers(path_);
@@ -161,8 +148,7 @@ bool SafeFileWriter::Open()
     return Fail(EAGAIN);
 }
 
-bool SafeFileWriter::Write(const void* data, size_t size)
-{
+bool SafeFileWriter::Write(const void* data, size_t size) {
     if (fd_ < 0 || error_ != 0)
         return false;
     const char* at = static_cast<const char*>(data);
@@ -180,8 +166,7 @@ bool SafeFileWriter::Write(const void* data, size_t size)
     return true;
 }
 
-bool SafeFileWriter::Commit()
-{
+bool SafeFileWriter::Commit() {
     if (fd_ < 0 || error_ != 0)
         return Fail(error_ != 0 ? error_ : EBADF);
     if (::fsync(fd_) != 0)
@@ -201,8 +186,7 @@ bool SafeFileWriter::Commit()
     return true;
 }
 
-void SafeFileWriter::Discard()
-{
+void SafeFileWriter::Discard() {
     if (fd_ >= 0)
         ::close(std::exchange(fd_, -1));
     if (!tempPath_.empty())
@@ -210,16 +194,14 @@ void SafeFileWriter::Discard()
     tempPath_.clear();
 }
 
-bool SafeFileWriter::Fail(int error)
-{
+bool SafeFileWriter::Fail(int error) {
     if (error_ == 0)
         error_ = error != 0 ? error : EIO;
     Discard();
     return false;
 }
 
-bool WriteFileSafely(const std::string& path, std::string_view bytes, SafeFileOptions options)
-{
+bool WriteFileSafely(const std::string& path, std::string_view bytes, SafeFileOptions options) {
     SafeFileWriter writer(path, options);
     return writer.Open() && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }

@@ -2,8 +2,8 @@
 
 namespace km {
 
-PromptAnswer ScriptedPrompt::Show(const std::u16string& text, PromptButtons buttons,
-                                  PromptIcon icon, const std::u16string&) {
+PromptAnswer ScriptedPrompt::Show(const std::u16string& text, PromptButtons buttons, PromptIcon icon,
+                                  const std::u16string&) {
     shown.push_back({text, buttons, icon});
     if (!answers_.empty()) {
         PromptAnswer a = answers_.front();
@@ -11,17 +11,18 @@ PromptAnswer ScriptedPrompt::Show(const std::u16string& text, PromptButtons butt
         return a;
     }
     switch (buttons) {
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
-    case PromptButtons::RetryCancel: return PromptAnswer::Retry;
-    default: return PromptAnswer::Ok;
+        case PromptButtons::YesNo:
+        case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
+        case PromptButtons::RetryCancel: return PromptAnswer::Retry;
+        default: return PromptAnswer::Ok;
     }
 }
 
 std::string ScriptedPrompt::Text(size_t n) const {
     // Plain UTF-16 to UTF-8 so this helper needs nothing from core.
     std::string out;
-    if (n >= shown.size()) return out;
+    if (n >= shown.size())
+        return out;
     const std::u16string& s = shown[n].text;
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
@@ -29,10 +30,21 @@ std::string ScriptedPrompt::Text(size_t n) const {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-        else if (c < 0x10000) { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
-        else { out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
     }
     return out;
 }

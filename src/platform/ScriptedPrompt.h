@@ -25,7 +25,10 @@ public:
 
     PromptAnswer Show(const std::u16string& text, PromptButtons buttons, PromptIcon icon,
                       const std::u16string&) override;
-    void BeginWait() override { ++waitDepth; ++waitCount; }
+    void BeginWait() override {
+        ++waitDepth;
+        ++waitCount;
+    }
     void EndWait() override { --waitDepth; }
 
     std::vector<Shown> shown;

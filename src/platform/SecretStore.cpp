@@ -7,8 +7,12 @@ namespace {
 std::atomic<SecretStore*> g_store{nullptr};
 }
 
-SecretStore* InstalledSecretStore() { return g_store.load(); }
+SecretStore* InstalledSecretStore() {
+    return g_store.load();
+}
 
-SecretStore* InstallSecretStore(SecretStore* store) { return g_store.exchange(store); }
+SecretStore* InstallSecretStore(SecretStore* store) {
+    return g_store.exchange(store);
+}
 
 }  // namespace km

@@ -8,10 +8,10 @@ public:
     PromptAnswer Show(const std::u16string&, PromptButtons buttons, PromptIcon,
                       const std::u16string&) override {
         switch (buttons) {
-        case PromptButtons::YesNo:
-        case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
-        case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
-        default: return PromptAnswer::Ok;
+            case PromptButtons::YesNo:
+            case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
+            case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
+            default: return PromptAnswer::Ok;
         }
     }
 };
@@ -21,7 +21,9 @@ UserPrompt* g_prompt = &g_silent;
 
 }  // namespace
 
-UserPrompt& Prompt() { return *g_prompt; }
+UserPrompt& Prompt() {
+    return *g_prompt;
+}
 
 UserPrompt* InstallPrompt(UserPrompt* prompt) {
     UserPrompt* previous = g_prompt;

@@ -16,8 +16,8 @@ class UserPrompt {
 public:
     virtual ~UserPrompt() = default;
     // text and caption are window strings (UTF-16).
-    virtual PromptAnswer Show(const std::u16string& text, PromptButtons buttons,
-                              PromptIcon icon, const std::u16string& caption) = 0;
+    virtual PromptAnswer Show(const std::u16string& text, PromptButtons buttons, PromptIcon icon,
+                              const std::u16string& caption) = 0;
     // Wait cursor around long operations on the user-interface thread.
     virtual void BeginWait() {}
     virtual void EndWait() {}
@@ -30,8 +30,7 @@ UserPrompt& Prompt();
 UserPrompt* InstallPrompt(UserPrompt* prompt);
 
 // Convenience: show a message box with the default caption.
-PromptAnswer ShowMessage(const std::u16string& text,
-                         PromptButtons buttons = PromptButtons::Ok,
+PromptAnswer ShowMessage(const std::u16string& text, PromptButtons buttons = PromptButtons::Ok,
                          PromptIcon icon = PromptIcon::None);
 
 // Shows the wait cursor for the lifetime of the object.

@@ -20,8 +20,7 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-std::string_view TrimHeaderLine(std::string_view line)
-{
+std::string_view TrimHeaderLine(std::string_view line) {
     constexpr std::string_view kBlank = " \t\r\n";
     const size_t first = line.find_first_not_of(kBlank);
     if (first == std::string_view::npos)
@@ -33,9 +32,7 @@ std::string_view TrimHeaderLine(std::string_view line)
 // plain XPath name test would) and collects its own text children.
 class FaultHandler final : public SaxHandler {
 public:
-    bool StartElement(std::string_view name, std::string_view ns,
-                      std::span<const Attribute>) override
-    {
+    bool StartElement(std::string_view name, std::string_view ns, std::span<const Attribute>) override {
         ++depth_;
         if (!found_ && name == "faultstring" && ns.empty()) {
             found_ = true;
@@ -43,14 +40,12 @@ public:
         }
         return true;
     }
-    bool EndElement() override
-    {
+    bool EndElement() override {
         if (depth_-- == faultDepth_)
             faultDepth_ = -1;
         return true;
     }
-    bool Characters(std::string_view text) override
-    {
+    bool Characters(std::string_view text) override {
         if (depth_ == faultDepth_)
             text_.append(text);
         return true;
@@ -68,26 +63,22 @@ private:
 
 CurlAtlSoapClient::CurlAtlSoapClient() : url_(Options::GetDefaultWebServiceURL()) {}
 
-CurlAtlSoapClient::~CurlAtlSoapClient()
-{
+CurlAtlSoapClient::~CurlAtlSoapClient() {
     CleanupClient();
 }
 
-void CurlAtlSoapClient::SetUrl(std::u16string_view url)
-{
+void CurlAtlSoapClient::SetUrl(std::u16string_view url) {
     url_ = WideToUtf8(url);
 }
 
-void CurlAtlSoapClient::SetProxy(std::u16string_view host, uint16_t port)
-{
+void CurlAtlSoapClient::SetProxy(std::u16string_view host, uint16_t port) {
     proxyHost_ = WideToUtf8(host);
     proxyPort_ = port;
     proxyType_ = ProxyKind::Http;
 }
 
-void CurlAtlSoapClient::SetProxyAuth(std::u16string_view type, bool requiresAuth,
-                                     std::u16string_view user, std::u16string_view password)
-{
+void CurlAtlSoapClient::SetProxyAuth(std::u16string_view type, bool requiresAuth, std::u16string_view user,
+                                     std::u16string_view password) {
     if (type == u"SOCKS4")
         proxyType_ = ProxyKind::Socks4;
     else if (type == u"SOCKS5")
@@ -99,8 +90,7 @@ void CurlAtlSoapClient::SetProxyAuth(std::u16string_view type, bool requiresAuth
     proxyPassword_ = WideToUtf8(password);
 }
 
-bool CurlAtlSoapClient::ApplyProxy(void* handle) const
-{
+bool CurlAtlSoapClient::ApplyProxy(void* handle) const {
     if (proxyHost_.empty())
         return true;
     CURL* curl = static_cast<CURL*>(handle);
@@ -119,8 +109,7 @@ bool CurlAtlSoapClient::ApplyProxy(void* handle) const
            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword_.c_str()) == CURLE_OK;
 }
 
-HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
-{
+HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     const std::string actionLine = WideToUtf8(soapActionLine);
     errorText_.clear();
 
@@ -165,9 +154,9 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
     }
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const std::string& line : {std::string(TrimHeaderLine(actionLine)),
-                                   std::string("Content-Type: text/xml; charset=utf-8"),
-                                   std::string("Accept: text/xml")}) {
+    for (const std::string& line :
+         {std::string(TrimHeaderLine(actionLine)), std::string("Content-Type: text/xml; charset=utf-8"),
+          std::string("Accept: text/xml")}) {
         curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
         if (!grown)
             return E_FAIL;
@@ -175,8 +164,8 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
         headers.reset(grown);
     }
     if (curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(requestStream_.size())) != CURLE_OK)
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestStream_.size())) !=
+            CURLE_OK)
         return E_FAIL;
     // The server's certificate and host name are checked: login and password
     // travel in the body.
@@ -208,22 +197,19 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine)
     return S_OK;
 }
 
-void CurlAtlSoapClient::SetSoapFaultText()
-{
+void CurlAtlSoapClient::SetSoapFaultText() {
     FaultHandler handler;
     if (ParseXmlStream(responseStream_, handler) && !handler.Text().empty())
         errorText_ = "SOAP Error: " + handler.Text();
 }
 
-void CurlAtlSoapClient::SetHttpErrorText(long status)
-{
+void CurlAtlSoapClient::SetHttpErrorText(long status) {
     errorText_ = "HTTP Response: " + std::to_string(status) + " (";
     errorText_ += HttpReasonPhrase(status);
     errorText_ += ")";
 }
 
-void CurlAtlSoapClient::SetCurlErrorText(int code)
-{
+void CurlAtlSoapClient::SetCurlErrorText(int code) {
     errorText_ = "Error code: " + std::to_string(code) + " (";
     errorText_ += curl_easy_strerror(static_cast<CURLcode>(code));
     errorText_ += ")";

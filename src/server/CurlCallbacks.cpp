@@ -11,8 +11,7 @@
 
 namespace km {
 
-size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer)
-{
+size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer) {
     auto* buffer = static_cast<CurlReplyBuffer*>(replyBuffer);
     if (count != 0 && size > static_cast<size_t>(-1) / count)
         return 0;
@@ -29,12 +28,10 @@ size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffe
     return n;
 }
 
-size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder)
-{
+size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder) {
     auto* holder = static_cast<CurlRequestBody*>(bodyHolder);
-    const size_t wanted = (count != 0 && size > static_cast<size_t>(-1) / count)
-                              ? static_cast<size_t>(-1)
-                              : size * count;
+    const size_t wanted =
+        (count != 0 && size > static_cast<size_t>(-1) / count) ? static_cast<size_t>(-1) : size * count;
     const size_t left = holder->body.size() - holder->offset;
     const size_t n = std::min(wanted, left);
     if (n != 0)
@@ -43,8 +40,7 @@ size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolde
     return n;
 }
 
-int CurlSeekBody(void* bodyHolder, curl_off_t offset, int origin)
-{
+int CurlSeekBody(void* bodyHolder, curl_off_t offset, int origin) {
     auto* holder = static_cast<CurlRequestBody*>(bodyHolder);
     if (origin != SEEK_SET || offset < 0 || static_cast<uint64_t>(offset) > holder->body.size())
         return CURL_SEEKFUNC_CANTSEEK;

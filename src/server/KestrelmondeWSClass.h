@@ -30,8 +30,7 @@ using SoapBlobOut = std::optional<std::vector<uint8_t>>;
 template <class TClient>
 class CKestrelmondeWSClassT : public TClient {
 public:
-    HRESULT GetProjectRowVersion(SoapText projectID, int64_t* revision, SoapTextOut* lastModifiedBy)
-    {
+    HRESULT GetProjectRowVersion(SoapText projectID, int64_t* revision, SoapTextOut* lastModifiedBy) {
         if (!revision || !lastModifiedBy)
             return E_POINTER;
         SoapReply reply;
@@ -44,8 +43,7 @@ public:
         return S_OK;
     }
 
-    HRESULT RemoveProject(SoapText login, SoapText password, SoapText projectID, int32_t* error)
-    {
+    HRESULT RemoveProject(SoapText login, SoapText password, SoapText projectID, int32_t* error) {
         if (!error)
             return E_POINTER;
         SoapReply reply;
@@ -58,19 +56,16 @@ public:
     }
 
     HRESULT SaveProjectV2(SoapText login, SoapText password, int64_t* newRowVersion, int32_t* error,
-                          SoapTextOut* result, SoapBlob project)
-    {
+                          SoapTextOut* result, SoapBlob project) {
         return Save(SoapOperationId::SaveProjectV2, login, password, newRowVersion, error, result, project);
     }
 
     HRESULT SaveProject(SoapText login, SoapText password, int64_t* newRowVersion, int32_t* error,
-                        SoapTextOut* result, SoapBlob project)
-    {
+                        SoapTextOut* result, SoapBlob project) {
         return Save(SoapOperationId::SaveProject, login, password, newRowVersion, error, result, project);
     }
 
-    HRESULT RegisterNewUserV2(SoapText login, SoapText name, SoapText email, int32_t* error)
-    {
+    HRESULT RegisterNewUserV2(SoapText login, SoapText name, SoapText email, int32_t* error) {
         if (!error)
             return E_POINTER;
         SoapReply reply;
@@ -83,8 +78,7 @@ public:
     }
 
     HRESULT RenameProject(SoapText login, SoapText password, SoapText projectID, SoapText newTitle,
-                          int32_t* error)
-    {
+                          int32_t* error) {
         if (!error)
             return E_POINTER;
         SoapReply reply;
@@ -97,8 +91,7 @@ public:
     }
 
     HRESULT GetProjectList(SoapText login, SoapText password, int32_t* error,
-                           std::vector<ProjectHeader>* headers)
-    {
+                           std::vector<ProjectHeader>* headers) {
         if (!error || !headers)
             return E_POINTER;
         SoapReply reply;
@@ -113,8 +106,7 @@ public:
         return S_OK;
     }
 
-    HRESULT ChangeUserPassword(SoapText login, SoapText password, SoapText newPassword, int32_t* error)
-    {
+    HRESULT ChangeUserPassword(SoapText login, SoapText password, SoapText newPassword, int32_t* error) {
         if (!error)
             return E_POINTER;
         SoapReply reply;
@@ -127,8 +119,7 @@ public:
     }
 
     HRESULT IsUserRegistered(SoapText login, SoapText password, SoapText userLogin, int32_t* error,
-                             bool* registered)
-    {
+                             bool* registered) {
         if (!error || !registered)
             return E_POINTER;
         SoapReply reply;
@@ -141,9 +132,8 @@ public:
         return S_OK;
     }
 
-    HRESULT GetProjectV2(SoapText login, SoapText password, SoapText projectID, int32_t* error,
-                         bool* v2, SoapBlobOut* project)
-    {
+    HRESULT GetProjectV2(SoapText login, SoapText password, SoapText projectID, int32_t* error, bool* v2,
+                         SoapBlobOut* project) {
         if (!error || !v2 || !project)
             return E_POINTER;
         SoapReply reply;
@@ -160,37 +150,32 @@ public:
     }
 
 private:
-    static SoapInValue Text(const SoapText& text)
-    {
+    static SoapInValue Text(const SoapText& text) {
         if (!text)
             return SoapNil{};
         return *text;
     }
 
     template <typename T>
-    static T* GetIf(SoapReply& reply, size_t index)
-    {
+    static T* GetIf(SoapReply& reply, size_t index) {
         auto& slot = reply.values[index];
         return slot ? std::get_if<T>(&*slot) : nullptr;
     }
 
     // Required values are guaranteed by the reader.
     template <typename T>
-    static T Get(SoapReply& reply, size_t index)
-    {
+    static T Get(SoapReply& reply, size_t index) {
         return std::get<T>(*reply.values[index]);
     }
 
-    static SoapTextOut GetText(SoapReply& reply, size_t index)
-    {
+    static SoapTextOut GetText(SoapReply& reply, size_t index) {
         if (auto* text = GetIf<std::u16string>(reply, index))
             return std::move(*text);
         return std::nullopt;
     }
 
     HRESULT Save(SoapOperationId id, SoapText login, SoapText password, int64_t* newRowVersion,
-                 int32_t* error, SoapTextOut* result, SoapBlob project)
-    {
+                 int32_t* error, SoapTextOut* result, SoapBlob project) {
         if (!newRowVersion || !error || !result)
             return E_POINTER;
         SoapReply reply;
@@ -205,8 +190,7 @@ private:
         return S_OK;
     }
 
-    HRESULT Invoke(SoapOperationId id, std::span<const SoapInValue> in, SoapReply& reply)
-    {
+    HRESULT Invoke(SoapOperationId id, std::span<const SoapInValue> in, SoapReply& reply) {
         const SoapOperation& operation = GetSoapOperation(id);
         this->CleanupClient();
         HRESULT hr = WriteSoapEnvelope(operation, in, this->RequestStream());

@@ -4,13 +4,11 @@
 
 namespace km {
 
-int InitNetworkLibrary()
-{
+int InitNetworkLibrary() {
     return static_cast<int>(curl_global_init(CURL_GLOBAL_ALL));
 }
 
-void CleanupNetworkLibrary()
-{
+void CleanupNetworkLibrary() {
     curl_global_cleanup();
 }
 

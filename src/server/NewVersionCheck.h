@@ -44,7 +44,8 @@ bool SetCurlProxyFromOptions(CURL* curl, const ConnectionSettings& settings);
 bool SetCurlEnvironmentProxy(CURL* curl);
 
 // One attempt with the given proxy setter.
-PadResult DownloadPadFile(const NewVersionCheckSettings& settings, const std::function<bool(CURL*)>& setProxy);
+PadResult DownloadPadFile(const NewVersionCheckSettings& settings,
+                          const std::function<bool(CURL*)>& setProxy);
 
 // The options' proxy first and, when that attempt fails, the environment's.
 bool CheckForNewVersion(const NewVersionCheckSettings& settings, const ConnectionSettings& connection);

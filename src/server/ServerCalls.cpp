@@ -23,8 +23,7 @@ struct Login {
     std::u16string password;
 };
 
-Login ConfiguredLogin(const ServerConnection& connection)
-{
+Login ConfiguredLogin(const ServerConnection& connection) {
     return {Utf8ToWide(connection.settings.userLogin), Utf8ToWide(connection.settings.userPassword)};
 }
 
@@ -32,8 +31,7 @@ Login ConfiguredLogin(const ServerConnection& connection)
 // receives the proxy, the login of the options and the "error" value to
 // send, and returns the proxy method's result.
 template <typename Operation>
-ServerResult RunServerCall(int32_t timeout, Operation&& operation)
-{
+ServerResult RunServerCall(int32_t timeout, Operation&& operation) {
     std::optional<WaitCursor> wait(std::in_place);
     const ServerConnection connection = ReadServerConnection();
     Proxy proxy;
@@ -50,58 +48,55 @@ ServerResult RunServerCall(int32_t timeout, Operation&& operation)
     return result;
 }
 
-std::u16string GuidText(const Guid& id)
-{
+std::u16string GuidText(const Guid& id) {
     return GuidToWide(id);
 }
 
 }  // namespace
 
-std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResult result)
-{
+std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResult result) {
     auto translate = [](const char* text) { return Translator::Translate("MessageBox", text); };
     switch (result) {
-    case ServerResultOk: return {};
-    case ServerResultNotRegistered: {
-        const Options* options = Options::Instance();
-        if (!options || options->GetUserLogin().empty())
-            return translate("You are not logged on to a server.");
-        return translate("User is not registered on server.");
-    }
-    case ServerResultWrongPassword: return translate("Incorrect password");
-    case ServerResultLoginExists: return translate("User with this login already exists.");
-    case ServerResultNoAccess: return translate("You do not have access to this project.");
-    case ServerResultUsersNotRegistered:
-        return translate("Some of the users assigned to the project are not registered on this server.");
-    case ServerResultWrongClientVersion:
-        return translate("This server requres a different version of Kestrelmonde client.");
-    case ServerResultConnectionFailed:
-        return FormatTranslatedMessage("MessageBox", "Cannot connect to server.\n%1%",
-                                       Utf8ToWide(transport.GetErrorText()));
-    default: return translate("Unknown error.");
+        case ServerResultOk: return {};
+        case ServerResultNotRegistered: {
+            const Options* options = Options::Instance();
+            if (!options || options->GetUserLogin().empty())
+                return translate("You are not logged on to a server.");
+            return translate("User is not registered on server.");
+        }
+        case ServerResultWrongPassword: return translate("Incorrect password");
+        case ServerResultLoginExists: return translate("User with this login already exists.");
+        case ServerResultNoAccess: return translate("You do not have access to this project.");
+        case ServerResultUsersNotRegistered:
+            return translate("Some of the users assigned to the project are not registered on this server.");
+        case ServerResultWrongClientVersion:
+            return translate("This server requres a different version of Kestrelmonde client.");
+        case ServerResultConnectionFailed:
+            return FormatTranslatedMessage("MessageBox", "Cannot connect to server.\n%1%",
+                                           Utf8ToWide(transport.GetErrorText()));
+        default: return translate("Unknown error.");
     }
 }
 
-ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers)
-{
-    return RunServerCall(GetServerTimeouts().getProjectList, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        std::vector<ProjectHeader> list;
-        const HRESULT hr = proxy.GetProjectList(l.login, l.password, &error, &list);
-        if (Succeeded(hr))
-            headers = std::move(list);
-        return hr;
-    });
+ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers) {
+    return RunServerCall(GetServerTimeouts().getProjectList,
+                         [&](Proxy& proxy, const Login& l, int32_t& error) {
+                             std::vector<ProjectHeader> list;
+                             const HRESULT hr = proxy.GetProjectList(l.login, l.password, &error, &list);
+                             if (Succeeded(hr))
+                                 headers = std::move(list);
+                             return hr;
+                         });
 }
 
 ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision, bool currentForm,
-                               std::span<const uint8_t> bytes)
-{
+                               std::span<const uint8_t> bytes) {
     return RunServerCall(GetServerTimeouts().saveProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
         int64_t rowVersion = revision;
         KestrelmondeWSClass::SoapTextOut conflict;
-        const HRESULT hr = currentForm
-                               ? proxy.SaveProjectV2(l.login, l.password, &rowVersion, &error, &conflict, bytes)
-                               : proxy.SaveProject(l.login, l.password, &rowVersion, &error, &conflict, bytes);
+        const HRESULT hr =
+            currentForm ? proxy.SaveProjectV2(l.login, l.password, &rowVersion, &error, &conflict, bytes)
+                        : proxy.SaveProject(l.login, l.password, &rowVersion, &error, &conflict, bytes);
         if (Succeeded(hr)) {
             revision = rowVersion;
             conflictLogin = conflict.value_or(std::u16string());
@@ -110,12 +105,12 @@ ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision,
     });
 }
 
-ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes)
-{
+ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes) {
     return RunServerCall(GetServerTimeouts().getProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
         bool v2 = false;  // the reply's value is the one that counts
         KestrelmondeWSClass::SoapBlobOut project;
-        const HRESULT hr = proxy.GetProjectV2(l.login, l.password, GuidText(projectId), &error, &v2, &project);
+        const HRESULT hr =
+            proxy.GetProjectV2(l.login, l.password, GuidText(projectId), &error, &v2, &project);
         if (Succeeded(hr)) {
             currentForm = v2;
             bytes = project ? std::move(*project) : std::vector<uint8_t>();
@@ -125,40 +120,37 @@ ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vec
 }
 
 ServerResult ServerRegisterUser(std::u16string_view login, std::u16string_view name,
-                                std::u16string_view email)
-{
+                                std::u16string_view email) {
     return RunServerCall(GetServerTimeouts().registerUser, [&](Proxy& proxy, const Login&, int32_t& error) {
         return proxy.RegisterNewUserV2(login, name, email, &error);
     });
 }
 
 ServerResult ServerChangeUserPassword(std::u16string_view login, std::u16string_view oldPassword,
-                                      std::u16string_view newPassword)
-{
-    return RunServerCall(GetServerTimeouts().changeUserPassword, [&](Proxy& proxy, const Login&, int32_t& error) {
-        return proxy.ChangeUserPassword(login, oldPassword, newPassword, &error);
-    });
+                                      std::u16string_view newPassword) {
+    return RunServerCall(GetServerTimeouts().changeUserPassword,
+                         [&](Proxy& proxy, const Login&, int32_t& error) {
+                             return proxy.ChangeUserPassword(login, oldPassword, newPassword, &error);
+                         });
 }
 
-ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLogin)
-{
-    return RunServerCall(GetServerTimeouts().isUserRegistered, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        bool flag = false;
-        const HRESULT hr = proxy.IsUserRegistered(l.login, l.password, userLogin, &error, &flag);
-        if (Succeeded(hr))
-            registered = flag;
-        return hr;
-    });
+ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLogin) {
+    return RunServerCall(
+        GetServerTimeouts().isUserRegistered, [&](Proxy& proxy, const Login& l, int32_t& error) {
+            bool flag = false;
+            const HRESULT hr = proxy.IsUserRegistered(l.login, l.password, userLogin, &error, &flag);
+            if (Succeeded(hr))
+                registered = flag;
+            return hr;
+        });
 }
 
-ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId)
-{
+ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId) {
     return ServerGetProjectRowVersion(ReadServerConnection().settings, {}, lastAuthor, revision, projectId);
 }
 
 ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
-                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId)
-{
+                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId) {
     ServerConnection connection{settings};
     // This call runs without a login; the snapshot need not carry one.
     connection.settings.userLogin.clear();
@@ -178,18 +170,18 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
     return ServerResultOk;
 }
 
-ServerResult ServerRemoveProject(const Guid& projectId)
-{
-    return RunServerCall(GetServerTimeouts().removeProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        return proxy.RemoveProject(l.login, l.password, GuidText(projectId), &error);
-    });
+ServerResult ServerRemoveProject(const Guid& projectId) {
+    return RunServerCall(GetServerTimeouts().removeProject,
+                         [&](Proxy& proxy, const Login& l, int32_t& error) {
+                             return proxy.RemoveProject(l.login, l.password, GuidText(projectId), &error);
+                         });
 }
 
-ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName)
-{
-    return RunServerCall(GetServerTimeouts().renameProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        return proxy.RenameProject(l.login, l.password, GuidText(projectId), newName, &error);
-    });
+ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName) {
+    return RunServerCall(
+        GetServerTimeouts().renameProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
+            return proxy.RenameProject(l.login, l.password, GuidText(projectId), newName, &error);
+        });
 }
 
 }  // namespace km

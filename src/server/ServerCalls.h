@@ -44,8 +44,7 @@ ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLo
 
 // For the server-watch thread: no login, no wait cursor, no message; 0 or
 // 999. A nil or missing author gives an empty text.
-ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision,
-                                        const Guid& projectId);
+ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId);
 // The same with settings the caller took once for several queries; the
 // query ends early, as a failure, when stop is requested.
 ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,

@@ -7,16 +7,14 @@
 
 namespace km {
 
-ServerConnection ReadServerConnection()
-{
+ServerConnection ReadServerConnection() {
     ServerConnection connection;
     if (Options* options = Options::Instance())
         connection.settings = options->GetConnectionSettings();
     return connection;
 }
 
-uint16_t ParseProxyPort(std::string_view text)
-{
+uint16_t ParseProxyPort(std::string_view text) {
     if (text.empty())
         return 8080;
     size_t i = 0;
@@ -38,8 +36,7 @@ uint16_t ParseProxyPort(std::string_view text)
     return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
 }
 
-void ConfigureSoapClient(CurlAtlSoapClient& client, const ServerConnection& connection)
-{
+void ConfigureSoapClient(CurlAtlSoapClient& client, const ServerConnection& connection) {
     const ConnectionSettings& s = connection.settings;
     client.SetUrl(Utf8ToWide(s.webServiceUrl));
     client.SetCaFile(s.webServiceCaFile);

@@ -3,9 +3,7 @@
 namespace km {
 
 ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
-                                         const std::function<ServerResult()>& call,
-                                         bool giveUpOnNoAccess)
-{
+                                         const std::function<ServerResult()>& call, bool giveUpOnNoAccess) {
     for (;;) {
         const ServerResult result = call();
         if (result == ServerResultOk)

@@ -10,14 +10,12 @@ ServerTimeouts g_timeouts;
 
 }  // namespace
 
-ServerTimeouts GetServerTimeouts()
-{
+ServerTimeouts GetServerTimeouts() {
     std::lock_guard lock(g_mutex);
     return g_timeouts;
 }
 
-void SetServerTimeouts(const ServerTimeouts& timeouts)
-{
+void SetServerTimeouts(const ServerTimeouts& timeouts) {
     std::lock_guard lock(g_mutex);
     g_timeouts = timeouts;
 }

@@ -12,8 +12,7 @@ constexpr int8_t kWhite = -2;
 constexpr int8_t kInvalid = -1;
 constexpr int8_t kPad = -3;
 
-constexpr std::array<int8_t, 256> MakeDecodeTable()
-{
+constexpr std::array<int8_t, 256> MakeDecodeTable() {
     std::array<int8_t, 256> table{};
     for (auto& v : table)
         v = kInvalid;
@@ -28,17 +27,16 @@ constexpr std::array<int8_t, 256> kDecode = MakeDecodeTable();
 
 }  // namespace
 
-size_t SoapBase64Length(size_t count)
-{
+size_t SoapBase64Length(size_t count) {
     return (count + 2) / 3 * 4 + count / kBytesPerLine * 2;
 }
 
 // Encodes whole groups of three bytes; the indexes keep the compiler from
 // assuming that target and source overlap.
-void EncodeGroups(const uint8_t* __restrict source, size_t groups, char* __restrict target)
-{
+void EncodeGroups(const uint8_t* __restrict source, size_t groups, char* __restrict target) {
     for (size_t g = 0; g < groups; ++g) {
-        const uint32_t v = (uint32_t{source[3 * g]} << 16) | (uint32_t{source[3 * g + 1]} << 8) | source[3 * g + 2];
+        const uint32_t v =
+            (uint32_t{source[3 * g]} << 16) | (uint32_t{source[3 * g + 1]} << 8) | source[3 * g + 2];
         target[4 * g] = kAlphabet[v >> 18];
         target[4 * g + 1] = kAlphabet[(v >> 12) & 63];
         target[4 * g + 2] = kAlphabet[(v >> 6) & 63];
@@ -46,8 +44,7 @@ void EncodeGroups(const uint8_t* __restrict source, size_t groups, char* __restr
     }
 }
 
-void AppendSoapBase64(std::string& out, const uint8_t* bytes, size_t count)
-{
+void AppendSoapBase64(std::string& out, const uint8_t* bytes, size_t count) {
     const size_t start = out.size();
     out.resize(start + SoapBase64Length(count));
     char* p = out.data() + start;
@@ -73,8 +70,7 @@ void AppendSoapBase64(std::string& out, const uint8_t* bytes, size_t count)
     }
 }
 
-bool Base64StreamDecoder::Feed(std::string_view text, std::vector<uint8_t>& out)
-{
+bool Base64StreamDecoder::Feed(std::string_view text, std::vector<uint8_t>& out) {
     for (unsigned char c : text) {
         const int8_t v = kDecode[c];
         if (v == kWhite)
@@ -109,8 +105,7 @@ bool Base64StreamDecoder::Feed(std::string_view text, std::vector<uint8_t>& out)
     return true;
 }
 
-bool Base64StreamDecoder::Finish() const
-{
+bool Base64StreamDecoder::Finish() const {
     return pending_ == 0;
 }
 

@@ -26,8 +26,8 @@ public:
 
 private:
     uint32_t bits_ = 0;
-    int pending_ = 0;   // characters of the current group of four
-    int padding_ = 0;   // "=" seen in the current group
+    int pending_ = 0;     // characters of the current group of four
+    int padding_ = 0;     // "=" seen in the current group
     bool ended_ = false;  // a padded group closed the data
 };
 

@@ -8,8 +8,7 @@
 namespace km {
 namespace {
 
-bool IsXmlChar(char32_t c)
-{
+bool IsXmlChar(char32_t c) {
     if (c < 0x20)
         return c == 0x09 || c == 0x0A || c == 0x0D;
     if (c >= 0xD800 && c <= 0xDFFF)
@@ -17,38 +16,34 @@ bool IsXmlChar(char32_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-void AppendReference(std::string& out, char32_t c, int digits)
-{
+void AppendReference(std::string& out, char32_t c, int digits) {
     char buffer[16];
     const int n = std::snprintf(buffer, sizeof buffer, "&#x%0*X;", digits, static_cast<unsigned>(c));
     out.append(buffer, static_cast<size_t>(n));
 }
 
 template <typename Number>
-void AppendNumber(std::string& out, Number value)
-{
+void AppendNumber(std::string& out, Number value) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 
-bool Fits(const SoapParameter& parameter, const SoapInValue& value)
-{
+bool Fits(const SoapParameter& parameter, const SoapInValue& value) {
     if (std::holds_alternative<SoapNil>(value))
         return parameter.IsNillable();
     switch (parameter.type) {
-    case SoapType::String: return std::holds_alternative<std::u16string_view>(value);
-    case SoapType::Int: return std::holds_alternative<int32_t>(value);
-    case SoapType::Long: return std::holds_alternative<int64_t>(value);
-    case SoapType::Boolean: return std::holds_alternative<bool>(value);
-    case SoapType::Base64Binary: return std::holds_alternative<std::span<const uint8_t>>(value);
-    case SoapType::ProjectHeaderArray: return false;  // never sent
+        case SoapType::String: return std::holds_alternative<std::u16string_view>(value);
+        case SoapType::Int: return std::holds_alternative<int32_t>(value);
+        case SoapType::Long: return std::holds_alternative<int64_t>(value);
+        case SoapType::Boolean: return std::holds_alternative<bool>(value);
+        case SoapType::Base64Binary: return std::holds_alternative<std::span<const uint8_t>>(value);
+        case SoapType::ProjectHeaderArray: return false;  // never sent
     }
     return false;
 }
 
-size_t EstimatedLength(std::span<const SoapInValue> values)
-{
+size_t EstimatedLength(std::span<const SoapInValue> values) {
     size_t length = 512;
     for (const SoapInValue& value : values) {
         if (const auto* blob = std::get_if<std::span<const uint8_t>>(&value))
@@ -61,8 +56,7 @@ size_t EstimatedLength(std::span<const SoapInValue> values)
     return length;
 }
 
-void AppendValue(std::string& out, const SoapInValue& value)
-{
+void AppendValue(std::string& out, const SoapInValue& value) {
     if (const auto* text = std::get_if<std::u16string_view>(&value))
         AppendEscapedText(out, *text);
     else if (const auto* i = std::get_if<int32_t>(&value))
@@ -77,8 +71,7 @@ void AppendValue(std::string& out, const SoapInValue& value)
 
 }  // namespace
 
-void AppendEscapedText(std::string& out, std::u16string_view text)
-{
+void AppendEscapedText(std::string& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -103,8 +96,7 @@ void AppendEscapedText(std::string& out, std::u16string_view text)
 }
 
 HRESULT WriteSoapEnvelope(const SoapOperation& operation, std::span<const SoapInValue> values,
-                          std::string& out)
-{
+                          std::string& out) {
     size_t next = 0;
     for (const SoapParameter& parameter : operation.parameters) {
         if (!parameter.IsSent())

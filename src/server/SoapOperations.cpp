@@ -20,20 +20,12 @@ constexpr SoapParameter kRemoveProject[] = {
     {"error", T::Int, InOut},
 };
 constexpr SoapParameter kSaveProjectV2[] = {
-    {"login", T::String, In},
-    {"password", T::String, In},
-    {"project", T::Base64Binary, In},
-    {"newRowVersion", T::Long, InOut},
-    {"error", T::Int, InOut},
-    {"SaveProjectV2Result", T::String, Out},
+    {"login", T::String, In},          {"password", T::String, In}, {"project", T::Base64Binary, In},
+    {"newRowVersion", T::Long, InOut}, {"error", T::Int, InOut},    {"SaveProjectV2Result", T::String, Out},
 };
 constexpr SoapParameter kSaveProject[] = {
-    {"login", T::String, In},
-    {"password", T::String, In},
-    {"project", T::Base64Binary, In},
-    {"newRowVersion", T::Long, InOut},
-    {"error", T::Int, InOut},
-    {"SaveProjectResult", T::String, Out},
+    {"login", T::String, In},          {"password", T::String, In}, {"project", T::Base64Binary, In},
+    {"newRowVersion", T::Long, InOut}, {"error", T::Int, InOut},    {"SaveProjectResult", T::String, Out},
 };
 constexpr SoapParameter kRegisterNewUserV2[] = {
     {"login", T::String, In},
@@ -42,11 +34,8 @@ constexpr SoapParameter kRegisterNewUserV2[] = {
     {"error", T::Int, InOut},
 };
 constexpr SoapParameter kRenameProject[] = {
-    {"login", T::String, In},
-    {"password", T::String, In},
-    {"projectID", T::String, In},
-    {"newTitle", T::String, In},
-    {"error", T::Int, InOut},
+    {"login", T::String, In},    {"password", T::String, In}, {"projectID", T::String, In},
+    {"newTitle", T::String, In}, {"error", T::Int, InOut},
 };
 constexpr SoapParameter kGetProjectList[] = {
     {"login", T::String, In},
@@ -83,12 +72,8 @@ constexpr SoapParameter kIsUserRegistered[] = {
     {"IsUserRegisteredResult", T::Boolean, Out},
 };
 constexpr SoapParameter kGetProjectV2[] = {
-    {"login", T::String, In},
-    {"password", T::String, In},
-    {"projectID", T::String, In},
-    {"error", T::Int, InOut},
-    {"v2", T::Boolean, InOut},
-    {"GetProjectV2Result", T::Base64Binary, Out},
+    {"login", T::String, In}, {"password", T::String, In}, {"projectID", T::String, In},
+    {"error", T::Int, InOut}, {"v2", T::Boolean, InOut},   {"GetProjectV2Result", T::Base64Binary, Out},
 };
 
 const SoapOperation kFunctionMap[] = {
@@ -109,8 +94,7 @@ const SoapOperation kFunctionMap[] = {
 
 }  // namespace
 
-std::u16string SoapOperation::SoapActionLine() const
-{
+std::u16string SoapOperation::SoapActionLine() const {
     std::u16string line = u"SOAPAction: \"";
     for (char c : kServiceNamespaceUri)
         line.push_back(static_cast<char16_t>(c));
@@ -120,8 +104,7 @@ std::u16string SoapOperation::SoapActionLine() const
     return line;
 }
 
-int SoapOperation::FindParameter(std::string_view parameterName) const
-{
+int SoapOperation::FindParameter(std::string_view parameterName) const {
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (parameters[i].name == parameterName)
             return static_cast<int>(i);
@@ -129,13 +112,11 @@ int SoapOperation::FindParameter(std::string_view parameterName) const
     return -1;
 }
 
-std::span<const SoapOperation> SoapFunctionMap()
-{
+std::span<const SoapOperation> SoapFunctionMap() {
     return kFunctionMap;
 }
 
-const SoapOperation& GetSoapOperation(SoapOperationId id)
-{
+const SoapOperation& GetSoapOperation(SoapOperationId id) {
     return kFunctionMap[static_cast<size_t>(id)];
 }
 

@@ -30,8 +30,7 @@ struct SoapParameter {
     bool IsSent() const { return direction != SoapDirection::Out; }
     bool IsReceived() const { return direction != SoapDirection::In; }
     // Texts, blobs and arrays may be nil; numbers and booleans may not.
-    bool IsNillable() const
-    {
+    bool IsNillable() const {
         return type == SoapType::String || type == SoapType::Base64Binary ||
                type == SoapType::ProjectHeaderArray;
     }

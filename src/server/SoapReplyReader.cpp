@@ -13,8 +13,7 @@ namespace {
 // Element depths below the document.
 enum Depth { kEnvelope = 1, kBody = 2, kReply = 3, kParameter = 4, kItem = 5, kField = 6 };
 
-std::string_view TrimXmlSpace(std::string_view text)
-{
+std::string_view TrimXmlSpace(std::string_view text) {
     constexpr std::string_view kSpace = " \t\r\n";
     const size_t first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos)
@@ -23,8 +22,7 @@ std::string_view TrimXmlSpace(std::string_view text)
 }
 
 template <typename Number>
-bool ParseNumber(std::string_view text, Number& value)
-{
+bool ParseNumber(std::string_view text, Number& value) {
     text = TrimXmlSpace(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -37,8 +35,7 @@ bool ParseNumber(std::string_view text, Number& value)
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-bool ParseBoolean(std::string_view text, bool& value)
-{
+bool ParseBoolean(std::string_view text, bool& value) {
     text = TrimXmlSpace(text);
     if (text == "true" || text == "1")
         value = true;
@@ -50,8 +47,7 @@ bool ParseBoolean(std::string_view text, bool& value)
 }
 
 // xsi:nil: absent is false; a value that is no boolean fails.
-bool ReadNil(std::span<const SaxHandler::Attribute> attributes, bool& nil)
-{
+bool ReadNil(std::span<const SaxHandler::Attribute> attributes, bool& nil) {
     nil = false;
     for (const auto& a : attributes) {
         if (a.localName == "nil" && a.nsUri == kXsiNamespace)
@@ -63,31 +59,27 @@ bool ReadNil(std::span<const SaxHandler::Attribute> attributes, bool& nil)
 class ReplyHandler final : public SaxHandler {
 public:
     ReplyHandler(const SoapOperation& operation, SoapReply& reply, size_t sizeHint)
-        : operation_(operation), reply_(reply), responseName_(operation.ResponseName()),
-          sizeHint_(sizeHint)
-    {
+        : operation_(operation), reply_(reply), responseName_(operation.ResponseName()), sizeHint_(sizeHint) {
         reply_.values.assign(operation.parameters.size(), std::nullopt);
     }
 
     bool StartElement(std::string_view name, std::string_view ns,
-                      std::span<const Attribute> attributes) override
-    {
+                      std::span<const Attribute> attributes) override {
         ++depth_;
         if (skipBelow_ != 0)
             return true;
         switch (depth_) {
-        case kEnvelope: return name == "Envelope" && ns == kSoapEnvelopeNamespace;
-        case kBody: return StartBodyChild(name, ns);
-        case kReply: return StartReply(name, ns);
-        case kParameter: return StartParameter(name, attributes);
-        case kItem: return StartItem();
-        case kField: return StartField(name, attributes);
-        default: return false;
+            case kEnvelope: return name == "Envelope" && ns == kSoapEnvelopeNamespace;
+            case kBody: return StartBodyChild(name, ns);
+            case kReply: return StartReply(name, ns);
+            case kParameter: return StartParameter(name, attributes);
+            case kItem: return StartItem();
+            case kField: return StartField(name, attributes);
+            default: return false;
         }
     }
 
-    bool EndElement() override
-    {
+    bool EndElement() override {
         const int ending = depth_--;
         if (skipBelow_ != 0) {
             if (ending == skipBelow_)
@@ -101,8 +93,7 @@ public:
         return true;
     }
 
-    bool Characters(std::string_view text) override
-    {
+    bool Characters(std::string_view text) override {
         if (skipBelow_ != 0 || nil_)
             return true;
         if (depth_ == kParameter && parameter_ >= 0) {
@@ -116,8 +107,7 @@ public:
         return true;
     }
 
-    bool Complete() const
-    {
+    bool Complete() const {
         if (!replySeen_)
             return false;
         for (size_t i = 0; i < operation_.parameters.size(); ++i) {
@@ -131,8 +121,7 @@ public:
 private:
     SoapType Type() const { return operation_.parameters[parameter_].type; }
 
-    bool StartBodyChild(std::string_view name, std::string_view ns)
-    {
+    bool StartBodyChild(std::string_view name, std::string_view ns) {
         if (ns == kSoapEnvelopeNamespace && name == "Header" && !bodySeen_) {
             skipBelow_ = depth_;
             return true;
@@ -143,19 +132,16 @@ private:
         return true;
     }
 
-    bool StartReply(std::string_view name, std::string_view ns)
-    {
+    bool StartReply(std::string_view name, std::string_view ns) {
         if (replySeen_ || name != responseName_ || ns != kServiceNamespaceUri)
             return false;
         replySeen_ = true;
         return true;
     }
 
-    bool StartParameter(std::string_view name, std::span<const Attribute> attributes)
-    {
+    bool StartParameter(std::string_view name, std::span<const Attribute> attributes) {
         parameter_ = operation_.FindParameter(name);
-        if (parameter_ < 0 || !operation_.parameters[parameter_].IsReceived() ||
-            reply_.values[parameter_])
+        if (parameter_ < 0 || !operation_.parameters[parameter_].IsReceived() || reply_.values[parameter_])
             return false;
         if (!ReadNil(attributes, nil_))
             return false;
@@ -175,45 +161,43 @@ private:
         return true;
     }
 
-    bool EndParameter()
-    {
+    bool EndParameter() {
         const bool wasNil = nil_;
         nil_ = false;
         if (wasNil)
             return true;
         auto& slot = reply_.values[parameter_];
         switch (Type()) {
-        case SoapType::String: slot = Utf8ToWide(text_); return true;
-        case SoapType::Int: {
-            int32_t v = 0;
-            if (!ParseNumber(text_, v))
-                return false;
-            slot = v;
-            return true;
-        }
-        case SoapType::Long: {
-            int64_t v = 0;
-            if (!ParseNumber(text_, v))
-                return false;
-            slot = v;
-            return true;
-        }
-        case SoapType::Boolean: {
-            bool v = false;
-            if (!ParseBoolean(text_, v))
-                return false;
-            slot = v;
-            return true;
-        }
-        case SoapType::Base64Binary: return decoder_.Finish();
-        case SoapType::ProjectHeaderArray: return true;
+            case SoapType::String: slot = Utf8ToWide(text_); return true;
+            case SoapType::Int: {
+                int32_t v = 0;
+                if (!ParseNumber(text_, v))
+                    return false;
+                slot = v;
+                return true;
+            }
+            case SoapType::Long: {
+                int64_t v = 0;
+                if (!ParseNumber(text_, v))
+                    return false;
+                slot = v;
+                return true;
+            }
+            case SoapType::Boolean: {
+                bool v = false;
+                if (!ParseBoolean(text_, v))
+                    return false;
+                slot = v;
+                return true;
+            }
+            case SoapType::Base64Binary: return decoder_.Finish();
+            case SoapType::ProjectHeaderArray: return true;
         }
         return false;
     }
 
     // The items' own name is not checked; their fields are.
-    bool StartItem()
-    {
+    bool StartItem() {
         if (nil_ || parameter_ < 0 || Type() != SoapType::ProjectHeaderArray)
             return false;
         std::get<std::vector<ProjectHeader>>(*reply_.values[parameter_]).emplace_back();
@@ -221,8 +205,7 @@ private:
         return true;
     }
 
-    bool StartField(std::string_view name, std::span<const Attribute> attributes)
-    {
+    bool StartField(std::string_view name, std::span<const Attribute> attributes) {
         bool& seen = name == "ProjectID" ? projectIdSeen_ : titleSeen_;
         if ((name != "ProjectID" && name != "Title") || seen)
             return false;
@@ -232,16 +215,14 @@ private:
         return ReadNil(attributes, fieldNil_);
     }
 
-    bool EndField()
-    {
+    bool EndField() {
         if (!fieldNil_)
             *field_ = Utf8ToWide(text_);
         fieldNil_ = false;
         return true;
     }
 
-    ProjectHeader& CurrentItem()
-    {
+    ProjectHeader& CurrentItem() {
         return std::get<std::vector<ProjectHeader>>(*reply_.values[parameter_]).back();
     }
 
@@ -265,8 +246,7 @@ private:
 
 }  // namespace
 
-HRESULT ReadSoapReply(const SoapOperation& operation, ReadStreamOnString& stream, SoapReply& reply)
-{
+HRESULT ReadSoapReply(const SoapOperation& operation, ReadStreamOnString& stream, SoapReply& reply) {
     ReplyHandler handler(operation, reply, stream.Remaining().size());
     if (!ParseXmlStream(stream, handler) || !handler.Complete()) {
         reply.values.assign(operation.parameters.size(), std::nullopt);

@@ -19,26 +19,21 @@ struct ParseState {
     std::vector<SaxHandler::Attribute> attributes;
 };
 
-ParseState& StateOf(void* ctx)
-{
+ParseState& StateOf(void* ctx) {
     return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
-std::string_view View(const xmlChar* text)
-{
+std::string_view View(const xmlChar* text) {
     return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-void Refuse(ParseState& state)
-{
+void Refuse(ParseState& state) {
     state.refused = true;
     xmlStopParser(state.ctxt);
 }
 
-void OnStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar* uri,
-                    int, const xmlChar**, int attributeCount, int,
-                    const xmlChar** attributes)
-{
+void OnStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
+                    const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
     ParseState& state = StateOf(ctx);
     if (state.refused)
         return;
@@ -54,15 +49,13 @@ void OnStartElement(void* ctx, const xmlChar* localName, const xmlChar*, const x
         Refuse(state);
 }
 
-void OnEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
-{
+void OnEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     ParseState& state = StateOf(ctx);
     if (!state.refused && !state.handler->EndElement())
         Refuse(state);
 }
 
-void OnCharacters(void* ctx, const xmlChar* text, int length)
-{
+void OnCharacters(void* ctx, const xmlChar* text, int length) {
     ParseState& state = StateOf(ctx);
     if (state.refused)
         return;
@@ -73,20 +66,17 @@ void OnCharacters(void* ctx, const xmlChar* text, int length)
 
 // A reply has no business declaring a document type: refusing it keeps
 // entity definitions (and their expansion) out altogether.
-void OnInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
-{
+void OnInternalSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     Refuse(StateOf(ctx));
 }
 
-void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-{
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
     Refuse(StateOf(ctx));
 }
 
 void IgnoreError(void*, xmlErrorPtr) {}
 
-xmlSAXHandler MakeHandler()
-{
+xmlSAXHandler MakeHandler() {
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
@@ -103,8 +93,7 @@ xmlSAXHandler MakeHandler()
 }
 
 struct CtxtDeleter {
-    void operator()(xmlParserCtxtPtr ctxt) const
-    {
+    void operator()(xmlParserCtxtPtr ctxt) const {
         if (ctxt->myDoc)
             xmlFreeDoc(ctxt->myDoc);
         xmlFreeParserCtxt(ctxt);
@@ -113,8 +102,7 @@ struct CtxtDeleter {
 
 }  // namespace
 
-bool ParseXmlStream(ReadStreamOnString& stream, SaxHandler& handler)
-{
+bool ParseXmlStream(ReadStreamOnString& stream, SaxHandler& handler) {
     xmlSAXHandler sax = MakeHandler();
     std::unique_ptr<xmlParserCtxt, CtxtDeleter> ctxt(
         xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr));
@@ -124,8 +112,7 @@ bool ParseXmlStream(ReadStreamOnString& stream, SaxHandler& handler)
     state.handler = &handler;
     state.ctxt = ctxt.get();
     ctxt->_private = &state;
-    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR |
-                                      XML_PARSE_NOWARNING);
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     ctxt->sax->serror = IgnoreError;
     ctxt->replaceEntities = 0;
     ctxt->loadsubset = 0;

@@ -20,7 +20,7 @@ using SoapInValue =
     std::variant<SoapNil, std::u16string_view, int32_t, int64_t, bool, std::span<const uint8_t>>;
 
 // One per parameter of direction out or in/out that the reply carried.
-using SoapOutValue = std::variant<SoapNil, std::u16string, int32_t, int64_t, bool,
-                                  std::vector<uint8_t>, std::vector<ProjectHeader>>;
+using SoapOutValue = std::variant<SoapNil, std::u16string, int32_t, int64_t, bool, std::vector<uint8_t>,
+                                  std::vector<ProjectHeader>>;
 
 }  // namespace km

@@ -9,17 +9,18 @@
 
 namespace km {
 
-AddDateDlg::AddDateDlg(QWidget* parent) : QDialog(parent), calendar_(new QCalendarWidget(this)), date_(TodayDate())
-{
-    setWindowTitle(QString::fromStdU16String(Translator::Translate("AddDateDialog", "Add Not Tracked Budget Date")));
+AddDateDlg::AddDateDlg(QWidget* parent)
+    : QDialog(parent), calendar_(new QCalendarWidget(this)), date_(TodayDate()) {
+    setWindowTitle(
+        QString::fromStdU16String(Translator::Translate("AddDateDialog", "Add Not Tracked Budget Date")));
     calendar_->setObjectName(QStringLiteral("calendar1037"));
     calendar_->setLocale(QLocale::c());
     const SystemTime st = DateToSystemTime(date_);
     calendar_->setSelectedDate(QDate(st.wYear, st.wMonth, st.wDay));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(
-        QString::fromStdU16String(Translator::Translate("Common", "Cancel")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdU16String(Translator::Translate("Common", "Cancel")));
     connect(buttons, &QDialogButtonBox::accepted, this, &AddDateDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
@@ -27,8 +28,7 @@ AddDateDlg::AddDateDlg(QWidget* parent) : QDialog(parent), calendar_(new QCalend
     layout->addWidget(buttons);
 }
 
-void AddDateDlg::accept()
-{
+void AddDateDlg::accept() {
     QDialog::accept();
     const QDate day = calendar_->selectedDate();
     date_ = MakeUtcTime(day.year(), day.month(), day.day(), 2, 0, 0);

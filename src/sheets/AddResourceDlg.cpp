@@ -22,14 +22,12 @@ namespace {
 
 constexpr const char* kContext = "IterationResources";
 
-QString Text(const char* context, const char* text)
-{
+QString Text(const char* context, const char* text) {
     return QString::fromStdU16String(Translator::Translate(context, text));
 }
 
 // The rate as typed, a comma read as a point; false when it is no number.
-bool ReadRate(const QString& typed, float& rate)
-{
+bool ReadRate(const QString& typed, float& rate) {
     QString text = typed.trimmed();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -47,8 +45,7 @@ AddResourceDlg::AddResourceDlg(const WorkTypeList* workTypes, QWidget* parent)
       workTypes_(workTypes),
       nameEdit_(new QLineEdit(this)),
       typeCombo_(new QComboBox(this)),
-      rateEdit_(new QLineEdit(QStringLiteral("0"), this))
-{
+      rateEdit_(new QLineEdit(QStringLiteral("0"), this)) {
     setWindowTitle(Text(kContext, "Add Resource"));
     nameEdit_->setObjectName(QStringLiteral("edit1001"));
     nameEdit_->setMaxLength(kMaxNameLength);
@@ -69,8 +66,7 @@ AddResourceDlg::AddResourceDlg(const WorkTypeList* workTypes, QWidget* parent)
     form->addRow(buttons);
 }
 
-bool AddResourceDlg::Refuse(QWidget* control, const std::u16string& message)
-{
+bool AddResourceDlg::Refuse(QWidget* control, const std::u16string& message) {
     ShowMessage(message, PromptButtons::Ok, PromptIcon::None);
     control->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -78,12 +74,11 @@ bool AddResourceDlg::Refuse(QWidget* control, const std::u16string& message)
     return false;
 }
 
-void AddResourceDlg::accept()
-{
+void AddResourceDlg::accept() {
     const QString name = nameEdit_->text();
     if (name.size() > kMaxNameLength) {
-        Refuse(nameEdit_, FormatTranslatedMessageInt("MessageBox", "Please enter no more than %1% characters.",
-                                                     kMaxNameLength));
+        Refuse(nameEdit_, FormatTranslatedMessageInt(
+                              "MessageBox", "Please enter no more than %1% characters.", kMaxNameLength));
         return;
     }
     if (name.isEmpty()) {
@@ -106,7 +101,8 @@ void AddResourceDlg::accept()
     }
     name_ = name.toStdU16String();
     rate_ = rate;
-    workType_ = workTypes_ && typeCombo_->currentIndex() >= 0 ? GetSelectedWorkType(*typeCombo_, *workTypes_) : 0;
+    workType_ =
+        workTypes_ && typeCombo_->currentIndex() >= 0 ? GetSelectedWorkType(*typeCombo_, *workTypes_) : 0;
     QDialog::accept();
 }
 

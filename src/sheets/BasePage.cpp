@@ -2,16 +2,16 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QPlainTextEdit>
 
 #include "platform/UserPrompt.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/ThemedSurfaces.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/TreeView.h"
 
 namespace km {
 
@@ -26,10 +26,13 @@ bool BasePage::IsDataValid() const {
     return Validate(message, control, isEdit);
 }
 
-bool BasePage::Validate(std::u16string&, QWidget*&, bool&) const { return true; }
+bool BasePage::Validate(std::u16string&, QWidget*&, bool&) const {
+    return true;
+}
 
 void BasePage::CreateWindow() {
-    if (created_) return;
+    if (created_)
+        return;
     created_ = true;
     OnInitDialog();
 }
@@ -37,55 +40,71 @@ void BasePage::CreateWindow() {
 void BasePage::OnInitDialog() {
     CreateThemedTabBrush(tabBrush_, *this);
     // The derived page has built its controls by now.
-    for (QWidget* child : findChildren<QWidget*>()) ThemedCtlColor(*this, *child, tabBrush_);
+    for (QWidget* child : findChildren<QWidget*>())
+        ThemedCtlColor(*this, *child, tabBrush_);
     LoadControls();
     PlaceGridControl();
 }
 
 void BasePage::PlaceGridControl() {
-    if (!grid_ || !sheet_) return;
+    if (!grid_ || !sheet_)
+        return;
     const QWidget* view = sheet_->parentWidget();
-    if (!view) return;
+    if (!view)
+        return;
     const int h = sheet_->ApplyButton() ? sheet_->ApplyButton()->height() : 23;
     const QRect area = view->rect();
     const QPoint topLeft = grid_->pos();
     const int right = area.x() + area.width() - h;
     const int bottom = area.y() + area.height() - (11 * h) / 4;
-    grid_->setGeometry(topLeft.x(), topLeft.y(), std::max(0, right - topLeft.x()), std::max(0, bottom - topLeft.y()));
+    grid_->setGeometry(topLeft.x(), topLeft.y(), std::max(0, right - topLeft.x()),
+                       std::max(0, bottom - topLeft.y()));
 }
 
 bool BasePage::UpdateData(bool saveAndValidate) {
-    if (!created_) return true;
+    if (!created_)
+        return true;
     DataExchange dx(*this, saveAndValidate);
     DoDataExchange(dx);
     return !dx.Failed();
 }
 
 void BasePage::DoDataExchange(DataExchange& dx) {
-    if (!dx.Saving()) return;
+    if (!dx.Saving())
+        return;
     std::u16string message;
     QWidget* control = nullptr;
     bool isEdit = false;
-    if (!Validate(message, control, isEdit)) dx.Fail(message, control, isEdit);
+    if (!Validate(message, control, isEdit))
+        dx.Fail(message, control, isEdit);
 }
 
 void BasePage::ShowExchangeFailure(const std::u16string& message, QWidget* control, bool isEdit) {
-    if (sheet_) sheet_->SetRedraw(true);
+    if (sheet_)
+        sheet_->SetRedraw(true);
     update();
     Prompt().Show(message, PromptButtons::Ok, PromptIcon::None, u"Kestrelmonde");
-    if (!control) return;
+    if (!control)
+        return;
     control->setFocus(Qt::OtherFocusReason);
-    if (!isEdit) return;
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-    else if (auto* text = qobject_cast<QTextEdit*>(control)) text->selectAll();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) plain->selectAll();
+    if (!isEdit)
+        return;
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->selectAll();
+    else if (auto* text = qobject_cast<QTextEdit*>(control))
+        text->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        plain->selectAll();
 }
 
 bool BasePage::OnApply() {
-    if (!sheet_) return false;
+    if (!sheet_)
+        return false;
     BasePage* active = sheet_->GetActivePage();
-    if (active) active->SaveControls();
-    if (document_) document_->SetModifiedFlag(true);
+    if (active)
+        active->SaveControls();
+    if (document_)
+        document_->SetModifiedFlag(true);
     sheet_->RefreshOtherPages(active);
     return false;
 }
@@ -97,7 +116,12 @@ void BasePage::OnCancel() {
         if (TreeView* tree = sheet_ && sheet_->Document() ? sheet_->Document()->GetTreeView() : nullptr) {
             QPointer<TreeView> guard(tree);
             QMetaObject::invokeMethod(
-                tree, [guard] { if (guard) guard->OnCommand(treecmd::Delete); }, Qt::QueuedConnection);
+                tree,
+                [guard] {
+                    if (guard)
+                        guard->OnCommand(treecmd::Delete);
+                },
+                Qt::QueuedConnection);
         }
         return;
     }
@@ -111,16 +135,20 @@ bool BasePage::OnQueryCancel() {
 
 void BasePage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (!DrawThemedTabBackground(*this, painter)) QWidget::paintEvent(event);
+    if (!DrawThemedTabBackground(*this, painter))
+        QWidget::paintEvent(event);
 }
 
 void BasePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!created_) return;
+    if (!created_)
+        return;
     PlaceGridControl();
     CreateThemedTabBrush(tabBrush_, *this);
 }
 
-std::string GetDescriptionTextUtf8(const QString& text) { return text.toStdString(); }
+std::string GetDescriptionTextUtf8(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace km

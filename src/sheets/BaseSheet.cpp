@@ -10,34 +10,34 @@
 #include "export/ODSExporter.h"
 #include "grid/control/CInPlaceEdit.h"
 #include "platform/UserPrompt.h"
+#include "sheets/BasePage.h"
+#include "sheets/SheetEnvironment.h"
+#include "sheets/SheetTabBar.h"
 #include "shell/CommandIds.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
-#include "sheets/BasePage.h"
-#include "sheets/SheetEnvironment.h"
-#include "sheets/SheetTabBar.h"
 
 namespace km {
 
 namespace {
 
-QString Common(const char* text) { return QString::fromStdU16String(Translator::Translate("Common", text)); }
+QString Common(const char* text) {
+    return QString::fromStdU16String(Translator::Translate("Common", text));
+}
 
 constexpr int kPageInset = 2;
 
 bool IsInputEvent(QEvent::Type type) {
     switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::InputMethod:
+        case QEvent::Drop: return true;
+        default: return false;
     }
 }
 
@@ -65,12 +65,14 @@ BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
 
 BaseSheet::~BaseSheet() {
     qApp->removeEventFilter(this);
-    for (BasePage* page : pages_) delete page;
+    for (BasePage* page : pages_)
+        delete page;
 }
 
 void BaseSheet::Closing() {
     // A message about a page that is gone would stay in the pane.
-    if (validationShown_ && document_ && ActiveSheetDocument() == document_) SetSheetValidationText(u"");
+    if (validationShown_ && document_ && ActiveSheetDocument() == document_)
+        SetSheetValidationText(u"");
     validationShown_ = false;
 }
 
@@ -86,11 +88,15 @@ BasePage* BaseSheet::GetPage(int index) const {
     return index >= 0 && index < static_cast<int>(pages_.size()) ? pages_[index] : nullptr;
 }
 
-BasePage* BaseSheet::GetActivePage() const { return GetPage(active_); }
+BasePage* BaseSheet::GetActivePage() const {
+    return GetPage(active_);
+}
 
 void BaseSheet::Create(int startPage) {
-    if (pages_.empty()) return;
-    if (!GetPage(startPage)) startPage = 0;
+    if (pages_.empty())
+        return;
+    if (!GetPage(startPage))
+        startPage = 0;
     // The General page receives every apply, so it exists from the start.
     pages_.front()->CreateWindow();
     SwitchTo(startPage, false);
@@ -104,11 +110,12 @@ void BaseSheet::Layout() {
     const int bottom = c.y() + c.height();
 
     const QSize a = apply_->sizeHint();
-    apply_->setGeometry(right - a.width() / 4 - a.width(), bottom - a.height() / 4 - a.height(), a.width(), a.height());
+    apply_->setGeometry(right - a.width() / 4 - a.width(), bottom - a.height() / 4 - a.height(), a.width(),
+                        a.height());
     const int y = apply_->y() - a.height() / 3;
     const QSize u = undo_->sizeHint();
-    undo_->setGeometry(right - (3 * u.width()) / 2 - u.width(), bottom - u.height() / 4 - u.height(), u.width(),
-                       u.height());
+    undo_->setGeometry(right - (3 * u.width()) / 2 - u.width(), bottom - u.height() / 4 - u.height(),
+                       u.width(), u.height());
 
     setGeometry(c);
     tabs_->setGeometry(0, 0, right, tabs_->sizeHint().height());
@@ -117,58 +124,69 @@ void BaseSheet::Layout() {
         page->setGeometry(topLeft.x(), topLeft.y(), std::max(0, right - 5 - topLeft.x()),
                           std::max(0, y - 5 - topLeft.y()));
     }
-    for (BasePage* page : pages_) page->OnSheetLayout();
+    for (BasePage* page : pages_)
+        page->OnSheetLayout();
     update();
 }
 
 void BaseSheet::SwitchTo(int index, bool notify) {
     BasePage* page = GetPage(index);
-    if (!page) return;
+    if (!page)
+        return;
     RedrawOff redraw(*this);
-    if (BasePage* old = GetActivePage(); old && old != page) old->hide();
+    if (BasePage* old = GetActivePage(); old && old != page)
+        old->hide();
     active_ = index;
     {
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(index);
     }
-    if (notify) OnPageChanged(index);
+    if (notify)
+        OnPageChanged(index);
     page->CreateWindow();
     Layout();
     page->show();
 }
 
 void BaseSheet::ShowPage(int index) {
-    if (!GetPage(index) || index == active_) return;
+    if (!GetPage(index) || index == active_)
+        return;
     SwitchTo(index, true);
     ScheduleUpdate();
 }
 
 bool BaseSheet::ChangePage(int index) {
-    if (!GetPage(index)) return false;
-    if (index == active_) return true;
+    if (!GetPage(index))
+        return false;
+    if (index == active_)
+        return true;
     if (BasePage* page = GetActivePage()) {
         if (page->IsModified() && page->IsDataValid()) {
-            const std::u16string question =
-                Translator::Translate("MessageBox", "Data in the tab has been changed. Do you want to save changes?");
-            switch (Prompt().Show(question, PromptButtons::YesNoCancel, PromptIcon::Question, u"Kestrelmonde")) {
-            case PromptAnswer::Yes:
-                // Through the sheet's apply, so that the document is marked
-                // and the step recorded whichever tab is left; an apply that
-                // stopped keeps the user on the tab with the edits.
-                if (!ApplyActivePage()) return false;
-                break;
-            case PromptAnswer::No:
-                if (AnyPageIsNew()) return false;
-                page->OnCancel();
-                break;
-            default:
-                return false;
+            const std::u16string question = Translator::Translate(
+                "MessageBox", "Data in the tab has been changed. Do you want to save changes?");
+            switch (
+                Prompt().Show(question, PromptButtons::YesNoCancel, PromptIcon::Question, u"Kestrelmonde")) {
+                case PromptAnswer::Yes:
+                    // Through the sheet's apply, so that the document is marked
+                    // and the step recorded whichever tab is left; an apply that
+                    // stopped keeps the user on the tab with the edits.
+                    if (!ApplyActivePage())
+                        return false;
+                    break;
+                case PromptAnswer::No:
+                    if (AnyPageIsNew())
+                        return false;
+                    page->OnCancel();
+                    break;
+                default: return false;
             }
         }
         RedrawOff redraw(*this);
-        if (!page->UpdateData(true)) return false;
+        if (!page->UpdateData(true))
+            return false;
     }
-    if (!CanEnterPage(index)) return false;
+    if (!CanEnterPage(index))
+        return false;
     SwitchTo(index, true);
     ScheduleUpdate();
     return true;
@@ -176,37 +194,47 @@ bool BaseSheet::ChangePage(int index) {
 
 bool BaseSheet::ApplyActivePage() {
     BasePage* active = GetActivePage();
-    if (!active) return false;
-    if (!active->UpdateData(true)) return false;
+    if (!active)
+        return false;
+    if (!active->UpdateData(true))
+        return false;
     QPointer<BaseSheet> alive(this);
     for (BasePage* page : pages_) {
-        if (!page->HasWindow()) continue;
+        if (!page->HasWindow())
+            continue;
         page->OnApply();
         break;
     }
-    if (!alive) return false;
+    if (!alive)
+        return false;
     ScheduleUpdate();
     return !active->IsModified() && !AnyPageIsNew();
 }
 
-void BaseSheet::PressApply() { ApplyActivePage(); }
+void BaseSheet::PressApply() {
+    ApplyActivePage();
+}
 
 void BaseSheet::PressUndo() {
-    if (BasePage* page = GetActivePage()) page->OnQueryCancel();
+    if (BasePage* page = GetActivePage())
+        page->OnQueryCancel();
     ScheduleUpdate();
 }
 
 void BaseSheet::RefreshOtherPages(BasePage* except) {
     for (BasePage* page : pages_) {
-        if (page == except) continue;
+        if (page == except)
+            continue;
         page->RefreshData();
-        if (page->HasWindow()) page->LoadControls();
+        if (page->HasWindow())
+            page->LoadControls();
     }
 }
 
 bool BaseSheet::AnyPageIsNew() const {
     for (const BasePage* page : pages_) {
-        if (page->IsNewObject()) return true;
+        if (page->IsNewObject())
+            return true;
     }
     return false;
 }
@@ -228,7 +256,8 @@ bool BaseSheet::ActivePageCanExport() const {
 
 void BaseSheet::ExportActivePage(int commandId) {
     BasePage* page = GetActivePage();
-    if (!page || !page->CanExport()) return;
+    if (!page || !page->CanExport())
+        return;
     // The writer lives for this one command; a new one starts with an empty
     // colour palette.
     if (commandId == cmd::ExportExcel) {
@@ -242,15 +271,19 @@ void BaseSheet::ExportActivePage(int commandId) {
 
 void BaseSheet::OnPageChanged(int) {}
 
-void BaseSheet::SetRedraw(bool on) { setUpdatesEnabled(on); }
+void BaseSheet::SetRedraw(bool on) {
+    setUpdatesEnabled(on);
+}
 
 void BaseSheet::ScheduleUpdate() {
-    if (!update_.isActive()) update_.start();
+    if (!update_.isActive())
+        update_.start();
 }
 
 void BaseSheet::UpdateNow() {
     update_.stop();
-    if (!document_ || ActiveSheetDocument() != document_) return;
+    if (!document_ || ActiveSheetDocument() != document_)
+        return;
     BasePage* page = GetActivePage();
     const bool modified = page && page->IsModified();
     std::u16string message;
@@ -259,24 +292,32 @@ void BaseSheet::UpdateNow() {
         QWidget* control = nullptr;
         bool isEdit = false;
         valid = page->Validate(message, control, isEdit);
-        if (valid) message.clear();
+        if (valid)
+            message.clear();
     }
     apply_->setEnabled(modified);
     apply_->setText(Common(!modified ? "Unchanged" : valid ? "Apply" : "Validation!"));
     SetSheetValidationText(message);
     validationShown_ = !message.empty();
-    if (!page || !page->OnUpdateUndo(*undo_)) undo_->setEnabled(modified);
-    if (page) page->UpdatePageControls();
+    if (!page || !page->OnUpdateUndo(*undo_))
+        undo_->setEnabled(modified);
+    if (page)
+        page->UpdatePageControls();
 }
 
-bool BaseSheet::OwnsFocusOf(const QWidget* widget) const { return widget && isAncestorOf(widget); }
+bool BaseSheet::OwnsFocusOf(const QWidget* widget) const {
+    return widget && isAncestorOf(widget);
+}
 
 bool BaseSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (!IsInputEvent(event->type())) return false;
+    if (!IsInputEvent(event->type()))
+        return false;
     ScheduleUpdate();
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!OwnsFocusOf(widget)) return false;
+    if (!OwnsFocusOf(widget))
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers() & Qt::ControlModifier;
     if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown)) {
@@ -293,7 +334,8 @@ bool BaseSheet::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
         qobject_cast<QLineEdit*>(widget) && !dynamic_cast<CInPlaceEdit*>(widget)) {
         UpdateNow();
-        if (apply_->isEnabled()) PressApply();
+        if (apply_->isEnabled())
+            PressApply();
         return true;
     }
     return false;

@@ -102,7 +102,8 @@ class RedrawOff {
 public:
     explicit RedrawOff(BaseSheet& sheet) : sheet_(&sheet) { sheet.SetRedraw(false); }
     ~RedrawOff() {
-        if (sheet_) sheet_->SetRedraw(true);
+        if (sheet_)
+            sheet_->SetRedraw(true);
     }
     RedrawOff(const RedrawOff&) = delete;
     RedrawOff& operator=(const RedrawOff&) = delete;

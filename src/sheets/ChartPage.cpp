@@ -23,19 +23,17 @@ ChartPage::ChartPage(const QString& title, const char* context, CGraph* chart, s
       chart_(chart),
       refresh_(std::move(refresh)),
       workTypes_(workTypes),
-      filter_(filter)
-{
-}
+      filter_(filter) {}
 
 ChartPage::~ChartPage() = default;
 
-void ChartPage::OnInitDialog()
-{
+void ChartPage::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 1);
     auto* bottom = new QHBoxLayout;
     if (filter_ && workTypes_) {
-        comboLabel_ = new QLabel(QString::fromStdU16String(Translator::Translate(context_, "Work Type:")), this);
+        comboLabel_ =
+            new QLabel(QString::fromStdU16String(Translator::Translate(context_, "Work Type:")), this);
         comboLabel_->setTextFormat(Qt::PlainText);
         combo_ = new QComboBox(this);
         bottom->addWidget(comboLabel_);
@@ -62,13 +60,11 @@ void ChartPage::OnInitDialog()
     }
 }
 
-void ChartPage::LoadControls()
-{
+void ChartPage::LoadControls() {
     Refresh();
 }
 
-void ChartPage::Refresh()
-{
+void ChartPage::Refresh() {
     if (filter_)
         shownFilter_ = *filter_;
     refresh_();
@@ -77,8 +73,7 @@ void ChartPage::Refresh()
     chart_->update();
 }
 
-void ChartPage::FillCombo()
-{
+void ChartPage::FillCombo() {
     FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
     if (!sortedCombo_)
         return;
@@ -92,33 +87,30 @@ void ChartPage::FillCombo()
     names.sort(Qt::CaseInsensitive);
     combo_->clear();
     combo_->addItems(names);
-    combo_->setCurrentIndex(chosen < 0 ? -1 : combo_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo_->setCurrentIndex(chosen < 0 ? -1
+                                       : combo_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
-void ChartPage::Export(Exporter& exporter)
-{
+void ChartPage::Export(Exporter& exporter) {
     ExcelExportDlg dialog(exporter, chart_, ExportSheetName(), ExportSubtitle());
     if (dialog.ChooseTargetFile())
         dialog.DoModal();
 }
 
-std::u16string ChartPage::WorkTypeSubtitle(const std::u16string& lead) const
-{
+std::u16string ChartPage::WorkTypeSubtitle(const std::u16string& lead) const {
     if (!workTypes_ || !filter_)
         return lead;
     return lead + ChartWorkTypeName(*filter_, *workTypes_);
 }
 
-void ChartPage::OnWorkTypeChanged()
-{
+void ChartPage::OnWorkTypeChanged() {
     if (!combo_ || !filter_ || combo_->currentIndex() < 0)
         return;
     *filter_ = GetSelectedWorkType(*combo_, *workTypes_);
     Refresh();
 }
 
-void ChartPage::showEvent(QShowEvent* event)
-{
+void ChartPage::showEvent(QShowEvent* event) {
     BasePage::showEvent(event);
     if (!HasWindow() || !filter_ || *filter_ == shownFilter_)
         return;
@@ -127,20 +119,17 @@ void ChartPage::showEvent(QShowEvent* event)
     Refresh();
 }
 
-void ChartPage::OnChartMouseMove(int x, int y)
-{
+void ChartPage::OnChartMouseMove(int x, int y) {
     chart_->TrackMouse(x, y);
     if (hoverLine_)
         hoverLine_->setText(QString::fromStdU16String(chart_->GetHoverText()));
 }
 
-void ChartPage::OnPrintChart()
-{
+void ChartPage::OnPrintChart() {
     PrintSheetWindowImage(chart_, 10);
 }
 
-bool ChartPage::eventFilter(QObject* watched, QEvent* event)
-{
+bool ChartPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == chart_ && event->type() == QEvent::MouseMove) {
         const QPoint at = chart_->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
         OnChartMouseMove(at.x(), at.y());
@@ -148,8 +137,7 @@ bool ChartPage::eventFilter(QObject* watched, QEvent* event)
     return BasePage::eventFilter(watched, event);
 }
 
-void ChartPage::mouseMoveEvent(QMouseEvent* event)
-{
+void ChartPage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     OnChartMouseMove(at.x(), at.y());
     BasePage::mouseMoveEvent(event);

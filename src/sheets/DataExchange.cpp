@@ -13,22 +13,28 @@ namespace km {
 
 namespace {
 
-std::string Trimmed(const QString& text) { return text.trimmed().toStdString(); }
+std::string Trimmed(const QString& text) {
+    return text.trimmed().toStdString();
+}
 
 template <typename T>
 bool ParseWhole(const std::string& text, T& value) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     const char* first = text.data();
-    if (*first == '+') ++first;
+    if (*first == '+')
+        ++first;
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && end == last;
 }
 
 bool ParseDecimal(const std::string& text, double& value) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     const char* first = text.data();
-    if (*first == '+') ++first;
+    if (*first == '+')
+        ++first;
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
     return ec == std::errc() && end == last && std::isfinite(value);
@@ -37,11 +43,14 @@ bool ParseDecimal(const std::string& text, double& value) {
 std::u16string NumberText(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) return u"?";
+    if (ec != std::errc())
+        return u"?";
     return QString::fromLatin1(buffer, static_cast<int>(end - buffer)).toStdU16String();
 }
 
-std::u16string WholeText(long long value) { return QString::number(value).toStdU16String(); }
+std::u16string WholeText(long long value) {
+    return QString::number(value).toStdU16String();
+}
 
 }  // namespace
 
@@ -50,10 +59,13 @@ void DataExchange::PrepareEdit(QLineEdit* edit) {
     isEdit_ = true;
 }
 
-void DataExchange::Fail(const std::u16string& message) { Fail(message, control_, isEdit_); }
+void DataExchange::Fail(const std::u16string& message) {
+    Fail(message, control_, isEdit_);
+}
 
 void DataExchange::Fail(const std::u16string& message, QWidget* control, bool isEdit) {
-    if (failed_) return;
+    if (failed_)
+        return;
     failed_ = true;
     control_ = control;
     isEdit_ = isEdit;
@@ -61,40 +73,50 @@ void DataExchange::Fail(const std::u16string& message, QWidget* control, bool is
 }
 
 void ExchangeText(DataExchange& dx, QLineEdit* edit, std::u16string& value) {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     dx.PrepareEdit(edit);
-    if (dx.Saving()) value = edit->text().toStdU16String();
-    else edit->setText(QString::fromStdU16String(value));
+    if (dx.Saving())
+        value = edit->text().toStdU16String();
+    else
+        edit->setText(QString::fromStdU16String(value));
 }
 
 void ExchangeText(DataExchange& dx, QLineEdit* edit, QString& value) {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     dx.PrepareEdit(edit);
-    if (dx.Saving()) value = edit->text();
-    else edit->setText(value);
+    if (dx.Saving())
+        value = edit->text();
+    else
+        edit->setText(value);
 }
 
 void ExchangeInt(DataExchange& dx, QLineEdit* edit, int& value) {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     dx.PrepareEdit(edit);
     if (!dx.Saving()) {
         edit->setText(QString::number(value));
         return;
     }
     int read = 0;
-    if (!ParseWhole(Trimmed(edit->text()), read)) return dx.Fail(EnterIntegerMessage());
+    if (!ParseWhole(Trimmed(edit->text()), read))
+        return dx.Fail(EnterIntegerMessage());
     value = read;
 }
 
 void ExchangeDouble(DataExchange& dx, QLineEdit* edit, double& value) {
-    if (dx.Failed()) return;
+    if (dx.Failed())
+        return;
     dx.PrepareEdit(edit);
     if (!dx.Saving()) {
         edit->setText(QString::fromStdU16String(NumberText(value)));
         return;
     }
     double read = 0;
-    if (!ParseDecimal(Trimmed(edit->text()), read)) return dx.Fail(EnterNumberMessage());
+    if (!ParseDecimal(Trimmed(edit->text()), read))
+        return dx.Fail(EnterNumberMessage());
     value = read;
 }
 
@@ -103,23 +125,33 @@ void ValidateMaxChars(DataExchange& dx, const std::u16string& value, int maxChar
 }
 
 void ValidateMaxChars(DataExchange& dx, const QString& value, int maxChars) {
-    if (dx.Failed() || !dx.Saving()) return;
-    if (value.size() > maxChars) dx.Fail(MaxCharsMessage(maxChars));
+    if (dx.Failed() || !dx.Saving())
+        return;
+    if (value.size() > maxChars)
+        dx.Fail(MaxCharsMessage(maxChars));
 }
 
 void ValidateMinMaxInt(DataExchange& dx, int value, int minValue, int maxValue) {
-    if (dx.Failed() || !dx.Saving()) return;
-    if (value < minValue || value > maxValue) dx.Fail(IntegerRangeMessage(minValue, maxValue));
+    if (dx.Failed() || !dx.Saving())
+        return;
+    if (value < minValue || value > maxValue)
+        dx.Fail(IntegerRangeMessage(minValue, maxValue));
 }
 
 void ValidateMinMaxDouble(DataExchange& dx, double value, double minValue, double maxValue) {
-    if (dx.Failed() || !dx.Saving()) return;
-    if (value < minValue || value > maxValue) dx.Fail(NumberRangeMessage(minValue, maxValue));
+    if (dx.Failed() || !dx.Saving())
+        return;
+    if (value < minValue || value > maxValue)
+        dx.Fail(NumberRangeMessage(minValue, maxValue));
 }
 
-std::u16string EnterIntegerMessage() { return Translator::Translate("Common", "Enter a whole number."); }
+std::u16string EnterIntegerMessage() {
+    return Translator::Translate("Common", "Enter a whole number.");
+}
 
-std::u16string EnterNumberMessage() { return Translator::Translate("Common", "Enter a number."); }
+std::u16string EnterNumberMessage() {
+    return Translator::Translate("Common", "Enter a number.");
+}
 
 std::u16string IntegerRangeMessage(int minValue, int maxValue) {
     return FormatTranslatedMessageArgs("Common", "Enter a whole number from %1% to %2%.",

@@ -8,23 +8,19 @@
 
 namespace km {
 
-bool DocumentGridContext::IsLastDayOnlyMode() const
-{
+bool DocumentGridContext::IsLastDayOnlyMode() const {
     return document_.lastDayOnly;
 }
 
-int32_t DocumentGridContext::GetWorkTypeFilter() const
-{
+int32_t DocumentGridContext::GetWorkTypeFilter() const {
     return document_.workTypeFilter;
 }
 
-int DocumentGridContext::GetWorkStatusFilter() const
-{
+int DocumentGridContext::GetWorkStatusFilter() const {
     return document_.workStatusFilter;
 }
 
-bool DocumentGridContext::RequestNodeSelection(const ModelObject& object)
-{
+bool DocumentGridContext::RequestNodeSelection(const ModelObject& object) {
     TreeView* tree = document_.GetTreeView();
     QTreeWidgetItem* node = tree ? tree->NodeOf(&object) : nullptr;
     if (!node)

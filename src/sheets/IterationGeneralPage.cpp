@@ -28,32 +28,27 @@ namespace {
 
 constexpr const char* kContext = "IterationGeneral";
 
-QString Text(const char* text)
-{
+QString Text(const char* text) {
     return QString::fromStdU16String(Translator::Translate(kContext, text));
 }
 
-int64_t DayOf(Date date)
-{
+int64_t DayOf(Date date) {
     return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
 }
 
 // The picker's day at 02:00 UTC, as date pickers give dates.
-Date PickerDate(const QDateEdit* picker)
-{
+Date PickerDate(const QDateEdit* picker) {
     const QDate day = picker->date();
     return MakeUtcTime(day.year(), day.month(), day.day(), 2, 0, 0);
 }
 
-void SetPicker(QDateEdit* picker, Date date)
-{
+void SetPicker(QDateEdit* picker, Date date) {
     const SystemTime st = DateToSystemTime(date);
     const QSignalBlocker block(picker);
     picker->setDate(QDate(st.wYear, st.wMonth, st.wDay));
 }
 
-QDateEdit* MakePicker(QWidget* parent, const char* name)
-{
+QDateEdit* MakePicker(QWidget* parent, const char* name) {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
     // Month names in English whatever the user's locale.
@@ -63,15 +58,13 @@ QDateEdit* MakePicker(QWidget* parent, const char* name)
     return picker;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text)
-{
+QLabel* MakeLabel(QWidget* parent, const char* text) {
     auto* label = new QLabel(Text(text), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-bool ListsDiffer(const std::vector<Date>& shown, const std::vector<Date>& model)
-{
+bool ListsDiffer(const std::vector<Date>& shown, const std::vector<Date>& model) {
     if (shown.size() != model.size())
         return true;
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -81,9 +74,9 @@ bool ListsDiffer(const std::vector<Date>& shown, const std::vector<Date>& model)
     return false;
 }
 
-bool Ask(const std::u16string& question)
-{
-    return Prompt().Show(question, PromptButtons::YesNo, PromptIcon::Question, u"Kestrelmonde") == PromptAnswer::Yes;
+bool Ask(const std::u16string& question) {
+    return Prompt().Show(question, PromptButtons::YesNo, PromptIcon::Question, u"Kestrelmonde") ==
+           PromptAnswer::Yes;
 }
 
 }  // namespace
@@ -91,13 +84,11 @@ bool Ask(const std::u16string& question)
 IterationGeneralPage::IterationGeneralPage(Iteration* iteration, KestrelmondeDoc* document)
     : BasePage(Text("General"), document),
       iteration_(iteration),
-      status_(new StatusGrid(nullptr, iteration, nullptr, this))
-{
+      status_(new StatusGrid(nullptr, iteration, nullptr, this)) {
     status_->hide();
 }
 
-void IterationGeneralPage::OnInitDialog()
-{
+void IterationGeneralPage::OnInitDialog() {
     status_->Setup();
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("edit1001"));
@@ -175,18 +166,15 @@ void IterationGeneralPage::OnInitDialog()
     RebuildWorkDates();
 }
 
-std::u16string IterationGeneralPage::Message(const char* xp, const char* scrum) const
-{
+std::u16string IterationGeneralPage::Message(const char* xp, const char* scrum) const {
     return Translator::Translate("MessageBox", iteration_->IsXP() ? xp : scrum);
 }
 
-bool IterationGeneralPage::IsNewObject() const
-{
+bool IterationGeneralPage::IsNewObject() const {
     return iteration_ && iteration_->isNew;
 }
 
-void IterationGeneralPage::LoadControls()
-{
+void IterationGeneralPage::LoadControls() {
     forcedModified_ = false;
     if (!name_)
         return;
@@ -203,8 +191,7 @@ void IterationGeneralPage::LoadControls()
     status_->Fill();
 }
 
-void IterationGeneralPage::SaveList(const WeekendListBox& box, std::vector<Date>& list)
-{
+void IterationGeneralPage::SaveList(const WeekendListBox& box, std::vector<Date>& list) {
     // A day the model already holds keeps the model's value: a day removed
     // and added again would lose every record it carries.
     std::vector<Date> dates = box.Dates();
@@ -220,8 +207,7 @@ void IterationGeneralPage::SaveList(const WeekendListBox& box, std::vector<Date>
     iteration_->AddDaysFromList(dates, list);
 }
 
-void IterationGeneralPage::SaveControls()
-{
+void IterationGeneralPage::SaveControls() {
     if (!name_)
         return;
     iteration_->name = name_->text().toStdString();
@@ -233,8 +219,7 @@ void IterationGeneralPage::SaveControls()
     forcedModified_ = false;
 }
 
-bool IterationGeneralPage::IsModified() const
-{
+bool IterationGeneralPage::IsModified() const {
     if (IsNewObject() || forcedModified_)
         return true;
     if (!name_)
@@ -243,12 +228,12 @@ bool IterationGeneralPage::IsModified() const
         return true;
     if (DayOf(PickerDate(track_)) != DayOf(iteration_->trackDate))
         return true;
-    return ListsDiffer(work_->Dates(), iteration_->workDay) || ListsDiffer(noWork_->Dates(), iteration_->noWorkDay) ||
+    return ListsDiffer(work_->Dates(), iteration_->workDay) ||
+           ListsDiffer(noWork_->Dates(), iteration_->noWorkDay) ||
            ListsDiffer(notTracked_->Dates(), iteration_->notTrackedDay);
 }
 
-bool IterationGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool IterationGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     message.clear();
     control = nullptr;
     isEdit = false;
@@ -265,7 +250,8 @@ bool IterationGeneralPage::Validate(std::u16string& message, QWidget*& control, 
     if (text.isEmpty())
         return fail(Message("Iteration name cannot be empty.", "Sprint name cannot be empty."), name_, true);
     if (trimmed.isEmpty())
-        return fail(Message("Iteration name cannot consist of whitespaces.", "Sprint name cannot consist of whitespaces."),
+        return fail(Message("Iteration name cannot consist of whitespaces.",
+                            "Sprint name cannot consist of whitespaces."),
                     name_, true);
     if (trimmed.size() > kMaxNameLength)
         return fail(FormatTranslatedMessageInt("MessageBox",
@@ -290,31 +276,33 @@ bool IterationGeneralPage::Validate(std::u16string& message, QWidget*& control, 
     const Date end = PickerDate(end_);
     const Date track = PickerDate(track_);
     if (start > end)
-        return fail(Message("Iteration start cannot be after iteration end.", "Sprint start cannot be after sprint end."),
+        return fail(Message("Iteration start cannot be after iteration end.",
+                            "Sprint start cannot be after sprint end."),
                     start_, false);
     if (end > start + kYear)
-        return fail(Message("Iteration cannot be longer than one year.", "Sprint cannot be longer than one year."),
-                    start_, false);
+        return fail(
+            Message("Iteration cannot be longer than one year.", "Sprint cannot be longer than one year."),
+            start_, false);
     if (DayOf(track) < DayOf(start) - 1)
         return fail(Message("Iteration Track Date cannot be before iteration start.",
                             "Sprint Track Date cannot be before sprint start."),
                     track_, false);
     if (DayOf(track) > DayOf(end))
-        return fail(
-            Message("Iteration Track Date cannot be after iteration end.", "Sprint Track Date cannot be after sprint end."),
-            track_, false);
+        return fail(Message("Iteration Track Date cannot be after iteration end.",
+                            "Sprint Track Date cannot be after sprint end."),
+                    track_, false);
     for (Date date : work_->Dates()) {
         if (notTracked_->FindDay(date) != -1)
-            return fail(FormatTranslatedMessage("MessageBox",
-                                                "Date '%1%' is included both in 'Work Dates' and 'Not Tracked Budget Dates'",
-                                                WeekendListBox::DateText(date)),
+            return fail(FormatTranslatedMessage(
+                            "MessageBox",
+                            "Date '%1%' is included both in 'Work Dates' and 'Not Tracked Budget Dates'",
+                            WeekendListBox::DateText(date)),
                         nullptr, false);
     }
     return true;
 }
 
-bool IterationGeneralPage::AskApplyQuestions() const
-{
+bool IterationGeneralPage::AskApplyQuestions() const {
     if (!name_)
         return true;
     for (size_t k = 0; k < iteration_->workDay.size(); ++k) {
@@ -325,28 +313,30 @@ bool IterationGeneralPage::AskApplyQuestions() const
             reported = reported || story->HasReportOnDay(static_cast<int>(k) + 1);
         if (reported) {
             // One question for every removed day.
-            if (!Ask(Translator::Translate(
-                    "MessageBox", "Date removed from 'Work Days' has already assigned nonzero 'Done Time'.\nAre you sure?")))
+            if (!Ask(Translator::Translate("MessageBox",
+                                           "Date removed from 'Work Days' has already assigned nonzero 'Done "
+                                           "Time'.\nAre you sure?")))
                 return false;
             break;
         }
     }
     const Date track = PickerDate(track_);
     if (DayOf(track) < DayOf(iteration_->trackDate) &&
-        !Ask(Translator::Translate("MessageBox", "You are going to decrement the 'Last Reported Date'. All information "
-                                                 "for future dates will be lost!\nAre you sure?")))
+        !Ask(Translator::Translate("MessageBox",
+                                   "You are going to decrement the 'Last Reported Date'. All information "
+                                   "for future dates will be lost!\nAre you sure?")))
         return false;
     const Date next = iteration_->GetFirstDayAfterTrackDate();
     if (next != -1 && DayOf(track) > DayOf(next) &&
-        !Ask(Translator::Translate("MessageBox", "You are going to increment the 'Last Reported Date'. All information "
-                                                 "for future dates will be copied from the last reported date!\nAre "
-                                                 "you sure?")))
+        !Ask(Translator::Translate("MessageBox",
+                                   "You are going to increment the 'Last Reported Date'. All information "
+                                   "for future dates will be copied from the last reported date!\nAre "
+                                   "you sure?")))
         return false;
     return true;
 }
 
-bool IterationGeneralPage::OnApply()
-{
+bool IterationGeneralPage::OnApply() {
     BaseSheet* sheet = Sheet();
     Project* project = iteration_ ? iteration_->owner : nullptr;
     if (!sheet || !project)
@@ -383,8 +373,7 @@ bool IterationGeneralPage::OnApply()
     return false;
 }
 
-void IterationGeneralPage::RebuildWorkDates()
-{
+void IterationGeneralPage::RebuildWorkDates() {
     work_->clear();
     const Date start = PickerDate(start_);
     const Date end = PickerDate(end_);
@@ -399,8 +388,7 @@ void IterationGeneralPage::RebuildWorkDates()
     }
 }
 
-void IterationGeneralPage::OnScheduleChanged()
-{
+void IterationGeneralPage::OnScheduleChanged() {
     RebuildWorkDates();
     const int64_t first = DayOf(PickerDate(start_));
     const int64_t last = DayOf(PickerDate(end_));
@@ -413,8 +401,7 @@ void IterationGeneralPage::OnScheduleChanged()
         Sheet()->ScheduleUpdate();
 }
 
-void IterationGeneralPage::OnMoveSelected(bool toNoWork)
-{
+void IterationGeneralPage::OnMoveSelected(bool toNoWork) {
     WeekendListBox* from = toNoWork ? work_ : noWork_;
     WeekendListBox* to = toNoWork ? noWork_ : work_;
     const QList<QListWidgetItem*> selected = from->selectedItems();
@@ -426,8 +413,7 @@ void IterationGeneralPage::OnMoveSelected(bool toNoWork)
         Sheet()->ScheduleUpdate();
 }
 
-void IterationGeneralPage::OnMoveAll(bool toNoWork)
-{
+void IterationGeneralPage::OnMoveAll(bool toNoWork) {
     WeekendListBox* from = toNoWork ? work_ : noWork_;
     WeekendListBox* to = toNoWork ? noWork_ : work_;
     for (Date date : from->Dates())
@@ -437,33 +423,34 @@ void IterationGeneralPage::OnMoveAll(bool toNoWork)
         Sheet()->ScheduleUpdate();
 }
 
-void IterationGeneralPage::OnAddBudgetDate()
-{
+void IterationGeneralPage::OnAddBudgetDate() {
     AddDateDlg dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const Date date = dialog.GetDate();
     const std::u16string text = FormatShortDate(date, "%d %b %y, %A");
     if (notTracked_->FindDay(date) != -1)
-        ShowMessage(FormatTranslatedMessage("MessageBox", "Date %1% is already in list", text), PromptButtons::Ok,
-                    PromptIcon::Warning);
-    else if (work_->FindDay(date) != -1)
-        ShowMessage(FormatTranslatedMessage("MessageBox", "Date %1% is included into the list of Work Dates", text),
+        ShowMessage(FormatTranslatedMessage("MessageBox", "Date %1% is already in list", text),
                     PromptButtons::Ok, PromptIcon::Warning);
+    else if (work_->FindDay(date) != -1)
+        ShowMessage(
+            FormatTranslatedMessage("MessageBox", "Date %1% is included into the list of Work Dates", text),
+            PromptButtons::Ok, PromptIcon::Warning);
     else
         notTracked_->InsertDate(date);
     if (Sheet())
         Sheet()->ScheduleUpdate();
 }
 
-void IterationGeneralPage::OnDeleteBudgetDate()
-{
+void IterationGeneralPage::OnDeleteBudgetDate() {
     const int row = notTracked_->currentRow();
     if (row < 0)
         return;
-    const std::u16string question = FormatTranslatedMessage(
-        "MessageBox", "Do you really want to delete date '%1%' from schedule together with all resources and budget information?",
-        WeekendListBox::DateText(notTracked_->DateAt(row)));
+    const std::u16string question =
+        FormatTranslatedMessage("MessageBox",
+                                "Do you really want to delete date '%1%' from schedule together with all "
+                                "resources and budget information?",
+                                WeekendListBox::DateText(notTracked_->DateAt(row)));
     if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return;
     delete notTracked_->takeItem(row);
@@ -471,8 +458,7 @@ void IterationGeneralPage::OnDeleteBudgetDate()
         Sheet()->ScheduleUpdate();
 }
 
-void IterationGeneralPage::OnSelectNextReportedDate()
-{
+void IterationGeneralPage::OnSelectNextReportedDate() {
     const Date next = iteration_->GetFirstDayAfterTrackDate();
     if (next == -1)
         return;
@@ -480,8 +466,7 @@ void IterationGeneralPage::OnSelectNextReportedDate()
     track_->setDate(QDate(st.wYear, st.wMonth, st.wDay));
 }
 
-void IterationGeneralPage::UpdatePageControls()
-{
+void IterationGeneralPage::UpdatePageControls() {
     if (!name_)
         return;
     moveRight_->setEnabled(!work_->selectedItems().isEmpty());

@@ -18,24 +18,22 @@ IterationPropSheet::IterationPropSheet(Iteration& iteration, KestrelmondeDoc& do
       resources_(new IterationResourcesPage(iteration.resources.get(), &document)),
       readiness_(new IterationReadinessPage(&iteration, &document)),
       summary_(new IterationSummaryPage(&iteration)),
-      workload_(new IterationWorkloadPage(&iteration))
-{
+      workload_(new IterationWorkloadPage(&iteration)) {
     auto* track = new IterationTrackPage(&iteration);
     auto* scope = new IterationScopePage(&iteration);
     auto* scope3 = new IterationScope3Page(&iteration);
-    for (BasePage* page : std::initializer_list<BasePage*>{general_, stories_, track, scope, scope3, resources_,
-                                                            readiness_, summary_, workload_})
+    for (BasePage* page : std::initializer_list<BasePage*>{general_, stories_, track, scope, scope3,
+                                                           resources_, readiness_, summary_, workload_})
         AddPage(page);
-    for (BasePage* page : std::initializer_list<BasePage*>{stories_, summary_, track, scope, scope3, resources_,
-                                                            readiness_, workload_})
+    for (BasePage* page : std::initializer_list<BasePage*>{stories_, summary_, track, scope, scope3,
+                                                           resources_, readiness_, workload_})
         page->RefreshData();
     Create(StartTab());
     if (iteration.GetName().empty())
         general_->SetForcedModified();
 }
 
-int IterationPropSheet::StartTab()
-{
+int IterationPropSheet::StartTab() {
     Project* project = iteration_.owner;
     if (!project || iteration_.isNew)
         return General;
@@ -48,14 +46,12 @@ int IterationPropSheet::StartTab()
     return tab;
 }
 
-void IterationPropSheet::OnPageChanged(int index)
-{
+void IterationPropSheet::OnPageChanged(int index) {
     if (iteration_.owner)
         iteration_.owner->iterationLastActiveIndex = index;
 }
 
-bool IterationPropSheet::CanEnterPage(int index)
-{
+bool IterationPropSheet::CanEnterPage(int index) {
     Project* project = iteration_.owner;
     if (index != Resources || !project || !project->HasPassword())
         return true;

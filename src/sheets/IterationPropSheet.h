@@ -19,7 +19,18 @@ class IterationWorkloadPage;
 class IterationPropSheet : public BaseSheet {
     Q_OBJECT
 public:
-    enum Tab { General = 0, Stories, TrackChart, ScopeChart, BurnDown3D, Resources, Readiness, Summary, Workload, TabCount };
+    enum Tab {
+        General = 0,
+        Stories,
+        TrackChart,
+        ScopeChart,
+        BurnDown3D,
+        Resources,
+        Readiness,
+        Summary,
+        Workload,
+        TabCount
+    };
 
     IterationPropSheet(Iteration& iteration, KestrelmondeDoc& document, QWidget* parent = nullptr);
 

@@ -22,8 +22,7 @@ namespace {
 
 constexpr const char* kContext = "IterationResources";
 
-QString Text(const char* text)
-{
+QString Text(const char* text) {
     return QString::fromStdU16String(Translator::Translate(kContext, text));
 }
 
@@ -33,13 +32,11 @@ IterationResourcesPage::IterationResourcesPage(ResourceList* resources, Kestrelm
     : BasePage(Text("Resources && Budget"), nullptr),
       resources_(resources),
       document_(document),
-      grid_(new ResourceGrid(resources, this))
-{
+      grid_(new ResourceGrid(resources, this)) {
     grid_->hide();
 }
 
-void IterationResourcesPage::OnInitDialog()
-{
+void IterationResourcesPage::OnInitDialog() {
     add_ = new QPushButton(Text("Add Resource..."), this);
     delete_ = new QPushButton(Text("Delete Resource"), this);
     auto* buttons = new QHBoxLayout;
@@ -61,8 +58,7 @@ void IterationResourcesPage::OnInitDialog()
     BasePage::OnInitDialog();
 }
 
-bool IterationResourcesPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool IterationResourcesPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     message.clear();
     control = nullptr;
     isEdit = false;
@@ -73,13 +69,11 @@ bool IterationResourcesPage::Validate(std::u16string& message, QWidget*& control
     return false;
 }
 
-bool IterationResourcesPage::IsModified() const
-{
+bool IterationResourcesPage::IsModified() const {
     return grid_->IsModified();
 }
 
-void IterationResourcesPage::DoDataExchange(DataExchange& dx)
-{
+void IterationResourcesPage::DoDataExchange(DataExchange& dx) {
     if (dx.Saving()) {
         std::u16string message;
         QWidget* control = nullptr;
@@ -93,18 +87,15 @@ void IterationResourcesPage::DoDataExchange(DataExchange& dx)
     BasePage::DoDataExchange(dx);
 }
 
-void IterationResourcesPage::LoadControls()
-{
+void IterationResourcesPage::LoadControls() {
     grid_->LoadValues();
 }
 
-void IterationResourcesPage::SaveControls()
-{
+void IterationResourcesPage::SaveControls() {
     grid_->SaveValues();
 }
 
-void IterationResourcesPage::UpdatePageControls()
-{
+void IterationResourcesPage::UpdatePageControls() {
     if (!add_)
         return;
     const bool modified = IsModified();
@@ -112,8 +103,7 @@ void IterationResourcesPage::UpdatePageControls()
     delete_->setEnabled(!modified && grid_->GetFocusedResource() != nullptr);
 }
 
-void IterationResourcesPage::AfterListChanged()
-{
+void IterationResourcesPage::AfterListChanged() {
     grid_->Rebuild();
     grid_->LoadValues();
     if (document_)
@@ -123,8 +113,7 @@ void IterationResourcesPage::AfterListChanged()
     UpdatePageControls();
 }
 
-void IterationResourcesPage::OnAddResource()
-{
+void IterationResourcesPage::OnAddResource() {
     Iteration* iteration = resources_ ? resources_->owner : nullptr;
     Project* project = iteration ? iteration->owner : nullptr;
     if (!project)
@@ -133,7 +122,8 @@ void IterationResourcesPage::OnAddResource()
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!resources_->IsNameUnique(dialog.GetName())) {
-        ShowMessage(FormatTranslatedMessage("MessageBox", "New resource name '%1%' is not unique", dialog.GetName()));
+        ShowMessage(
+            FormatTranslatedMessage("MessageBox", "New resource name '%1%' is not unique", dialog.GetName()));
         return;
     }
     UndoStep step(*project->undoHistory, *iteration);
@@ -143,16 +133,15 @@ void IterationResourcesPage::OnAddResource()
     AfterListChanged();
 }
 
-void IterationResourcesPage::OnDeleteResource()
-{
+void IterationResourcesPage::OnDeleteResource() {
     Resource* resource = grid_->GetFocusedResource();
     Iteration* iteration = resources_ ? resources_->owner : nullptr;
     Project* project = iteration ? iteration->owner : nullptr;
     if (!resource || !project)
         return;
-    const std::u16string question =
-        FormatTranslatedMessage("MessageBox", "Do you really want to delete resource '%1%' with all budget information?",
-                                Utf8ToWide(resource->GetName()));
+    const std::u16string question = FormatTranslatedMessage(
+        "MessageBox", "Do you really want to delete resource '%1%' with all budget information?",
+        Utf8ToWide(resource->GetName()));
     if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return;
     UndoStep step(*project->undoHistory, *iteration);
@@ -161,8 +150,7 @@ void IterationResourcesPage::OnDeleteResource()
     AfterListChanged();
 }
 
-void IterationResourcesPage::Export(Exporter& writer)
-{
+void IterationResourcesPage::Export(Exporter& writer) {
     ExcelExportDlg dialog(nullptr, writer, grid_, u"Resources & Budget");
     if (dialog.ChooseTargetFile())
         dialog.DoModal();

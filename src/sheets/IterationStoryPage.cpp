@@ -17,13 +17,11 @@ IterationStoryPage::IterationStoryPage(Iteration* iteration, KestrelmondeDoc* do
       document_(document),
       iteration_(iteration),
       context_(*document),
-      grid_(new IterationGrid(&context_, iteration, this))
-{
+      grid_(new IterationGrid(&context_, iteration, this)) {
     grid_->hide();
 }
 
-void IterationStoryPage::OnInitDialog()
-{
+void IterationStoryPage::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
@@ -31,8 +29,7 @@ void IterationStoryPage::OnInitDialog()
     BasePage::OnInitDialog();
 }
 
-bool IterationStoryPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool IterationStoryPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     unsigned controlId = 0;
     if (grid_->Validate(message, controlId, isEdit))
         return true;
@@ -40,13 +37,11 @@ bool IterationStoryPage::Validate(std::u16string& message, QWidget*& control, bo
     return false;
 }
 
-bool IterationStoryPage::IsModified() const
-{
+bool IterationStoryPage::IsModified() const {
     return grid_->IsModified();
 }
 
-void IterationStoryPage::DoDataExchange(DataExchange& dx)
-{
+void IterationStoryPage::DoDataExchange(DataExchange& dx) {
     // The failing cell is shown before the message about it.
     if (dx.Saving()) {
         std::u16string message;
@@ -58,26 +53,22 @@ void IterationStoryPage::DoDataExchange(DataExchange& dx)
     BasePage::DoDataExchange(dx);
 }
 
-void IterationStoryPage::RefreshData()
-{
+void IterationStoryPage::RefreshData() {
     grid_->Rebuild();
 }
 
-void IterationStoryPage::LoadControls()
-{
+void IterationStoryPage::LoadControls() {
     grid_->LoadValues();
     if (grid_->GetRowCount() > 0 && grid_->GetColumnCount() > 0)
         grid_->ScrollToLastColumn();
 }
 
-void IterationStoryPage::SaveControls()
-{
+void IterationStoryPage::SaveControls() {
     grid_->SaveValues();
     grid_->LoadValues();
 }
 
-void IterationStoryPage::Export(Exporter& writer)
-{
+void IterationStoryPage::Export(Exporter& writer) {
     std::u16string subtitle;
     if (document_ && iteration_ && iteration_->owner)
         subtitle = FilterSubtitle(*document_, *iteration_->owner->workTypes);

@@ -26,7 +26,8 @@ bool SameMultiLineText(const std::string& model, const QString& shown) {
 QString FormatFiveDigits(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 5);
-    if (ec != std::errc()) return QString();
+    if (ec != std::errc())
+        return QString();
     return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
 }
 

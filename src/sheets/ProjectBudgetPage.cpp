@@ -11,19 +11,19 @@
 namespace km {
 
 ProjectBudgetPage::ProjectBudgetPage(Project* project, KestrelmondeDoc* document)
-    : BasePage(QString::fromStdU16String(Translator::Translate("ProjectResources", "Resources && Budget")), nullptr),
-      grid_(new ProjectBudgetGrid(project, [context = DocumentGridContext(*document)](Iteration* iteration) mutable {
-          if (iteration)
-              context.RequestNodeSelection(*iteration);
-      }))
-{
+    : BasePage(QString::fromStdU16String(Translator::Translate("ProjectResources", "Resources && Budget")),
+               nullptr),
+      grid_(new ProjectBudgetGrid(project,
+                                  [context = DocumentGridContext(*document)](Iteration* iteration) mutable {
+                                      if (iteration)
+                                          context.RequestNodeSelection(*iteration);
+                                  })) {
     grid_->setParent(this);
     grid_->setObjectName(QStringLiteral("grid1023"));
     grid_->hide();
 }
 
-void ProjectBudgetPage::OnInitDialog()
-{
+void ProjectBudgetPage::OnInitDialog() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
@@ -31,18 +31,15 @@ void ProjectBudgetPage::OnInitDialog()
     BasePage::OnInitDialog();
 }
 
-void ProjectBudgetPage::RefreshData()
-{
+void ProjectBudgetPage::RefreshData() {
     grid_->Rebuild();
 }
 
-void ProjectBudgetPage::LoadControls()
-{
+void ProjectBudgetPage::LoadControls() {
     grid_->LoadValues();
 }
 
-void ProjectBudgetPage::Export(Exporter& writer)
-{
+void ProjectBudgetPage::Export(Exporter& writer) {
     const std::u16string subtitle;
     ExcelExportDlg dialog(&subtitle, writer, grid_, u"Resources & Budget");
     if (dialog.ChooseTargetFile())

@@ -27,13 +27,11 @@ namespace {
 
 constexpr const char* kContext = "ProjectGeneral";
 
-QString Text(const char* text)
-{
+QString Text(const char* text) {
     return QString::fromStdU16String(Translator::Translate(kContext, text));
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text)
-{
+QLabel* MakeLabel(QWidget* parent, const char* text) {
     auto* label = new QLabel(Text(text), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -45,15 +43,13 @@ ProjectGeneralPage::ProjectGeneralPage(Project* project, KestrelmondeDoc* docume
     : BasePage(Text("General"), document),
       project_(project),
       status_(new StatusGrid(project, nullptr, nullptr, this)),
-      workTypes_(new WorkTypeGrid(project, this))
-{
+      workTypes_(new WorkTypeGrid(project, this)) {
     status_->hide();
     workTypes_->hide();
     workTypes_->setObjectName(QStringLiteral("grid1077"));
 }
 
-void ProjectGeneralPage::OnInitDialog()
-{
+void ProjectGeneralPage::OnInitDialog() {
     status_->Setup();
     workTypes_->Setup();
     name_ = new QLineEdit(this);
@@ -66,7 +62,8 @@ void ProjectGeneralPage::OnInitDialog()
     type_->setEnabled(false);
     units_ = new QComboBox(this);
     units_->setObjectName(QStringLiteral("combo1042"));
-    for (const char* unit : {"Ideal Hours", "Normal Hours", "Function Points", "Days", "Units", "Story Points"})
+    for (const char* unit :
+         {"Ideal Hours", "Normal Hours", "Function Points", "Days", "Units", "Story Points"})
         units_->addItem(QString::fromStdU16String(Translator::Translate("Common", unit)));
     add_ = new QPushButton(Text("Add"), this);
     delete_ = new QPushButton(Text("Delete"), this);
@@ -112,41 +109,39 @@ void ProjectGeneralPage::OnInitDialog()
     type_->setCurrentIndex(project_->type == ProjectTypeXP ? 0 : (project_->type < 0 ? -1 : 1));
 }
 
-void ProjectGeneralPage::LoadControls()
-{
+void ProjectGeneralPage::LoadControls() {
     if (!name_)
         return;
     {
         const QSignalBlocker blockName(name_);
         const QSignalBlocker blockUnits(units_);
         name_->setText(QString::fromStdString(project_->name));
-        units_->setCurrentIndex(project_->units >= 0 && project_->units < units_->count() ? project_->units : -1);
+        units_->setCurrentIndex(project_->units >= 0 && project_->units < units_->count() ? project_->units
+                                                                                          : -1);
     }
     status_->Fill();
     workTypes_->LoadValues();
 }
 
-void ProjectGeneralPage::SaveControls()
-{
+void ProjectGeneralPage::SaveControls() {
     if (!name_)
         return;
     project_->name = name_->text().toStdString();
     workTypes_->SaveValues();
 }
 
-bool ProjectGeneralPage::IsModified() const
-{
+bool ProjectGeneralPage::IsModified() const {
     if (project_->isNew)
         return true;
     if (!name_)
         return false;
     const int type = project_->type == ProjectTypeXP ? 0 : 1;
-    return type_->currentIndex() != type || units_->currentIndex() != project_->units || workTypes_->IsModified() ||
-           name_->text().toStdString() != project_->name || name_->text().isEmpty();
+    return type_->currentIndex() != type || units_->currentIndex() != project_->units ||
+           workTypes_->IsModified() || name_->text().toStdString() != project_->name ||
+           name_->text().isEmpty();
 }
 
-bool ProjectGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool ProjectGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     message.clear();
     control = nullptr;
     isEdit = false;
@@ -160,8 +155,8 @@ bool ProjectGeneralPage::Validate(std::u16string& message, QWidget*& control, bo
         return false;
     }
     if (text.size() > kMaxNameLength) {
-        message = FormatTranslatedMessageInt("MessageBox", "Project name cannot contain more than %1% characters.",
-                                             kMaxNameLength);
+        message = FormatTranslatedMessageInt(
+            "MessageBox", "Project name cannot contain more than %1% characters.", kMaxNameLength);
         return false;
     }
     if (units_->currentIndex() < 0) {
@@ -176,14 +171,12 @@ bool ProjectGeneralPage::Validate(std::u16string& message, QWidget*& control, bo
     return true;
 }
 
-bool ProjectGeneralPage::OnApply()
-{
+bool ProjectGeneralPage::OnApply() {
     ApplyGeneral(false);
     return false;
 }
 
-void ProjectGeneralPage::ApplyGeneral(bool force)
-{
+void ProjectGeneralPage::ApplyGeneral(bool force) {
     BaseSheet* sheet = Sheet();
     if (!sheet)
         return;
@@ -216,43 +209,37 @@ void ProjectGeneralPage::ApplyGeneral(bool force)
         LoadControls();
 }
 
-bool ProjectGeneralPage::OnUpdateUndo(QPushButton& undo)
-{
+bool ProjectGeneralPage::OnUpdateUndo(QPushButton& undo) {
     if (!project_->isNew)
         return false;
     undo.setEnabled(false);
     return true;
 }
 
-bool ProjectGeneralPage::CanAddWorkType() const
-{
+bool ProjectGeneralPage::CanAddWorkType() const {
     return name_ && !workTypes_->IsModified() && IsDataValid();
 }
 
-bool ProjectGeneralPage::CanDeleteWorkType() const
-{
+bool ProjectGeneralPage::CanDeleteWorkType() const {
     // The same rule as Add: the apply that follows stores the whole page.
     return name_ && workTypes_->IsValid(workTypes_->GetFocusCell()) && IsDataValid();
 }
 
-void ProjectGeneralPage::UpdatePageControls()
-{
+void ProjectGeneralPage::UpdatePageControls() {
     if (!add_)
         return;
     add_->setEnabled(CanAddWorkType());
     delete_->setEnabled(CanDeleteWorkType());
 }
 
-void ProjectGeneralPage::OnAddWorkType()
-{
+void ProjectGeneralPage::OnAddWorkType() {
     if (!CanAddWorkType())
         return;
     workTypes_->AddNewTypeRow();
     ApplyGeneral(true);
 }
 
-void ProjectGeneralPage::OnDeleteWorkType()
-{
+void ProjectGeneralPage::OnDeleteWorkType() {
     if (!CanDeleteWorkType())
         return;
     if (workTypes_->DeleteSelectedType())

@@ -15,16 +15,14 @@ ProjectPropSheet::ProjectPropSheet(KestrelmondeDoc& document, Project& project, 
       general_(new ProjectGeneralPage(&project, &document)),
       budget_(new ProjectBudgetPage(&project, &document)),
       users_(new ProjectServerUserPage(&document, &project)),
-      scope_(new ProjectScopePage(&project))
-{
+      scope_(new ProjectScopePage(&project)) {
     for (BasePage* page : std::initializer_list<BasePage*>{general_, budget_, users_, scope_})
         AddPage(page);
     budget_->RefreshData();
     Create(StartTab());
 }
 
-int ProjectPropSheet::StartTab()
-{
+int ProjectPropSheet::StartTab() {
     if (project_.isNew)
         return General;
     // The stored tab comes from a file: anything outside the tabs means General.
@@ -36,13 +34,11 @@ int ProjectPropSheet::StartTab()
     return tab;
 }
 
-void ProjectPropSheet::OnPageChanged(int index)
-{
+void ProjectPropSheet::OnPageChanged(int index) {
     project_.projectLastActiveIndex = index;
 }
 
-bool ProjectPropSheet::CanEnterPage(int index)
-{
+bool ProjectPropSheet::CanEnterPage(int index) {
     if (index != Budget || !project_.HasPassword())
         return true;
     const bool given = project_.CheckPassword(project_.password);

@@ -24,8 +24,7 @@ constexpr int kMinPercent = 0;
 constexpr int kMaxPercent = 100;
 
 // The edit's text as a whole number; -1 for anything outside 0 to 100.
-int ReadPercent(const QString& text)
-{
+int ReadPercent(const QString& text) {
     if (text.isEmpty())
         return 0;
     if (text.size() > 3)
@@ -37,33 +36,35 @@ int ReadPercent(const QString& text)
 
 }  // namespace
 
-ProjectScopePage::ProjectScopePage(Project* project) : ProjectScopePage(project, new ProjectScopeGraph(project)) {}
+ProjectScopePage::ProjectScopePage(Project* project)
+    : ProjectScopePage(project, new ProjectScopeGraph(project)) {}
 
 ProjectScopePage::ProjectScopePage(Project* project, ProjectScopeGraph* graph)
-    : ChartPage(QString::fromStdU16String(Translator::Translate("ProjectScopePage", "Scope Chart")), kContext, graph,
-                [graph] { graph->RefreshGraph(); }, project ? project->workTypes.get() : nullptr,
-                &ProjectChartWorkType),
+    : ChartPage(
+          QString::fromStdU16String(Translator::Translate("ProjectScopePage", "Scope Chart")), kContext,
+          graph, [graph] { graph->RefreshGraph(); }, project ? project->workTypes.get() : nullptr,
+          &ProjectChartWorkType),
       project_(project),
-      graph_(graph)
-{
+      graph_(graph) {
     graph->setParent(this);
     SortWorkTypeCombo();
 }
 
-void ProjectScopePage::OnInitDialog()
-{
+void ProjectScopePage::OnInitDialog() {
     percent_ = new QLineEdit(this);
     percent_->setObjectName(QStringLiteral("edit1029"));
     // Digits only, and no clamping: a value out of range stays as typed
     // until the page is left, which names the range.
-    percent_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), percent_));
+    percent_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), percent_));
     percent_->setMaximumWidth(60);
     percent_->installEventFilter(this);
     up_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(this);
     down_->setArrowType(Qt::DownArrow);
-    auto* label = new QLabel(QStringLiteral("Type here percentage of the whole project estimated in sprints:"), this);
+    auto* label =
+        new QLabel(QStringLiteral("Type here percentage of the whole project estimated in sprints:"), this);
     label->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout;
     row->addWidget(label);
@@ -81,8 +82,7 @@ void ProjectScopePage::OnInitDialog()
     connect(percent_, &QLineEdit::textChanged, this, &ProjectScopePage::OnPercentChanged);
 }
 
-void ProjectScopePage::DoDataExchange(DataExchange& dx)
-{
+void ProjectScopePage::DoDataExchange(DataExchange& dx) {
     ChartPage::DoDataExchange(dx);
     if (!percent_)
         return;
@@ -91,8 +91,7 @@ void ProjectScopePage::DoDataExchange(DataExchange& dx)
         ValidateMinMaxInt(dx, percentValue_, kMinPercent, kMaxPercent);
 }
 
-void ProjectScopePage::LoadControls()
-{
+void ProjectScopePage::LoadControls() {
     ChartPage::LoadControls();
     if (!percent_)
         return;
@@ -101,8 +100,7 @@ void ProjectScopePage::LoadControls()
     percent_->setText(QString::number(percentValue_));
 }
 
-void ProjectScopePage::OnPercentChanged()
-{
+void ProjectScopePage::OnPercentChanged() {
     const int value = ReadPercent(percent_->text());
     if (value < 0)
         return;
@@ -112,8 +110,7 @@ void ProjectScopePage::OnPercentChanged()
     graph_->update();
 }
 
-void ProjectScopePage::StepPercent(int delta)
-{
+void ProjectScopePage::StepPercent(int delta) {
     int value = ReadPercent(percent_->text());
     if (value < 0)
         value = project_->estimatedPercent;
@@ -121,8 +118,7 @@ void ProjectScopePage::StepPercent(int delta)
     percent_->setText(QString::number(value));
 }
 
-bool ProjectScopePage::eventFilter(QObject* watched, QEvent* event)
-{
+bool ProjectScopePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == percent_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -133,13 +129,11 @@ bool ProjectScopePage::eventFilter(QObject* watched, QEvent* event)
     return ChartPage::eventFilter(watched, event);
 }
 
-std::u16string ProjectScopePage::ExportSheetName() const
-{
+std::u16string ProjectScopePage::ExportSheetName() const {
     return u"Project burn down";
 }
 
-std::u16string ProjectScopePage::ExportSubtitle() const
-{
+std::u16string ProjectScopePage::ExportSubtitle() const {
     char tail[96];
     std::snprintf(tail, sizeof tail, ",     percentage of the whole project estimated in sprints: %d%%",
                   project_->estimatedPercent);

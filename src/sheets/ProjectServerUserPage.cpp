@@ -19,8 +19,7 @@ namespace {
 
 constexpr const char* kContext = "ProjectServerUsers";
 
-bool Contains(const std::vector<std::string>& list, const std::string& login)
-{
+bool Contains(const std::vector<std::string>& list, const std::string& login) {
     return std::find(list.begin(), list.end(), login) != list.end();
 }
 
@@ -29,8 +28,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& login)
 namespace {
 
 // The server's own dialog, which admits only a registered login.
-std::optional<QString> AskThroughAddUserDialog(QWidget* parent)
-{
+std::optional<QString> AskThroughAddUserDialog(QWidget* parent) {
     ServerUserAddDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -39,25 +37,22 @@ std::optional<QString> AskThroughAddUserDialog(QWidget* parent)
 
 }  // namespace
 
-ProjectServerUserPage::LoginQuestion& ProjectServerUserPage::AskServerLogin()
-{
+ProjectServerUserPage::LoginQuestion& ProjectServerUserPage::AskServerLogin() {
     static LoginQuestion question = AskThroughAddUserDialog;
     return question;
 }
 
 ProjectServerUserPage::ProjectServerUserPage(KestrelmondeDoc*, Project* project)
     : BasePage(QString::fromStdU16String(Translator::Translate(kContext, "Server Project Users")), nullptr),
-      project_(project)
-{
-}
+      project_(project) {}
 
-void ProjectServerUserPage::OnInitDialog()
-{
+void ProjectServerUserPage::OnInitDialog() {
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("list1051"));
     list_->setSortingEnabled(true);
     add_ = new QPushButton(QString::fromStdU16String(Translator::Translate(kContext, "Add User...")), this);
-    remove_ = new QPushButton(QString::fromStdU16String(Translator::Translate(kContext, "Remove User")), this);
+    remove_ =
+        new QPushButton(QString::fromStdU16String(Translator::Translate(kContext, "Remove User")), this);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(add_);
     buttons->addWidget(remove_);
@@ -74,16 +69,14 @@ void ProjectServerUserPage::OnInitDialog()
     BasePage::OnInitDialog();
 }
 
-std::vector<std::string> ProjectServerUserPage::ListedLogins() const
-{
+std::vector<std::string> ProjectServerUserPage::ListedLogins() const {
     std::vector<std::string> logins;
     for (int i = 0; list_ && i < list_->count(); ++i)
         logins.push_back(list_->item(i)->text().toStdString());
     return logins;
 }
 
-void ProjectServerUserPage::LoadControls()
-{
+void ProjectServerUserPage::LoadControls() {
     if (!list_)
         return;
     list_->clear();
@@ -91,8 +84,7 @@ void ProjectServerUserPage::LoadControls()
         list_->addItem(QString::fromStdString(login));
 }
 
-bool ProjectServerUserPage::IsModified() const
-{
+bool ProjectServerUserPage::IsModified() const {
     if (!list_)
         return false;
     const std::vector<std::string> listed = ListedLogins();
@@ -102,8 +94,7 @@ bool ProjectServerUserPage::IsModified() const
                        [this](const std::string& login) { return !Contains(project_->user, login); });
 }
 
-void ProjectServerUserPage::SaveControls()
-{
+void ProjectServerUserPage::SaveControls() {
     if (!list_)
         return;
     const std::vector<std::string> listed = ListedLogins();
@@ -114,14 +105,12 @@ void ProjectServerUserPage::SaveControls()
     std::erase_if(project_->user, [&](const std::string& login) { return !Contains(listed, login); });
 }
 
-void ProjectServerUserPage::UpdatePageControls()
-{
+void ProjectServerUserPage::UpdatePageControls() {
     if (remove_)
         remove_->setEnabled(!list_->selectedItems().isEmpty());
 }
 
-void ProjectServerUserPage::OnAddUser()
-{
+void ProjectServerUserPage::OnAddUser() {
     const LoginQuestion& ask = AskServerLogin();
     const std::optional<QString> login = ask ? ask(this) : std::nullopt;
     if (!login)
@@ -129,7 +118,8 @@ void ProjectServerUserPage::OnAddUser()
     // Against the project's users, not the list: an unapplied addition
     // can be added again and is stored once.
     if (Contains(project_->user, login->toStdString())) {
-        ShowMessage(FormatTranslatedMessage("MessageBox", "User '%1%' is already added.", login->toStdU16String()));
+        ShowMessage(
+            FormatTranslatedMessage("MessageBox", "User '%1%' is already added.", login->toStdU16String()));
         return;
     }
     list_->addItem(*login);
@@ -137,15 +127,15 @@ void ProjectServerUserPage::OnAddUser()
         Sheet()->ScheduleUpdate();
 }
 
-void ProjectServerUserPage::OnRemoveUser()
-{
+void ProjectServerUserPage::OnRemoveUser() {
     QListWidgetItem* selected = list_ ? list_->currentItem() : nullptr;
     if (!selected || !selected->isSelected()) {
         ShowMessage(Translator::Translate("MessageBox", "Please select a user you want to remove."));
         return;
     }
-    const std::u16string question = FormatTranslatedMessage(
-        "MessageBox", "Are you sure you want to remove user '%1%' from this project?", selected->text().toStdU16String());
+    const std::u16string question =
+        FormatTranslatedMessage("MessageBox", "Are you sure you want to remove user '%1%' from this project?",
+                                selected->text().toStdU16String());
     if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return;
     delete list_->takeItem(list_->row(selected));

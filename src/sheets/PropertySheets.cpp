@@ -6,9 +6,9 @@
 #include "model/Task.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/ProjectPropSheet.h"
-#include "shell/KestrelmondeView.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/TaskPropSheet.h"
+#include "shell/KestrelmondeView.h"
 
 namespace km {
 
@@ -16,17 +16,19 @@ namespace {
 
 ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view) {
     switch (kind) {
-    case SheetKind::Project: return new ProjectPropSheet(document, *static_cast<Project*>(object), &view);
-    case SheetKind::Iteration:
-        return new IterationPropSheet(*static_cast<Iteration*>(object), document, &view);
-    case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));
-    case SheetKind::Task: return new TaskPropSheet(document, *static_cast<Task*>(object), &view);
-    default: return nullptr;
+        case SheetKind::Project: return new ProjectPropSheet(document, *static_cast<Project*>(object), &view);
+        case SheetKind::Iteration:
+            return new IterationPropSheet(*static_cast<Iteration*>(object), document, &view);
+        case SheetKind::Story: return new StoryPropSheet(document, *static_cast<Story*>(object));
+        case SheetKind::Task: return new TaskPropSheet(document, *static_cast<Task*>(object), &view);
+        default: return nullptr;
     }
 }
 
 }  // namespace
 
-void InstallPropertySheets() { KestrelmondeView::SetSheetFactory(MakeSheet); }
+void InstallPropertySheets() {
+    KestrelmondeView::SetSheetFactory(MakeSheet);
+}
 
 }  // namespace km

@@ -8,24 +8,21 @@
 namespace km {
 namespace {
 
-QString ToEditorText(const std::u16string& text)
-{
+QString ToEditorText(const std::u16string& text) {
     QString out = QString::fromStdU16String(text);
     // A line break inside a paragraph is the editor's line separator.
     out.replace(QChar(u'\n'), QChar(QChar::LineSeparator));
     return out;
 }
 
-std::u16string FromEditorText(QString text)
-{
+std::u16string FromEditorText(QString text) {
     text.replace(QChar(QChar::LineSeparator), QChar(u'\n'));
     return text.toStdU16String();
 }
 
 }  // namespace
 
-void LoadRtfDocument(QTextDocument& target, const RtfDocument& source)
-{
+void LoadRtfDocument(QTextDocument& target, const RtfDocument& source) {
     target.clear();
     QTextCursor cursor(&target);
     for (size_t p = 0; p < source.paragraphs.size(); ++p) {
@@ -41,8 +38,7 @@ void LoadRtfDocument(QTextDocument& target, const RtfDocument& source)
     }
 }
 
-RtfDocument SaveRtfDocument(const QTextDocument& source)
-{
+RtfDocument SaveRtfDocument(const QTextDocument& source) {
     RtfDocument document;
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
         RtfParagraph paragraph;

@@ -13,21 +13,26 @@ SheetEnvironment& GetSheetEnvironment() {
 }
 
 const ShellDocument* ActiveSheetDocument() {
-    if (GetSheetEnvironment().activeDocument) return GetSheetEnvironment().activeDocument();
+    if (GetSheetEnvironment().activeDocument)
+        return GetSheetEnvironment().activeDocument();
     KestrelmondeApp* app = KestrelmondeApp::Instance();
     return app ? app->Documents().ActiveDocument() : nullptr;
 }
 
 void SetSheetValidationText(const std::u16string& text) {
-    if (GetSheetEnvironment().setValidationText) return GetSheetEnvironment().setValidationText(text);
+    if (GetSheetEnvironment().setValidationText)
+        return GetSheetEnvironment().setValidationText(text);
     KestrelmondeApp* app = KestrelmondeApp::Instance();
-    if (MainFrame* frame = app ? app->GetMainFrame() : nullptr) frame->SetValidationText(text);
+    if (MainFrame* frame = app ? app->GetMainFrame() : nullptr)
+        frame->SetValidationText(text);
 }
 
 void PrintSheetWindowImage(QWidget* window, int margin) {
-    if (GetSheetEnvironment().printWindowImage) return GetSheetEnvironment().printWindowImage(window, margin);
+    if (GetSheetEnvironment().printWindowImage)
+        return GetSheetEnvironment().printWindowImage(window, margin);
     KestrelmondeApp* app = KestrelmondeApp::Instance();
-    if (app && app->Hooks().printWindowImage) return app->Hooks().printWindowImage(window, margin);
+    if (app && app->Hooks().printWindowImage)
+        return app->Hooks().printWindowImage(window, margin);
     PrintWindowImage(window, margin);
 }
 

@@ -20,8 +20,6 @@
 #include "shell/TreeView.h"
 
 #include <QComboBox>
-#include <memory>
-#include <optional>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +30,8 @@
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 #include <climits>
 #include <memory>
@@ -40,20 +40,17 @@
 namespace km {
 namespace {
 
-QString Text(const char* english)
-{
+QString Text(const char* english) {
     return QString::fromStdU16String(Translator::Translate("StoryGeneral", english));
 }
 
-QString Wide(const std::string& utf8)
-{
+QString Wide(const std::string& utf8) {
     return QString::fromStdU16String(Utf8ToWide(utf8));
 }
 
 // A decimal number read as the C library reads one: leading blanks and a
 // sign accepted, reading stops at the first other character, no digits is 0.
-long ReadDecimal(const QString& text)
-{
+long ReadDecimal(const QString& text) {
     int i = 0;
     while (i < text.size() && text[i].isSpace())
         ++i;
@@ -70,8 +67,7 @@ long ReadDecimal(const QString& text)
 }
 
 // The index of the item whose whole text equals `text`, letter case ignored.
-int FindExact(const QComboBox& list, const QString& text)
-{
+int FindExact(const QComboBox& list, const QString& text) {
     for (int i = 0; i < list.count(); ++i) {
         if (list.itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             return i;
@@ -80,8 +76,7 @@ int FindExact(const QComboBox& list, const QString& text)
 }
 
 // The lists keep their items sorted as the user reads them.
-void AddSorted(QComboBox& list, const QString& text)
-{
+void AddSorted(QComboBox& list, const QString& text) {
     int at = 0;
     while (at < list.count() && list.itemText(at).localeAwareCompare(text) <= 0)
         ++at;
@@ -93,14 +88,11 @@ void AddSorted(QComboBox& list, const QString& text)
 const std::u16string StoryGeneralPage::kDifferent = u"- DIFFERENT -";
 
 StoryGeneralPage::StoryGeneralPage(KestrelmondeDoc& document, Story& story)
-    : BasePage(Text("General"), &document), document_(document), story_(story)
-{
-}
+    : BasePage(Text("General"), &document), document_(document), story_(story) {}
 
 StoryGeneralPage::~StoryGeneralPage() = default;
 
-void StoryGeneralPage::OnInitDialog()
-{
+void StoryGeneralPage::OnInitDialog() {
     auto* layout = new QGridLayout(this);
     auto label = [this](const char* text) {
         auto* l = new QLabel(Text(text), this);
@@ -161,16 +153,14 @@ void StoryGeneralPage::OnInitDialog()
     QTimer::singleShot(0, nameEdit_, [edit = nameEdit_] { edit->setCursorPosition(0), edit->deselect(); });
 }
 
-void StoryGeneralPage::resizeEvent(QResizeEvent* event)
-{
+void StoryGeneralPage::resizeEvent(QResizeEvent* event) {
     BasePage::resizeEvent(event);
     // The status table spreads its columns over the width it is given.
     if (status_ && HasWindow())
         QTimer::singleShot(0, status_, [status = status_] { status->Fill(); });
 }
 
-bool StoryGeneralPage::HasTaskOfWorkType(int32_t workType) const
-{
+bool StoryGeneralPage::HasTaskOfWorkType(int32_t workType) const {
     for (const auto& task : story_.tasks) {
         if (task->workType == workType)
             return true;
@@ -178,16 +168,14 @@ bool StoryGeneralPage::HasTaskOfWorkType(int32_t workType) const
     return false;
 }
 
-std::u16string StoryGeneralPage::CommonAssignee(int list) const
-{
+std::u16string StoryGeneralPage::CommonAssignee(int list) const {
     std::string common;
     if (!story_.GetCommonAssignee(common, SlotOf(list), WorkTypeOf(list)))
         return kDifferent;
     return Utf8ToWide(common);
 }
 
-void StoryGeneralPage::FillAssigneeList(int list)
-{
+void StoryGeneralPage::FillAssigneeList(int list) {
     QComboBox& box = *assignees_[static_cast<size_t>(list)];
     const bool was = loading_;
     loading_ = true;
@@ -203,8 +191,7 @@ void StoryGeneralPage::FillAssigneeList(int list)
     loading_ = was;
 }
 
-void StoryGeneralPage::LoadControls()
-{
+void StoryGeneralPage::LoadControls() {
     if (!HasWindow())
         return;
     loading_ = true;
@@ -233,8 +220,7 @@ void StoryGeneralPage::LoadControls()
     descriptionChanged_ = false;
 }
 
-void StoryGeneralPage::DoDataExchange(DataExchange& dx)
-{
+void StoryGeneralPage::DoDataExchange(DataExchange& dx) {
     BasePage::DoDataExchange(dx);
     ExchangeText(dx, idEdit_, idText_);
     ExchangeText(dx, nameEdit_, nameText_);
@@ -243,8 +229,7 @@ void StoryGeneralPage::DoDataExchange(DataExchange& dx)
         ValidateMinMaxInt(dx, priority_, 0, 1000000);
 }
 
-bool StoryGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool StoryGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     if (!HasWindow())
         return true;
     auto fail = [&](QWidget* where, std::u16string text) {
@@ -257,10 +242,11 @@ bool StoryGeneralPage::Validate(std::u16string& message, QWidget*& control, bool
     if (id.isEmpty())
         return fail(idEdit_, Translator::Translate("StoryGeneral", "Story ID cannot be empty."));
     if (id.trimmed().isEmpty())
-        return fail(idEdit_, Translator::Translate("StoryGeneral", "Story ID cannot consist of whitespaces."));
+        return fail(idEdit_,
+                    Translator::Translate("StoryGeneral", "Story ID cannot consist of whitespaces."));
     if (id.size() > kMaxTextLength)
-        return fail(idEdit_, FormatTranslatedMessageInt("StoryGeneral", "Story ID cannot exceed %1% characters.",
-                                                        kMaxTextLength));
+        return fail(idEdit_, FormatTranslatedMessageInt(
+                                 "StoryGeneral", "Story ID cannot exceed %1% characters.", kMaxTextLength));
     if (const Iteration* iteration = story_.owner) {
         for (const auto& other : iteration->stories) {
             if (other.get() != &story_ && Wide(other->shortName).compare(id, Qt::CaseInsensitive) == 0)
@@ -272,22 +258,24 @@ bool StoryGeneralPage::Validate(std::u16string& message, QWidget*& control, bool
     if (name.isEmpty())
         return fail(nameEdit_, Translator::Translate("StoryGeneral", "Story Name cannot be empty."));
     if (name.trimmed().isEmpty())
-        return fail(nameEdit_, Translator::Translate("StoryGeneral", "Story name cannot consist of whitespaces."));
+        return fail(nameEdit_,
+                    Translator::Translate("StoryGeneral", "Story name cannot consist of whitespaces."));
     if (name.size() > kMaxTextLength)
-        return fail(nameEdit_, FormatTranslatedMessageInt("StoryGeneral", "Story Name cannot exceed %1% characters.",
-                                                          kMaxTextLength));
+        return fail(nameEdit_,
+                    FormatTranslatedMessageInt("StoryGeneral", "Story Name cannot exceed %1% characters.",
+                                               kMaxTextLength));
     const QString priority = priorityEdit_->text();
     if (ReadDecimal(priority) == 0 && priority != QStringLiteral("0"))
-        return fail(priorityEdit_, FormatTranslatedMessage("StoryGeneral", "User Story priority '%1%' is not numeric.",
-                                                           priority.toStdU16String()));
+        return fail(priorityEdit_,
+                    FormatTranslatedMessage("StoryGeneral", "User Story priority '%1%' is not numeric.",
+                                            priority.toStdU16String()));
     message.clear();
     control = nullptr;
     isEdit = true;
     return true;
 }
 
-bool StoryGeneralPage::IsModified() const
-{
+bool StoryGeneralPage::IsModified() const {
     if (story_.isNew || flaggedChanged_)
         return true;
     if (!HasWindow())
@@ -305,13 +293,11 @@ bool StoryGeneralPage::IsModified() const
     return descriptionChanged_;
 }
 
-bool StoryGeneralPage::IsNewObject() const
-{
+bool StoryGeneralPage::IsNewObject() const {
     return story_.isNew;
 }
 
-void StoryGeneralPage::SaveControls()
-{
+void StoryGeneralPage::SaveControls() {
     if (!HasWindow())
         return;
     bool changed = false;
@@ -345,8 +331,7 @@ void StoryGeneralPage::SaveControls()
         story_.MarkModified();
 }
 
-void StoryGeneralPage::SaveDescription()
-{
+void StoryGeneralPage::SaveDescription() {
     const RtfDocument document = SaveRtfDocument(*description_->document());
     // Kept as Unicode: another client reads it as UTF-8, every character intact.
     story_.description = WideToUtf8(RtfPlainText(document));
@@ -357,8 +342,7 @@ void StoryGeneralPage::SaveDescription()
     descriptionChanged_ = false;
 }
 
-bool StoryGeneralPage::OnApply()
-{
+bool StoryGeneralPage::OnApply() {
     // The button follows the page on an update that may still be pending.
     if (Sheet()) {
         Sheet()->UpdateNow();
@@ -392,8 +376,7 @@ bool StoryGeneralPage::OnApply()
     return false;
 }
 
-void StoryGeneralPage::UpdatePageControls()
-{
+void StoryGeneralPage::UpdatePageControls() {
     if (!HasWindow())
         return;
     const bool coding = HasTaskOfWorkType(1);

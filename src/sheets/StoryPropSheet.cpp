@@ -11,8 +11,7 @@ StoryPropSheet::StoryPropSheet(KestrelmondeDoc& document, Story& story, QWidget*
     : BaseSheet(&document, parent),
       story_(story),
       general_(new StoryGeneralPage(document, story)),
-      tasks_(new StoryTaskPage(story, document))
-{
+      tasks_(new StoryTaskPage(story, document)) {
     AddPage(general_);
     AddPage(tasks_);
     // A story the tree has just added has no name yet: it opens as changed.
@@ -25,8 +24,7 @@ StoryPropSheet::StoryPropSheet(KestrelmondeDoc& document, Story& story, QWidget*
     Create(start);
 }
 
-void StoryPropSheet::OnPageChanged(int index)
-{
+void StoryPropSheet::OnPageChanged(int index) {
     if (Project* project = story_.GetProject())
         project->storyLastActiveIndex = index;
 }

@@ -10,35 +10,29 @@
 #include "sheets/DataExchange.h"
 #include "shell/KestrelmondeDoc.h"
 
-
 namespace km {
 
 StoryTaskPage::StoryTaskPage(Story& story, KestrelmondeDoc& document)
     : BasePage(QString::fromStdU16String(Translator::Translate("StoryGrid", "Tasks")), nullptr),
       story_(story),
       document_(document),
-      context_(document)
-{
-}
+      context_(document) {}
 
 StoryTaskPage::~StoryTaskPage() = default;
 
-void StoryTaskPage::OnInitDialog()
-{
+void StoryTaskPage::OnInitDialog() {
     grid_ = new StoryGrid(&context_, &story_, this);
     SetGridControl(grid_);
     grid_->Rebuild();
     BasePage::OnInitDialog();
 }
 
-void StoryTaskPage::RefreshData()
-{
+void StoryTaskPage::RefreshData() {
     if (grid_)
         grid_->Rebuild();
 }
 
-void StoryTaskPage::LoadControls()
-{
+void StoryTaskPage::LoadControls() {
     if (!grid_)
         return;
     grid_->LoadValues();
@@ -46,13 +40,11 @@ void StoryTaskPage::LoadControls()
         grid_->ScrollToLastColumn();
 }
 
-bool StoryTaskPage::IsModified() const
-{
+bool StoryTaskPage::IsModified() const {
     return grid_ && grid_->IsModified();
 }
 
-bool StoryTaskPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const
-{
+bool StoryTaskPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
     if (!grid_)
         return true;
     unsigned controlId = 0;
@@ -62,22 +54,19 @@ bool StoryTaskPage::Validate(std::u16string& message, QWidget*& control, bool& i
     return false;
 }
 
-void StoryTaskPage::DoDataExchange(DataExchange& dx)
-{
+void StoryTaskPage::DoDataExchange(DataExchange& dx) {
     // The failing day cell is focused before the message is shown.
     if (dx.Saving() && grid_ && !IsDataValid())
         grid_->FocusErrorCell();
     BasePage::DoDataExchange(dx);
 }
 
-void StoryTaskPage::SaveControls()
-{
+void StoryTaskPage::SaveControls() {
     if (grid_)
         grid_->SaveValues();
 }
 
-void StoryTaskPage::Export(Exporter& writer)
-{
+void StoryTaskPage::Export(Exporter& writer) {
     if (!grid_)
         return;
     const std::u16string subtitle = FilterSubtitle(document_, *document_.GetProject().workTypes);

@@ -29,23 +29,26 @@
 #include "model/UndoHistory.h"
 #include "model/UndoStep.h"
 #include "model/WorkTypeList.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
-#include "shell/WorkTypeCombo.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/TreeView.h"
+#include "shell/WorkTypeCombo.h"
 
 namespace km {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromStdU16String(Translator::Translate("TaskGeneral", text)); }
+QString Tr(const char* text) {
+    return QString::fromStdU16String(Translator::Translate("TaskGeneral", text));
+}
 
 std::u16string PointsForCommas(std::u16string text) {
     for (char16_t& c : text) {
-        if (c == u',') c = u'.';
+        if (c == u',')
+            c = u'.';
     }
     return text;
 }
@@ -56,13 +59,17 @@ QDate ToQDate(Date date) {
 }
 
 // The estimate the page would store for a text that passed the checks.
-float EstimateOf(const std::u16string& text) { return RoundToFiveDigits(ReadLeadingNumber(text)); }
+float EstimateOf(const std::u16string& text) {
+    return RoundToFiveDigits(ReadLeadingNumber(text));
+}
 
 // The list's entry whose whole text is the name, letter case ignored.
 int FindAssignee(const QComboBox& list, const QString& name) {
-    if (name.isEmpty()) return -1;
+    if (name.isEmpty())
+        return -1;
     for (int i = 0; i < list.count(); ++i) {
-        if (list.itemText(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (list.itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
@@ -70,11 +77,15 @@ int FindAssignee(const QComboBox& list, const QString& name) {
 }  // namespace
 
 TaskGeneralPage::TaskGeneralPage(KestrelmondeDoc* document, Task& task)
-    : BasePage(Tr("General"), document), task_(task), settings_(std::make_unique<DocumentGridSettings>(document)) {}
+    : BasePage(Tr("General"), document),
+      task_(task),
+      settings_(std::make_unique<DocumentGridSettings>(document)) {}
 
 TaskGeneralPage::~TaskGeneralPage() = default;
 
-bool TaskGeneralPage::IsXP() const { return task_.IsXP(); }
+bool TaskGeneralPage::IsXP() const {
+    return task_.IsXP();
+}
 
 void TaskGeneralPage::BuildControls() {
     number_ = new QLineEdit(this);
@@ -137,11 +148,12 @@ void TaskGeneralPage::BuildControls() {
     page->addWidget(description_);
     page->addWidget(grid_, 1);
 
-    const std::u16string units = task_.GetProject() ? task_.GetProject()->GetUnitsShortName() : std::u16string();
-    estimateLabel_->setText(
-        QString::fromStdU16String(FormatTranslatedMessage("TaskGeneral", "Initial Estimation (%1%):", units)));
-    currentLabel_->setText(
-        QString::fromStdU16String(FormatTranslatedMessage("TaskGeneral", "Current Estimation (%1%):", units)));
+    const std::u16string units =
+        task_.GetProject() ? task_.GetProject()->GetUnitsShortName() : std::u16string();
+    estimateLabel_->setText(QString::fromStdU16String(
+        FormatTranslatedMessage("TaskGeneral", "Initial Estimation (%1%):", units)));
+    currentLabel_->setText(QString::fromStdU16String(
+        FormatTranslatedMessage("TaskGeneral", "Current Estimation (%1%):", units)));
     if (IsXP()) {
         current_->hide();
         currentLabel_->hide();
@@ -152,10 +164,12 @@ void TaskGeneralPage::FillAssigneeList(QComboBox& list, int slot) {
     list.clear();
     QStringList names;
     if (Iteration* iteration = task_.GetIteration(); iteration && iteration->resources) {
-        for (const auto& resource : iteration->resources->resources) names << QString::fromStdString(resource->name);
+        for (const auto& resource : iteration->resources->resources)
+            names << QString::fromStdString(resource->name);
     }
     const QString assigned = QString::fromStdString(task_.assignedTo.at(slot));
-    if (!assigned.isEmpty() && !names.contains(assigned, Qt::CaseInsensitive)) names << assigned;
+    if (!assigned.isEmpty() && !names.contains(assigned, Qt::CaseInsensitive))
+        names << assigned;
     names << QString();
     names.sort(Qt::CaseInsensitive);
     list.addItems(names);
@@ -172,12 +186,14 @@ void TaskGeneralPage::OnInitDialog() {
 }
 
 void TaskGeneralPage::ShowCurrentEstimate() {
-    if (IsXP()) return;
+    if (IsXP())
+        return;
     current_->setText(QString::fromStdU16String(task_.FormatEstimate(task_.GetPassedDayCount())));
 }
 
 void TaskGeneralPage::LoadControls() {
-    if (!HasWindow()) return;
+    if (!HasWindow())
+        return;
     number_->setText(QString::number(task_.no));
     name_->setText(QString::fromStdString(task_.name));
     change_->setChecked(task_.change);
@@ -190,11 +206,13 @@ void TaskGeneralPage::LoadControls() {
     if (const Project* project = task_.GetProject(); project && project->workTypes)
         FillWorkTypeCombo(*project->workTypes, *workType_, false, false, task_.workType);
     grid_->LoadValues();
-    if (grid_->GetRowCount() > 0 && grid_->GetColumnCount() > 0) grid_->ScrollToLastColumn();
+    if (grid_->GetRowCount() > 0 && grid_->GetColumnCount() > 0)
+        grid_->ScrollToLastColumn();
 }
 
 bool TaskGeneralPage::Validate(std::u16string& message, QWidget*& control, bool& isEdit) const {
-    if (!HasWindow()) return true;
+    if (!HasWindow())
+        return true;
     const auto fail = [&](QWidget* at, bool edit, std::u16string text) {
         message = std::move(text);
         control = at;
@@ -202,22 +220,27 @@ bool TaskGeneralPage::Validate(std::u16string& message, QWidget*& control, bool&
         return false;
     };
     const QString name = name_->text();
-    if (name.isEmpty()) return fail(name_, true, Translator::Translate("TaskGeneral", "Task name cannot be empty."));
+    if (name.isEmpty())
+        return fail(name_, true, Translator::Translate("TaskGeneral", "Task name cannot be empty."));
     if (name.trimmed().isEmpty())
-        return fail(name_, true, Translator::Translate("TaskGeneral", "Task name cannot consist of whitespaces."));
-    if (name.size() > kMaxNameLength)
         return fail(name_, true,
-                    FormatTranslatedMessageArgs("TaskGeneral", "Task name cannot contain more than %1% characters.",
-                                                {static_cast<long long>(kMaxNameLength)}));
+                    Translator::Translate("TaskGeneral", "Task name cannot consist of whitespaces."));
+    if (name.size() > kMaxNameLength)
+        return fail(
+            name_, true,
+            FormatTranslatedMessageArgs("TaskGeneral", "Task name cannot contain more than %1% characters.",
+                                        {static_cast<long long>(kMaxNameLength)}));
     const std::u16string estimate = estimate_->text().toStdU16String();
     if (!IsNumberText(estimate))
-        return fail(estimate_, true,
-                    FormatTranslatedMessage("TaskGeneral", "Estimation %1% does not match format XXX.XX", estimate));
+        return fail(
+            estimate_, true,
+            FormatTranslatedMessage("TaskGeneral", "Estimation %1% does not match format XXX.XX", estimate));
     const std::u16string pointed = PointsForCommas(estimate);
     const float value = ReadLeadingNumber(pointed);
     if (value == 0.0f && pointed != u"0")
-        return fail(estimate_, true,
-                    FormatTranslatedMessage("TaskGeneral", "Estimation '%1%' is not a valid float number.", pointed));
+        return fail(
+            estimate_, true,
+            FormatTranslatedMessage("TaskGeneral", "Estimation '%1%' is not a valid float number.", pointed));
     if (value > kMaxEstimate)
         return fail(estimate_, true,
                     FormatTranslatedMessageArgs("TaskGeneral", "Estimation cannot be greater than %1%.",
@@ -233,27 +256,38 @@ bool TaskGeneralPage::Validate(std::u16string& message, QWidget*& control, bool&
 }
 
 bool TaskGeneralPage::IsModified() const {
-    if (task_.isNew) return true;
-    if (!HasWindow()) return false;
-    if (name_->text() != QString::fromStdString(task_.name)) return true;
-    if (!SameMultiLineText(task_.description, description_->toPlainText())) return true;
-    const std::u16string estimate = estimate_->text().toStdU16String();
-    if (!IsNumberText(estimate) || EstimateOf(estimate) != task_.estimation) return true;
-    if (change_->isChecked() != task_.change) return true;
-    if (CompareDates(SystemTimeToDate(GetChangeDate()), task_.changeDate) != 0) return true;
-    // A work type the list does not offer (not assignable) is not a change.
-    if (const Project* project = task_.GetProject(); project && project->workTypes && workType_->currentIndex() >= 0 &&
-                                                       GetSelectedWorkType(*workType_, *project->workTypes) != task_.workType)
+    if (task_.isNew)
         return true;
-    if (grid_->GetTaskRow().IsModified()) return true;
+    if (!HasWindow())
+        return false;
+    if (name_->text() != QString::fromStdString(task_.name))
+        return true;
+    if (!SameMultiLineText(task_.description, description_->toPlainText()))
+        return true;
+    const std::u16string estimate = estimate_->text().toStdU16String();
+    if (!IsNumberText(estimate) || EstimateOf(estimate) != task_.estimation)
+        return true;
+    if (change_->isChecked() != task_.change)
+        return true;
+    if (CompareDates(SystemTimeToDate(GetChangeDate()), task_.changeDate) != 0)
+        return true;
+    // A work type the list does not offer (not assignable) is not a change.
+    if (const Project* project = task_.GetProject();
+        project && project->workTypes && workType_->currentIndex() >= 0 &&
+        GetSelectedWorkType(*workType_, *project->workTypes) != task_.workType)
+        return true;
+    if (grid_->GetTaskRow().IsModified())
+        return true;
     for (int slot = 0; slot < 2; ++slot) {
-        if (AssigneeList(slot)->currentText() != QString::fromStdString(task_.assignedTo.at(slot))) return true;
+        if (AssigneeList(slot)->currentText() != QString::fromStdString(task_.assignedTo.at(slot)))
+            return true;
     }
     return false;
 }
 
 void TaskGeneralPage::SaveControls() {
-    if (!HasWindow()) return;
+    if (!HasWindow())
+        return;
     task_.name = name_->text().toStdString();
     // An unchanged text keeps the line ends it was stored with.
     if (!SameMultiLineText(task_.description, description_->toPlainText()))
@@ -265,19 +299,24 @@ void TaskGeneralPage::SaveControls() {
     task_.assignedTo[0] = assigned1_->currentText().toStdString();
     task_.assignedTo[1] = assigned2_->currentText().toStdString();
     task_.estimation = EstimateOf(PointsForCommas(estimate_->text().toStdU16String()));
-    if (const Project* project = task_.GetProject(); project && project->workTypes && workType_->currentIndex() >= 0)
+    if (const Project* project = task_.GetProject();
+        project && project->workTypes && workType_->currentIndex() >= 0)
         task_.workType = GetSelectedWorkType(*workType_, *project->workTypes);
     task_.MarkModified();
     grid_->GetTaskRow().SaveValues(true);
-    if (task_.isNew && !IsXP()) task_.ResetTodo();
+    if (task_.isNew && !IsXP())
+        task_.ResetTodo();
     grid_->LoadValues();
     ShowCurrentEstimate();
 }
 
-bool TaskGeneralPage::IsNewObject() const { return task_.isNew; }
+bool TaskGeneralPage::IsNewObject() const {
+    return task_.isNew;
+}
 
 void TaskGeneralPage::UpdatePageControls() {
-    if (HasWindow()) date_->setEnabled(change_->isChecked());
+    if (HasWindow())
+        date_->setEnabled(change_->isChecked());
 }
 
 void TaskGeneralPage::DoDataExchange(DataExchange& dx) {
@@ -285,7 +324,8 @@ void TaskGeneralPage::DoDataExchange(DataExchange& dx) {
         std::u16string message;
         QWidget* control = nullptr;
         bool isEdit = false;
-        if (!Validate(message, control, isEdit) && control == grid_) grid_->FocusErrorCell();
+        if (!Validate(message, control, isEdit) && control == grid_)
+            grid_->FocusErrorCell();
     }
     BasePage::DoDataExchange(dx);
 }
@@ -293,15 +333,19 @@ void TaskGeneralPage::DoDataExchange(DataExchange& dx) {
 bool TaskGeneralPage::OnApply() {
     // Stands for the disabled Apply button: an unchanged active page has
     // nothing to apply.
-    if (!Sheet() || !Sheet()->GetActivePage() || !Sheet()->GetActivePage()->IsModified()) return false;
+    if (!Sheet() || !Sheet()->GetActivePage() || !Sheet()->GetActivePage()->IsModified())
+        return false;
     Project* project = task_.GetProject();
-    if (!project) return false;
+    if (!project)
+        return false;
     UndoHistory& history = *project->undoHistory;
     const bool added = task_.isNew;
     std::optional<UndoStep> step;
-    if (!added) step.emplace(history, task_);
+    if (!added)
+        step.emplace(history, task_);
     BasePage::OnApply();
-    if (TreeView* tree = Document() ? Document()->GetTreeView() : nullptr) tree->RefreshTaskNode(task_);
+    if (TreeView* tree = Document() ? Document()->GetTreeView() : nullptr)
+        tree->RefreshTaskNode(task_);
     if (added) {
         // Closes the story's step that the tree took when it added the task.
         if (std::unique_ptr<UndoStep> held = history.TakeAddition(task_.id); held && task_.owner)
@@ -314,13 +358,17 @@ bool TaskGeneralPage::OnApply() {
 }
 
 std::u16string TaskGeneralPage::GetEstimateText() const {
-    return estimate_ ? estimate_->text().toStdU16String() : FormatFiveDigits(task_.estimation).toStdU16String();
+    return estimate_ ? estimate_->text().toStdU16String()
+                     : FormatFiveDigits(task_.estimation).toStdU16String();
 }
 
-bool TaskGeneralPage::IsChangeRequestChecked() const { return change_ ? change_->isChecked() : task_.change; }
+bool TaskGeneralPage::IsChangeRequestChecked() const {
+    return change_ ? change_->isChecked() : task_.change;
+}
 
 SystemTime TaskGeneralPage::GetChangeDate() const {
-    if (!date_) return DateToSystemTime(task_.changeDate);
+    if (!date_)
+        return DateToSystemTime(task_.changeDate);
     const QDate date = date_->date();
     SystemTime st;
     st.wYear = static_cast<uint16_t>(date.year());

@@ -14,7 +14,8 @@ TaskPropSheet::TaskPropSheet(KestrelmondeDoc& document, Task& task, QWidget* par
 }
 
 void TaskPropSheet::OnPageChanged(int index) {
-    if (Project* project = task_.GetProject()) project->taskLastActiveIndex = index;
+    if (Project* project = task_.GetProject())
+        project->taskLastActiveIndex = index;
 }
 
 }  // namespace km

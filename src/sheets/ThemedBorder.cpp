@@ -23,28 +23,31 @@ public:
     explicit ThemedBorder(QFrame& frame) : QObject(&frame), frame_(frame) { UpdateStyle(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &frame_) return false;
+        if (watched != &frame_)
+            return false;
         switch (event->type()) {
-        case QEvent::EnabledChange:
-        case QEvent::ReadOnlyChange: frame_.update(); break;
-        case QEvent::StyleChange:
-        case QEvent::PaletteChange: UpdateStyle(); break;
-        case QEvent::Paint:
-            if (themed_) {
-                // The content draws itself in the viewport; only the frame is ours.
-                QPainter painter(&frame_);
-                QStyleOptionFrame option;
-                option.initFrom(&frame_);
-                option.rect = frame_.rect();
-                option.lineWidth = frame_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &frame_);
-                option.midLineWidth = 0;
-                option.state |= QStyle::State_Sunken;
-                if (IsReadOnly()) option.state |= QStyle::State_ReadOnly;
-                frame_.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &frame_);
-                return true;
-            }
-            break;
-        default: break;
+            case QEvent::EnabledChange:
+            case QEvent::ReadOnlyChange: frame_.update(); break;
+            case QEvent::StyleChange:
+            case QEvent::PaletteChange: UpdateStyle(); break;
+            case QEvent::Paint:
+                if (themed_) {
+                    // The content draws itself in the viewport; only the frame is ours.
+                    QPainter painter(&frame_);
+                    QStyleOptionFrame option;
+                    option.initFrom(&frame_);
+                    option.rect = frame_.rect();
+                    option.lineWidth =
+                        frame_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &frame_);
+                    option.midLineWidth = 0;
+                    option.state |= QStyle::State_Sunken;
+                    if (IsReadOnly())
+                        option.state |= QStyle::State_ReadOnly;
+                    frame_.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &frame_);
+                    return true;
+                }
+                break;
+            default: break;
         }
         return false;
     }
@@ -53,8 +56,10 @@ public:
 
 private:
     bool IsReadOnly() const {
-        if (auto* text = qobject_cast<const QTextEdit*>(&frame_)) return text->isReadOnly();
-        if (auto* plain = qobject_cast<const QPlainTextEdit*>(&frame_)) return plain->isReadOnly();
+        if (auto* text = qobject_cast<const QTextEdit*>(&frame_))
+            return text->isReadOnly();
+        if (auto* plain = qobject_cast<const QPlainTextEdit*>(&frame_))
+            return plain->isReadOnly();
         return false;
     }
 
@@ -83,7 +88,8 @@ std::map<const QWidget*, ThemedBorder*>& Borders() {
 
 bool AttachThemedBorder(QWidget* window) {
     auto* frame = qobject_cast<QFrame*>(window);
-    if (!frame || Borders().count(frame) || !ThemeApplies()) return false;
+    if (!frame || Borders().count(frame) || !ThemeApplies())
+        return false;
     auto* border = new ThemedBorder(*frame);
     frame->installEventFilter(border);
     Borders()[frame] = border;
@@ -91,8 +97,12 @@ bool AttachThemedBorder(QWidget* window) {
     return true;
 }
 
-bool IsThemedBorderAttached(const QWidget* window) { return Borders().count(window) > 0; }
+bool IsThemedBorderAttached(const QWidget* window) {
+    return Borders().count(window) > 0;
+}
 
-int ThemedBorderCount() { return static_cast<int>(Borders().size()); }
+int ThemedBorderCount() {
+    return static_cast<int>(Borders().size());
+}
 
 }  // namespace km

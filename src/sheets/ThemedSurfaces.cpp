@@ -47,7 +47,8 @@ bool ThemeApplies() {
 
 void CreateThemedTabBrush(QBrush& brush, const QWidget& window) {
     brush = QBrush();
-    if (!ThemeApplies() || window.width() <= 0 || window.height() <= 0) return;
+    if (!ThemeApplies() || window.width() <= 0 || window.height() <= 0)
+        return;
     QPixmap body(window.size());
     body.fill(Qt::transparent);
     QPainter painter(&body);
@@ -57,13 +58,16 @@ void CreateThemedTabBrush(QBrush& brush, const QWidget& window) {
 }
 
 bool DrawThemedTabBackground(const QWidget& window, QPainter& painter) {
-    if (!ThemeApplies()) return false;
+    if (!ThemeApplies())
+        return false;
     PaintBody(window, painter, window.rect());
     return true;
 }
 
-bool ThemedCtlColor([[maybe_unused]] const QWidget& page, QWidget& child, [[maybe_unused]] const QBrush& brush) {
-    if (!ThemeApplies() || KeepsOwnBackground(child)) return false;
+bool ThemedCtlColor([[maybe_unused]] const QWidget& page, QWidget& child,
+                    [[maybe_unused]] const QBrush& brush) {
+    if (!ThemeApplies() || KeepsOwnBackground(child))
+        return false;
     child.setAutoFillBackground(false);
     child.setAttribute(Qt::WA_TranslucentBackground, false);
     return true;

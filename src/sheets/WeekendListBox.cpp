@@ -7,14 +7,12 @@
 namespace km {
 namespace {
 
-bool IsWeekend(Date date)
-{
+bool IsWeekend(Date date) {
     const SystemTime st = DateToSystemTime(date);
     return st.wDayOfWeek == 5 || st.wDayOfWeek == 6;
 }
 
-int64_t DayOf(Date date)
-{
+int64_t DayOf(Date date) {
     return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
 }
 
@@ -22,8 +20,8 @@ class WeekendDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const Date date = index.data(WeekendListBox::kDateRole).toLongLong();
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = option.palette;
@@ -34,7 +32,8 @@ public:
             text = selected ? QColor(255, 255, 0) : QColor(255, 0, 0);
         if (date != 0) {
             painter->setPen(text);
-            painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter->drawText(option.rect.adjusted(2, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                               QString::fromStdU16String(WeekendListBox::DateText(date)));
         }
         painter->restore();
@@ -43,18 +42,15 @@ public:
 
 }  // namespace
 
-WeekendListBox::WeekendListBox(QWidget* parent) : QListWidget(parent)
-{
+WeekendListBox::WeekendListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new WeekendDelegate(this));
 }
 
-std::u16string WeekendListBox::DateText(Date date)
-{
+std::u16string WeekendListBox::DateText(Date date) {
     return FormatShortDate(date, "%d %b %y, %a");
 }
 
-void WeekendListBox::InsertDate(Date date)
-{
+void WeekendListBox::InsertDate(Date date) {
     int row = 0;
     while (row < count() && DateAt(row) <= date)
         ++row;
@@ -63,15 +59,13 @@ void WeekendListBox::InsertDate(Date date)
     insertItem(row, item);
 }
 
-void WeekendListBox::SetDates(const std::vector<Date>& dates)
-{
+void WeekendListBox::SetDates(const std::vector<Date>& dates) {
     clear();
     for (Date date : dates)
         InsertDate(date);
 }
 
-std::vector<Date> WeekendListBox::Dates() const
-{
+std::vector<Date> WeekendListBox::Dates() const {
     std::vector<Date> dates;
     dates.reserve(count());
     for (int row = 0; row < count(); ++row)
@@ -79,14 +73,12 @@ std::vector<Date> WeekendListBox::Dates() const
     return dates;
 }
 
-Date WeekendListBox::DateAt(int row) const
-{
+Date WeekendListBox::DateAt(int row) const {
     const QListWidgetItem* it = item(row);
     return it ? it->data(kDateRole).toLongLong() : 0;
 }
 
-int WeekendListBox::FindDay(Date date) const
-{
+int WeekendListBox::FindDay(Date date) const {
     for (int row = 0; row < count(); ++row) {
         if (DayOf(DateAt(row)) == DayOf(date))
             return row;

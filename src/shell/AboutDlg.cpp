@@ -27,8 +27,9 @@ QPushButton* MakeLink(QWidget* parent, const QString& text, const QString& targe
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(QString::fromLatin1(tip));
     link->setAutoDefault(false);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
-                                       "border: none; text-align: left; }"));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
+                       "border: none; text-align: left; }"));
     QObject::connect(link, &QPushButton::clicked, [target] { QDesktopServices::openUrl(QUrl(target)); });
     return link;
 }

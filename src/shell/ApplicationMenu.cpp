@@ -46,8 +46,7 @@ void ApplicationMenu::AddSeparator() {
     left_->addWidget(line);
 }
 
-void ApplicationMenu::SetRecentList(const QString& caption, int width,
-                                    const std::vector<QAction*>& entries) {
+void ApplicationMenu::SetRecentList(const QString& caption, int width, const std::vector<QAction*>& entries) {
     recentCaption_ = new QLabel(caption, this);
     QFont bold = recentCaption_->font();
     bold.setBold(true);
@@ -63,7 +62,8 @@ void ApplicationMenu::SetRecentList(const QString& caption, int width,
         recent_.push_back(button);
     }
     right_->addStretch(1);
-    for (RibbonButton* b : recent_) b->setMinimumWidth(width - 8);
+    for (RibbonButton* b : recent_)
+        b->setMinimumWidth(width - 8);
 }
 
 QString ApplicationMenu::RecentCaption() const {
@@ -81,7 +81,8 @@ RibbonButton* ApplicationMenu::AddBottomButton(QAction* action, const QString& t
 }
 
 void ApplicationMenu::Popup(const QPoint& at) {
-    if (aboutToShow) aboutToShow();
+    if (aboutToShow)
+        aboutToShow();
     adjustSize();
     move(at);
     show();

@@ -17,7 +17,8 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 
 bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return work();
+    if (!app || QThread::currentThread() != app->thread())
+        return work();
     ++g_busy;
     std::future<bool> done = std::async(std::launch::async, work);
     while (done.wait_for(kPoll) != std::future_status::ready)
@@ -26,6 +27,8 @@ bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
     return done.get();
 }
 
-bool IsBusyWithBackgroundWork() { return g_busy.load() > 0; }
+bool IsBusyWithBackgroundWork() {
+    return g_busy.load() > 0;
+}
 
 }  // namespace km

@@ -1,9 +1,9 @@
 #include "shell/ChildFrame.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QSplitter>
+#include <algorithm>
 
 #include "shell/CommandIds.h"
 
@@ -34,19 +34,22 @@ ChildFrame::ChildFrame(KestrelmondeDoc& document, QWidget* parent)
 }
 
 bool ChildFrame::OnUpdateCommand(int id, CommandUpdate& ui) {
-    if (id != cmd::WindowSplit) return false;
+    if (id != cmd::WindowSplit)
+        return false;
     ui.enabled = !tracking_;
     return true;
 }
 
 bool ChildFrame::OnCommand(int id) {
-    if (id != cmd::WindowSplit) return false;
+    if (id != cmd::WindowSplit)
+        return false;
     StartSplitTracking();
     return true;
 }
 
 void ChildFrame::StartSplitTracking() {
-    if (tracking_) return;
+    if (tracking_)
+        return;
     tracking_ = true;
     sizesBefore_ = splitter_->sizes();
     qApp->installEventFilter(this);
@@ -54,25 +57,26 @@ void ChildFrame::StartSplitTracking() {
 }
 
 bool ChildFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (!tracking_ || event->type() != QEvent::KeyPress) return QMdiSubWindow::eventFilter(watched, event);
+    if (!tracking_ || event->type() != QEvent::KeyPress)
+        return QMdiSubWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     QList<int> sizes = splitter_->sizes();
     const int total = sizes[0] + sizes[1];
     const int step = key->modifiers() & Qt::ControlModifier ? 1 : 10;
     int left = sizes[0];
     switch (key->key()) {
-    case Qt::Key_Left: left -= step; break;
-    case Qt::Key_Right: left += step; break;
-    case Qt::Key_Home: left = 0; break;
-    case Qt::Key_End: left = total; break;
-    case Qt::Key_Escape: splitter_->setSizes(sizesBefore_); [[fallthrough]];
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        tracking_ = false;
-        qApp->removeEventFilter(this);
-        splitter_->unsetCursor();
-        return true;
-    default: return true;  // the keys belong to the divider meanwhile
+        case Qt::Key_Left: left -= step; break;
+        case Qt::Key_Right: left += step; break;
+        case Qt::Key_Home: left = 0; break;
+        case Qt::Key_End: left = total; break;
+        case Qt::Key_Escape: splitter_->setSizes(sizesBefore_); [[fallthrough]];
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            tracking_ = false;
+            qApp->removeEventFilter(this);
+            splitter_->unsetCursor();
+            return true;
+        default: return true;  // the keys belong to the divider meanwhile
     }
     left = std::clamp(left, 0, total);
     splitter_->setSizes({left, total - left});

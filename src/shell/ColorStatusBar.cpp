@@ -14,7 +14,8 @@ ValidationPane::ValidationPane(const QString& initialText, QWidget* parent)
 }
 
 void ValidationPane::SetText(const QString& text) {
-    if (text == text_) return;
+    if (text == text_)
+        return;
     text_ = text;
     setToolTip(QString());
     update();

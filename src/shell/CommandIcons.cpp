@@ -28,25 +28,26 @@ QIcon DrawArrangement(Arrangement kind) {
             const QRectF frame(x * unit, y * unit, w * unit, h * unit);
             painter.setBrush(Qt::white);
             painter.drawRect(frame);
-            painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), 2.5 * unit), QColor(53, 132, 228));
+            painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), 2.5 * unit),
+                             QColor(53, 132, 228));
         };
         switch (kind) {
-        case Arrangement::Cascade:
-            window(1, 1, 10, 8);
-            window(3.5, 4, 10, 8);
-            window(5.5, 7, 10, 8);
-            break;
-        case Arrangement::Tile:
-            window(1, 1, 6.5, 6.5);
-            window(8.5, 1, 6.5, 6.5);
-            window(1, 8.5, 6.5, 6.5);
-            window(8.5, 8.5, 6.5, 6.5);
-            break;
-        case Arrangement::Split:
-            window(1, 2, 14, 12);
-            painter.setPen(QPen(QColor(53, 132, 228), 1.5 * unit));
-            painter.drawLine(QPointF(6 * unit, 4.5 * unit), QPointF(6 * unit, 14 * unit));
-            break;
+            case Arrangement::Cascade:
+                window(1, 1, 10, 8);
+                window(3.5, 4, 10, 8);
+                window(5.5, 7, 10, 8);
+                break;
+            case Arrangement::Tile:
+                window(1, 1, 6.5, 6.5);
+                window(8.5, 1, 6.5, 6.5);
+                window(1, 8.5, 6.5, 6.5);
+                window(8.5, 8.5, 6.5, 6.5);
+                break;
+            case Arrangement::Split:
+                window(1, 2, 14, 12);
+                painter.setPen(QPen(QColor(53, 132, 228), 1.5 * unit));
+                painter.drawLine(QPointF(6 * unit, 4.5 * unit), QPointF(6 * unit, 14 * unit));
+                break;
         }
         icon.addPixmap(pixmap);
     }
@@ -77,34 +78,34 @@ QIcon DrawApplicationIcon() {
 
 const char* StandardName(int id) {
     switch (id) {
-    case cmd::FileNew: return "document-new";
-    case cmd::FileOpen: return "document-open";
-    case cmd::FileClose: return "window-close";
-    case cmd::FileSave: return "document-save";
-    case cmd::FileSaveAs: return "document-save-as";
-    case cmd::AppExit: return "application-exit";
-    case cmd::AppAbout: return "help-about";
-    case cmd::OpenFromServer: return "folder-remote";
-    case cmd::SaveOnServerAs: return "network-transmit";
-    case cmd::ServerSettings: return "preferences-system-network";
-    case cmd::GoToUpperNode: return "go-up";
-    case cmd::Undo: return "edit-undo";
-    case cmd::Redo: return "edit-redo";
-    case cmd::PrintAppWindow: return "document-print";
-    case cmd::ExportExcel:
-    case cmd::ExportOds: return "x-office-spreadsheet";
-    case cmd::SetPassword: return "changes-prevent";
-    case cmd::RemovePassword: return "changes-allow";
-    case cmd::Language: return "preferences-desktop-locale";
-    case cmd::ContactUs: return "mail-message-new";
-    case treecmd::AddIteration:
-    case treecmd::AddSprint:
-    case treecmd::AddStory:
-    case treecmd::AddTask: return "list-add";
-    case treecmd::Delete: return "edit-delete";
-    case treecmd::Copy: return "edit-copy";
-    case treecmd::Paste: return "edit-paste";
-    default: return nullptr;
+        case cmd::FileNew: return "document-new";
+        case cmd::FileOpen: return "document-open";
+        case cmd::FileClose: return "window-close";
+        case cmd::FileSave: return "document-save";
+        case cmd::FileSaveAs: return "document-save-as";
+        case cmd::AppExit: return "application-exit";
+        case cmd::AppAbout: return "help-about";
+        case cmd::OpenFromServer: return "folder-remote";
+        case cmd::SaveOnServerAs: return "network-transmit";
+        case cmd::ServerSettings: return "preferences-system-network";
+        case cmd::GoToUpperNode: return "go-up";
+        case cmd::Undo: return "edit-undo";
+        case cmd::Redo: return "edit-redo";
+        case cmd::PrintAppWindow: return "document-print";
+        case cmd::ExportExcel:
+        case cmd::ExportOds: return "x-office-spreadsheet";
+        case cmd::SetPassword: return "changes-prevent";
+        case cmd::RemovePassword: return "changes-allow";
+        case cmd::Language: return "preferences-desktop-locale";
+        case cmd::ContactUs: return "mail-message-new";
+        case treecmd::AddIteration:
+        case treecmd::AddSprint:
+        case treecmd::AddStory:
+        case treecmd::AddTask: return "list-add";
+        case treecmd::Delete: return "edit-delete";
+        case treecmd::Copy: return "edit-copy";
+        case treecmd::Paste: return "edit-paste";
+        default: return nullptr;
     }
 }
 
@@ -120,22 +121,24 @@ void InstallIconTheme() {
 QIcon ThemeIcon(const char* name) {
     const QString standard = QString::fromLatin1(name);
     QIcon icon = QIcon::fromTheme(standard);
-    if (!icon.isNull()) return icon;
+    if (!icon.isNull())
+        return icon;
     // The desktop's theme lacks the name: the embedded copy serves.
     for (const char* size : {"24x24", "48x48"}) {
         const QString path = QStringLiteral(":/icons/%1/%2/%3.png")
                                  .arg(QLatin1String(kFallbackTheme), QLatin1String(size), standard);
-        if (QFile::exists(path)) icon.addFile(path);
+        if (QFile::exists(path))
+            icon.addFile(path);
     }
     return icon;
 }
 
 QIcon CommandIcon(int id) {
     switch (id) {
-    case cmd::WindowCascade: return DrawArrangement(Arrangement::Cascade);
-    case cmd::WindowTile: return DrawArrangement(Arrangement::Tile);
-    case cmd::WindowSplit: return DrawArrangement(Arrangement::Split);
-    default: break;
+        case cmd::WindowCascade: return DrawArrangement(Arrangement::Cascade);
+        case cmd::WindowTile: return DrawArrangement(Arrangement::Tile);
+        case cmd::WindowSplit: return DrawArrangement(Arrangement::Split);
+        default: break;
     }
     const char* name = StandardName(id);
     return name ? ThemeIcon(name) : QIcon();

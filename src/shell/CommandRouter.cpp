@@ -13,7 +13,7 @@ namespace {
 // Short enough that a button looks enabled by the time the user reaches it,
 // long enough that a burst of input events makes a single pass.
 constexpr int kUpdateDelayMs = 60;
-}
+}  // namespace
 
 CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
     updateTimer_.setSingleShot(true);
@@ -26,12 +26,14 @@ CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
 }
 
 CommandRouter::~CommandRouter() {
-    if (qApp) qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 QAction* CommandRouter::Action(int id) {
     auto found = actions_.find(id);
-    if (found != actions_.end()) return found->second;
+    if (found != actions_.end())
+        return found->second;
     auto* action = new QAction(this);
     action->setData(id);
     action->setEnabled(false);
@@ -65,8 +67,10 @@ bool CommandRouter::UpdateOne(int id, QAction* action, const std::vector<Command
             break;
         }
     }
-    if (!known) ui = CommandUpdate{false, false};
-    if (action->isEnabled() != ui.enabled) action->setEnabled(ui.enabled);
+    if (!known)
+        ui = CommandUpdate{false, false};
+    if (action->isEnabled() != ui.enabled)
+        action->setEnabled(ui.enabled);
     if (action->isCheckable() && action->isChecked() != ui.checked) {
         const bool blocked = action->blockSignals(true);
         action->setChecked(ui.checked);
@@ -77,28 +81,28 @@ bool CommandRouter::UpdateOne(int id, QAction* action, const std::vector<Command
 }
 
 void CommandRouter::UpdateAll() {
-    if (updating_) return;
+    if (updating_)
+        return;
     updating_ = true;
     updateTimer_.stop();
     const std::vector<CommandTarget*> route = route_ ? route_() : std::vector<CommandTarget*>{};
-    for (auto& [id, action] : actions_) UpdateOne(id, action, route);
+    for (auto& [id, action] : actions_)
+        UpdateOne(id, action, route);
     updating_ = false;
 }
 
 void CommandRouter::ScheduleUpdate() {
-    if (!updateTimer_.isActive()) updateTimer_.start();
+    if (!updateTimer_.isActive())
+        updateTimer_.start();
 }
 
 bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyRelease:
-    case QEvent::WindowActivate:
-    case QEvent::Show:
-        ScheduleUpdate();
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::WindowActivate:
+        case QEvent::Show: ScheduleUpdate(); break;
+        default: break;
     }
     return QObject::eventFilter(watched, event);
 }

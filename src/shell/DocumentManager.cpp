@@ -26,7 +26,8 @@ DocumentManager::~DocumentManager() {
 
 QString DocumentManager::FrameTitle(const ShellDocument& document) {
     // "[*]" is where the window shows its unsaved-changes mark.
-    return QString::fromStdU16String(document.GetTitle()).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")) +
+    return QString::fromStdU16String(document.GetTitle())
+               .replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")) +
            QStringLiteral("[*]");
 }
 
@@ -44,7 +45,8 @@ void DocumentManager::SetTemplate(std::unique_ptr<DocumentTemplate> docTemplate)
 
 ShellDocument* DocumentManager::FindByPath(const std::u16string& fullPath) const {
     for (const Entry& entry : entries_) {
-        if (!fullPath.empty() && entry.document->GetPathName() == fullPath) return entry.document.get();
+        if (!fullPath.empty() && entry.document->GetPathName() == fullPath)
+            return entry.document.get();
     }
     return nullptr;
 }
@@ -53,7 +55,8 @@ ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, Q
     ShellDocument* raw = document.get();
     entries_.push_back(Entry{std::move(document), frame});
     raw->SetModifiedObserver([this, raw] {
-        if (QMdiSubWindow* own = FrameOf(raw)) own->setWindowModified(raw->IsModified());
+        if (QMdiSubWindow* own = FrameOf(raw))
+            own->setWindowModified(raw->IsModified());
         emit TitlesChanged();
     });
     if (frame) {
@@ -65,10 +68,14 @@ ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, Q
         // state is set again there: set before, it never took the area's size.
         const bool maximised = frame->windowState() & Qt::WindowMaximized;
         frame->setWindowState(frame->windowState() & ~Qt::WindowMaximized);
-        if (area_) area_->addSubWindow(frame);
-        if (maximised) frame->showMaximized();
-        else frame->show();
-        if (area_) area_->setActiveSubWindow(frame);
+        if (area_)
+            area_->addSubWindow(frame);
+        if (maximised)
+            frame->showMaximized();
+        else
+            frame->show();
+        if (area_)
+            area_->setActiveSubWindow(frame);
     }
     emit TitlesChanged();
     return raw;
@@ -76,14 +83,18 @@ ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, Q
 
 ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
     const std::u16string full = RecentFileList::FullPath(path);
-    if (full.empty()) return nullptr;
+    if (full.empty())
+        return nullptr;
     if (ShellDocument* open = FindByPath(full)) {
-        if (area_ && FrameOf(open)) area_->setActiveSubWindow(FrameOf(open));
+        if (area_ && FrameOf(open))
+            area_->setActiveSubWindow(FrameOf(open));
         return open;
     }
-    if (!template_) return nullptr;
+    if (!template_)
+        return nullptr;
     std::unique_ptr<ShellDocument> document = template_->CreateDocument();
-    if (!document) return nullptr;
+    if (!document)
+        return nullptr;
     QMdiSubWindow* frame = template_->CreateFrame(*document);
     if (!document->OnOpenDocument(full)) {
         delete frame;
@@ -94,14 +105,17 @@ ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
     raw->SetPathNameOnly(full);
     raw->SetTitle(QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
     Adopt(std::move(document), frame);
-    if (recent_ && recent_->Add(full)) emit RecentFilesChanged();
+    if (recent_ && recent_->Add(full))
+        emit RecentFilesChanged();
     return raw;
 }
 
 ShellDocument* DocumentManager::NewDocument() {
-    if (!template_) return nullptr;
+    if (!template_)
+        return nullptr;
     std::unique_ptr<ShellDocument> document = template_->CreateDocument();
-    if (!document) return nullptr;
+    if (!document)
+        return nullptr;
     QMdiSubWindow* frame = template_->CreateFrame(*document);
     if (!document->OnNewDocument()) {
         delete frame;
@@ -113,9 +127,11 @@ ShellDocument* DocumentManager::NewDocument() {
 
 ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&)>& open,
                                          const std::u16string& title) {
-    if (!template_) return nullptr;
+    if (!template_)
+        return nullptr;
     std::unique_ptr<ShellDocument> document = template_->CreateDocument();
-    if (!document) return nullptr;
+    if (!document)
+        return nullptr;
     QMdiSubWindow* frame = template_->CreateFrame(*document);
     if (!open(*document)) {
         delete frame;
@@ -127,7 +143,8 @@ ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&
 }
 
 void DocumentManager::ActivateDocument(ShellDocument* document) {
-    if (area_ && FrameOf(document)) area_->setActiveSubWindow(FrameOf(document));
+    if (area_ && FrameOf(document))
+        area_->setActiveSubWindow(FrameOf(document));
 }
 
 ShellDocument* DocumentManager::ActiveDocument() const {
@@ -136,36 +153,42 @@ ShellDocument* DocumentManager::ActiveDocument() const {
 
 QMdiSubWindow* DocumentManager::FrameOf(const ShellDocument* document) const {
     for (const Entry& entry : entries_) {
-        if (entry.document.get() == document) return entry.frame;
+        if (entry.document.get() == document)
+            return entry.frame;
     }
     return nullptr;
 }
 
 ShellDocument* DocumentManager::DocumentOf(const QMdiSubWindow* frame) const {
-    if (!frame) return nullptr;
+    if (!frame)
+        return nullptr;
     for (const Entry& entry : entries_) {
-        if (entry.frame == frame) return entry.document.get();
+        if (entry.frame == frame)
+            return entry.document.get();
     }
     return nullptr;
 }
 
 std::vector<ShellDocument*> DocumentManager::Documents() const {
     std::vector<ShellDocument*> out;
-    for (const Entry& entry : entries_) out.push_back(entry.document.get());
+    for (const Entry& entry : entries_)
+        out.push_back(entry.document.get());
     return out;
 }
 
 void DocumentManager::Destroy(ShellDocument* document) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [document](const Entry& e) { return e.document.get() == document; });
-    if (found == entries_.end()) return;
+    if (found == entries_.end())
+        return;
     document->OnCloseDocument();
     QMdiSubWindow* frame = found->frame.data();
     std::unique_ptr<ShellDocument> owned = std::move(found->document);
     entries_.erase(found);
     if (frame) {
         frame->removeEventFilter(this);
-        if (area_) area_->removeSubWindow(frame);
+        if (area_)
+            area_->removeSubWindow(frame);
         delete frame;
     }
     owned.reset();
@@ -174,32 +197,37 @@ void DocumentManager::Destroy(ShellDocument* document) {
 }
 
 bool DocumentManager::CloseDocument(ShellDocument* document) {
-    if (!document || !document->SaveModified()) return false;
+    if (!document || !document->SaveModified())
+        return false;
     Destroy(document);
     return true;
 }
 
 bool DocumentManager::SaveAllModified() {
     for (ShellDocument* document : Documents()) {
-        if (!document->SaveModified()) return false;
+        if (!document->SaveModified())
+            return false;
     }
     return true;
 }
 
 void DocumentManager::CloseAllDocuments() {
-    while (!entries_.empty()) Destroy(entries_.back().document.get());
+    while (!entries_.empty())
+        Destroy(entries_.back().document.get());
 }
 
 void DocumentManager::SetPathName(ShellDocument* document, const std::u16string& path, bool addToRecent) {
     const std::u16string full = RecentFileList::FullPath(path);
     document->SetPathNameOnly(full);
     SetTitle(document, QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
-    if (addToRecent && recent_ && recent_->Add(full)) emit RecentFilesChanged();
+    if (addToRecent && recent_ && recent_->Add(full))
+        emit RecentFilesChanged();
 }
 
 void DocumentManager::SetTitle(ShellDocument* document, const std::u16string& title) {
     document->SetTitle(title);
-    if (QMdiSubWindow* frame = FrameOf(document)) frame->setWindowTitle(FrameTitle(*document));
+    if (QMdiSubWindow* frame = FrameOf(document))
+        frame->setWindowTitle(FrameTitle(*document));
     emit TitlesChanged();
 }
 
@@ -210,9 +238,13 @@ bool DocumentManager::eventFilter(QObject* watched, QEvent* event) {
             // The frame cannot be deleted inside its own close event: the
             // close is refused here and done once the event has returned.
             event->ignore();
-            QMetaObject::invokeMethod(this, [this, document] {
-                if (DocumentOf(FrameOf(document)) == document) CloseDocument(document);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, document] {
+                    if (DocumentOf(FrameOf(document)) == document)
+                        CloseDocument(document);
+                },
+                Qt::QueuedConnection);
             return true;
         }
     }

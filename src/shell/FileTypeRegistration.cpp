@@ -52,14 +52,16 @@ QString DesktopEntry(const QString& executable) {
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
     return WriteFileSafely(path.toStdString(),
                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 void RunDetached(const QString& tool, const QString& folder) {
     const QString found = QStandardPaths::findExecutable(tool);
-    if (!found.isEmpty()) QProcess::startDetached(found, {folder});
+    if (!found.isEmpty())
+        QProcess::startDetached(found, {folder});
 }
 
 }  // namespace
@@ -71,18 +73,21 @@ QString DefaultDataHome() {
 FileTypeRegistrationResult RegisterFileTypes(const QString& dataHome, const QString& executable,
                                              bool runUpdateTools) {
     FileTypeRegistrationResult result;
-    if (dataHome.isEmpty()) return result;
+    if (dataHome.isEmpty())
+        return result;
     const QString mimeFolder = dataHome + QStringLiteral("/mime");
     const QString mimePath = mimeFolder + QStringLiteral("/packages/kestrelmonde.xml");
     if (!QFileInfo::exists(mimePath)) {
         result.mimeWritten = WriteWhole(mimePath, QByteArray(kMimeXml));
-        if (result.mimeWritten && runUpdateTools) RunDetached(QStringLiteral("update-mime-database"), mimeFolder);
+        if (result.mimeWritten && runUpdateTools)
+            RunDetached(QStringLiteral("update-mime-database"), mimeFolder);
     }
     const QString appFolder = dataHome + QStringLiteral("/applications");
     const QString desktopPath = appFolder + QStringLiteral("/kestrelmonde.desktop");
     if (!QFileInfo::exists(desktopPath) && !executable.isEmpty()) {
         result.desktopWritten = WriteWhole(desktopPath, DesktopEntry(executable).toUtf8());
-        if (result.desktopWritten && runUpdateTools) RunDetached(QStringLiteral("update-desktop-database"), appFolder);
+        if (result.desktopWritten && runUpdateTools)
+            RunDetached(QStringLiteral("update-desktop-database"), appFolder);
     }
     return result;
 }

@@ -11,30 +11,33 @@ namespace {
 const QByteArray kAck = QByteArrayLiteral("ACK\n");
 }
 
-InstanceChannel::InstanceChannel(QString name, QObject* parent)
-    : QObject(parent), name_(std::move(name)) {
+InstanceChannel::InstanceChannel(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::OnConnection);
 }
 
 QString InstanceChannel::DefaultName() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/kestrelmonde.socket");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return runtime + QStringLiteral("/kestrelmonde.socket");
     return QDir::tempPath() + QStringLiteral("/kestrelmonde-%1.socket").arg(getuid());
 }
 
 bool InstanceChannel::Send(const QString& command, int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
     QByteArray line = command.toUtf8();
     line.replace('\n', ' ');
     line.append('\n');
     socket.write(line);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
     QByteArray answer = socket.readAll();
     while (answer.size() < kAck.size()) {
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
         answer += socket.readAll();
     }
     return answer.startsWith(kAck);
@@ -46,7 +49,8 @@ bool InstanceChannel::Listen() {
     // is taken over.
     QLocalSocket probe;
     probe.connectToServer(name_);
-    if (probe.waitForConnected(300)) return false;
+    if (probe.waitForConnected(300))
+        return false;
     QLocalServer::removeServer(name_);
     return server_.listen(name_);
 }
@@ -56,7 +60,8 @@ void InstanceChannel::OnConnection() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxRequestBytes) socket->abort();
+                if (socket->bytesAvailable() > kMaxRequestBytes)
+                    socket->abort();
                 return;
             }
             const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();

@@ -53,7 +53,8 @@ void WaitForStop(std::stop_token stop) {
 
 QString FirstFileArgument(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-'))) return arguments[i];
+        if (!arguments[i].startsWith(QLatin1Char('-')))
+            return arguments[i];
     }
     return {};
 }
@@ -74,9 +75,11 @@ KestrelmondeApp::~KestrelmondeApp() {
     documents_.reset();
     // Uninstall our prompt only if it is still the installed one.
     UserPrompt* installed = InstallPrompt(nullptr);
-    if (installed != prompt_.get()) InstallPrompt(installed);
+    if (installed != prompt_.get())
+        InstallPrompt(installed);
     options_.reset();
-    if (g_app == this) g_app = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
 }
 
 KestrelmondeApp* KestrelmondeApp::Instance() {
@@ -117,12 +120,14 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     }
     Translator::Init(options_->GetLanguage());
 
-    if (!profile_) profile_ = std::make_unique<SettingsProfile>();
+    if (!profile_)
+        profile_ = std::make_unique<SettingsProfile>();
     LoadRecentFileList(RecentFileList::kDefaultSize);
 
     // Without a template (the documents are not built yet) the application
     // starts with their commands disabled.
-    if (pendingTemplate_) documents_->SetTemplate(std::move(pendingTemplate_));
+    if (pendingTemplate_)
+        documents_->SetTemplate(std::move(pendingTemplate_));
     documents_->SetRecentFileList(recent_.get());
 
     channel_ = std::make_unique<InstanceChannel>(channelName_.isEmpty() ? InstanceChannel::DefaultName()
@@ -150,7 +155,8 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     };
     services.printWindowImage = hooks_.printWindowImage;
     mainFrame_ = new MainFrame(*router_, *documents_, recent_.get(), std::move(services));
-    if (!mainFrame_->Create()) return false;
+    if (!mainFrame_->Create())
+        return false;
     mainFrame_->SetProductTitle(QString::fromStdString(GetProductVersionString()));
     connect(channel_.get(), &InstanceChannel::CommandReceived, mainFrame_, &MainFrame::OnExecute);
     router_->SetRouteProvider([this] { return Route(); });
@@ -165,7 +171,8 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     // The window is on the screen and painted before a long read begins.
     if (!fileToOpen.isEmpty() && documents_->HasTemplate()) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!OpenWithFeedback(fileToOpen)) return false;
+        if (!OpenWithFeedback(fileToOpen))
+            return false;
     }
 
     StartBackgroundTasks();
@@ -175,12 +182,15 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
 void KestrelmondeApp::StartBackgroundTasks() {
     if (options_->IsNewVersionCheckEnabled()) {
         tasks_.Run([this](std::stop_token) {
-            if (hooks_.checkForNewVersion && hooks_.checkForNewVersion()) SetNewVersionFlag();
+            if (hooks_.checkForNewVersion && hooks_.checkForNewVersion())
+                SetNewVersionFlag();
         });
     }
     tasks_.Run([this](std::stop_token stop) {
-        if (hooks_.watchServerDocuments) hooks_.watchServerDocuments(stop);
-        else WaitForStop(stop);
+        if (hooks_.watchServerDocuments)
+            hooks_.watchServerDocuments(stop);
+        else
+            WaitForStop(stop);
     });
 }
 
@@ -196,7 +206,8 @@ int KestrelmondeApp::ExitInstance(int code) {
         CleanupOpenSslLocks();
         librariesReady_ = false;
     }
-    if (!handedOver_) WriteProfile();
+    if (!handedOver_)
+        WriteProfile();
     return code;
 }
 
@@ -206,8 +217,10 @@ void KestrelmondeApp::LoadRecentFileList(int size) {
 }
 
 void KestrelmondeApp::WriteProfile() {
-    if (!profile_) return;
-    if (recent_) recent_->WriteList(*profile_);
+    if (!profile_)
+        return;
+    if (recent_)
+        recent_->WriteList(*profile_);
     if (mainFrame_ && frameShown_) {
         profile_->WriteString(kSettingsSection, u"WindowGeometry",
                               QString::fromLatin1(mainFrame_->saveGeometry().toBase64()).toStdU16String());
@@ -224,7 +237,8 @@ void KestrelmondeApp::RestoreWindowState() {
     };
     const QByteArray geometry = read(u"WindowGeometry");
     const QByteArray state = read(u"WindowState");
-    if (!state.isEmpty()) mainFrame_->restoreState(state);
+    if (!state.isEmpty())
+        mainFrame_->restoreState(state);
     if (!geometry.isEmpty() && mainFrame_->restoreGeometry(geometry)) {
         // The last size and place, maximised only when it was.
         mainFrame_->show();
@@ -232,16 +246,19 @@ void KestrelmondeApp::RestoreWindowState() {
     }
     // The first start fills the screen's free area, also where no window
     // manager would carry out the maximising.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) mainFrame_->setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        mainFrame_->setGeometry(screen->availableGeometry());
     mainFrame_->showMaximized();
 }
 
 bool KestrelmondeApp::OpenWithFeedback(const QString& path) {
     WaitCursor wait;
-    if (mainFrame_) mainFrame_->ShowBusyMessage(FormatTranslatedMessage("MessageBox", "Opening '%1%'...",
-                                                                       path.toStdU16String()));
+    if (mainFrame_)
+        mainFrame_->ShowBusyMessage(
+            FormatTranslatedMessage("MessageBox", "Opening '%1%'...", path.toStdU16String()));
     const bool opened = documents_->OpenDocumentFile(path.toStdU16String()) != nullptr;
-    if (mainFrame_) mainFrame_->ShowBusyMessage({});
+    if (mainFrame_)
+        mainFrame_->ShowBusyMessage({});
     return opened;
 }
 
@@ -258,30 +275,34 @@ std::vector<CommandTarget*> KestrelmondeApp::Route() const {
                 }
             }
         }
-        if (ShellDocument* document = documents_->DocumentOf(frame)) route.push_back(document);
-        if (auto* frameTarget = dynamic_cast<CommandTarget*>(frame)) route.push_back(frameTarget);
+        if (ShellDocument* document = documents_->DocumentOf(frame))
+            route.push_back(document);
+        if (auto* frameTarget = dynamic_cast<CommandTarget*>(frame))
+            route.push_back(frameTarget);
     }
-    if (mainFrame_) route.push_back(mainFrame_.data());
+    if (mainFrame_)
+        route.push_back(mainFrame_.data());
     route.push_back(const_cast<KestrelmondeApp*>(this));
     return route;
 }
 
 bool KestrelmondeApp::OnUpdateCommand(int id, CommandUpdate& ui) {
     switch (id) {
-    case cmd::AppAbout: ui.enabled = static_cast<bool>(hooks_.showAbout); return true;
-    case cmd::FileNew:
-    case cmd::FileOpen: ui.enabled = documents_->HasTemplate(); return true;
-    case cmd::OpenFromServer: ui.enabled = static_cast<bool>(hooks_.openFromServer); return true;
-    case cmd::ServerSettings: ui.enabled = static_cast<bool>(hooks_.serverSettings); return true;
-    case cmd::FileClose: ui.enabled = documents_->ActiveDocument() != nullptr; return true;
-    case cmd::AppExit: return true;
-    default: break;
+        case cmd::AppAbout: ui.enabled = static_cast<bool>(hooks_.showAbout); return true;
+        case cmd::FileNew:
+        case cmd::FileOpen: ui.enabled = documents_->HasTemplate(); return true;
+        case cmd::OpenFromServer: ui.enabled = static_cast<bool>(hooks_.openFromServer); return true;
+        case cmd::ServerSettings: ui.enabled = static_cast<bool>(hooks_.serverSettings); return true;
+        case cmd::FileClose: ui.enabled = documents_->ActiveDocument() != nullptr; return true;
+        case cmd::AppExit: return true;
+        default: break;
     }
     if (id >= cmd::FileMruFirst && id <= cmd::FileMruLast) {
         const int index = id - cmd::FileMruFirst;
         const bool present = recent_ && index < recent_->GetSize() && !(*recent_)[index].empty();
         const bool server = present && !recent_->GetGuidText(index).empty();
-        ui.enabled = present && (server ? static_cast<bool>(hooks_.openServerDocument) : documents_->HasTemplate());
+        ui.enabled =
+            present && (server ? static_cast<bool>(hooks_.openServerDocument) : documents_->HasTemplate());
         return true;
     }
     return false;
@@ -289,14 +310,26 @@ bool KestrelmondeApp::OnUpdateCommand(int id, CommandUpdate& ui) {
 
 bool KestrelmondeApp::OnCommand(int id) {
     switch (id) {
-    case cmd::AppAbout: if (hooks_.showAbout) hooks_.showAbout(); return true;
-    case cmd::FileNew: documents_->NewDocument(); return true;
-    case cmd::FileOpen: OnFileOpen(); return true;
-    case cmd::OpenFromServer: if (hooks_.openFromServer) hooks_.openFromServer(); return true;
-    case cmd::ServerSettings: if (hooks_.serverSettings) hooks_.serverSettings(); return true;
-    case cmd::FileClose: documents_->CloseDocument(documents_->ActiveDocument()); return true;
-    case cmd::AppExit: if (mainFrame_) mainFrame_->close(); return true;
-    default: break;
+        case cmd::AppAbout:
+            if (hooks_.showAbout)
+                hooks_.showAbout();
+            return true;
+        case cmd::FileNew: documents_->NewDocument(); return true;
+        case cmd::FileOpen: OnFileOpen(); return true;
+        case cmd::OpenFromServer:
+            if (hooks_.openFromServer)
+                hooks_.openFromServer();
+            return true;
+        case cmd::ServerSettings:
+            if (hooks_.serverSettings)
+                hooks_.serverSettings();
+            return true;
+        case cmd::FileClose: documents_->CloseDocument(documents_->ActiveDocument()); return true;
+        case cmd::AppExit:
+            if (mainFrame_)
+                mainFrame_->close();
+            return true;
+        default: break;
     }
     if (id >= cmd::FileMruFirst && id <= cmd::FileMruLast) {
         OnOpenRecentFile(id);
@@ -307,15 +340,19 @@ bool KestrelmondeApp::OnCommand(int id) {
 
 void KestrelmondeApp::OnFileOpen() {
     const ShellDocument* active = documents_->ActiveDocument();
-    const QString path = AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
-    if (path.isEmpty()) return;
+    const QString path =
+        AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
+    if (path.isEmpty())
+        return;
     OpenWithFeedback(path);
 }
 
 void KestrelmondeApp::OnOpenRecentFile(int id) {
-    if (!recent_) return;
+    if (!recent_)
+        return;
     const int index = id - cmd::FileMruFirst;
-    if (index < 0 || index >= recent_->GetSize() || (*recent_)[index].empty()) return;
+    if (index < 0 || index >= recent_->GetSize() || (*recent_)[index].empty())
+        return;
     bool opened = false;
     if (!recent_->GetGuidText(index).empty()) {
         opened = hooks_.openServerDocument &&
@@ -333,7 +370,8 @@ void KestrelmondeApp::OnOpenRecentFile(int id) {
             }
         }
     }
-    if (mainFrame_) mainFrame_->RefreshRecentFiles();
+    if (mainFrame_)
+        mainFrame_->RefreshRecentFiles();
 }
 
 void KestrelmondeApp::SetNewVersionFlag() {
@@ -347,7 +385,8 @@ void KestrelmondeApp::SetServerChangesFlag() {
 }
 
 void KestrelmondeApp::PostIdleTest() {
-    if (idlePosted_.exchange(true)) return;
+    if (idlePosted_.exchange(true))
+        return;
     QMetaObject::invokeMethod(this, &KestrelmondeApp::RunIdleTest, Qt::QueuedConnection);
 }
 
@@ -374,10 +413,12 @@ bool KestrelmondeApp::IsIdleMessage() {
         return true;
     }
     if (newVersion_.exchange(false)) {
-        if (hooks_.showNewVersionDialog) hooks_.showNewVersionDialog();
+        if (hooks_.showNewVersionDialog)
+            hooks_.showNewVersionDialog();
     }
     if (serverChanges_.exchange(false)) {
-        if (hooks_.handleServerChanges && !hooks_.handleServerChanges()) return false;
+        if (hooks_.handleServerChanges && !hooks_.handleServerChanges())
+            return false;
     }
     return true;
 }
@@ -386,7 +427,8 @@ bool KestrelmondeApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == heldBackBy_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
         watched->removeEventFilter(this);
         heldBackBy_ = nullptr;
-        if (newVersion_ || serverChanges_) PostIdleTest();
+        if (newVersion_ || serverChanges_)
+            PostIdleTest();
     }
     return QObject::eventFilter(watched, event);
 }

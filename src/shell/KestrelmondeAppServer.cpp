@@ -6,22 +6,22 @@
 
 #include "core/FormattedMessage.h"
 #include "core/Options.h"
-#include "server/NewVersionCheck.h"
-#include "shell/AboutDlg.h"
-#include "shell/NewVersionAvailableDlg.h"
-#include "shell/ProductVersion.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
+#include "server/NewVersionCheck.h"
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/OptionsDlg.h"
+#include "shell/AboutDlg.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
+#include "shell/NewVersionAvailableDlg.h"
+#include "shell/ProductVersion.h"
 #include "shell/RecentFileList.h"
 #include "shell/ServerProjectLoad.h"
 #include "shell/TreeView.h"
@@ -45,19 +45,21 @@ void KestrelmondeApp::InstallServerHooks() {
     };
     hooks_.checkForNewVersion = [] {
         const Options* options = Options::Instance();
-        if (!options) return false;
+        if (!options)
+            return false;
         NewVersionCheckSettings settings = ReadNewVersionCheckSettings(*options);
         settings.major = kProductMajorVersion;
         settings.minor = kProductMinorVersion;
         return CheckForNewVersion(settings, options->GetConnectionSettings());
     };
     hooks_.watchServerDocuments = [this](std::stop_token stop) {
-        WatchServerDocuments(stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+        WatchServerDocuments(
+            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
     };
 }
 
-void KestrelmondeApp::RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
-                                              const Guid& guid) {
+void KestrelmondeApp::RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document,
+                                              const std::string& name, const Guid& guid) {
     watched_.Register(revision, document, name, guid);
 }
 
@@ -72,7 +74,8 @@ void KestrelmondeApp::OnServerSettings() {
 
 void KestrelmondeApp::OnFileOpenFromServer() {
     OpenFromServerDlg dialog(mainFrame_);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     OpenServerDocument(dialog.GetSelectedGuid(), dialog.GetSelectedName().toStdU16String());
 }
 
@@ -83,11 +86,13 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
         auto* document = dynamic_cast<KestrelmondeDoc*>(open);
         if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == guid) {
             documents_->ActivateDocument(document);
-            if (mainFrame_) mainFrame_->activateWindow();
+            if (mainFrame_)
+                mainFrame_->activateWindow();
             return true;
         }
     }
-    if (!documents_->HasTemplate()) return false;
+    if (!documents_->HasTemplate())
+        return false;
     WaitCursor wait;
     ShellDocument* opened = documents_->OpenWith(
         [&guid](ShellDocument& document) {
@@ -95,7 +100,8 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
             return project && project->OpenFromServer(guid);
         },
         u"SERVER\\\\" + name);
-    if (!opened) return false;
+    if (!opened)
+        return false;
     if (recent_) {
         recent_->AddServerDocument(name, guid);
         documents_->NotifyRecentFilesChanged();
@@ -109,26 +115,30 @@ bool KestrelmondeApp::HandleServerChanges() {
     for (const auto& [document, entry] : copy) {
         // A document closed by an earlier answer is gone from the manager.
         const std::vector<ShellDocument*> open = documents_->Documents();
-        if (std::find(open.begin(), open.end(), document) == open.end()) continue;
+        if (std::find(open.begin(), open.end(), document) == open.end())
+            continue;
         if (document->GetTreeView() && document->GetView()) {
             KestrelmondeView* view = document->GetView();
-            if (view->IsActivePageModified() || view->IsAnyPageNew()) continue;
+            if (view->IsActivePageModified() || view->IsAnyPageNew())
+                continue;
         }
         Project& project = document->GetProject();
-        if (project.serverTimestamp == entry.revision || project.id != entry.guid) continue;
-        const PromptAnswer answer =
-            ShowMessage(FormatTranslatedMessageArgs("MessageBox",
-                                                    "Document '%1%' was modified on server by user '%2%'.\nDo you "
-                                                    "want to merge changes of both projects if possible?",
-                                                    {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
-                        PromptButtons::YesNo, PromptIcon::Question);
+        if (project.serverTimestamp == entry.revision || project.id != entry.guid)
+            continue;
+        const PromptAnswer answer = ShowMessage(
+            FormatTranslatedMessageArgs("MessageBox",
+                                        "Document '%1%' was modified on server by user '%2%'.\nDo you "
+                                        "want to merge changes of both projects if possible?",
+                                        {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
+            PromptButtons::YesNo, PromptIcon::Question);
         if (answer != PromptAnswer::Yes) {
             UnregisterWatchedDocument(document);
             continue;
         }
         auto server = std::make_unique<Project>();
         XMLSerializerPtr serializer;
-        if (!LoadProjectFromServer(*server, serializer, project.id)) return false;
+        if (!LoadProjectFromServer(*server, serializer, project.id))
+            return false;
         document->GetMerger().TakeOther(*server);
         serializer.reset();
         server.reset();
@@ -139,10 +149,11 @@ bool KestrelmondeApp::HandleServerChanges() {
         }
         merged.reset();
         const PromptAnswer reload = ShowMessage(
-            FormatTranslatedMessage("MessageBox",
-                                    "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
-                                    "Click 'OK' to reload server changes with lost of recent local modification",
-                                    Utf8ToWide(entry.lastAuthor)),
+            FormatTranslatedMessage(
+                "MessageBox",
+                "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
+                "Click 'OK' to reload server changes with lost of recent local modification",
+                Utf8ToWide(entry.lastAuthor)),
             PromptButtons::OkCancel, PromptIcon::Warning);
         if (reload == PromptAnswer::Ok) {
             documents_->DiscardDocument(document);

@@ -5,8 +5,8 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "model/merge/Merger.h"
 #include "model/Project.h"
+#include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
 #include "shell/CommandIds.h"
 #include "shell/DocumentManager.h"
@@ -23,7 +23,8 @@ namespace {
 
 std::optional<int> AskProjectType() {
     ProjectTypeUnitsDlg dialog;
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     return dialog.ChosenType();
 }
 
@@ -41,7 +42,8 @@ KestrelmondeDoc::KestrelmondeDoc()
         return AskProjectSavePath(ProjectDialogFolder(GetPathName()), ProposedFileName(),
                                   storageKind_ == StoragePlainXml);
     };
-    if (mainFrame_) mainFrame_->SelectWorkStatusFilter(0);
+    if (mainFrame_)
+        mainFrame_->SelectWorkStatusFilter(0);
 }
 
 KestrelmondeDoc::~KestrelmondeDoc() {
@@ -54,9 +56,11 @@ void KestrelmondeDoc::NewSerializer() {
 }
 
 QString KestrelmondeDoc::ProposedFileName() const {
-    if (!GetPathName().empty()) return QFileInfo(QString::fromStdU16String(GetPathName())).completeBaseName();
+    if (!GetPathName().empty())
+        return QFileInfo(QString::fromStdU16String(GetPathName())).completeBaseName();
     QString name = QString::fromStdString(project_->name).trimmed();
-    if (name.isEmpty()) name = QString::fromStdU16String(GetTitle());
+    if (name.isEmpty())
+        name = QString::fromStdU16String(GetTitle());
     // A name is proposed as a file name, not as a path.
     return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
@@ -64,24 +68,31 @@ QString KestrelmondeDoc::ProposedFileName() const {
 StorageKind KestrelmondeDoc::StorageKindForPath(const std::u16string& path) {
     const size_t slash = path.find_last_of(u'/');
     const size_t dot = path.find_last_of(u'.');
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return StoragePlainXml;
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return StoragePlainXml;
     const std::u16string ext = path.substr(dot + 1);
-    if (ext == u"qvl") return StorageBinary;
-    if (ext == u"kstz") return StorageCompressedXml;
+    if (ext == u"qvl")
+        return StorageBinary;
+    if (ext == u"kstz")
+        return StorageCompressedXml;
     return StoragePlainXml;
 }
 
 bool KestrelmondeDoc::OnNewDocument() {
     const std::optional<int> type = chooseProjectType ? chooseProjectType() : std::optional<int>(0);
-    if (!type) return false;
+    if (!type)
+        return false;
     project_->type = *type;
     return true;
 }
 
-const WorkTypeList* KestrelmondeDoc::GetWorkTypes() const { return project_->workTypes.get(); }
+const WorkTypeList* KestrelmondeDoc::GetWorkTypes() const {
+    return project_->workTypes.get();
+}
 
 void KestrelmondeDoc::AfterProjectTakenIn() {
-    if (mainFrame_ && project_->workTypes) mainFrame_->RefillRibbonWorkTypeCombo(*project_->workTypes);
+    if (mainFrame_ && project_->workTypes)
+        mainFrame_->RefillRibbonWorkTypeCombo(*project_->workTypes);
     workTypeFilter = -1;
 }
 
@@ -89,10 +100,13 @@ SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
     return tree_ ? tree_->PromptSaveChanges() : SavePromptResult::NothingToSave;
 }
 
-bool KestrelmondeDoc::HasSelectedNode() const { return tree_ && tree_->currentItem(); }
+bool KestrelmondeDoc::HasSelectedNode() const {
+    return tree_ && tree_->currentItem();
+}
 
 void KestrelmondeDoc::ReselectNode() {
-    if (tree_) tree_->ReselectNode();
+    if (tree_)
+        tree_->ReselectNode();
 }
 
 bool KestrelmondeDoc::CanGoToUpperNode() const {
@@ -100,7 +114,8 @@ bool KestrelmondeDoc::CanGoToUpperNode() const {
 }
 
 void KestrelmondeDoc::GoToUpperNode() {
-    if (CanGoToUpperNode()) tree_->SelectNode(tree_->currentItem()->parent());
+    if (CanGoToUpperNode())
+        tree_->SelectNode(tree_->currentItem()->parent());
 }
 
 ShownSheet KestrelmondeDoc::GetShownSheet() const {
@@ -108,51 +123,55 @@ ShownSheet KestrelmondeDoc::GetShownSheet() const {
 }
 
 bool KestrelmondeDoc::SaveModified() {
-    if (SavePromptStops(PromptSaveChanges())) return false;
-    if (!IsModified()) return true;
+    if (SavePromptStops(PromptSaveChanges()))
+        return false;
+    if (!IsModified())
+        return true;
     const std::u16string text = FormatTranslatedMessage("MessageBox", "Save changes to %1%?", GetTitle());
     switch (ShowMessage(text, PromptButtons::YesNoCancel, PromptIcon::Warning)) {
-    case PromptAnswer::Yes: return DoFileSave();
-    case PromptAnswer::No: return true;
-    default: return false;
+        case PromptAnswer::Yes: return DoFileSave();
+        case PromptAnswer::No: return true;
+        default: return false;
     }
 }
 
 void KestrelmondeDoc::OnCloseDocument() {
-    if (mainFrame_) mainFrame_->SetValidationText({});
+    if (mainFrame_)
+        mainFrame_->SetValidationText({});
     UnregisterWatch();
 }
 
 bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
     switch (id) {
-    case cmd::FileSave: ui.enabled = IsModified(); return true;
-    case cmd::FileSaveAs: ui.enabled = true; return true;
-    case cmd::SaveOnServerAs: ui.enabled = true; return true;
-    case cmd::SetPassword: ui.enabled = true; return true;
-    case cmd::RemovePassword: ui.enabled = project_->HasPassword(); return true;
-    case cmd::Undo:
-    case cmd::Redo: {
-        const auto& stack = id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
-        // A step replaces objects and rebuilds the tree: edits the page
-        // holds but has not applied would go without a question.
-        const bool pageHoldsEdits = view_ && view_->IsActivePageModified();
-        ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew() && !pageHoldsEdits;
-        return true;
-    }
-    default: return false;
+        case cmd::FileSave: ui.enabled = IsModified(); return true;
+        case cmd::FileSaveAs: ui.enabled = true; return true;
+        case cmd::SaveOnServerAs: ui.enabled = true; return true;
+        case cmd::SetPassword: ui.enabled = true; return true;
+        case cmd::RemovePassword: ui.enabled = project_->HasPassword(); return true;
+        case cmd::Undo:
+        case cmd::Redo: {
+            const auto& stack =
+                id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
+            // A step replaces objects and rebuilds the tree: edits the page
+            // holds but has not applied would go without a question.
+            const bool pageHoldsEdits = view_ && view_->IsActivePageModified();
+            ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew() && !pageHoldsEdits;
+            return true;
+        }
+        default: return false;
     }
 }
 
 bool KestrelmondeDoc::OnCommand(int id) {
     switch (id) {
-    case cmd::FileSave: DoFileSave(); return true;
-    case cmd::FileSaveAs: DoSave(std::nullopt); return true;
-    case cmd::SaveOnServerAs: OnSaveOnServerAs(); return true;
-    case cmd::SetPassword: OnSetPassword(); return true;
-    case cmd::RemovePassword: OnRemovePassword(); return true;
-    case cmd::Undo: UndoRedo(false); return true;
-    case cmd::Redo: UndoRedo(true); return true;
-    default: return false;
+        case cmd::FileSave: DoFileSave(); return true;
+        case cmd::FileSaveAs: DoSave(std::nullopt); return true;
+        case cmd::SaveOnServerAs: OnSaveOnServerAs(); return true;
+        case cmd::SetPassword: OnSetPassword(); return true;
+        case cmd::RemovePassword: OnRemovePassword(); return true;
+        case cmd::Undo: UndoRedo(false); return true;
+        case cmd::Redo: UndoRedo(true); return true;
+        default: return false;
     }
 }
 
@@ -174,10 +193,13 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
         QTreeWidgetItem* node = kind == NodeNone ? nullptr : tree_->FindNodeByGuid(nullptr, kind, guid);
         // The object may be gone with the merge: nothing may keep pointing at
         // it, so the project's own node takes the selection.
-        if (!node) node = tree_->topLevelItem(0);
-        if (node) tree_->SelectNode(node);
+        if (!node)
+            node = tree_->topLevelItem(0);
+        if (node)
+            tree_->SelectNode(node);
         tree_->StoreSelectionPath();
-        if (view_) view_->SetActivePage(page);
+        if (view_)
+            view_->SetActivePage(page);
     }
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
@@ -185,10 +207,12 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
 
 bool KestrelmondeDoc::UndoRedo(bool redo) {
     UndoHistory& history = *project_->undoHistory;
-    if ((redo ? history.redoStack : history.undoStack).empty()) return false;
+    if ((redo ? history.redoStack : history.undoStack).empty())
+        return false;
     SnapshotKind kind{};
     ModelObject* object = history.PeekTop(redo, *project_, kind);
-    if (tree_ && object == project_.get()) tree_->RefreshObjectNode(object, UndoChanged, project_->id);
+    if (tree_ && object == project_.get())
+        tree_->RefreshObjectNode(object, UndoChanged, project_->id);
     int32_t page = 0;
     int32_t action = 0;
     Guid child;
@@ -196,14 +220,20 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     if (tree_) {
         tree_->ClearSelection();
         // Loading an image keeps the object but makes its children anew.
-        if (applied && object) tree_->RebuildBelow(object);
-        else tree_->RebuildTree();
-        if (applied && object == project_.get()) AfterProjectTakenIn();
-        if (applied && object) tree_->RefreshObjectNode(object, action, child);
+        if (applied && object)
+            tree_->RebuildBelow(object);
+        else
+            tree_->RebuildTree();
+        if (applied && object == project_.get())
+            AfterProjectTakenIn();
+        if (applied && object)
+            tree_->RefreshObjectNode(object, action, child);
         tree_->StoreSelectionPath();
-        if (applied && action == UndoChanged && view_) view_->SetActivePage(page);
+        if (applied && action == UndoChanged && view_)
+            view_->SetActivePage(page);
     }
-    if (applied) SetModifiedFlag(true);
+    if (applied)
+        SetModifiedFlag(true);
     return applied;
 }
 

@@ -1,9 +1,9 @@
 // Opening and saving local project files.
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <new>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <span>
@@ -13,17 +13,17 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
-#include "model/binary/BinaryProjectFormat.h"
-#include "model/merge/Merger.h"
 #include "model/Project.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/merge/Merger.h"
+#include "platform/ProjectFileLock.h"
 #include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/BackgroundWork.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/MainFrame.h"
-#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 
 namespace km {
@@ -48,10 +48,12 @@ void ShowWriteError(StorageKind kind, const std::u16string& path) {
 class BusyMessage {
 public:
     BusyMessage(MainFrame* frame, const std::u16string& text) : frame_(frame) {
-        if (frame_) frame_->ShowBusyMessage(text);
+        if (frame_)
+            frame_->ShowBusyMessage(text);
     }
     ~BusyMessage() {
-        if (frame_) frame_->ShowBusyMessage({});
+        if (frame_)
+            frame_->ShowBusyMessage({});
     }
     BusyMessage(const BusyMessage&) = delete;
     BusyMessage& operator=(const BusyMessage&) = delete;
@@ -64,16 +66,19 @@ private:
 // kMaxProjectFileBytes.
 bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out) {
     out.clear();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
     struct stat info {};
     if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
         return false;
     uint8_t block[1 << 16];
     for (;;) {
         const size_t got = std::fread(block, 1, sizeof(block), file);
-        if (out.size() + got > kMaxProjectFileBytes) return false;
+        if (out.size() + got > kMaxProjectFileBytes)
+            return false;
         out.insert(out.end(), block, block + got);
-        if (got < sizeof(block)) break;
+        if (got < sizeof(block))
+            break;
     }
     return !std::ferror(file);
 }
@@ -85,7 +90,8 @@ public:
     explicit MemoryFile(std::vector<uint8_t>& bytes)
         : file_(bytes.empty() ? std::tmpfile() : ::fmemopen(bytes.data(), bytes.size(), "rb")) {}
     ~MemoryFile() {
-        if (file_) std::fclose(file_);
+        if (file_)
+            std::fclose(file_);
     }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
@@ -117,7 +123,8 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
     }
     if (!ok) {
         project.Reset();
-        if (format != StorageBinary) serializer = XMLSerializer::NewDocument(&project);
+        if (format != StorageBinary)
+            serializer = XMLSerializer::NewDocument(&project);
     }
     return ok;
 }
@@ -153,7 +160,8 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     }
     NewSerializer();
     const int format = SniffProjectFile(path, file.get(), true);
-    if (format < 0) return false;
+    if (format < 0)
+        return false;
     // Read away from the window thread: a large project takes seconds, and
     // the window stays painted meanwhile. Errors are shown from here.
     int code = 0;
@@ -171,7 +179,8 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     AfterProjectTakenIn();
     // The base is what was just read, not a second parse of the same bytes.
     merger_->SetBaseFromLoaded(path, *project_, bytes);
-    if (tree_) tree_->RebuildTree();
+    if (tree_)
+        tree_->RebuildTree();
     return true;
 }
 
@@ -181,11 +190,14 @@ bool KestrelmondeDoc::OnSaveDocument(const std::u16string& path) {
 
 bool KestrelmondeDoc::DoFileSave() {
     WaitCursor wait;
-    if (SavePromptStops(PromptSaveChanges())) return false;
-    if (storageKind_ == StorageServer) return SaveOnServer();
+    if (SavePromptStops(PromptSaveChanges()))
+        return false;
+    if (storageKind_ == StorageServer)
+        return SaveOnServer();
     const std::u16string& path = GetPathName();
     const QFileInfo info(QString::fromStdU16String(path));
-    if (path.empty() || !info.exists() || !info.isWritable()) return DoSave(std::nullopt);
+    if (path.empty() || !info.exists() || !info.isWritable())
+        return DoSave(std::nullopt);
     return DoSave(path);
 }
 
@@ -197,10 +209,12 @@ bool KestrelmondeDoc::DoSave(const std::optional<std::u16string>& chosen) {
     if (chosen) {
         path = *chosen;
         // A server document has no file kind of its own yet.
-        if (kind == StorageServer) kind = StorageKindForPath(path);
+        if (kind == StorageServer)
+            kind = StorageKindForPath(path);
     } else {
         const std::optional<std::u16string> picked = chooseSavePath ? chooseSavePath() : std::nullopt;
-        if (!picked || picked->empty()) return false;
+        if (!picked || picked->empty())
+            return false;
         path = *picked;
         kind = StorageKindForPath(path);
     }
@@ -224,9 +238,11 @@ bool KestrelmondeDoc::DoSave(const std::optional<std::u16string>& chosen) {
     return true;
 }
 
-KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16string& path, std::FILE* file) {
+KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16string& path,
+                                                                 std::FILE* file) {
     std::rewind(file);
-    if (!merger_->IsFileChanged(path, file)) return External::Unchanged;
+    if (!merger_->IsFileChanged(path, file))
+        return External::Unchanged;
     merger_->LoadOtherFromFile(file);
     auto merged = std::make_unique<Project>();
     if (merger_->Merge(*project_, *merged)) {
@@ -237,25 +253,28 @@ KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16s
 
     const std::u16string question = Translator::Translate(
         "MessageBox",
-        "Automatic merge of local and server changes is impossible.\n\nClick 'YES' to save local changes with "
+        "Automatic merge of local and server changes is impossible.\n\nClick 'YES' to save local changes "
+        "with "
         "removal of recent server changes\nor 'NO' to reload server changes with lost of recent local "
         "modification");
     switch (ShowMessage(question, PromptButtons::YesNoCancel, PromptIcon::Question)) {
-    case PromptAnswer::Yes: return External::Take;
-    case PromptAnswer::No:
-        // Taking in a version that could not be read would write an empty
-        // or partial project over both: that answer stops the save instead.
-        if (!merger_->HasOther()) return External::Cancel;
-        ReplaceProject(merger_->DetachOther());
-        return External::Take;
-    default: return External::Cancel;
+        case PromptAnswer::Yes: return External::Take;
+        case PromptAnswer::No:
+            // Taking in a version that could not be read would write an empty
+            // or partial project over both: that answer stops the save instead.
+            if (!merger_->HasOther())
+                return External::Cancel;
+            ReplaceProject(merger_->DetachOther());
+            return External::Take;
+        default: return External::Cancel;
     }
 }
 
 bool KestrelmondeDoc::BuildContent(StorageKind kind, const std::u16string&, std::string& bytes) {
     if (kind == StorageBinary) {
         std::vector<uint8_t> out;
-        if (!WriteBinaryProject(*project_, out)) return false;
+        if (!WriteBinaryProject(*project_, out))
+            return false;
         bytes.assign(out.begin(), out.end());
         return true;
     }
@@ -271,7 +290,8 @@ bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string&
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
     // A local save ends the watching, even when it then fails.
     UnregisterWatch();
-    if (SavePromptStops(PromptSaveChanges())) return false;
+    if (SavePromptStops(PromptSaveChanges()))
+        return false;
     const std::string utf8 = WideToUtf8(path);
     WaitCursor wait;
     BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
@@ -287,7 +307,8 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     const auto fail = [&] {
         lock.Close();
         // Only a file that this save made itself may go; what was there stays.
-        if (created) std::remove(utf8.c_str());
+        if (created)
+            std::remove(utf8.c_str());
         return false;
     };
     if (!lock.OpenForWriting(utf8, created) || !lock.Lock(true)) {
@@ -296,16 +317,16 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     }
     if (!created) {
         switch (ResolveExternalChange(path, lock.File())) {
-        case External::Cancel: return fail();
-        case External::Take:
-            // The project may now be the merged or the other version.
-            bytes.clear();
-            if (!BuildContent(kind, path, bytes)) {
-                ShowWriteError(kind, path);
-                return fail();
-            }
-            break;
-        case External::Unchanged: break;
+            case External::Cancel: return fail();
+            case External::Take:
+                // The project may now be the merged or the other version.
+                bytes.clear();
+                if (!BuildContent(kind, path, bytes)) {
+                    ShowWriteError(kind, path);
+                    return fail();
+                }
+                break;
+            case External::Unchanged: break;
         }
     }
     if (!RunKeepingWindowsPainted([&] { return WriteReplacing(utf8, bytes); })) {

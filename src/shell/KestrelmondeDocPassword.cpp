@@ -8,21 +8,18 @@
 namespace km {
 namespace {
 
-QWidget* DialogParent(MainFrame* frame)
-{
+QWidget* DialogParent(MainFrame* frame) {
     return frame ? static_cast<QWidget*>(frame) : QApplication::activeWindow();
 }
 
 }  // namespace
 
-void KestrelmondeDoc::OnSetPassword()
-{
+void KestrelmondeDoc::OnSetPassword() {
     if (SetOrChangeBudgetPassword(*project_, DialogParent(mainFrame_)))
         SetModifiedFlag(true);
 }
 
-void KestrelmondeDoc::OnRemovePassword()
-{
+void KestrelmondeDoc::OnRemovePassword() {
     if (!project_->HasPassword())
         return;
     if (RemoveBudgetPassword(*project_, DialogParent(mainFrame_)))

@@ -13,7 +13,9 @@ namespace km {
 
 namespace {
 
-QString Word(const char* text) { return QString::fromStdU16String(Translator::Translate("MessageBox", text)); }
+QString Word(const char* text) {
+    return QString::fromStdU16String(Translator::Translate("MessageBox", text));
+}
 
 SheetFactory& Factory() {
     static SheetFactory factory;
@@ -22,7 +24,9 @@ SheetFactory& Factory() {
 
 }  // namespace
 
-void KestrelmondeView::SetSheetFactory(SheetFactory factory) { Factory() = std::move(factory); }
+void KestrelmondeView::SetSheetFactory(SheetFactory factory) {
+    Factory() = std::move(factory);
+}
 
 KestrelmondeView::KestrelmondeView(KestrelmondeDoc& document, QWidget* parent)
     : QWidget(parent), document_(document), label_(new QLabel(this)) {
@@ -43,7 +47,8 @@ KestrelmondeView::~KestrelmondeView() {
     }
 }
 
-void KestrelmondeView::Show(SheetKind kind, ModelObject* object, const QString& kindName, const QString& name) {
+void KestrelmondeView::Show(SheetKind kind, ModelObject* object, const QString& kindName,
+                            const QString& name) {
     DestroySheets();
     kind_ = kind;
     page_ = 0;
@@ -62,7 +67,8 @@ void KestrelmondeView::ShowSheet(ViewSheet* sheet) {
     label_->hide();
     QWidget* widget = sheet->Widget();
     widget->setParent(this);
-    if (width() > 0 && height() > 0) widget->setGeometry(rect());
+    if (width() > 0 && height() > 0)
+        widget->setGeometry(rect());
     widget->show();
     sheet->Layout();
 }
@@ -98,56 +104,75 @@ void KestrelmondeView::DestroySheets() {
 }
 
 void KestrelmondeView::DestroyTaskSheet() {
-    if (kind_ == SheetKind::Task) DestroySheets();
+    if (kind_ == SheetKind::Task)
+        DestroySheets();
 }
 
 int KestrelmondeView::ActivePageIndex() const {
-    if (kind_ == SheetKind::None) return 0;
-    if (sheet_) return std::max(sheet_->ActivePageIndex(), 0);
+    if (kind_ == SheetKind::None)
+        return 0;
+    if (sheet_)
+        return std::max(sheet_->ActivePageIndex(), 0);
     return page_;
 }
 
 void KestrelmondeView::SetActivePage(int page) {
-    if (kind_ == SheetKind::None) return;
-    if (sheet_) sheet_->ShowPage(page);
-    else page_ = page;
+    if (kind_ == SheetKind::None)
+        return;
+    if (sheet_)
+        sheet_->ShowPage(page);
+    else
+        page_ = page;
 }
 
-QString KestrelmondeView::ShownText() const { return sheet_ ? QString() : label_->text(); }
+QString KestrelmondeView::ShownText() const {
+    return sheet_ ? QString() : label_->text();
+}
 
 bool KestrelmondeView::IsActivePageValid() const {
-    if (sheet_) return sheet_->IsActivePageValid();
+    if (sheet_)
+        return sheet_->IsActivePageValid();
     return kind_ != SheetKind::None;
 }
 
-bool KestrelmondeView::IsActivePageModified() const { return sheet_ && sheet_->IsActivePageModified(); }
+bool KestrelmondeView::IsActivePageModified() const {
+    return sheet_ && sheet_->IsActivePageModified();
+}
 
-bool KestrelmondeView::IsAnyPageNew() const { return sheet_ && sheet_->AnyPageIsNew(); }
+bool KestrelmondeView::IsAnyPageNew() const {
+    return sheet_ && sheet_->AnyPageIsNew();
+}
 
 void KestrelmondeView::PressApply() {
-    if (sheet_) sheet_->PressApply();
+    if (sheet_)
+        sheet_->PressApply();
 }
 
 void KestrelmondeView::PressUndo() {
-    if (sheet_) sheet_->PressUndo();
+    if (sheet_)
+        sheet_->PressUndo();
 }
 
 void KestrelmondeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!sheet_ || event->size().width() == 0 || event->size().height() == 0) return;
+    if (!sheet_ || event->size().width() == 0 || event->size().height() == 0)
+        return;
     sheet_->Widget()->setGeometry(rect());
     sheet_->Layout();
 }
 
 bool KestrelmondeView::OnUpdateCommand(int id, CommandUpdate& ui) {
-    if (id != cmd::ExportExcel && id != cmd::ExportOds) return false;
+    if (id != cmd::ExportExcel && id != cmd::ExportOds)
+        return false;
     ui.enabled = sheet_ && sheet_->ActivePageCanExport();
     return true;
 }
 
 bool KestrelmondeView::OnCommand(int id) {
-    if (id != cmd::ExportExcel && id != cmd::ExportOds) return false;
-    if (sheet_) sheet_->ExportActivePage(id);
+    if (id != cmd::ExportExcel && id != cmd::ExportOds)
+        return false;
+    if (sheet_)
+        sheet_->ExportActivePage(id);
     return true;
 }
 

@@ -52,7 +52,10 @@ constexpr const char* kAllTasksPrompt = "Show ALL tasks in editable tabs 'Storie
 
 MainFrame::MainFrame(CommandRouter& router, DocumentManager& documents, RecentFileList* recent,
                      MainFrameServices services, QWidget* parent)
-    : QMainWindow(parent), router_(router), documents_(documents), recent_(recent),
+    : QMainWindow(parent),
+      router_(router),
+      documents_(documents),
+      recent_(recent),
       services_(std::move(services)) {
     setMinimumSize(kMinWidth, kMinHeight);
     setAcceptDrops(true);
@@ -109,10 +112,10 @@ bool MainFrame::Create() {
 void MainFrame::InstallShortcuts() {
     // The platform's own keys for the commands that have one.
     const std::pair<int, QKeySequence::StandardKey> keys[] = {
-        {cmd::FileNew, QKeySequence::New},   {cmd::FileOpen, QKeySequence::Open},
-        {cmd::FileSave, QKeySequence::Save}, {cmd::FileSaveAs, QKeySequence::SaveAs},
+        {cmd::FileNew, QKeySequence::New},     {cmd::FileOpen, QKeySequence::Open},
+        {cmd::FileSave, QKeySequence::Save},   {cmd::FileSaveAs, QKeySequence::SaveAs},
         {cmd::FileClose, QKeySequence::Close}, {cmd::Undo, QKeySequence::Undo},
-        {cmd::Redo, QKeySequence::Redo},     {cmd::AppExit, QKeySequence::Quit},
+        {cmd::Redo, QKeySequence::Redo},       {cmd::AppExit, QKeySequence::Quit},
     };
     for (const auto& [id, key] : keys) {
         QAction* action = router_.Action(id);
@@ -123,9 +126,11 @@ void MainFrame::InstallShortcuts() {
     // the command's picture in every menu.
     for (QWidget* element : ribbon_->findChildren<QWidget*>()) {
         const QVariant id = element->property("commandId");
-        if (!id.isValid() || !router_.HasAction(id.toInt())) continue;
+        if (!id.isValid() || !router_.HasAction(id.toInt()))
+            continue;
         QAction* action = router_.Action(id.toInt());
-        if (action->icon().isNull()) action->setIcon(CommandIcon(id.toInt()));
+        if (action->icon().isNull())
+            action->setIcon(CommandIcon(id.toInt()));
         const QString key = action->shortcut().toString(QKeySequence::NativeText);
         if (!key.isEmpty() && !element->toolTip().isEmpty() && !element->toolTip().contains(key))
             element->setToolTip(QStringLiteral("%1 (%2)").arg(element->toolTip(), key));
@@ -147,10 +152,12 @@ void MainFrame::BuildApplicationMenu() {
     menu->AddSeparator();
     add(cmd::FileSave, "&Save", 4, "Save the active document");
     add(cmd::FileSaveAs, "Save &As...", 5, "Save the active document into a local file with a new name");
-    add(cmd::SaveOnServerAs, "Save On S&erver As...", 6, "Save project on Kestrelmonde Server with a new name");
+    add(cmd::SaveOnServerAs, "Save On S&erver As...", 6,
+        "Save project on Kestrelmonde Server with a new name");
 
     std::vector<QAction*> entries;
-    for (int i = 0; i < kRecentEntries; ++i) entries.push_back(router_.Action(cmd::FileMruFirst + i));
+    for (int i = 0; i < kRecentEntries; ++i)
+        entries.push_back(router_.Action(cmd::FileMruFirst + i));
     menu->SetRecentList(Tr("Recent Documents"), 300, entries);
     menu->AddBottomButton(router_.Action(cmd::AppExit), Tr("E&xit"), CommandIcon(cmd::AppExit),
                           Tr("Quit the application; prompts to save documents"));
@@ -161,7 +168,8 @@ void MainFrame::BuildHomeCategory() {
     RibbonCategory* home = ribbon_->AddCategory(Tr("&Home").remove(QLatin1Char('&')), QStringLiteral("h"));
     auto large = [&](RibbonPanel* panel, int id, const char* text, int /*image*/, const char* description,
                      const char* context = "Toolbar") {
-        panel->AddLargeButton(router_.Action(id), Translated(context, text), CommandIcon(id), Tr(description));
+        panel->AddLargeButton(router_.Action(id), Translated(context, text), CommandIcon(id),
+                              Tr(description));
     };
     // A large button shows only its large image.
     auto largeWith = [&](RibbonPanel* panel, int id, const char* text, int /*small*/, int /*big*/,
@@ -217,7 +225,8 @@ void MainFrame::BuildHomeCategory() {
 
     RibbonPanel* general2 = home->AddPanel(Tr("General"), ThemeIcon("preferences-desktop-locale"));
     CreateLanguageButton(general2);
-    large(general2, cmd::ContactUs, "Contact us", 12, "Send email to Kestrelmonde support team with question or note");
+    large(general2, cmd::ContactUs, "Contact us", 12,
+          "Send email to Kestrelmonde support team with question or note");
     // Collapsed, two panels named "General" would look alike: this one
     // goes by its first button.
     general2->SetCollapsedCaption(QStringLiteral("Language"));
@@ -240,8 +249,9 @@ void MainFrame::CreateWorkTypeCombo(RibbonPanel* panel) {
 }
 
 void MainFrame::CreateWorkStatusCombo(RibbonPanel* panel) {
-    QComboBox* combo = panel->AddComboBox(router_.Action(cmd::WorkStatusFilter), 80,
-                                          Tr("In 'Tasks' and 'Stories' tabs filter data by the selected work status"));
+    QComboBox* combo =
+        panel->AddComboBox(router_.Action(cmd::WorkStatusFilter), 80,
+                           Tr("In 'Tasks' and 'Stories' tabs filter data by the selected work status"));
     combo->addItem(AllEntry());
     combo->addItem(Translated("Common", "To Do"));
     combo->addItem(Translated("Common", "Done"));
@@ -251,7 +261,8 @@ void MainFrame::CreateWorkStatusCombo(RibbonPanel* panel) {
 
 void MainFrame::CreateLanguageButton(RibbonPanel* panel) {
     std::vector<std::string> languages;
-    if (services_.listLanguages) languages = services_.listLanguages();
+    if (services_.listLanguages)
+        languages = services_.listLanguages();
     auto* menu = new QMenu(this);
     auto addEntry = [&](int id, const QString& name) {
         QAction* action = router_.Action(id);
@@ -263,18 +274,20 @@ void MainFrame::CreateLanguageButton(RibbonPanel* panel) {
     addEntry(cmd::LanguageFirst, QStringLiteral("English"));
     for (size_t i = 0; i < languages.size(); ++i)
         addEntry(cmd::LanguageFirst + 1 + static_cast<int>(i), QString::fromStdString(languages[i]));
-    panel->AddMenuButton(router_.Action(cmd::Language), QStringLiteral("Language"),
-                         CommandIcon(cmd::Language),
-                         Tr("Languages are defined in '*.XML' files. Clone XML file and translate GUI to a new language!"),
-                         menu);
+    panel->AddMenuButton(
+        router_.Action(cmd::Language), QStringLiteral("Language"), CommandIcon(cmd::Language),
+        Tr("Languages are defined in '*.XML' files. Clone XML file and translate GUI to a new language!"),
+        menu);
 }
 
 void MainFrame::RefillRibbonWorkTypeCombo(const WorkTypeList& workTypes) {
     QComboBox* combo = ribbon_->FindComboBox(cmd::WorkTypeFilter);
-    if (!combo) return;
+    if (!combo)
+        return;
     combo->clear();
     for (const auto& [id, type] : workTypes.types) {
-        if (type.trackable) combo->addItem(QString::fromStdString(type.name));
+        if (type.trackable)
+            combo->addItem(QString::fromStdString(type.name));
     }
     combo->addItem(AllEntry());
     combo->setCurrentIndex(combo->count() - 1);
@@ -284,23 +297,28 @@ void MainFrame::RefillRibbonWorkTypeCombo(const WorkTypeList& workTypes) {
 void MainFrame::SelectWorkTypeFilter(int workTypeId) {
     QComboBox* combo = ribbon_->FindComboBox(cmd::WorkTypeFilter);
     ShellDocument* document = documents_.ActiveDocument();
-    if (!combo || !document) return;
+    if (!combo || !document)
+        return;
     QString name;
     if (workTypeId == WorkTypeList::kAllId) {
         name = AllEntry();
     } else {
         const WorkTypeList* types = document->GetWorkTypes();
-        if (!types) return;
+        if (!types)
+            return;
         auto found = types->types.find(workTypeId);
-        if (found == types->types.end()) return;
+        if (found == types->types.end())
+            return;
         name = QString::fromStdString(found->second.name);
     }
     const int index = combo->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (index >= 0) combo->setCurrentIndex(index);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
 }
 
 void MainFrame::SelectWorkStatusFilter(int index) {
-    if (QComboBox* combo = ribbon_->FindComboBox(cmd::WorkStatusFilter)) combo->setCurrentIndex(index);
+    if (QComboBox* combo = ribbon_->FindComboBox(cmd::WorkStatusFilter))
+        combo->setCurrentIndex(index);
 }
 
 void MainFrame::SetValidationText(const std::u16string& text) {
@@ -316,26 +334,33 @@ void MainFrame::SetProductTitle(const QString& title) {
 void MainFrame::UpdateFrameTitle() {
     QString title = QString(productTitle_).replace(QStringLiteral("[*]"), QStringLiteral("[[*]]"));
     ShellDocument* document = documents_.ActiveDocument();
-    if (document) title += QStringLiteral(" - ") + DocumentManager::FrameTitle(*document);
+    if (document)
+        title += QStringLiteral(" - ") + DocumentManager::FrameTitle(*document);
     setWindowTitle(title);
     setWindowModified(document && document->IsModified());
 }
 
 void MainFrame::ShowBusyMessage(const std::u16string& text) {
-    if (!statusBar_) return;
-    if (text.empty()) statusBar_->clearMessage();
-    else statusBar_->showMessage(QString::fromStdU16String(text));
+    if (!statusBar_)
+        return;
+    if (text.empty())
+        statusBar_->clearMessage();
+    else
+        statusBar_->showMessage(QString::fromStdU16String(text));
     // The work that follows holds the event loop: paint the word now.
-    if (isVisible()) statusBar_->repaint();
+    if (isVisible())
+        statusBar_->repaint();
 }
 
 void MainFrame::RefreshRecentFiles() {
-    if (!ribbon_) return;
+    if (!ribbon_)
+        return;
     const auto& buttons = ribbon_->GetApplicationMenu()->RecentButtons();
     for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
         const bool present = recent_ && i < recent_->GetSize() && !(*recent_)[i].empty();
         buttons[i]->setVisible(present);
-        if (!present) continue;
+        if (!present)
+            continue;
         QString shown = QString::fromStdU16String(recent_->GetDisplayName(i));
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         buttons[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
@@ -345,25 +370,28 @@ void MainFrame::RefreshRecentFiles() {
 
 QString MainFrame::WorkTypePrompt(int workTypeId, const QString& name) {
     switch (workTypeId) {
-    case WorkTypeList::kAllId: return QString::fromLatin1(kAllTasksPrompt);
-    case WorkTypeList::kCodingId: return QStringLiteral("Show coding tasks only in editable tabs 'Stories' and 'Tasks'");
-    case WorkTypeList::kTestingId: return QStringLiteral("Show testing tasks only in editable tabs 'Stories' and 'Tasks'");
-    default:
-        return QStringLiteral("Show '%1' tasks only in editable tabs 'Stories' and 'Tasks'").arg(name);
+        case WorkTypeList::kAllId: return QString::fromLatin1(kAllTasksPrompt);
+        case WorkTypeList::kCodingId:
+            return QStringLiteral("Show coding tasks only in editable tabs 'Stories' and 'Tasks'");
+        case WorkTypeList::kTestingId:
+            return QStringLiteral("Show testing tasks only in editable tabs 'Stories' and 'Tasks'");
+        default:
+            return QStringLiteral("Show '%1' tasks only in editable tabs 'Stories' and 'Tasks'").arg(name);
     }
 }
 
 QString MainFrame::WorkStatusPrompt(int index) {
     switch (index) {
-    case 1: return QStringLiteral("Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
-    case 2: return QStringLiteral("Show done tasks only in editable tabs 'Stories' and 'Tasks'");
-    default: return QString::fromLatin1(kAllTasksPrompt);
+        case 1: return QStringLiteral("Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
+        case 2: return QStringLiteral("Show done tasks only in editable tabs 'Stories' and 'Tasks'");
+        default: return QString::fromLatin1(kAllTasksPrompt);
     }
 }
 
 bool MainFrame::FiltersEnabled(bool forLastDay) const {
     ShellDocument* document = documents_.ActiveDocument();
-    if (!document) return false;
+    if (!document)
+        return false;
     const ShownSheet sheet = document->GetShownSheet();
     if ((sheet.kind == SheetKind::Iteration || sheet.kind == SheetKind::Story) && sheet.activePage == 1)
         return true;
@@ -373,37 +401,30 @@ bool MainFrame::FiltersEnabled(bool forLastDay) const {
 bool MainFrame::OnUpdateCommand(int id, CommandUpdate& ui) {
     ShellDocument* document = documents_.ActiveDocument();
     switch (id) {
-    case cmd::GoToUpperNode:
-        ui.enabled = document && document->CanGoToUpperNode();
-        return true;
-    case cmd::PrintAppWindow:
-        ui.enabled = document && document->HasView() && services_.printWindowImage;
-        return true;
-    case cmd::ContactUs:
-    case cmd::Language:
-        return true;
-    case cmd::WorkTypeFilter:
-    case cmd::WorkStatusFilter:
-        ui.enabled = FiltersEnabled(false);
-        return true;
-    case cmd::LastDayOnly:
-        ui.enabled = FiltersEnabled(true);
-        ui.checked = document && document->lastDayOnly;
-        return true;
-    case cmd::WindowCascade:
-    case cmd::WindowTile:
-        ui.enabled = area_->currentSubWindow() != nullptr;
-        return true;
-    case cmd::ValidationPane:
-        if (statusBar_ && statusBar_->GetValidationPane())
-            statusBar_->GetValidationPane()->SetText(QString::fromStdU16String(validationText_));
-        return true;
-    default:
-        break;
+        case cmd::GoToUpperNode: ui.enabled = document && document->CanGoToUpperNode(); return true;
+        case cmd::PrintAppWindow:
+            ui.enabled = document && document->HasView() && services_.printWindowImage;
+            return true;
+        case cmd::ContactUs:
+        case cmd::Language: return true;
+        case cmd::WorkTypeFilter:
+        case cmd::WorkStatusFilter: ui.enabled = FiltersEnabled(false); return true;
+        case cmd::LastDayOnly:
+            ui.enabled = FiltersEnabled(true);
+            ui.checked = document && document->lastDayOnly;
+            return true;
+        case cmd::WindowCascade:
+        case cmd::WindowTile: ui.enabled = area_->currentSubWindow() != nullptr; return true;
+        case cmd::ValidationPane:
+            if (statusBar_ && statusBar_->GetValidationPane())
+                statusBar_->GetValidationPane()->SetText(QString::fromStdU16String(validationText_));
+            return true;
+        default: break;
     }
     if (id >= cmd::LanguageFirst && id <= cmd::LanguageLast) {
         std::string language = services_.getLanguage ? services_.getLanguage() : std::string();
-        if (language.empty()) language = "English";
+        if (language.empty())
+            language = "English";
         ui.checked = router_.Action(id)->property("languageName").toString().toStdString() == language;
         return true;
     }
@@ -412,24 +433,26 @@ bool MainFrame::OnUpdateCommand(int id, CommandUpdate& ui) {
 
 bool MainFrame::OnCommand(int id) {
     switch (id) {
-    case cmd::GoToUpperNode:
-        if (ShellDocument* document = documents_.ActiveDocument()) document->GoToUpperNode();
-        return true;
-    case cmd::PrintAppWindow:
-        raise();
-        activateWindow();
-        if (services_.printWindowImage) services_.printWindowImage(this, 5);
-        return true;
-    case cmd::ContactUs:
-        QDesktopServices::openUrl(QUrl(QString::fromStdU16String(MakeSupportMailAddress())));
-        return true;
-    case cmd::WorkTypeFilter: OnWorkTypeFilter(); return true;
-    case cmd::WorkStatusFilter: OnWorkStatusFilter(); return true;
-    case cmd::LastDayOnly: OnLastDayOnly(); return true;
-    case cmd::WindowCascade: area_->cascadeSubWindows(); return true;
-    case cmd::WindowTile: area_->tileSubWindows(); return true;
-    case cmd::Language: return true;
-    default: break;
+        case cmd::GoToUpperNode:
+            if (ShellDocument* document = documents_.ActiveDocument())
+                document->GoToUpperNode();
+            return true;
+        case cmd::PrintAppWindow:
+            raise();
+            activateWindow();
+            if (services_.printWindowImage)
+                services_.printWindowImage(this, 5);
+            return true;
+        case cmd::ContactUs:
+            QDesktopServices::openUrl(QUrl(QString::fromStdU16String(MakeSupportMailAddress())));
+            return true;
+        case cmd::WorkTypeFilter: OnWorkTypeFilter(); return true;
+        case cmd::WorkStatusFilter: OnWorkStatusFilter(); return true;
+        case cmd::LastDayOnly: OnLastDayOnly(); return true;
+        case cmd::WindowCascade: area_->cascadeSubWindows(); return true;
+        case cmd::WindowTile: area_->tileSubWindows(); return true;
+        case cmd::Language: return true;
+        default: break;
     }
     if (id >= cmd::LanguageFirst && id <= cmd::LanguageLast) {
         OnLanguage(id);
@@ -440,9 +463,11 @@ bool MainFrame::OnCommand(int id) {
 
 void MainFrame::OnWorkTypeFilter() {
     QComboBox* combo = ribbon_->FindComboBox(cmd::WorkTypeFilter);
-    if (!combo || combo->currentIndex() < 0) return;
+    if (!combo || combo->currentIndex() < 0)
+        return;
     ShellDocument* document = documents_.ActiveDocument();
-    if (!document) return;
+    if (!document)
+        return;
     const QString text = combo->currentText();
     int32_t id = WorkTypeList::kAllId;
     if (text != AllEntry()) {
@@ -463,7 +488,8 @@ void MainFrame::OnWorkTypeFilter() {
         SelectWorkTypeFilter(lastWorkType_);
         return;
     }
-    if (!document->HasSelectedNode()) return;
+    if (!document->HasSelectedNode())
+        return;
     document->ReselectNode();
     document->workTypeFilter = id;
     lastWorkType_ = id;
@@ -471,16 +497,19 @@ void MainFrame::OnWorkTypeFilter() {
 
 void MainFrame::OnWorkStatusFilter() {
     QComboBox* combo = ribbon_->FindComboBox(cmd::WorkStatusFilter);
-    if (!combo || combo->currentIndex() < 0) return;
+    if (!combo || combo->currentIndex() < 0)
+        return;
     const int index = combo->currentIndex();
     statusBar_->showMessage(WorkStatusPrompt(index));
     ShellDocument* document = documents_.ActiveDocument();
-    if (!document) return;
+    if (!document)
+        return;
     if (SavePromptStops(document->PromptSaveChanges())) {
         SelectWorkStatusFilter(lastWorkStatus_);
         return;
     }
-    if (!document->HasSelectedNode()) return;
+    if (!document->HasSelectedNode())
+        return;
     document->ReselectNode();
     document->workStatusFilter = index;
     lastWorkStatus_ = index;
@@ -488,9 +517,12 @@ void MainFrame::OnWorkStatusFilter() {
 
 void MainFrame::OnLastDayOnly() {
     ShellDocument* document = documents_.ActiveDocument();
-    if (!document) return;
-    if (SavePromptStops(document->PromptSaveChanges())) return;
-    if (!document->HasSelectedNode()) return;
+    if (!document)
+        return;
+    if (SavePromptStops(document->PromptSaveChanges()))
+        return;
+    if (!document->HasSelectedNode())
+        return;
     document->ReselectNode();
     document->lastDayOnly = !document->lastDayOnly;
 }
@@ -499,15 +531,19 @@ void MainFrame::OnLanguage(int id) {
     QAction* action = router_.Action(id);
     const std::string chosen = action->property("languageName").toString().toStdString();
     const std::string current = services_.getLanguage ? services_.getLanguage() : std::string();
-    if (chosen == current) return;
-    ShowMessage(Translator::Translate("MessageBox",
-                                      "To be applied language change requires restart of Kestrelmonde application!"),
-                PromptButtons::Ok);
-    if (services_.setLanguage) services_.setLanguage(chosen);
+    if (chosen == current)
+        return;
+    ShowMessage(
+        Translator::Translate("MessageBox",
+                              "To be applied language change requires restart of Kestrelmonde application!"),
+        PromptButtons::Ok);
+    if (services_.setLanguage)
+        services_.setLanguage(chosen);
 }
 
 void MainFrame::OnActiveDocumentChanged(ShellDocument* document) {
-    if (!document) return;
+    if (!document)
+        return;
     SelectWorkTypeFilter(document->workTypeFilter);
     SelectWorkStatusFilter(document->workStatusFilter);
 }
@@ -519,7 +555,8 @@ QString MainFrame::MakeOpenCommand(const QString& path) {
 bool MainFrame::ParseOpenCommand(const QString& command, QString& path) {
     static const QString head = QStringLiteral("[open(\"");
     static const QString tail = QStringLiteral("\")]");
-    if (!command.startsWith(head) || !command.endsWith(tail)) return false;
+    if (!command.startsWith(head) || !command.endsWith(tail))
+        return false;
     path = command.mid(head.size(), command.size() - head.size() - tail.size());
     return !path.isEmpty();
 }
@@ -533,10 +570,13 @@ void MainFrame::OnExecute(const QString& command) {
     const QString cut = command.left(kMaxExecuteLength);
     // A modal dialog disables the frame: the request is dropped, as the
     // shell's request would have been.
-    if (QApplication::activeModalWidget() || !isEnabled()) return;
+    if (QApplication::activeModalWidget() || !isEnabled())
+        return;
     QString path;
-    if (!ParseOpenCommand(cut, path)) return;
-    if (isMinimized()) showMaximized();
+    if (!ParseOpenCommand(cut, path))
+        return;
+    if (isMinimized())
+        showMaximized();
     raise();
     activateWindow();
     documents_.OpenDocumentFile(path.toStdU16String());
@@ -559,7 +599,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
 void MainFrame::dropEvent(QDropEvent* event) {
@@ -570,7 +611,8 @@ void MainFrame::dropEvent(QDropEvent* event) {
 void MainFrame::OpenDroppedFiles(const QMimeData& data) {
     activateWindow();
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) documents_.OpenDocumentFile(url.toLocalFile().toStdU16String());
+        if (url.isLocalFile())
+            documents_.OpenDocumentFile(url.toLocalFile().toStdU16String());
     }
     router_.UpdateAll();
 }

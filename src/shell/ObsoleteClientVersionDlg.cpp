@@ -32,7 +32,8 @@ ObsoleteClientVersionDlg::ObsoleteClientVersionDlg(QWidget* parent) : QDialog(pa
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
     browser_->setHtml(PageHtml());
-    connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(browser_, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -6,8 +6,7 @@ namespace km {
 
 std::string GetProductVersionString() {
     char text[64];
-    std::snprintf(text, sizeof text, "%s %d.%02d", kProductName, kProductMajorVersion,
-                  kProductMinorVersion);
+    std::snprintf(text, sizeof text, "%s %d.%02d", kProductName, kProductMajorVersion, kProductMinorVersion);
     return text;
 }
 

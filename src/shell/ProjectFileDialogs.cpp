@@ -27,14 +27,15 @@ QString SuffixOfFilter(const QString& filter) {
 QString ProjectDialogFolder(const std::u16string& documentPath) {
     if (!documentPath.empty()) {
         const QDir folder = QFileInfo(QString::fromStdU16String(documentPath)).absoluteDir();
-        if (folder.exists()) return folder.absolutePath();
+        if (folder.exists())
+            return folder.absolutePath();
     }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
-std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QString& folder, const QString& name,
-                                                   bool plainXml) {
+std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QString& folder,
+                                                   const QString& name, bool plainXml) {
     auto dialog = std::make_unique<QFileDialog>(parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -50,19 +51,21 @@ std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QStrin
         raw->setDefaultSuffix(suffix);
     });
     dialog->setDirectory(folder);
-    if (!name.isEmpty()) dialog->selectFile(name);
+    if (!name.isEmpty())
+        dialog->selectFile(name);
     return dialog;
 }
 
 std::optional<std::u16string> AskProjectSavePath(const QString& folder, const QString& name, bool plainXml) {
     const auto dialog = MakeProjectSaveDialog(QApplication::activeWindow(), folder, name, plainXml);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog->selectedFiles().first().toStdU16String();
 }
 
 QString AskProjectOpenPath(QWidget* parent, const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, QString(), folder,
-                                        QStringLiteral("Kestrelmonde Files (*.kstz *.kstt *.qvl);;All Files (*)"));
+    return QFileDialog::getOpenFileName(
+        parent, QString(), folder, QStringLiteral("Kestrelmonde Files (*.kstz *.kstt *.qvl);;All Files (*)"));
 }
 
 }  // namespace km

@@ -21,8 +21,8 @@ QString ProjectDialogFolder(const std::u16string& documentPath);
 
 // The Save As dialog: plainXml picks the uncompressed type first; name is
 // proposed without an extension.
-std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QString& folder, const QString& name,
-                                                   bool plainXml);
+std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QString& folder,
+                                                   const QString& name, bool plainXml);
 std::optional<std::u16string> AskProjectSavePath(const QString& folder, const QString& name, bool plainXml);
 
 // The Open dialog's answer, empty when cancelled.

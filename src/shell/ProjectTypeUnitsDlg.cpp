@@ -14,13 +14,11 @@ namespace {
 
 constexpr const char* kContext = "ProjectTypeDialog";
 
-QString Text(const char* context, const char* text)
-{
+QString Text(const char* context, const char* text) {
     return QString::fromStdU16String(Translator::Translate(context, text));
 }
 
-QLabel* Centred(const QString& text, QWidget* parent)
-{
+QLabel* Centred(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -29,8 +27,7 @@ QLabel* Centred(const QString& text, QWidget* parent)
 
 }  // namespace
 
-ProjectTypeUnitsDlg::ProjectTypeUnitsDlg(QWidget* parent) : QDialog(parent), types_(new QComboBox(this))
-{
+ProjectTypeUnitsDlg::ProjectTypeUnitsDlg(QWidget* parent) : QDialog(parent), types_(new QComboBox(this)) {
     setWindowTitle(Text(kContext, "Project Type"));
     types_->setObjectName(QStringLiteral("combo1041"));
     types_->addItem(QStringLiteral("XP ( Extreme Programming )"));
@@ -45,7 +42,8 @@ ProjectTypeUnitsDlg::ProjectTypeUnitsDlg(QWidget* parent) : QDialog(parent), typ
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(Centred(Text(kContext, "Please select Type for new agile project"), this), 0, 0, 1, 2);
-    layout->addWidget(Centred(Text(kContext, "PROJECT TYPE CANNOT BE CHANGED AFTER PROJECT CREATION"), this), 1, 0, 1, 2);
+    layout->addWidget(Centred(Text(kContext, "PROJECT TYPE CANNOT BE CHANGED AFTER PROJECT CREATION"), this),
+                      1, 0, 1, 2);
     auto* label = new QLabel(Text(kContext, "Agile Project Type:"), this);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label, 2, 0);
@@ -53,12 +51,12 @@ ProjectTypeUnitsDlg::ProjectTypeUnitsDlg(QWidget* parent) : QDialog(parent), typ
     layout->addWidget(buttons, 3, 0, 1, 2);
 }
 
-void ProjectTypeUnitsDlg::accept()
-{
+void ProjectTypeUnitsDlg::accept() {
     chosen_ = types_->currentIndex();
     if (chosen_ < 0) {
-        ShowMessage(Translator::Translate("MessageBox", "Valid agile project type should be selected for the newly "
-                                                        "created project (it cannot be changed later)."));
+        ShowMessage(Translator::Translate("MessageBox",
+                                          "Valid agile project type should be selected for the newly "
+                                          "created project (it cannot be changed later)."));
         return;
     }
     QDialog::accept();

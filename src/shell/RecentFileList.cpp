@@ -26,16 +26,17 @@ std::u16string_view ServerPrefix() {
 RecentFileList::RecentFileList(int size) : entries_(size), guids_(size) {}
 
 std::u16string RecentFileList::FullPath(const std::u16string& path) {
-    if (path.empty()) return {};
+    if (path.empty())
+        return {};
     std::error_code error;
     const std::filesystem::path full =
         std::filesystem::absolute(std::filesystem::path(WideToUtf8(path)), error);
-    if (error) return {};
+    if (error)
+        return {};
     return Utf8ToWide(full.lexically_normal().string());
 }
 
-void RecentFileList::PutOnTop(int foundIndex, const std::u16string& entry,
-                              const std::u16string& guid) {
+void RecentFileList::PutOnTop(int foundIndex, const std::u16string& entry, const std::u16string& guid) {
     for (int i = foundIndex; i > 0; --i) {
         entries_[i] = entries_[i - 1];
         guids_[i] = guids_[i - 1];
@@ -45,9 +46,11 @@ void RecentFileList::PutOnTop(int foundIndex, const std::u16string& entry,
 }
 
 bool RecentFileList::Add(const std::u16string& path) {
-    if (entries_.empty()) return false;
+    if (entries_.empty())
+        return false;
     const std::u16string full = FullPath(path);
-    if (full.empty()) return false;
+    if (full.empty())
+        return false;
     // Linux file names differ by case, so the paths are compared exactly.
     const int last = GetSize() - 1;
     int found = last;
@@ -62,7 +65,8 @@ bool RecentFileList::Add(const std::u16string& path) {
 }
 
 void RecentFileList::AddServerDocument(const std::u16string& name, const Guid& guid) {
-    if (entries_.empty()) return;
+    if (entries_.empty())
+        return;
     const std::u16string entry = std::u16string(ServerPrefix()) + name;
     const int last = GetSize() - 1;
     int found = last;
@@ -76,7 +80,8 @@ void RecentFileList::AddServerDocument(const std::u16string& name, const Guid& g
 }
 
 void RecentFileList::Remove(int index) {
-    if (index < 0 || index >= GetSize()) return;
+    if (index < 0 || index >= GetSize())
+        return;
     for (int i = index; i + 1 < GetSize(); ++i) {
         entries_[i] = entries_[i + 1];
         guids_[i] = guids_[i + 1];
@@ -94,23 +99,27 @@ std::u16string RecentFileList::GetEntryName(int index) const {
 }
 
 Guid RecentFileList::GetEntryGuid(int index) const {
-    if (guids_[index].empty()) return Guid{};
+    if (guids_[index].empty())
+        return Guid{};
     return StringToGuid(WideToUtf8(guids_[index]));
 }
 
 std::u16string RecentFileList::GetDisplayName(int index) const {
     const std::u16string& entry = entries_[index];
     const size_t limit = kMaxDisplayLength;
-    if (entry.size() <= limit || !guids_[index].empty()) return entry;
+    if (entry.size() <= limit || !guids_[index].empty())
+        return entry;
     // "/.../folder/name": drop leading folders until the rest fits; at least
     // the file name is always shown.
     const size_t nameStart = entry.find_last_of(u'/');
-    if (nameStart == std::u16string::npos) return entry;
+    if (nameStart == std::u16string::npos)
+        return entry;
     const std::u16string name = entry.substr(nameStart + 1);
     size_t cut = entry.find(u'/', 1);
     while (cut != std::u16string::npos && cut < nameStart) {
         std::u16string candidate = u"/..." + entry.substr(cut);
-        if (candidate.size() <= limit) return candidate;
+        if (candidate.size() <= limit)
+            return candidate;
         cut = entry.find(u'/', cut + 1);
     }
     const std::u16string shortest = u"/.../" + name;
@@ -127,7 +136,8 @@ void RecentFileList::ReadList(const ProfileStore& profile) {
 void RecentFileList::WriteList(ProfileStore& profile) const {
     profile.DeleteSection(kSection);
     for (int i = 0; i < GetSize(); ++i) {
-        if (entries_[i].empty()) continue;
+        if (entries_[i].empty())
+            continue;
         profile.WriteString(kSection, ValueName("File", i + 1), entries_[i]);
         profile.WriteString(kSection, ValueName("Guid", i + 1), guids_[i]);
     }

@@ -27,9 +27,8 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent) {
     outer->addWidget(appButton_, 0, Qt::AlignTop);
 
     menu_ = new ApplicationMenu(this);
-    connect(appButton_, &QToolButton::clicked, this, [this] {
-        menu_->Popup(appButton_->mapToGlobal(QPoint(0, appButton_->height())));
-    });
+    connect(appButton_, &QToolButton::clicked, this,
+            [this] { menu_->Popup(appButton_->mapToGlobal(QPoint(0, appButton_->height()))); });
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
@@ -57,8 +56,8 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void RibbonBar::SetApplicationButton(const QIcon& icon, const QString& keyTip,
-                                     const QString& description, QSize size) {
+void RibbonBar::SetApplicationButton(const QIcon& icon, const QString& keyTip, const QString& description,
+                                     QSize size) {
     appButton_->setIcon(icon);
     appButton_->setToolTip(description);
     appButton_->setFixedSize(size);
@@ -103,7 +102,8 @@ QWidget* RibbonBar::FindElement(int id) const {
     // Panels moved into a popup stay children of their category.
     for (QWidget* widget : findChildren<QWidget*>()) {
         const QVariant value = widget->property("commandId");
-        if (value.isValid() && value.toInt() == id) return widget;
+        if (value.isValid() && value.toInt() == id)
+            return widget;
     }
     return nullptr;
 }
@@ -120,14 +120,17 @@ void RibbonBar::InstallKeyTips(QWidget* window) {
     auto shortcut = [window](const QString& tip) {
         return new QShortcut(QKeySequence(QStringLiteral("Alt+") + tip.toUpper()), window);
     };
-    if (!appKeyTip_.isEmpty()) connect(shortcut(appKeyTip_), &QShortcut::activated, appButton_, &QToolButton::click);
+    if (!appKeyTip_.isEmpty())
+        connect(shortcut(appKeyTip_), &QShortcut::activated, appButton_, &QToolButton::click);
     for (int i = 0; i < static_cast<int>(categories_.size()); ++i) {
-        if (categories_[i]->KeyTip().isEmpty()) continue;
+        if (categories_[i]->KeyTip().isEmpty())
+            continue;
         connect(shortcut(categories_[i]->KeyTip()), &QShortcut::activated, this,
                 [this, i] { SetActiveCategory(i); });
     }
     for (auto& [tip, button] : tabRowButtons_) {
-        if (!tip.isEmpty()) connect(shortcut(tip), &QShortcut::activated, button, &QToolButton::click);
+        if (!tip.isEmpty())
+            connect(shortcut(tip), &QShortcut::activated, button, &QToolButton::click);
     }
 }
 

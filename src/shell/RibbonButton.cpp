@@ -26,10 +26,13 @@ QString RibbonButton::TwoLineCaption(const QString& text) {
     const qsizetype middle = text.size() / 2;
     qsizetype best = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char(' ')) continue;
-        if (best < 0 || qAbs(i - middle) < qAbs(best - middle)) best = i;
+        if (text[i] != QLatin1Char(' '))
+            continue;
+        if (best < 0 || qAbs(i - middle) < qAbs(best - middle))
+            best = i;
     }
-    if (best < 0) return text;
+    if (best < 0)
+        return text;
     QString out = text;
     out[best] = QLatin1Char('\n');
     return out;
@@ -40,7 +43,8 @@ RibbonButton::RibbonButton(QAction* action, const QString& text, const QIcon& ic
     : QToolButton(parent), action_(action), text_(text) {
     // A lone "&" on a button would make a mnemonic, so it is doubled again.
     QString caption = ButtonCaption(text);
-    if (size == RibbonButtonSize::Large) caption = TwoLineCaption(caption);
+    if (size == RibbonButtonSize::Large)
+        caption = TwoLineCaption(caption);
     setText(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
     setIcon(icon);
     setToolTip(description);
@@ -48,24 +52,25 @@ RibbonButton::RibbonButton(QAction* action, const QString& text, const QIcon& ic
     setFocusPolicy(Qt::NoFocus);
     setProperty("commandId", CommandId());
     switch (size) {
-    case RibbonButtonSize::Large:
-        setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        setIconSize(QSize(32, 32));
-        setMinimumWidth(48);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        break;
-    case RibbonButtonSize::Small:
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setIconSize(QSize(16, 16));
-        break;
-    case RibbonButtonSize::Menu:
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setIconSize(QSize(32, 32));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        break;
+        case RibbonButtonSize::Large:
+            setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            setIconSize(QSize(32, 32));
+            setMinimumWidth(48);
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+            break;
+        case RibbonButtonSize::Small:
+            setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            setIconSize(QSize(16, 16));
+            break;
+        case RibbonButtonSize::Menu:
+            setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            setIconSize(QSize(32, 32));
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            break;
     }
     connect(this, &QToolButton::clicked, action_, [this] {
-        if (action_->isEnabled()) action_->trigger();
+        if (action_->isEnabled())
+            action_->trigger();
     });
     connect(action_, &QAction::changed, this, &RibbonButton::Sync);
     Sync();
@@ -78,7 +83,8 @@ int RibbonButton::CommandId() const {
 void RibbonButton::Sync() {
     setEnabled(action_->isEnabled());
     setCheckable(action_->isCheckable());
-    if (action_->isCheckable()) setChecked(action_->isChecked());
+    if (action_->isCheckable())
+        setChecked(action_->isChecked());
 }
 
 void RibbonButton::paintEvent(QPaintEvent* event) {
@@ -94,10 +100,11 @@ void RibbonButton::paintEvent(QPaintEvent* event) {
     const QString caption = option.text;
     option.text.clear();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    const QRect area = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)
+    const QRect area = style()
+                           ->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)
                            .adjusted(6, 0, -4, 0);
-    painter.drawItemText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
-                         caption, QPalette::ButtonText);
+    painter.drawItemText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                         isEnabled(), caption, QPalette::ButtonText);
 }
 
 }  // namespace km

@@ -26,7 +26,8 @@ RibbonPanel* RibbonCategory::AddPanel(const QString& title, const QIcon& icon) {
 
 RibbonPanel* RibbonCategory::FindPanel(const QString& title, int occurrence) const {
     for (RibbonPanel* panel : panels_) {
-        if (panel->Title() == title && occurrence-- == 0) return panel;
+        if (panel->Title() == title && occurrence-- == 0)
+            return panel;
     }
     return nullptr;
 }
@@ -34,14 +35,16 @@ RibbonPanel* RibbonCategory::FindPanel(const QString& title, int occurrence) con
 void RibbonCategory::ArrangePanels(int width) {
     const int available = width - 8;
     int total = 0;
-    for (RibbonPanel* panel : panels_) total += panel->ExpandedWidth() + row_->spacing();
+    for (RibbonPanel* panel : panels_)
+        total += panel->ExpandedWidth() + row_->spacing();
     // Collapse from the right end until the row fits.
     std::vector<bool> collapse(panels_.size(), false);
     for (size_t i = panels_.size(); i-- > 0 && total > available;) {
         collapse[i] = true;
         total -= panels_[i]->ExpandedWidth() - panels_[i]->CollapsedWidth();
     }
-    for (size_t i = 0; i < panels_.size(); ++i) panels_[i]->SetCollapsed(collapse[i]);
+    for (size_t i = 0; i < panels_.size(); ++i)
+        panels_[i]->SetCollapsed(collapse[i]);
 }
 
 void RibbonCategory::resizeEvent(QResizeEvent* event) {

@@ -8,10 +8,10 @@
 namespace km {
 
 enum class RibbonStrip {
-    File,    // the main category's strip
+    File,  // the main category's strip
     Home,
     Window,
-    Panel,   // icons of collapsed panels
+    Panel,  // icons of collapsed panels
 };
 
 // The image at index in a strip; a null icon for "none".

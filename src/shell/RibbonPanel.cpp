@@ -179,9 +179,11 @@ int RibbonPanel::CollapsedWidth() const {
 }
 
 void RibbonPanel::SetCollapsed(bool collapsed) {
-    if (collapsed == collapsed_) return;
+    if (collapsed == collapsed_)
+        return;
     collapsed_ = collapsed;
-    if (popup_) popup_->hide();
+    if (popup_)
+        popup_->hide();
     content_->setVisible(!collapsed);
     caption_->setVisible(!collapsed);
     collapsedButton_->setVisible(collapsed);
@@ -212,7 +214,8 @@ void RibbonPanel::ShowPopup() {
 }
 
 void RibbonPanel::TakeContentBack() {
-    if (content_->parentWidget() == this) return;
+    if (content_->parentWidget() == this)
+        return;
     content_->setParent(this);
     auto* body = static_cast<QVBoxLayout*>(static_cast<QHBoxLayout*>(layout())->itemAt(0)->layout());
     body->insertWidget(0, content_, 1);
@@ -220,7 +223,8 @@ void RibbonPanel::TakeContentBack() {
 }
 
 bool RibbonPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == popup_ && event->type() == QEvent::Hide) TakeContentBack();
+    if (watched == popup_ && event->type() == QEvent::Hide)
+        TakeContentBack();
     return QFrame::eventFilter(watched, event);
 }
 

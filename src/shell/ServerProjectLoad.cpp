@@ -23,7 +23,8 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     {
         const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog();
         // No settings can grant access to a document: that answer ends it.
-        if (CallWithServerSettingsRetry(*settings, [&] { return ServerGetProject(currentForm, guid, bytes); }, true) !=
+        if (CallWithServerSettingsRetry(
+                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }, true) !=
             ServerResultOk)
             return false;
     }
@@ -32,8 +33,10 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     bool ok = false;
     if (currentForm) {
         project.Reset();
-        if (!serializer->Decompress(bytes)) code = kUnreadableServerForm;
-        else ok = serializer->Read(code);
+        if (!serializer->Decompress(bytes))
+            code = kUnreadableServerForm;
+        else
+            ok = serializer->Read(code);
     } else {
         ok = ReadBinaryProject(project, bytes, code);
     }

@@ -18,7 +18,7 @@ struct ServerWatcherTiming {
 };
 
 // Returns soon after stop is requested, also during a query.
-void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
-                          ServerWatcherTiming timing = {});
+void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
+                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing = {});
 
 }  // namespace km

@@ -24,7 +24,8 @@ SettingsProfile::SettingsProfile(const QString& iniPath)
 std::u16string SettingsProfile::GetString(const std::u16string& section, const std::u16string& name,
                                           const std::u16string& fallback) const {
     const QVariant value = settings_->value(Key(section, name));
-    if (!value.isValid()) return fallback;
+    if (!value.isValid())
+        return fallback;
     return value.toString().toStdU16String();
 }
 

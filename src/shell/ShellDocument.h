@@ -55,9 +55,11 @@ public:
     void SetTitle(const std::u16string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) {
-        if (modified_ == modified) return;
+        if (modified_ == modified)
+            return;
         modified_ = modified;
-        if (modifiedChanged_) modifiedChanged_();
+        if (modifiedChanged_)
+            modifiedChanged_();
     }
     // Told when the flag changes, so that window titles can mark it.
     void SetModifiedObserver(std::function<void()> observer) { modifiedChanged_ = std::move(observer); }

@@ -7,9 +7,11 @@ void TaskGroup::Run(std::function<void(std::stop_token)> task) {
 }
 
 void TaskGroup::Wait() {
-    for (std::jthread& thread : threads_) thread.request_stop();
+    for (std::jthread& thread : threads_)
+        thread.request_stop();
     for (std::jthread& thread : threads_) {
-        if (thread.joinable()) thread.join();
+        if (thread.joinable())
+            thread.join();
     }
     threads_.clear();
 }

@@ -2,8 +2,8 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -22,10 +22,10 @@ namespace {
 // The sixteen node pictures: one colour per role, the selected form darker.
 QIcon PaintNodeImage(int index) {
     static const QColor colours[16] = {
-        QColor(70, 100, 170), QColor(40, 60, 120),  QColor(60, 150, 80),  QColor(30, 100, 50),
-        QColor(200, 150, 40), QColor(150, 100, 20), QColor(90, 160, 210), QColor(90, 160, 210),
-        QColor(120, 120, 120), QColor(120, 120, 120), QColor(210, 90, 90), QColor(210, 90, 90),
-        QColor(170, 60, 60),  QColor(170, 60, 60),  QColor(150, 110, 190), QColor(190, 80, 160)};
+        QColor(70, 100, 170),  QColor(40, 60, 120),   QColor(60, 150, 80),   QColor(30, 100, 50),
+        QColor(200, 150, 40),  QColor(150, 100, 20),  QColor(90, 160, 210),  QColor(90, 160, 210),
+        QColor(120, 120, 120), QColor(120, 120, 120), QColor(210, 90, 90),   QColor(210, 90, 90),
+        QColor(170, 60, 60),   QColor(170, 60, 60),   QColor(150, 110, 190), QColor(190, 80, 160)};
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -39,13 +39,16 @@ QIcon PaintNodeImage(int index) {
 const QIcon& NodeImage(int index) {
     static const std::vector<QIcon> images = [] {
         std::vector<QIcon> made;
-        for (int i = 0; i < 16; ++i) made.push_back(PaintNodeImage(i));
+        for (int i = 0; i < 16; ++i)
+            made.push_back(PaintNodeImage(i));
         return made;
     }();
     return images[index & 15];
 }
 
-QString Label(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Label(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace
 
@@ -58,19 +61,23 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
     document_.SetTreeView(this);
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentChanged(current, previous); });
+    connect(
+        this, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentChanged(current, previous); });
 }
 
 TreeView::~TreeView() {
-    if (document_.GetTreeView() == this) document_.SetTreeView(nullptr);
+    if (document_.GetTreeView() == this)
+        document_.SetTreeView(nullptr);
 }
 
 ModelObject* TreeView::ObjectOf(const QTreeWidgetItem* node) {
     return node ? reinterpret_cast<ModelObject*>(node->data(0, kObjectRole).value<quintptr>()) : nullptr;
 }
 
-int TreeView::ImageOf(const QTreeWidgetItem* node) { return node ? node->data(0, kImageRole).toInt() : -1; }
+int TreeView::ImageOf(const QTreeWidgetItem* node) {
+    return node ? node->data(0, kImageRole).toInt() : -1;
+}
 
 QTreeWidgetItem* TreeView::NodeOf(const ModelObject* object) const {
     const auto found = nodes_.find(object);
@@ -78,7 +85,8 @@ QTreeWidgetItem* TreeView::NodeOf(const ModelObject* object) const {
 }
 
 int TreeView::TaskImage(const Task& task) {
-    if (task.change) return task.workType == 1 ? 12 : task.workType == 2 ? 10 : 15;
+    if (task.change)
+        return task.workType == 1 ? 12 : task.workType == 2 ? 10 : 15;
     return task.workType == 1 ? 8 : task.workType == 2 ? 6 : 14;
 }
 
@@ -88,8 +96,10 @@ QTreeWidgetItem* TreeView::InsertNode(QTreeWidgetItem* parent, ModelObject* obje
     node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
     node->setData(0, kImageRole, image);
     node->setIcon(0, NodeImage(image));
-    if (parent) parent->addChild(node);
-    else addTopLevelItem(node);
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
     nodes_[object] = node;
     return node;
 }
@@ -100,9 +110,11 @@ void TreeView::RebuildTree() {
     nodes_.clear();
     boldObject_ = nullptr;
     reverting_ = false;
-    if (!project_ || !AddProjectNode()) return;
+    if (!project_ || !AddProjectNode())
+        return;
     project_->SortIterationsByNumber();
-    for (const auto& iteration : project_->iterations) AddIterationNode(*iteration, *project_);
+    for (const auto& iteration : project_->iterations)
+        AddIterationNode(*iteration, *project_);
     RestoreSelectionPath();
 }
 
@@ -116,55 +128,67 @@ QTreeWidgetItem* TreeView::AddIterationNode(Iteration& iteration, Project& proje
     QTreeWidgetItem* node = InsertNode(NodeOf(&project), &iteration, Label(iteration.GetName()), 2);
     iteration.SortStoriesByNumber();
     iteration.RenumberStories();
-    for (const auto& story : iteration.stories) AddStoryNode(*story, iteration);
+    for (const auto& story : iteration.stories)
+        AddStoryNode(*story, iteration);
     return node;
 }
 
 QTreeWidgetItem* TreeView::AddStoryNode(Story& story, Iteration& iteration) {
     QTreeWidgetItem* node = InsertNode(NodeOf(&iteration), &story, Label(story.GetName()), 4);
     story.SortTasksByNumber();
-    for (const auto& task : story.tasks) AddTaskNode(*task, story);
+    for (const auto& task : story.tasks)
+        AddTaskNode(*task, story);
     return node;
 }
 
 QTreeWidgetItem* TreeView::AddTaskNode(Task& task, Story& story) {
-    return InsertNode(NodeOf(&story), &task, QString::fromStdU16String(task.GetDisplayText()), TaskImage(task));
+    return InsertNode(NodeOf(&story), &task, QString::fromStdU16String(task.GetDisplayText()),
+                      TaskImage(task));
 }
 
 void TreeView::ForgetSubtree(QTreeWidgetItem* node) {
-    for (int i = 0; i < node->childCount(); ++i) ForgetSubtree(node->child(i));
+    for (int i = 0; i < node->childCount(); ++i)
+        ForgetSubtree(node->child(i));
     const ModelObject* object = ObjectOf(node);
     const auto found = nodes_.find(object);
-    if (found != nodes_.end() && found->second == node) nodes_.erase(found);
-    if (boldObject_ == object) boldObject_ = nullptr;
+    if (found != nodes_.end() && found->second == node)
+        nodes_.erase(found);
+    if (boldObject_ == object)
+        boldObject_ = nullptr;
 }
 
 void TreeView::DeleteNode(QTreeWidgetItem* node) {
-    if (!node) return;
+    if (!node)
+        return;
     ForgetSubtree(node);
     delete node;
 }
 
 void TreeView::DeleteChildNodes(const ModelObject* object) {
     QTreeWidgetItem* node = NodeOf(object);
-    if (!node) return;
+    if (!node)
+        return;
     const bool wasReverting = reverting_;
     reverting_ = true;
-    while (node->childCount() > 0) DeleteNode(node->child(0));
+    while (node->childCount() > 0)
+        DeleteNode(node->child(0));
     reverting_ = wasReverting;
 }
 
 void TreeView::RebuildBelow(ModelObject* object) {
     if (object == project_) {
         DeleteChildNodes(project_);
-        for (const auto& iteration : project_->iterations) AddIterationNode(*iteration, *project_);
+        for (const auto& iteration : project_->iterations)
+            AddIterationNode(*iteration, *project_);
     } else if (auto* iteration = dynamic_cast<Iteration*>(object)) {
         DeleteChildNodes(iteration);
-        for (const auto& story : iteration->stories) AddStoryNode(*story, *iteration);
+        for (const auto& story : iteration->stories)
+            AddStoryNode(*story, *iteration);
     } else if (auto* story = dynamic_cast<Story*>(object)) {
         DeleteChildNodes(story);
         story->SortTasksByNumber();
-        for (const auto& task : story->tasks) AddTaskNode(*task, *story);
+        for (const auto& task : story->tasks)
+            AddTaskNode(*task, *story);
     } else if (auto* task = dynamic_cast<Task*>(object)) {
         RefreshTaskNode(*task);
     }
@@ -173,59 +197,63 @@ void TreeView::RebuildBelow(ModelObject* object) {
 NodeKind TreeView::GetNodeKind(const QTreeWidgetItem* node) const {
     int steps = 0;
     for (const QTreeWidgetItem* at = node; at && steps < 4; at = at->parent(), ++steps) {
-        if (ObjectOf(at) == project_) return static_cast<NodeKind>(steps);
+        if (ObjectOf(at) == project_)
+            return static_cast<NodeKind>(steps);
     }
     return NodeNone;
 }
 
 std::u16string TreeView::GetNodeKindName(const QTreeWidgetItem* node) const {
     switch (GetNodeKind(node)) {
-    case NodeProject: return Translator::Translate("MessageBox", "project");
-    case NodeIteration: return Translator::Translate("MessageBox", project_->IsXP() ? "iteration" : "sprint");
-    case NodeStory: return Translator::Translate("MessageBox", "story");
-    case NodeTask: return Translator::Translate("MessageBox", "task");
-    default: return {};
+        case NodeProject: return Translator::Translate("MessageBox", "project");
+        case NodeIteration:
+            return Translator::Translate("MessageBox", project_->IsXP() ? "iteration" : "sprint");
+        case NodeStory: return Translator::Translate("MessageBox", "story");
+        case NodeTask: return Translator::Translate("MessageBox", "task");
+        default: return {};
     }
 }
 
 Guid TreeView::GuidOf(const QTreeWidgetItem* node, NodeKind kind) {
     ModelObject* object = ObjectOf(node);
     switch (kind) {
-    case NodeProject: return static_cast<Project*>(object)->id;
-    case NodeIteration: return static_cast<Iteration*>(object)->GetGuid();
-    case NodeStory: return static_cast<Story*>(object)->GetGuid();
-    case NodeTask: return static_cast<Task*>(object)->id;
-    default: return NewGuid();
+        case NodeProject: return static_cast<Project*>(object)->id;
+        case NodeIteration: return static_cast<Iteration*>(object)->GetGuid();
+        case NodeStory: return static_cast<Story*>(object)->GetGuid();
+        case NodeTask: return static_cast<Task*>(object)->id;
+        default: return NewGuid();
     }
 }
 
 SavePromptResult TreeView::PromptSaveChanges() {
-    if (!view_ || (!view_->IsActivePageModified() && !view_->IsAnyPageNew())) return SavePromptResult::NothingToSave;
+    if (!view_ || (!view_->IsActivePageModified() && !view_->IsAnyPageNew()))
+        return SavePromptResult::NothingToSave;
     const std::u16string question =
         Translator::Translate("MessageBox", "Data in the tab has been changed. Do you want to save changes?");
     switch (Prompt().Show(question, PromptButtons::YesNoCancel, PromptIcon::Question, u"Kestrelmonde")) {
-    case PromptAnswer::Cancel: return SavePromptResult::Cancelled;
-    case PromptAnswer::Yes:
-        view_->PressApply();
-        // The apply can stop after the page validated (a refused range
-        // check, a question answered No); the edits then stay on the page
-        // and the user stays with them.
-        if (!view_->IsActivePageValid() || view_->IsActivePageModified() || view_->IsAnyPageNew())
-            return SavePromptResult::Invalid;
-        return SavePromptResult::Saved;
-    case PromptAnswer::No:
-        if (view_->IsAnyPageNew()) {
-            DeleteSelectedNode(false);
-            return SavePromptResult::NewNodeDeleted;
-        }
-        view_->PressUndo();
-        return SavePromptResult::Discarded;
-    default: return SavePromptResult::NothingToSave;
+        case PromptAnswer::Cancel: return SavePromptResult::Cancelled;
+        case PromptAnswer::Yes:
+            view_->PressApply();
+            // The apply can stop after the page validated (a refused range
+            // check, a question answered No); the edits then stay on the page
+            // and the user stays with them.
+            if (!view_->IsActivePageValid() || view_->IsActivePageModified() || view_->IsAnyPageNew())
+                return SavePromptResult::Invalid;
+            return SavePromptResult::Saved;
+        case PromptAnswer::No:
+            if (view_->IsAnyPageNew()) {
+                DeleteSelectedNode(false);
+                return SavePromptResult::NewNodeDeleted;
+            }
+            view_->PressUndo();
+            return SavePromptResult::Discarded;
+        default: return SavePromptResult::NothingToSave;
     }
 }
 
 void TreeView::StoreSelectionPath() {
-    if (!project_) return;
+    if (!project_)
+        return;
     project_->selectedNode.clear();
     for (QTreeWidgetItem* at = currentItem(); at; at = at->parent())
         project_->selectedNode.insert(project_->selectedNode.begin(), at->text(0).toStdString());
@@ -233,28 +261,38 @@ void TreeView::StoreSelectionPath() {
 
 void TreeView::RestoreSelectionPath() {
     QTreeWidgetItem* current = topLevelItem(0);
-    if (!current || !project_) return;
+    if (!current || !project_)
+        return;
     const auto& path = project_->selectedNode;
     for (size_t i = 1; i < path.size(); ++i) {
-        if (current->childCount() > 0) current->setExpanded(true);
+        if (current->childCount() > 0)
+            current->setExpanded(true);
         QTreeWidgetItem* match = nullptr;
         const QString wanted = Label(path[i]);
         for (int c = 0; c < current->childCount() && !match; ++c) {
-            if (current->child(c)->text(0) == wanted) match = current->child(c);
+            if (current->child(c)->text(0) == wanted)
+                match = current->child(c);
         }
-        if (!match) break;
+        if (!match)
+            break;
         current = match;
     }
-    if (current->childCount() > 0 || current->parent()) SelectNode(current);
-    if (current->childCount() > 0) current->setExpanded(true);
+    if (current->childCount() > 0 || current->parent())
+        SelectNode(current);
+    if (current->childCount() > 0)
+        current->setExpanded(true);
 }
 
 QTreeWidgetItem* TreeView::FindNodeByGuid(QTreeWidgetItem* start, NodeKind kind, const Guid& guid) const {
-    if (!start) start = topLevelItem(0);
-    if (!start) return nullptr;
-    if (GetNodeKind(start) == kind && GuidOf(start, kind) == guid) return start;
+    if (!start)
+        start = topLevelItem(0);
+    if (!start)
+        return nullptr;
+    if (GetNodeKind(start) == kind && GuidOf(start, kind) == guid)
+        return start;
     for (int i = 0; i < start->childCount(); ++i) {
-        if (QTreeWidgetItem* found = FindNodeByGuid(start->child(i), kind, guid)) return found;
+        if (QTreeWidgetItem* found = FindNodeByGuid(start->child(i), kind, guid))
+            return found;
     }
     return nullptr;
 }
@@ -267,12 +305,14 @@ Guid TreeView::GetSelectedObjectGuid(NodeKind& kind) const {
 
 void TreeView::RefreshObjectNode(ModelObject* object, int action, const Guid& guid) {
     QTreeWidgetItem* node = NodeOf(object);
-    if (!node) return;
+    if (!node)
+        return;
     if (action == UndoBringsChild) {
         const NodeKind childKind = static_cast<NodeKind>(GetNodeKind(node) + 1);
         QTreeWidgetItem* child = nullptr;
         for (int i = 0; i < node->childCount() && !child; ++i) {
-            if (childKind <= NodeTask && GuidOf(node->child(i), childKind) == guid) child = node->child(i);
+            if (childKind <= NodeTask && GuidOf(node->child(i), childKind) == guid)
+                child = node->child(i);
         }
         node = child;
     }
@@ -282,78 +322,91 @@ void TreeView::RefreshObjectNode(ModelObject* object, int action, const Guid& gu
     }
     SelectNode(node);
     switch (GetNodeKind(node)) {
-    case NodeProject: node->setText(0, Label(project_->name)); break;
-    case NodeIteration: node->setText(0, Label(static_cast<Iteration*>(ObjectOf(node))->GetName())); break;
-    case NodeStory: node->setText(0, Label(static_cast<Story*>(ObjectOf(node))->GetName())); break;
-    case NodeTask: RefreshTaskNode(*static_cast<Task*>(ObjectOf(node))); break;
-    default: break;
+        case NodeProject: node->setText(0, Label(project_->name)); break;
+        case NodeIteration:
+            node->setText(0, Label(static_cast<Iteration*>(ObjectOf(node))->GetName()));
+            break;
+        case NodeStory: node->setText(0, Label(static_cast<Story*>(ObjectOf(node))->GetName())); break;
+        case NodeTask: RefreshTaskNode(*static_cast<Task*>(ObjectOf(node))); break;
+        default: break;
     }
 }
 
 void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {
-    if (QTreeWidgetItem* node = NodeOf(object)) node->setText(0, QString::fromStdU16String(text));
+    if (QTreeWidgetItem* node = NodeOf(object))
+        node->setText(0, QString::fromStdU16String(text));
     StoreSelectionPath();
 }
 
 void TreeView::RefreshTaskNode(Task& task) {
     QTreeWidgetItem* node = NodeOf(&task);
-    if (!node) return;
+    if (!node)
+        return;
     node->setText(0, QString::fromStdU16String(task.GetDisplayText()));
     StoreSelectionPath();
     node->setData(0, kImageRole, TaskImage(task));
     node->setIcon(0, NodeImage(TaskImage(task)));
 }
 
-int TreeView::GetActivePageIndex() const { return view_ ? view_->ActivePageIndex() : 0; }
+int TreeView::GetActivePageIndex() const {
+    return view_ ? view_->ActivePageIndex() : 0;
+}
 
 bool TreeView::IsSelectedNodeNew() const {
     QTreeWidgetItem* node = currentItem();
     switch (GetNodeKind(node)) {
-    case NodeProject: return project_->isNew;
-    case NodeIteration: return static_cast<Iteration*>(ObjectOf(node))->isNew;
-    case NodeStory: return static_cast<Story*>(ObjectOf(node))->isNew;
-    case NodeTask: return static_cast<Task*>(ObjectOf(node))->isNew;
-    default: return false;
+        case NodeProject: return project_->isNew;
+        case NodeIteration: return static_cast<Iteration*>(ObjectOf(node))->isNew;
+        case NodeStory: return static_cast<Story*>(ObjectOf(node))->isNew;
+        case NodeTask: return static_cast<Task*>(ObjectOf(node))->isNew;
+        default: return false;
     }
 }
 
 void TreeView::SelectNode(QTreeWidgetItem* node) {
-    if (node && node->parent()) node->parent()->setExpanded(true);
+    if (node && node->parent())
+        node->parent()->setExpanded(true);
     setCurrentItem(node);
 }
 
 void TreeView::ClearSelection() {
-    if (!currentItem()) return;
+    if (!currentItem())
+        return;
     setCurrentItem(nullptr);
 }
 
 void TreeView::ReselectNode() {
     QTreeWidgetItem* node = currentItem();
-    if (!node) return;
-    if (view_) view_->DestroySheets();
+    if (!node)
+        return;
+    if (view_)
+        view_->DestroySheets();
     ShowSheetFor(node);
 }
 
 void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
-    if (!node) return;
+    if (!node)
+        return;
     QFont font = node->font(0);
     font.setBold(bold);
     node->setFont(0, font);
 }
 
 void TreeView::ShowSheetFor(QTreeWidgetItem* node) {
-    if (!view_) return;
+    if (!view_)
+        return;
     switch (GetNodeKind(node)) {
-    case NodeProject: view_->ShowProjectSheet(); break;
-    case NodeIteration: view_->ShowIterationSheet(*static_cast<Iteration*>(ObjectOf(node))); break;
-    case NodeStory: view_->ShowStorySheet(*static_cast<Story*>(ObjectOf(node))); break;
-    case NodeTask: view_->ShowTaskSheet(*static_cast<Task*>(ObjectOf(node))); break;
-    default: break;
+        case NodeProject: view_->ShowProjectSheet(); break;
+        case NodeIteration: view_->ShowIterationSheet(*static_cast<Iteration*>(ObjectOf(node))); break;
+        case NodeStory: view_->ShowStorySheet(*static_cast<Story*>(ObjectOf(node))); break;
+        case NodeTask: view_->ShowTaskSheet(*static_cast<Task*>(ObjectOf(node))); break;
+        default: break;
     }
 }
 
 bool TreeView::viewportEvent(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(event);
+    if (event->type() != QEvent::ToolTip)
+        return QTreeWidget::viewportEvent(event);
     // Only a label that the pane cuts short shows whole in a tooltip.
     const auto* help = static_cast<QHelpEvent*>(event);
     QTreeWidgetItem* node = itemAt(help->pos());
@@ -372,7 +425,8 @@ bool TreeView::viewportEvent(QEvent* event) {
 }
 
 void TreeView::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-    if (reverting_) return;
+    if (reverting_)
+        return;
     if (previous && current && previous != current) {
         if (SavePromptStops(PromptSaveChanges())) {
             // The page keeps its edits: the selection goes back.
@@ -387,12 +441,14 @@ void TreeView::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previ
         boldObject_ = nullptr;
         return;
     }
-    if (view_) view_->DestroySheets();
+    if (view_)
+        view_->DestroySheets();
     ShowSheetFor(current);
     const NodeKind kind = GetNodeKind(current);
-    const bool named = kind == NodeTask ? !static_cast<Task*>(ObjectOf(current))->name.empty()
-                                        : !current->text(0).isEmpty();
-    if (named) setFocus(Qt::OtherFocusReason);
+    const bool named =
+        kind == NodeTask ? !static_cast<Task*>(ObjectOf(current))->name.empty() : !current->text(0).isEmpty();
+    if (named)
+        setFocus(Qt::OtherFocusReason);
     StoreSelectionPath();
     SetBold(NodeOf(boldObject_), false);
     SetBold(current, true);

@@ -128,7 +128,8 @@ private:
     NodeRef RefOf(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* Resolve(const NodeRef& ref) const;
 
-    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label, int image);
+    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
+                                int image);
     void DeleteNode(QTreeWidgetItem* node);
     void ForgetSubtree(QTreeWidgetItem* node);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

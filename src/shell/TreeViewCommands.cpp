@@ -25,21 +25,25 @@ namespace {
 int NumberOf(const QTreeWidgetItem* node, NodeKind kind) {
     ModelObject* object = TreeView::ObjectOf(node);
     switch (kind) {
-    case NodeIteration: return static_cast<Iteration*>(object)->no;
-    case NodeStory: return static_cast<Story*>(object)->no;
-    case NodeTask: return static_cast<Task*>(object)->no;
-    default: return 0;
+        case NodeIteration: return static_cast<Iteration*>(object)->no;
+        case NodeStory: return static_cast<Story*>(object)->no;
+        case NodeTask: return static_cast<Task*>(object)->no;
+        default: return 0;
     }
 }
 
 }  // namespace
 
-int TreeView::SelectedNodeKind() const { return currentItem() ? GetNodeKind(currentItem()) : NodeNone - 1; }
+int TreeView::SelectedNodeKind() const {
+    return currentItem() ? GetNodeKind(currentItem()) : NodeNone - 1;
+}
 
 TreeView::NodeRef TreeView::RefOf(const QTreeWidgetItem* node) const {
-    if (!node) return {};
+    if (!node)
+        return {};
     const NodeKind kind = GetNodeKind(node);
-    if (kind == NodeNone) return {};
+    if (kind == NodeNone)
+        return {};
     return {kind, GuidOf(node, kind)};
 }
 
@@ -52,33 +56,41 @@ QTreeWidgetItem* TreeView::Resolve(const NodeRef& ref) const {
 void TreeView::AddIteration() {
     UndoStep step(*project_->undoHistory, *project_);
     IterationPtr iteration = project_->AddIteration("");
-    if (!iteration) return;
+    if (!iteration)
+        return;
     step.HoldUntilApplied(iteration->GetGuid());
-    if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_)) SelectNode(node);
+    if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
+        SelectNode(node);
     document_.SetModifiedFlag(true);
 }
 
 void TreeView::AddStory() {
     QTreeWidgetItem* node = currentItem();
-    if (GetNodeKind(node) != NodeIteration) return;
+    if (GetNodeKind(node) != NodeIteration)
+        return;
     auto* iteration = static_cast<Iteration*>(ObjectOf(node));
     UndoStep step(*project_->undoHistory, *iteration);
     StoryPtr story = iteration->AddStory("");
-    if (!story) return;
+    if (!story)
+        return;
     step.HoldUntilApplied(story->GetGuid());
-    if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration)) SelectNode(added);
+    if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
+        SelectNode(added);
     document_.SetModifiedFlag(true);
 }
 
 void TreeView::AddTask() {
     QTreeWidgetItem* node = currentItem();
-    if (GetNodeKind(node) != NodeStory) return;
+    if (GetNodeKind(node) != NodeStory)
+        return;
     auto* story = static_cast<Story*>(ObjectOf(node));
     UndoStep step(*project_->undoHistory, *story);
     TaskPtr task = story->AddTask();
-    if (!task) return;
+    if (!task)
+        return;
     step.HoldUntilApplied(task->id);
-    if (QTreeWidgetItem* added = AddTaskNode(*task, *story)) SelectNode(added);
+    if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
+        SelectNode(added);
     document_.SetModifiedFlag(true);
 }
 
@@ -86,7 +98,8 @@ void TreeView::AddTask() {
 
 void TreeView::DeleteSelectedNode(bool confirm) {
     QTreeWidgetItem* node = currentItem();
-    if (!node) return;
+    if (!node)
+        return;
     const QString label = node->text(0);
     const NodeKind kind = GetNodeKind(node);
     if (confirm && kind != NodeProject && kind != NodeNone) {
@@ -95,15 +108,19 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             question = FormatTranslatedMessage("MessageBox", "Do you really want to delete just created %1%?",
                                                GetNodeKindName(node));
         } else {
-            question = FormatTranslatedMessage("MessageBox", "Do you really want to delete '%1%'", label.toStdU16String());
+            question = FormatTranslatedMessage("MessageBox", "Do you really want to delete '%1%'",
+                                               label.toStdU16String());
             if (kind == NodeIteration)
-                question += Translator::Translate("MessageBox", " together with all information about child Stories and Tasks?");
+                question += Translator::Translate(
+                    "MessageBox", " together with all information about child Stories and Tasks?");
             else if (kind == NodeStory)
-                question += Translator::Translate("MessageBox", " together with all information about child Tasks?");
+                question +=
+                    Translator::Translate("MessageBox", " together with all information about child Tasks?");
             else
                 question += u"?";
         }
-        if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) return;
+        if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+            return;
     }
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
@@ -111,68 +128,78 @@ void TreeView::DeleteSelectedNode(bool confirm) {
 
     // Objects go by identity: names repeat and task numbers have gaps.
     switch (kind) {
-    case NodeIteration: {
-        auto* iteration = static_cast<Iteration*>(ObjectOf(node));
-        const Guid guid = iteration->GetGuid();
-        const bool isNew = iteration->isNew;
-        UndoStep step(undo, *project_);
-        DeleteNode(node);
-        project_->RemoveIteration(iteration);
-        // A never-applied iteration goes with the step of its addition.
-        if (isNew) undo.TakeAddition(guid);
-        else step.Commit(page, UndoBringsChild, guid);
-        break;
-    }
-    case NodeStory: {
-        auto* story = static_cast<Story*>(ObjectOf(node));
-        auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
-        const Guid guid = story->GetGuid();
-        const bool isNew = story->isNew;
-        UndoStep step(undo, *iteration);
-        const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
-        DeleteNode(node);
-        iteration->RemoveStory(story);
-        if (!hadNext) {
-            ClearSelection();
-            SelectNode(parent);
+        case NodeIteration: {
+            auto* iteration = static_cast<Iteration*>(ObjectOf(node));
+            const Guid guid = iteration->GetGuid();
+            const bool isNew = iteration->isNew;
+            UndoStep step(undo, *project_);
+            DeleteNode(node);
+            project_->RemoveIteration(iteration);
+            // A never-applied iteration goes with the step of its addition.
+            if (isNew)
+                undo.TakeAddition(guid);
+            else
+                step.Commit(page, UndoBringsChild, guid);
+            break;
         }
-        if (isNew) undo.TakeAddition(guid);
-        else step.Commit(page, UndoBringsChild, guid);
-        break;
-    }
-    case NodeTask: {
-        auto* task = static_cast<Task*>(ObjectOf(node));
-        auto* story = static_cast<Story*>(ObjectOf(parent));
-        const Guid guid = task->id;
-        const bool isNew = task->isNew;
-        UndoStep step(undo, *story);
-        ClearSelection();
-        DeleteNode(node);
-        story->RemoveTask(task);
-        if (view_) view_->DestroyTaskSheet();
-        RenumberTaskNodes(parent);
-        SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
-        if (isNew) undo.TakeAddition(guid);
-        else step.Commit(page, UndoBringsChild, guid);
-        break;
-    }
-    default: break;
+        case NodeStory: {
+            auto* story = static_cast<Story*>(ObjectOf(node));
+            auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
+            const Guid guid = story->GetGuid();
+            const bool isNew = story->isNew;
+            UndoStep step(undo, *iteration);
+            const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
+            DeleteNode(node);
+            iteration->RemoveStory(story);
+            if (!hadNext) {
+                ClearSelection();
+                SelectNode(parent);
+            }
+            if (isNew)
+                undo.TakeAddition(guid);
+            else
+                step.Commit(page, UndoBringsChild, guid);
+            break;
+        }
+        case NodeTask: {
+            auto* task = static_cast<Task*>(ObjectOf(node));
+            auto* story = static_cast<Story*>(ObjectOf(parent));
+            const Guid guid = task->id;
+            const bool isNew = task->isNew;
+            UndoStep step(undo, *story);
+            ClearSelection();
+            DeleteNode(node);
+            story->RemoveTask(task);
+            if (view_)
+                view_->DestroyTaskSheet();
+            RenumberTaskNodes(parent);
+            SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
+            if (isNew)
+                undo.TakeAddition(guid);
+            else
+                step.Commit(page, UndoBringsChild, guid);
+            break;
+        }
+        default: break;
     }
     document_.SetModifiedFlag(true);
 }
 
 void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
-    if (!storyNode) return;
+    if (!storyNode)
+        return;
     for (int i = 0; i < storyNode->childCount(); ++i) {
         auto* task = static_cast<Task*>(ObjectOf(storyNode->child(i)));
         task->no = i + 1;
-        if (task->syncStatus == SyncSynchronized) task->syncStatus = SyncModified;
+        if (task->syncStatus == SyncSynchronized)
+            task->syncStatus = SyncModified;
         RefreshTaskNode(*task);
     }
 }
 
 void TreeView::SortChildNodes(QTreeWidgetItem* parent) {
-    if (!parent) return;
+    if (!parent)
+        return;
     const NodeKind kind = static_cast<NodeKind>(GetNodeKind(parent) + 1);
     QTreeWidgetItem* current = currentItem();
     const bool wasReverting = reverting_;
@@ -182,7 +209,8 @@ void TreeView::SortChildNodes(QTreeWidgetItem* parent) {
         return NumberOf(a, kind) < NumberOf(b, kind);
     });
     parent->addChildren(children);
-    if (current) setCurrentItem(current);
+    if (current)
+        setCurrentItem(current);
     reverting_ = wasReverting;
 }
 
@@ -190,7 +218,8 @@ void TreeView::SortChildNodes(QTreeWidgetItem* parent) {
 
 void TreeView::CopySelected() {
     QTreeWidgetItem* node = currentItem();
-    if (!node || GetNodeKind(node) == NodeProject) return;
+    if (!node || GetNodeKind(node) == NodeProject)
+        return;
     source_ = RefOf(node);
     copy_ = true;
 }
@@ -198,31 +227,40 @@ void TreeView::CopySelected() {
 bool TreeView::AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const {
     const NodeKind s = GetNodeKind(source);
     const NodeKind t = GetNodeKind(target);
-    return target == source->parent() || (s == NodeTask && t == NodeStory) || (s == NodeStory && t == NodeIteration);
+    return target == source->parent() || (s == NodeTask && t == NodeStory) ||
+           (s == NodeStory && t == NodeIteration);
 }
 
 bool TreeView::CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const {
-    if (!source || !target) return false;
+    if (!source || !target)
+        return false;
     const NodeKind s = GetNodeKind(source);
     const NodeKind t = GetNodeKind(target);
     const bool asChild = AsChild(target, source);
-    if (s != t && !asChild) return false;
+    if (s != t && !asChild)
+        return false;
     QTreeWidgetItem* newParent = asChild ? target : target->parent();
-    if (!source->parent() || !newParent) return false;
-    if (s < NodeProject || s > NodeTask) return false;
-    if (s == NodeStory && GetNodeKind(newParent) != GetNodeKind(source->parent())) return false;
+    if (!source->parent() || !newParent)
+        return false;
+    if (s < NodeProject || s > NodeTask)
+        return false;
+    if (s == NodeStory && GetNodeKind(newParent) != GetNodeKind(source->parent()))
+        return false;
     return true;
 }
 
 bool TreeView::MoveTest(QTreeWidgetItem* hovered, QTreeWidgetItem* source) const {
-    if (!hovered || !source || !source->parent()) return false;
+    if (!hovered || !source || !source->parent())
+        return false;
     QTreeWidgetItem* parent = source->parent();
     const int index = parent->indexOfChild(source);
     if (hovered->parent() == parent) {
         const int at = parent->indexOfChild(hovered);
-        if (at != index && at != index - 1) return true;
+        if (at != index && at != index - 1)
+            return true;
     }
-    if (hovered == parent && index > 0) return true;
+    if (hovered == parent && index > 0)
+        return true;
     const NodeKind h = GetNodeKind(hovered);
     return GetNodeKind(source) == NodeStory && (h == NodeStory || h == NodeIteration);
 }
@@ -235,7 +273,8 @@ bool TreeView::CanPaste() const {
 void TreeView::PasteOnSelected() {
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = currentItem();
-    if (!source || !target || !CopyTest(target, source)) return;
+    if (!source || !target || !CopyTest(target, source))
+        return;
     // Paste copies, also when the remembered source comes from a refused
     // move drag.
     copy_ = true;
@@ -249,22 +288,27 @@ void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     copy_ = copy;
     // The viewport takes the grab: it is the widget that receives the mouse
     // events of the tree, so the release that ends the drag reaches us.
-    if (source_.kind != NodeNone) viewport()->grabMouse();
+    if (source_.kind != NodeNone)
+        viewport()->grabMouse();
 }
 
 bool TreeView::DragOver(QTreeWidgetItem* node) {
-    if (!dragging_) return false;
+    if (!dragging_)
+        return false;
     QTreeWidgetItem* source = Resolve(source_);
     const bool allowed = node && source && (copy_ ? CopyTest(node, source) : MoveTest(node, source));
     target_ = allowed ? RefOf(node) : NodeRef{};
-    if (allowed) viewport()->setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
-    else viewport()->setCursor(Qt::ForbiddenCursor);
+    if (allowed)
+        viewport()->setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
+    else
+        viewport()->setCursor(Qt::ForbiddenCursor);
     return allowed;
 }
 
 void TreeView::StopDragging() {
     // A grab left behind would swallow every later click on the display.
-    if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
     viewport()->unsetCursor();
     dragging_ = false;
     // The press that began the drag never saw its release: the view would
@@ -273,27 +317,33 @@ void TreeView::StopDragging() {
 }
 
 void TreeView::CancelDrag() {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     StopDragging();
     target_ = {};
 }
 
 void TreeView::EndDrag() {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     StopDragging();
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = Resolve(target_);
-    if (source && target) Drop(source, target, copy_);
+    if (source && target)
+        Drop(source, target, copy_);
 }
 
 void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy) {
-    if (!source || !target) return;
+    if (!source || !target)
+        return;
     const NodeKind kind = GetNodeKind(source);
     const bool asChild = AsChild(target, source);
-    if (kind != GetNodeKind(target) && !asChild) return;
+    if (kind != GetNodeKind(target) && !asChild)
+        return;
     QTreeWidgetItem* oldParent = source->parent();
     QTreeWidgetItem* newParent = asChild ? target : target->parent();
-    if (!oldParent || !newParent) return;
+    if (!oldParent || !newParent)
+        return;
     UndoHistory& undo = *project_->undoHistory;
     const int position = asChild ? (kind == NodeTask ? 1 : 0) : NumberOf(target, kind) + 1;
     std::optional<UndoStep> step;  // of the object whose change it holds
@@ -306,7 +356,8 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
             // Copies from the tree count as moved into their place: unique
             // names, and records that start over in another container.
             IterationPtr made = project_->InsertIterationCopy(*iteration, position, true);
-            if (made) AddIterationNode(*made, *project_);
+            if (made)
+                AddIterationNode(*made, *project_);
         } else {
             project_->MoveIterationNumber(iteration->no, position);
         }
@@ -318,10 +369,13 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         auto* newIteration = static_cast<Iteration*>(ObjectOf(newParent));
         const bool elsewhere = oldIteration != newIteration;
         if (copy || elsewhere) {
-            if (copy) step.emplace(undo, *newIteration);
-            else step.emplace(undo, *project_);
+            if (copy)
+                step.emplace(undo, *newIteration);
+            else
+                step.emplace(undo, *project_);
             StoryPtr made = newIteration->InsertStoryCopy(*story, position, true);
-            if (made) AddStoryNode(*made, *newIteration);
+            if (made)
+                AddStoryNode(*made, *newIteration);
             if (!copy) {
                 DeleteNode(source);
                 source = nullptr;
@@ -340,7 +394,8 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         step.emplace(undo, *newStory);
         if (copy) {
             TaskPtr made = newStory->InsertTaskCopy(*task, position, true, false);
-            if (made) AddTaskNode(*made, *newStory);
+            if (made)
+                AddTaskNode(*made, *newStory);
         } else {
             newStory->MoveTaskNumber(task->no, position);
             newStory->SortTasksByNumber();
@@ -367,31 +422,33 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
 
 QString TreeView::CommandText(int id) const {
     const auto text = [](const char* english, const char* accelerator) {
-        return QString::fromStdU16String(Translator::Translate("PopupMenu", english)) + QString::fromLatin1(accelerator);
+        return QString::fromStdU16String(Translator::Translate("PopupMenu", english)) +
+               QString::fromLatin1(accelerator);
     };
     switch (id) {
-    case treecmd::AddIteration:
-    case treecmd::AddSprint:
-        return project_ && project_->IsXP() ? text("Add &Iteration", "\tINSERT") : text("Add S&print", "\tINSERT");
-    case treecmd::AddStory: return text("Add &Story", "\tINSERT");
-    case treecmd::AddTask: return text("Add &Task", "\tINSERT");
-    case treecmd::Delete: return text("&Delete", "\tDELETE");
-    case treecmd::Copy: return text("Copy", "");
-    case treecmd::Paste: return text("Paste", "");
-    default: return {};
+        case treecmd::AddIteration:
+        case treecmd::AddSprint:
+            return project_ && project_->IsXP() ? text("Add &Iteration", "\tINSERT")
+                                                : text("Add S&print", "\tINSERT");
+        case treecmd::AddStory: return text("Add &Story", "\tINSERT");
+        case treecmd::AddTask: return text("Add &Task", "\tINSERT");
+        case treecmd::Delete: return text("&Delete", "\tDELETE");
+        case treecmd::Copy: return text("Copy", "");
+        case treecmd::Paste: return text("Paste", "");
+        default: return {};
     }
 }
 
 QString TreeView::CommandPrompt(int id) {
     const char* text = nullptr;
     switch (id) {
-    case treecmd::AddProjectNode: text = "Add Project root node to the tree"; break;
-    case treecmd::AddIteration: text = "Add Iteration sub-node to the Project in the tree"; break;
-    case treecmd::AddSprint: text = "Add Sprint sub-node to the Project in the tree"; break;
-    case treecmd::AddStory: text = "Add Story sub-node to the selected parent node in the tree"; break;
-    case treecmd::AddTask: text = "Add Task sub-node to the selected Story in the tree"; break;
-    case treecmd::Delete: text = "Delete currently selected node of the tree"; break;
-    default: return {};
+        case treecmd::AddProjectNode: text = "Add Project root node to the tree"; break;
+        case treecmd::AddIteration: text = "Add Iteration sub-node to the Project in the tree"; break;
+        case treecmd::AddSprint: text = "Add Sprint sub-node to the Project in the tree"; break;
+        case treecmd::AddStory: text = "Add Story sub-node to the selected parent node in the tree"; break;
+        case treecmd::AddTask: text = "Add Task sub-node to the selected Story in the tree"; break;
+        case treecmd::Delete: text = "Delete currently selected node of the tree"; break;
+        default: return {};
     }
     return QString::fromStdU16String(Translator::Translate("Toolbar", text));
 }
@@ -399,42 +456,46 @@ QString TreeView::CommandPrompt(int id) {
 bool TreeView::OnUpdateCommand(int id, CommandUpdate& ui) {
     const int kind = SelectedNodeKind();
     switch (id) {
-    case treecmd::AddIteration:
-    case treecmd::AddSprint: ui.enabled = kind == NodeProject; return true;
-    case treecmd::AddStory: ui.enabled = kind == NodeIteration; return true;
-    case treecmd::AddTask: ui.enabled = kind == NodeStory; return true;
-    case treecmd::Delete:
-    case treecmd::Copy: ui.enabled = currentItem() && kind != NodeProject; return true;
-    case treecmd::Paste: ui.enabled = CanPaste(); return true;
-    case treecmd::AddProjectNode: ui.enabled = topLevelItemCount() == 0; return true;
-    default: return view_ ? view_->OnUpdateCommand(id, ui) : false;
+        case treecmd::AddIteration:
+        case treecmd::AddSprint: ui.enabled = kind == NodeProject; return true;
+        case treecmd::AddStory: ui.enabled = kind == NodeIteration; return true;
+        case treecmd::AddTask: ui.enabled = kind == NodeStory; return true;
+        case treecmd::Delete:
+        case treecmd::Copy: ui.enabled = currentItem() && kind != NodeProject; return true;
+        case treecmd::Paste: ui.enabled = CanPaste(); return true;
+        case treecmd::AddProjectNode: ui.enabled = topLevelItemCount() == 0; return true;
+        default: return view_ ? view_->OnUpdateCommand(id, ui) : false;
     }
 }
 
 bool TreeView::OnCommand(int id) {
     switch (id) {
-    case treecmd::AddIteration:
-    case treecmd::AddSprint: AddIteration(); return true;
-    case treecmd::AddStory: AddStory(); return true;
-    case treecmd::AddTask: AddTask(); return true;
-    case treecmd::Delete: DeleteSelectedNode(true); return true;
-    case treecmd::Copy: CopySelected(); return true;
-    case treecmd::Paste: PasteOnSelected(); return true;
-    default: return view_ ? view_->OnCommand(id) : false;
+        case treecmd::AddIteration:
+        case treecmd::AddSprint: AddIteration(); return true;
+        case treecmd::AddStory: AddStory(); return true;
+        case treecmd::AddTask: AddTask(); return true;
+        case treecmd::Delete: DeleteSelectedNode(true); return true;
+        case treecmd::Copy: CopySelected(); return true;
+        case treecmd::Paste: PasteOnSelected(); return true;
+        default: return view_ ? view_->OnCommand(id) : false;
     }
 }
 
 void TreeView::contextMenuEvent(QContextMenuEvent* event) {
-    if (SavePromptStops(PromptSaveChanges())) return;
-    if (QTreeWidgetItem* node = itemAt(event->pos()); node && node != currentItem()) SelectNode(node);
+    if (SavePromptStops(PromptSaveChanges()))
+        return;
+    if (QTreeWidgetItem* node = itemAt(event->pos()); node && node != currentItem())
+        SelectNode(node);
     QMenu menu(this);
     const int addIteration = project_->IsXP() ? treecmd::AddIteration : treecmd::AddSprint;
     const auto add = [&](int id) {
         CommandUpdate ui;
         OnUpdateCommand(id, ui);
         QAction* action = menu.addAction(CommandIcon(id), CommandText(id));
-        if (id == treecmd::Copy) action->setShortcut(QKeySequence::Copy);
-        if (id == treecmd::Paste) action->setShortcut(QKeySequence::Paste);
+        if (id == treecmd::Copy)
+            action->setShortcut(QKeySequence::Copy);
+        if (id == treecmd::Paste)
+            action->setShortcut(QKeySequence::Paste);
         action->setEnabled(ui.enabled);
         action->setStatusTip(CommandPrompt(id));
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
@@ -452,30 +513,33 @@ void TreeView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TreeView::InsertKeyOn(QTreeWidgetItem* node) {
     switch (GetNodeKind(node)) {
-    case NodeProject: AddIteration(); break;
-    case NodeIteration: AddStory(); break;
-    case NodeStory: AddTask(); break;
-    case NodeTask:
-        SelectNode(node->parent());
-        AddTask();
-        break;
-    default: break;
+        case NodeProject: AddIteration(); break;
+        case NodeIteration: AddStory(); break;
+        case NodeStory: AddTask(); break;
+        case NodeTask:
+            SelectNode(node->parent());
+            AddTask();
+            break;
+        default: break;
     }
 }
 
 void TreeView::keyPressEvent(QKeyEvent* event) {
     if (dragging_) {
         // Escape gives the drag up; other keys wait for the release.
-        if (event->key() == Qt::Key_Escape) CancelDrag();
+        if (event->key() == Qt::Key_Escape)
+            CancelDrag();
         return;
     }
     QTreeWidgetItem* node = currentItem();
     // Copy and Paste by the platform's keys, under the menu's rules.
     for (const int id : {treecmd::Copy, treecmd::Paste}) {
-        if (!event->matches(id == treecmd::Copy ? QKeySequence::Copy : QKeySequence::Paste)) continue;
+        if (!event->matches(id == treecmd::Copy ? QKeySequence::Copy : QKeySequence::Paste))
+            continue;
         CommandUpdate ui;
         OnUpdateCommand(id, ui);
-        if (ui.enabled) OnCommand(id);
+        if (ui.enabled)
+            OnCommand(id);
         return;
     }
     if (event->key() == Qt::Key_Delete && node && GetNodeKind(node) != NodeProject) {
@@ -483,7 +547,8 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Insert && node && GetNodeKind(node) != NodeNone) {
-        if (SavePromptStops(PromptSaveChanges())) return;
+        if (SavePromptStops(PromptSaveChanges()))
+            return;
         InsertKeyOn(node);
         return;
     }
@@ -503,7 +568,8 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
     // When the save question keeps the page, the current node went back
     // before the press selected the clicked one; the highlight must stay on
     // the node whose sheet is shown, which the commands act on.
-    if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected()) setCurrentItem(current);
+    if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected())
+        setCurrentItem(current);
 }
 
 void TreeView::mouseMoveEvent(QMouseEvent* event) {
@@ -544,7 +610,8 @@ void TreeView::hideEvent(QHideEvent* event) {
 }
 
 void TreeView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) CancelDrag();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        CancelDrag();
     QTreeWidget::changeEvent(event);
 }
 

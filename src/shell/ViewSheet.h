@@ -44,7 +44,7 @@ public:
 
 // Makes the sheet of an object for the view; null when that kind of object
 // has no sheet, and the view then only names the object.
-using SheetFactory =
-    std::function<ViewSheet*(SheetKind kind, ModelObject* object, KestrelmondeDoc& document, KestrelmondeView& view)>;
+using SheetFactory = std::function<ViewSheet*(SheetKind kind, ModelObject* object, KestrelmondeDoc& document,
+                                              KestrelmondeView& view)>;
 
 }  // namespace km

@@ -22,8 +22,8 @@ void PlainLine(const QRect& r, bool horizontalLine, QPainter* painter, const QPa
 
 VisualManager::VisualManager() = default;
 
-void VisualManager::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                  QPainter* painter, const QWidget* widget) const {
+void VisualManager::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const {
     if (element == PE_IndicatorToolBarSeparator) {
         // A horizontal bar has a vertical separator.
         PlainLine(option->rect, !(option->state & State_Horizontal), painter, option->palette);
@@ -32,8 +32,8 @@ void VisualManager::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void VisualManager::drawControl(ControlElement element, const QStyleOption* option,
-                                QPainter* painter, const QWidget* widget) const {
+void VisualManager::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const {
     if (element == CE_MenuItem) {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (item && item->menuItemType == QStyleOptionMenuItem::Separator) {

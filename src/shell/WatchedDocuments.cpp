@@ -29,9 +29,12 @@ bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& fou
     for (auto& [document, entry] : table_) {
         const auto was = before.find(document);
         const auto now = found.find(document);
-        if (was == before.end() || now == found.end()) continue;
-        if (was->second.guid != entry.guid || was->second.revision != entry.revision) continue;
-        if (now->second.guid != entry.guid || now->second.revision == entry.revision) continue;
+        if (was == before.end() || now == found.end())
+            continue;
+        if (was->second.guid != entry.guid || was->second.revision != entry.revision)
+            continue;
+        if (now->second.guid != entry.guid || now->second.revision == entry.revision)
+            continue;
         entry.revision = now->second.revision;
         entry.lastAuthor = now->second.lastAuthor;
         moved = true;

@@ -30,9 +30,9 @@ public:
             out += "legend " + std::to_string(entry->index) + ": " + Text(entry->text) +
                    (entry->lineStyle ? " (line)" : " (box)") + "\n";
         }
-        out += "range: " + Number(chart.*(&ChartDump::minimum_)) + " .. " + Number(chart.*(&ChartDump::maximum_)) +
-               " step " + Number(chart.*(&ChartDump::tickStep_)) + " ticks " +
-               std::to_string(chart.*(&ChartDump::tickCount_)) + "\n";
+        out += "range: " + Number(chart.*(&ChartDump::minimum_)) + " .. " +
+               Number(chart.*(&ChartDump::maximum_)) + " step " + Number(chart.*(&ChartDump::tickStep_)) +
+               " ticks " + std::to_string(chart.*(&ChartDump::tickCount_)) + "\n";
         for (const auto& series : chart.*(&ChartDump::series_)) {
             out += "series \"" + Text(series->GetLabel()) + "\":";
             for (const CGraphDataSet& d : series->GetDataSets())
@@ -45,10 +45,12 @@ public:
         out += "sector percent: " + std::to_string(chart.*(&ChartDump::sectorPercent_)) + "\n";
         out += "reference: " + Number(chart.*(&ChartDump::referenceValue_)) + "\n";
         const ExtrapolationData& matrix = chart.*(&ChartDump::extrapolationData_);
-        out += "matrix: " + std::to_string(matrix.RowCount()) + " x " + std::to_string(matrix.ColumnCount()) + "\n";
+        out += "matrix: " + std::to_string(matrix.RowCount()) + " x " + std::to_string(matrix.ColumnCount()) +
+               "\n";
         for (size_t r = 0; r < matrix.RowCount(); ++r) {
             out += "  row " + std::to_string(r) + ":";
-            for (size_t c = 0; c < matrix.ColumnCount(); ++c) out += " " + Number(matrix.Cell(r, c));
+            for (size_t c = 0; c < matrix.ColumnCount(); ++c)
+                out += " " + Number(matrix.Cell(r, c));
             out += "\n";
         }
         return out;
@@ -65,7 +67,8 @@ public:
     // not the last bits of single-precision arithmetic.
     static std::string Number(float value) {
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
         return std::string(buffer, end);
     }
 
@@ -73,7 +76,8 @@ private:
     static std::string Text(const std::u16string& text) { return WideToUtf8(text); }
     static std::string Numbers(const std::vector<float>& values) {
         std::string out;
-        for (float v : values) out += " " + Number(v);
+        for (float v : values)
+            out += " " + Number(v);
         return out;
     }
 };

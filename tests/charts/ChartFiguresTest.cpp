@@ -29,7 +29,9 @@ std::unique_ptr<Project> Generated(bool scrum) {
     return bench::GenerateProject(options);
 }
 
-float Shown(float value) { return std::fabs(value) < 1.1920929e-6f ? 0.0f : value; }
+float Shown(float value) {
+    return std::fabs(value) < 1.1920929e-6f ? 0.0f : value;
+}
 
 TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
     ChartFiltersReset filters;
@@ -39,7 +41,8 @@ TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
             ScopeChartWorkType = TrackChartWorkType = workType;
             for (const auto& iteration : project->iterations) {
                 const int passed = iteration->GetPassedDayCount();
-                if (passed < 1) continue;
+                if (passed < 1)
+                    continue;
                 ScopeGraph scope(iteration.get());
                 TrackGraph track(iteration.get());
                 scope.RefreshGraph();
@@ -48,7 +51,8 @@ TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
                 const auto& trackSeries = ChartDump::SeriesOf(track);
                 ASSERT_EQ(int(scopeSeries.size()), iteration->GetWorkDayCount());
                 float initial = 0.0f;
-                for (const auto& story : iteration->stories) initial += story->GetInitialEstimate(workType);
+                for (const auto& story : iteration->stories)
+                    initial += story->GetInitialEstimate(workType);
                 const float estimate = iteration->GetEstimateSum(passed, workType, ScopeAll);
                 for (int i = 1; i <= iteration->GetWorkDayCount(); ++i) {
                     const CGraphSeries& s = *scopeSeries[size_t(i - 1)];
@@ -66,14 +70,17 @@ TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
                             EXPECT_EQ(s.GetValue(1), remaining - change) << where;
                         }
                         float velocity = 0.0f;
-                        for (const auto& story : iteration->stories) velocity += story->GetDoneOnDay(i, workType);
+                        for (const auto& story : iteration->stories)
+                            velocity += story->GetDoneOnDay(i, workType);
                         if (estimate != 0.0f) {
                             EXPECT_EQ(t.GetValue(2), Shown(velocity)) << where;
                         }
                     }
-                    if (estimate == 0.0f) continue;
+                    if (estimate == 0.0f)
+                        continue;
                     const float done = iteration->GetProjectedDoneSum(i, workType);
-                    const float growth = iteration->GetEstimateSum(std::min(i, passed), workType, ScopeAll) - initial;
+                    const float growth =
+                        iteration->GetEstimateSum(std::min(i, passed), workType, ScopeAll) - initial;
                     EXPECT_EQ(t.GetValue(1), Shown(done)) << where;
                     EXPECT_EQ(t.GetValue(0), Shown(done - growth)) << where;
                 }
@@ -89,15 +96,18 @@ TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
 float LargestRemaining(const Project& project, Date from, int64_t n) {
     float sum = 0.0f;
     for (const auto& iteration : project.iterations) {
-        if (Project::IsProductBacklog(*iteration)) continue;
+        if (Project::IsProductBacklog(*iteration))
+            continue;
         const int passed = iteration->GetPassedDayCount();
         float best = 0.0f;
         for (int64_t k = 0; k < n && passed > 0; ++k) {
             const Date date = from + k * kSecondsPerDay;
             for (int d = 1; d <= iteration->GetWorkDayCount(); ++d) {
-                if (iteration->workDay[size_t(d - 1)] / kSecondsPerDay != date / kSecondsPerDay) continue;
+                if (iteration->workDay[size_t(d - 1)] / kSecondsPerDay != date / kSecondsPerDay)
+                    continue;
                 const int day = std::min(d, passed);
-                best = std::max(best, iteration->GetEstimateSum(day, -1, ScopeAll) - iteration->GetDoneSum(-1, day, ScopeAll));
+                best = std::max(best, iteration->GetEstimateSum(day, -1, ScopeAll) -
+                                          iteration->GetDoneSum(-1, day, ScopeAll));
             }
         }
         sum += best;
@@ -117,16 +127,19 @@ TEST(ChartFigures, ProjectColumnsShowTheLargestRemainingWorkOfTheirWorkDays) {
             const auto& series = ChartDump::SeriesOf(chart);
             ASSERT_EQ(series.size(), size_t(ProjectScopeGraph::kColumns));
             const Date start = project->GetStartDate();
-            const int64_t span = (project->GetLastTrackedDay() - start + kSecondsPerDay / 2) / kSecondsPerDay + 1;
+            const int64_t span =
+                (project->GetLastTrackedDay() - start + kSecondsPerDay / 2) / kSecondsPerDay + 1;
             // The column length from the labels' dates is not at hand; find
             // it as the model's rule gives it.
             const float done = project->GetTotalDone(-1);
             const float whole = (done + project->GetTotalRemaining(-1)) * 100.0f / float(percent);
             const float pace = done / float(span);
             int64_t n = 1;
-            while (40.0f * float(n) < whole / pace) ++n;
+            while (40.0f * float(n) < whole / pace)
+                ++n;
             for (int j = 0; j < ProjectScopeGraph::kColumns && j * n <= span; ++j) {
-                EXPECT_EQ(series[size_t(j)]->GetValue(1), LargestRemaining(*project, start + j * n * kSecondsPerDay, n))
+                EXPECT_EQ(series[size_t(j)]->GetValue(1),
+                          LargestRemaining(*project, start + j * n * kSecondsPerDay, n))
                     << (scrum ? "SCRUM" : "XP") << " " << percent << "% column " << j;
             }
         }
@@ -143,7 +156,8 @@ TEST(ChartFigures, ATinyPaceStillGivesFortyDatedColumnsAtOnce) {
         for (auto& story : iteration->stories) {
             for (auto& task : story->tasks) {
                 task->estimation = 1e30f;
-                for (auto& day : task->days) day.done = day.done == 0.0f ? 0.0f : 1e-30f;
+                for (auto& day : task->days)
+                    day.done = day.done == 0.0f ? 0.0f : 1e-30f;
             }
         }
     }
@@ -154,7 +168,8 @@ TEST(ChartFigures, ATinyPaceStillGivesFortyDatedColumnsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
     const auto& series = ChartDump::SeriesOf(chart);
     ASSERT_EQ(series.size(), size_t(ProjectScopeGraph::kColumns));
-    for (const auto& column : series) EXPECT_EQ(column->GetLabel().size(), 6u) << WideToUtf8(column->GetLabel());
+    for (const auto& column : series)
+        EXPECT_EQ(column->GetLabel().size(), 6u) << WideToUtf8(column->GetLabel());
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "model/figures/ChartWorkTypes.h"
 #include "model/Project.h"
+#include "model/figures/ChartWorkTypes.h"
 #include "model/xml/XMLSerializer.h"
 
 namespace km::test {

@@ -21,15 +21,15 @@ namespace {
 template <class Chart>
 class Probe : public Chart {
 public:
-    using Chart::Chart;
     using CGraph::ColumnCentre;
     using CGraph::ColumnX;
-    using CGraph::SectorDays;
-    using CGraph::ValueToY;
     using CGraph::plotBottom_;
     using CGraph::plotHeight_;
     using CGraph::plotLeft_;
     using CGraph::plotWidth_;
+    using CGraph::SectorDays;
+    using CGraph::ValueToY;
+    using Chart::Chart;
 };
 
 // Renders at the size of a chart page and keeps a copy to look at.
@@ -49,7 +49,9 @@ bool Near(const QColor& a, const QColor& b, int tolerance = 24) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-std::string Name(const QColor& c) { return c.name().toStdString(); }
+std::string Name(const QColor& c) {
+    return c.name().toStdString();
+}
 
 const QColor kYellow(255, 255, 0), kOrange(255, 102, 0), kNavy(0, 0, 128), kMagenta(255, 0, 255),
     kGreen(0, 255, 0), kRed(255, 0, 0);
@@ -116,7 +118,8 @@ TEST(ChartRender, TrackChartLinesAndSector) {
     Probe<TrackGraph> chart(project->iterations[0].get());
     const QImage image = Render(chart, "xp-track");
     const int x = chart.ColumnX(3);
-    EXPECT_TRUE(Near(image.pixelColor(x, chart.ValueToY(8)), kNavy)) << Name(image.pixelColor(x, chart.ValueToY(8)));
+    EXPECT_TRUE(Near(image.pixelColor(x, chart.ValueToY(8)), kNavy))
+        << Name(image.pixelColor(x, chart.ValueToY(8)));
     EXPECT_TRUE(Near(image.pixelColor(x, chart.ValueToY(12)), kMagenta));
     EXPECT_TRUE(Near(image.pixelColor(x, chart.ValueToY(4)), kGreen));
 
@@ -141,7 +144,8 @@ TEST(ChartRender, ThreeDimensionalBurnDownColours) {
     for (const QColor& colour : {QColor(255, 151, 253), QColor(164, 72, 255), QColor(128, 255, 128)}) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) count += Near(image.pixelColor(x, y), colour, 6);
+            for (int x = 0; x < image.width(); ++x)
+                count += Near(image.pixelColor(x, y), colour, 6);
         }
         EXPECT_GT(count, 2000) << Name(colour);
     }

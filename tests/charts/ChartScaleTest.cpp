@@ -65,14 +65,16 @@ TEST(ChartScale, TrackChartRangeFollowsTheLargestMagnitude) {
     };
     // 0.25: largest 5, the floor 10 holds: 1.5 -> 2. 1.5: 30 -> 4.5 -> 5
     // (a half). 3.5: 70 -> 10.5 -> 10. 12.5: 250 -> 37.5 -> 40.
-    for (const Case& c : {Case{0.25f, "range: -20 .. 20 step 2 ticks 20"}, Case{1.5f, "range: -50 .. 50 step 5 ticks 20"},
-                          Case{3.5f, "range: -100 .. 100 step 10 ticks 20"},
-                          Case{12.5f, "range: -400 .. 400 step 40 ticks 20"}}) {
+    for (const Case& c :
+         {Case{0.25f, "range: -20 .. 20 step 2 ticks 20"}, Case{1.5f, "range: -50 .. 50 step 5 ticks 20"},
+          Case{3.5f, "range: -100 .. 100 step 10 ticks 20"},
+          Case{12.5f, "range: -400 .. 400 step 40 ticks 20"}}) {
         auto scaled = LoadChartProject("xp-change.kstt");
         for (auto& story : scaled->iterations[0]->stories) {
             for (auto& task : story->tasks) {
                 task->estimation *= c.factor;
-                for (auto& day : task->days) day.done *= c.factor;
+                for (auto& day : task->days)
+                    day.done *= c.factor;
             }
         }
         TrackGraph scaledChart(scaled->iterations[0].get());
@@ -89,13 +91,15 @@ TEST(ChartScale, BurnDownRangeTakesTheLargerOfScopeAndRemainingWork) {
     };
     // The top is 24k (the largest estimate). 1.25: 30 -> step 3.
     // 1.6666666: 40 (within float) -> 4; 0.01: 0.24 -> 1.
-    for (const Case& c : {Case{1.25f, "range: 0 .. 30 step 3 ticks 10"}, Case{5.0f / 3.0f, "range: 0 .. 40 step 4 ticks 10"},
-                          Case{0.01f, "range: 0 .. 10 step 1 ticks 10"}}) {
+    for (const Case& c :
+         {Case{1.25f, "range: 0 .. 30 step 3 ticks 10"}, Case{5.0f / 3.0f, "range: 0 .. 40 step 4 ticks 10"},
+          Case{0.01f, "range: 0 .. 10 step 1 ticks 10"}}) {
         auto scaled = LoadChartProject("xp-change.kstt");
         for (auto& story : scaled->iterations[0]->stories) {
             for (auto& task : story->tasks) {
                 task->estimation *= c.factor;
-                for (auto& day : task->days) day.done *= c.factor;
+                for (auto& day : task->days)
+                    day.done *= c.factor;
             }
         }
         ScopeGraph chart(scaled->iterations[0].get());

@@ -118,7 +118,8 @@ TEST(ProgramCharts, ThreeDimensionalBurnDownBeforeTheFirstReport) {
     const std::string dump = ChartDump::Dump(chart);
     EXPECT_NE(dump.find("legend 0: Testing (box)\nlegend 1: Coding (box)\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("series \"Mar 02\": 0=0 1=0\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("matrix: 2 x 5\n  row 0: 0 0 0 0 0\n  row 1: 0 0 0 0 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("matrix: 2 x 5\n  row 0: 0 0 0 0 0\n  row 1: 0 0 0 0 0\n"), std::string::npos)
+        << dump;
 }
 
 // "Sprint 2" was last reported before its first work day: one unlabelled

@@ -20,7 +20,8 @@ public:
     }
     ~TempDir() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -43,7 +44,8 @@ inline std::string ReadBytes(const std::string& path) {
 inline std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = char(gen() & 0xFF);
+    for (char& c : s)
+        c = char(gen() & 0xFF);
     return s;
 }
 
@@ -53,15 +55,19 @@ inline std::string RunCommand(const std::string& command, bool* ok = nullptr) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
-        if (ok) *ok = false;
+        if (ok)
+            *ok = false;
         return out;
     }
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
     int status = pclose(pipe);
-    if (ok) *ok = status == 0;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    if (ok)
+        *ok = status == 0;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 

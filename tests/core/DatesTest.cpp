@@ -14,7 +14,9 @@ using namespace km;
 
 namespace {
 
-Date Day(int y, int m, int d, int hour = 2) { return MakeUtcTime(y, m, d, hour, 0, 0); }
+Date Day(int y, int m, int d, int hour = 2) {
+    return MakeUtcTime(y, m, d, hour, 0, 0);
+}
 
 SystemTime St(int y, int m, int d, int hour = 0) {
     SystemTime st;
@@ -31,7 +33,8 @@ SystemTime St(int y, int m, int d, int hour = 0) {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (const char* old = std::getenv(name))
+            old_ = old, had_ = true;
         ::setenv(name, value, 1);
         ::tzset();
     }
@@ -51,7 +54,7 @@ private:
 TEST(Dates, MakeUtcTimeMatchesKnownValuesAndRange) {
     EXPECT_EQ(0, MakeUtcTime(1970, 1, 1, 0, 0, 0));
     EXPECT_EQ(7200, Day(1970, 1, 1));
-    EXPECT_EQ(1330912800, Day(2012, 3, 5));  // 2012-03-05 02:00 UTC
+    EXPECT_EQ(1330912800, Day(2012, 3, 5));     // 2012-03-05 02:00 UTC
     EXPECT_EQ(32535136800, Day(3000, 12, 31));  // the last day supported
     EXPECT_EQ(-1, Day(1969, 12, 31));
     EXPECT_EQ(-1, Day(3001, 1, 1));

@@ -21,8 +21,8 @@ protected:
     void LoadTranslations(const std::vector<std::pair<std::string, std::string>>& entries) {
         std::string xml = "<kestrelmonde><messages>";
         for (const auto& [original, translated] : entries)
-            xml += "<m context='MessageBox'><original>" + original + "</original><translated>" +
-                   translated + "</translated></m>";
+            xml += "<m context='MessageBox'><original>" + original + "</original><translated>" + translated +
+                   "</translated></m>";
         xml += "</messages></kestrelmonde>";
         test::WriteBytes(dir_.File("Test.xml"), xml);
         Translator::SetLanguageDirectory(dir_.path());
@@ -53,14 +53,12 @@ TEST_F(FormattedMessageTest, TranslationDecidesOrderAndPresenceOfArguments) {
     EXPECT_EQ(u"100%", FormatTranslatedMessage("MessageBox", "Broken %1%", u"x"));
     EXPECT_EQ(u"%1% %", FormatTranslatedMessage("MessageBox", "Also broken %1%", u"x"));
     // Untranslated templates and other contexts fill the English text.
-    EXPECT_EQ(u"Page 2 of 7",
-              FormatTranslatedMessageArgs("Common", "Page %1% of %2%", {2LL, 7LL}));
+    EXPECT_EQ(u"Page 2 of 7", FormatTranslatedMessageArgs("Common", "Page %1% of %2%", {2LL, 7LL}));
 }
 
 TEST_F(FormattedMessageTest, ArgumentCountsThatDoNotMatchStillGiveText) {
     EXPECT_EQ(u"a  .", FormatTranslatedMessageArgs("MessageBox", "%1% %2% %3%.", {u"a"}));
-    EXPECT_EQ(u"only a", FormatTranslatedMessageArgs("MessageBox", "only %1%",
-                                                     {u"a", u"b", 3LL, 4LL}));
+    EXPECT_EQ(u"only a", FormatTranslatedMessageArgs("MessageBox", "only %1%", {u"a", u"b", 3LL, 4LL}));
     EXPECT_EQ(u"trailing %", FormatTranslatedMessage("MessageBox", "trailing %", u"x"));
     EXPECT_EQ(u"", FormatTranslatedMessage("MessageBox", nullptr, u"x"));
 }
@@ -72,8 +70,7 @@ TEST_F(FormattedMessageTest, IntegersAreDecimalWithoutGroupingInAnyLocale) {
     } catch (const std::runtime_error&) {
         // The locale is not installed: the test still checks the C locale.
     }
-    EXPECT_EQ(u"1234567 characters",
-              FormatTranslatedMessageInt("MessageBox", "%1% characters", 1234567));
+    EXPECT_EQ(u"1234567 characters", FormatTranslatedMessageInt("MessageBox", "%1% characters", 1234567));
     EXPECT_EQ(u"-42", FormatTranslatedMessageInt("MessageBox", "%1%", -42));
     std::locale::global(previous);
 }

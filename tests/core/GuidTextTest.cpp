@@ -42,9 +42,9 @@ TEST(GuidText, BlankTextGivesANewGuidEachTime) {
 }
 
 TEST(GuidText, OtherTextGivesTheNilGuid) {
-    for (const char* bad : {"x", "0123ABCD-00EF-4A5B-8C0D-001122AABBFF",
-                            "{0123ABCD-00EF-4A5B-8C0D-001122AABBF}", "{0123ABCD-00EF-4A5B-8C0D-001122AABBFG}",
-                            "{0123ABCD+00EF-4A5B-8C0D-001122AABBFF}", " {0123ABCD-00EF-4A5B-8C0D-001122AABBFF}",
-                            "{0123ABCD-00EF-4A5B-8C0D-001122AABBFF}x"})
+    for (const char* bad :
+         {"x", "0123ABCD-00EF-4A5B-8C0D-001122AABBFF", "{0123ABCD-00EF-4A5B-8C0D-001122AABBF}",
+          "{0123ABCD-00EF-4A5B-8C0D-001122AABBFG}", "{0123ABCD+00EF-4A5B-8C0D-001122AABBFF}",
+          " {0123ABCD-00EF-4A5B-8C0D-001122AABBFF}", "{0123ABCD-00EF-4A5B-8C0D-001122AABBFF}x"})
         EXPECT_TRUE(StringToGuid(bad).IsNil()) << bad;
 }

@@ -21,12 +21,15 @@ TEST(OpenSslLocks, CryptoWorksFromSeveralThreadsBetweenSetupAndCleanup) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < 300; ++i) {
                 std::string plain = "rate " + std::to_string(t * 1000 + i);
-                if (DecryptString(EncryptString(plain, "pw"), "pw") != plain) ++failures;
-                if (Md5Hex("abc") != "900150983cd24fb0d6963f7d28e17f72") ++failures;
+                if (DecryptString(EncryptString(plain, "pw"), "pw") != plain)
+                    ++failures;
+                if (Md5Hex("abc") != "900150983cd24fb0d6963f7d28e17f72")
+                    ++failures;
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     CleanupOpenSslLocks();
     EXPECT_EQ(0, failures.load());
 }

@@ -28,8 +28,10 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
         SetScramblingKey({});
     }
@@ -49,7 +51,8 @@ protected:
     // The attribute as the file on disk holds it.
     std::string FileAttribute(const char* name) const {
         xmlDocPtr doc = nullptr;
-        if (!LoadXmlFile(Options::FilePath(), nullptr, doc)) return "<no file>";
+        if (!LoadXmlFile(Options::FilePath(), nullptr, doc))
+            return "<no file>";
         std::string value = GetXmlStringAttribute(SelectSingleNode(doc, "/kestrelmonde/options"), name);
         FreeXmlDoc(doc);
         return value;
@@ -89,7 +92,7 @@ TEST_F(OptionsTest, WithoutFileOrLegacySettingsTheDefaultsApply) {
                         "ProxyRequiresAuth=\"false\" RememberPassword=\"true\" UserLogin=\"\" "
                         "UserPassword=\"\"/>"))
         << text;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, stat(Options::FilePath().c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 }
@@ -97,7 +100,8 @@ TEST_F(OptionsTest, WithoutFileOrLegacySettingsTheDefaultsApply) {
 TEST_F(OptionsTest, EveryAttributeSurvivesSaveAndLoad) {
     for (bool withStore : {false, true}) {
         std::optional<MemorySecretStore> store;
-        if (withStore) store.emplace();
+        if (withStore)
+            store.emplace();
         std::filesystem::remove(Options::FilePath());
         {
             Options options;
@@ -152,20 +156,26 @@ TEST_F(OptionsTest, EveryAttributeSurvivesSaveAndLoad) {
 
 TEST_F(OptionsTest, LegacySettingsAreReadOnceWhenTheOptionsElementIsMissing) {
     std::string longValue(5000, 'x');
-    WriteLegacy("; written by an older version\n"
-                "[Other]\nWebServiceURL=https://wrong.example.org/\n"
-                "[kestrelmonde]\n"
-                "WebServiceURL = https://legacy.example.org/KWS/KWS.asmx \n"
-                "ProxyAddress=\"10.0.0.1\"\n"
-                "ProxyPort=8080\n"
-                "UseProxyServer=2\n"
-                "ProxyPassword=" + ScramblePassword("proxy-pw") + "\n"
-                "ProxyLogin=" + longValue + "\n"
-                "ProxyType=SOCKS4\n"
-                "ProxyRequiresAuth=0\n"
-                "RememberPassword=1\n"
-                "UserLogin=bob\n"
-                "UserPassword=" + ScramblePassword("bob-pw") + "\n");
+    WriteLegacy(
+        "; written by an older version\n"
+        "[Other]\nWebServiceURL=https://wrong.example.org/\n"
+        "[kestrelmonde]\n"
+        "WebServiceURL = https://legacy.example.org/KWS/KWS.asmx \n"
+        "ProxyAddress=\"10.0.0.1\"\n"
+        "ProxyPort=8080\n"
+        "UseProxyServer=2\n"
+        "ProxyPassword=" +
+        ScramblePassword("proxy-pw") +
+        "\n"
+        "ProxyLogin=" +
+        longValue +
+        "\n"
+        "ProxyType=SOCKS4\n"
+        "ProxyRequiresAuth=0\n"
+        "RememberPassword=1\n"
+        "UserLogin=bob\n"
+        "UserPassword=" +
+        ScramblePassword("bob-pw") + "\n");
     {
         Options options;
         ASSERT_TRUE(options.Load());
@@ -193,8 +203,10 @@ TEST_F(OptionsTest, LegacySettingsAreReadOnceWhenTheOptionsElementIsMissing) {
 }
 
 TEST_F(OptionsTest, DamagedOrAmbiguousFilesLeadToTheMigration) {
-    WriteLegacy("[Kestrelmonde]\nLanguage=Deutsch\nProxyPassword=abc\nRememberPassword=0\n"
-                "UserLogin=carl\nUserPassword=" + ScramblePassword("pw") + "\n");
+    WriteLegacy(
+        "[Kestrelmonde]\nLanguage=Deutsch\nProxyPassword=abc\nRememberPassword=0\n"
+        "UserLogin=carl\nUserPassword=" +
+        ScramblePassword("pw") + "\n");
     for (const char* xml : {"", "<kestrelmonde><options", "\x1f\x8b garbage",
                             "<kestrelmonde><options Language='X'/><options/></kestrelmonde>",
                             "<other><options Language='X'/></other>"}) {
@@ -226,10 +238,10 @@ TEST_F(OptionsTest, LoadFailsOnlyWithoutADataFolder) {
 }
 
 TEST_F(OptionsTest, ScrambledPasswordInTheFileMovesIntoTheSecretStore) {
-    WriteOptionsFile("<?xml version='1.0'?><kestrelmonde><options WebServiceURL='https://a/KWS/KWS.asmx' "
-                     "RememberPassword='true' UserLogin='dora' UserPassword='" +
-                     ScramblePassword("dora-pw") + "' ProxyPassword='" + ScramblePassword("px") +
-                     "'/></kestrelmonde>");
+    WriteOptionsFile(
+        "<?xml version='1.0'?><kestrelmonde><options WebServiceURL='https://a/KWS/KWS.asmx' "
+        "RememberPassword='true' UserLogin='dora' UserPassword='" +
+        ScramblePassword("dora-pw") + "' ProxyPassword='" + ScramblePassword("px") + "'/></kestrelmonde>");
     MemorySecretStore store;
     {
         Options options;
@@ -262,7 +274,7 @@ TEST_F(OptionsTest, WithoutAnsweringSecretServiceThePasswordStaysScrambled) {
     EXPECT_EQ("erin-pw", UnscramblePassword(scrambled));
     SetScramblingKey({});
     EXPECT_NE(ScramblePassword("erin-pw"), scrambled);  // the setting's key was used
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(0, stat(Options::FilePath().c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
@@ -313,14 +325,15 @@ TEST_F(OptionsTest, FlagsReadAnyCaseOfTrueOrOne) {
 }
 
 TEST(PasswordScrambling, RoundTripsAndRejectsDamagedText) {
-    for (const std::string& p : std::vector<std::string>{"", "a", "pässwörd", std::string(60, 'z'),
-                                                         std::string("nul\0inside", 10)})
+    for (const std::string& p :
+         std::vector<std::string>{"", "a", "pässwörd", std::string(60, 'z'), std::string("nul\0inside", 10)})
         EXPECT_EQ(p, UnscramblePassword(ScramblePassword(p)));
     EXPECT_EQ(2 * std::string("pässwörd").size(), ScramblePassword("pässwörd").size());
     std::string s = ScramblePassword("secret");
     EXPECT_EQ(std::string::npos, s.find_first_not_of("0123456789abcdef"));
     std::string upper = s;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ("secret", UnscramblePassword(upper));
     EXPECT_EQ("", UnscramblePassword(s.substr(1)));
     EXPECT_EQ("", UnscramblePassword("g" + s.substr(1)));
@@ -352,7 +365,8 @@ TEST_F(OptionsTest, ReadersOnOtherThreadsSurviveReloads) {
         options.SetProxyPassword("p" + std::to_string(i));
         options.SetAttribute("ProxyType", i % 2 ? "HTTP" : "SOCKS5");
     }
-    while (reads < 10) std::this_thread::yield();
+    while (reads < 10)
+        std::this_thread::yield();
     stop = true;
     reader.join();
 }

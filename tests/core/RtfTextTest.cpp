@@ -16,18 +16,17 @@
 namespace km {
 namespace {
 
-RtfDocument TwoLineDocument()
-{
+RtfDocument TwoLineDocument() {
     RtfDocument doc;
     doc.paragraphs.resize(2);
-    doc.paragraphs[0].runs = {{u"Z\u00FCrich", true, false, false}, {u" \u2013 ", false, false, false},
+    doc.paragraphs[0].runs = {{u"Z\u00FCrich", true, false, false},
+                              {u" \u2013 ", false, false, false},
                               {u"\u6771\u4EAC", false, true, true}};
     doc.paragraphs[1].runs = {{u"tab\there, break\nthere {braces} \\ back\U0001F600", false, false, false}};
     return doc;
 }
 
-bool SameRuns(const RtfDocument& a, const RtfDocument& b)
-{
+bool SameRuns(const RtfDocument& a, const RtfDocument& b) {
     if (a.paragraphs.size() != b.paragraphs.size())
         return false;
     for (size_t p = 0; p < a.paragraphs.size(); ++p) {
@@ -44,8 +43,7 @@ bool SameRuns(const RtfDocument& a, const RtfDocument& b)
     return true;
 }
 
-TEST(RtfText, OwnDocumentsRoundTripInSevenBitAscii)
-{
+TEST(RtfText, OwnDocumentsRoundTripInSevenBitAscii) {
     const RtfDocument doc = TwoLineDocument();
     const std::string rtf = WriteRtf(doc);
     EXPECT_TRUE(LooksLikeRtf(rtf));
@@ -56,17 +54,17 @@ TEST(RtfText, OwnDocumentsRoundTripInSevenBitAscii)
               u"Z\u00FCrich \u2013 \u6771\u4EAC\r\ntab\there, break\nthere {braces} \\ back\U0001F600");
 }
 
-TEST(RtfText, LibreOfficeReadsTheSameText)
-{
+TEST(RtfText, LibreOfficeReadsTheSameText) {
     if (std::system("command -v soffice > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "soffice (package libreoffice-writer-nogui) is not installed";
     RtfDocument doc;
     doc.paragraphs.resize(2);
-    doc.paragraphs[0].runs = {{u"Z\u00FCrich \u2013 ", true, false, false}, {u"\u6771\u4EAC", false, true, false}};
+    doc.paragraphs[0].runs = {{u"Z\u00FCrich \u2013 ", true, false, false},
+                              {u"\u6771\u4EAC", false, true, false}};
     doc.paragraphs[1].runs = {{u"second line", false, false, true}};
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("km-rtf-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("km-rtf-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "story.rtf", std::ios::binary);
@@ -89,8 +87,7 @@ TEST(RtfText, LibreOfficeReadsTheSameText)
     EXPECT_EQ(text, WideToUtf8(u"Z\u00FCrich \u2013 \u6771\u4EAC\nsecond line"));
 }
 
-TEST(RtfText, OtherWritersKeepTheirTextAndLoseWhatIsNotShown)
-{
+TEST(RtfText, OtherWritersKeepTheirTextAndLoseWhatIsNotShown) {
     const std::string rtf =
         "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
         "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
@@ -107,8 +104,7 @@ TEST(RtfText, OtherWritersKeepTheirTextAndLoseWhatIsNotShown)
     EXPECT_TRUE(doc.paragraphs[0].runs[5].underline);
 }
 
-TEST(RtfText, HostileInputLoadsAsTextWithoutHarm)
-{
+TEST(RtfText, HostileInputLoadsAsTextWithoutHarm) {
     struct Case {
         const char* name;
         std::string rtf;

@@ -51,11 +51,15 @@ TEST(TextEncoding, InvalidUtf8BecomesReplacementCharacters) {
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"invalid byte", "\xFF", u"\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.out, Utf8ToWide(c.in)) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, Utf8ToWide(c.in)) << c.name;
 }
 
 TEST(TextEncoding, UnpairedSurrogatesBecomeReplacementCharacters) {
-    EXPECT_EQ("a\xEF\xBF\xBD" "b", WideToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}));
+    EXPECT_EQ(
+        "a\xEF\xBF\xBD"
+        "b",
+        WideToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}));
     EXPECT_EQ("\xEF\xBF\xBD", WideToUtf8(std::u16string{char16_t(0xDC00)}));
     EXPECT_EQ("\xEF\xBF\xBD", WideToUtf8(std::u16string{char16_t(0xD83D)}));
 }
@@ -65,7 +69,8 @@ TEST(TextEncoding, EveryCharacterOfTheCodePageRoundTrips) {
     for (int b = 1; b < 256; ++b) {
         std::string ansi(1, static_cast<char>(b));
         std::string utf8 = AnsiToUtf8(ansi);
-        if (utf8 == "\xEF\xBF\xBD") continue;  // a byte the code page leaves undefined
+        if (utf8 == "\xEF\xBF\xBD")
+            continue;  // a byte the code page leaves undefined
         EXPECT_EQ(ansi, Utf8ToAnsi(utf8)) << "byte " << b;
     }
     EXPECT_EQ("\xE2\x82\xAC", AnsiToUtf8("\x80"));  // the euro sign of windows-1252
@@ -73,11 +78,12 @@ TEST(TextEncoding, EveryCharacterOfTheCodePageRoundTrips) {
 }
 
 TEST(TextEncoding, CharactersOutsideTheCodePageBecomeTheDefaultCharacter) {
-    EXPECT_EQ("a?b", Utf8ToAnsi("a\xE4\xB8\x80" "b"));            // CJK
-    EXPECT_EQ("?", Utf8ToAnsi("\xF0\x9F\x98\x80"));               // one pair, one '?'
-    EXPECT_EQ("x?", Utf8ToAnsi("x\xE2\x82"));                     // broken UTF-8
+    EXPECT_EQ("a?b", Utf8ToAnsi("a\xE4\xB8\x80"
+                                "b"));                             // CJK
+    EXPECT_EQ("?", Utf8ToAnsi("\xF0\x9F\x98\x80"));                // one pair, one '?'
+    EXPECT_EQ("x?", Utf8ToAnsi("x\xE2\x82"));                      // broken UTF-8
     EXPECT_EQ("?", WideToAnsi(std::u16string{char16_t(0xDC00)}));  // lone surrogate
-    EXPECT_EQ("\xEF\xBF\xBD", AnsiToUtf8("\x81"));  // undefined in windows-1252
+    EXPECT_EQ("\xEF\xBF\xBD", AnsiToUtf8("\x81"));                 // undefined in windows-1252
 }
 
 TEST(TextEncoding, CodePageSettingSwitchesAndRejectsUnknownNames) {
@@ -134,13 +140,8 @@ TEST(TextEncoding, HexToBytes) {
         std::string bytes;  // the leading bytes of the buffer afterwards
     };
     const Case cases[] = {
-        {"0a1B", 2, "\x0a\x1b"},
-        {"0a1", 1, "\x0a"},
-        {"", 0, ""},
-        {"zz", -1, ""},
-        {"0aZZ", -1, "\x0a"},
-        {"FFff", 2, "\xff\xff"},
-        {" a+b", 2, "\x0a\x0b"},  // blanks and signs as the standard scan takes them
+        {"0a1B", 2, "\x0a\x1b"}, {"0a1", 1, "\x0a"},      {"", 0, ""}, {"zz", -1, ""}, {"0aZZ", -1, "\x0a"},
+        {"FFff", 2, "\xff\xff"}, {" a+b", 2, "\x0a\x0b"},  // blanks and signs as the standard scan takes them
     };
     for (const auto& c : cases) {
         std::string buffer = c.text;

@@ -33,13 +33,12 @@ std::string Unhex(std::string hex) {
 }
 
 // AES-128 through the openssl command line, without padding.
-std::string OpensslEnc(const test::TempDir& dir, const std::string& cipher,
-                       const std::string& keyHex, const std::string& ivHex,
-                       const std::string& input) {
+std::string OpensslEnc(const test::TempDir& dir, const std::string& cipher, const std::string& keyHex,
+                       const std::string& ivHex, const std::string& input) {
     test::WriteBytes(dir.File("in"), input);
     std::string command = "openssl enc -" + cipher + " -nopad -K " + keyHex +
-                          (ivHex.empty() ? "" : " -iv " + ivHex) + " -in '" + dir.File("in") +
-                          "' -out '" + dir.File("out") + "'";
+                          (ivHex.empty() ? "" : " -iv " + ivHex) + " -in '" + dir.File("in") + "' -out '" +
+                          dir.File("out") + "'";
     bool ok = false;
     test::RunCommand(command, &ok);
     EXPECT_TRUE(ok) << command;
@@ -49,24 +48,23 @@ std::string OpensslEnc(const test::TempDir& dir, const std::string& cipher,
 // The format's chaining built from plain ECB and CBC of the command line.
 std::string ReferenceCiphertext(const test::TempDir& dir, const std::string& keyHex,
                                 const std::string& plain) {
-    auto ecb = [&](const std::string& block) {
-        return OpensslEnc(dir, "aes-128-ecb", keyHex, "", block);
-    };
+    auto ecb = [&](const std::string& block) { return OpensslEnc(dir, "aes-128-ecb", keyHex, "", block); };
     std::string iv(reinterpret_cast<const char*>(kFixedIv.data()), 16);
     const size_t n = plain.size();
     std::string out = ecb(iv);
     if (n < 16) {
         std::string w = out;
-        for (size_t i = 0; i < n; ++i) w += char(plain[i] ^ iv[i]);
+        for (size_t i = 0; i < n; ++i)
+            w += char(plain[i] ^ iv[i]);
         return w.substr(0, n) + ecb(w.substr(n, 16));
     }
     const size_t k = n / 16, r = n % 16;
-    std::string chained =
-        OpensslEnc(dir, "aes-128-cbc", keyHex, Hex(iv), plain.substr(0, 16 * k));
+    std::string chained = OpensslEnc(dir, "aes-128-cbc", keyHex, Hex(iv), plain.substr(0, 16 * k));
     out += chained.substr(0, 16 * (k - 1));
     std::string last = chained.substr(16 * (k - 1), 16);
     std::string w = last;
-    for (size_t i = 0; i < r; ++i) w += char(plain[16 * k + i] ^ last[i]);
+    for (size_t i = 0; i < r; ++i)
+        w += char(plain[16 * k + i] ^ last[i]);
     return out + w.substr(0, r) + ecb(w.substr(r, 16));
 }
 
@@ -91,7 +89,8 @@ TEST(TextEncryption, RoundTripsEveryLengthWithRandomVectors) {
         ASSERT_EQ(2 * n + 32, cipher.size());
         EXPECT_EQ(plain, DecryptString(cipher, "secret")) << n;
         // Upper-case digits, as another client might write them, read the same.
-        for (char& c : cipher) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : cipher)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(plain, DecryptString(cipher, "secret")) << n;
     }
 }
@@ -111,7 +110,8 @@ TEST(TextEncryption, ThirtyTwoHexDigitsAreTheKeyItself) {
     FixedIv fixed;
     const std::string key = "00112233445566778899aabbccddeeff";
     std::string upper = key;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     const std::string plain = "125.50";
     const std::string direct = EncryptString(plain, key);
     EXPECT_EQ(direct, EncryptString(plain, upper));
@@ -144,7 +144,8 @@ TEST(TextEncryption, VectorIsFreshAndNeverHoldsZero) {
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         EVP_DecryptUpdate(ctx, iv, &len, reinterpret_cast<const uint8_t*>(first.data()), 16);
         ASSERT_EQ(16, len);
-        for (int b = 0; b < 16; ++b) ASSERT_NE(0, iv[b]) << "draw " << i;
+        for (int b = 0; b < 16; ++b)
+            ASSERT_NE(0, iv[b]) << "draw " << i;
         seen.insert(first);
     }
     EVP_CIPHER_CTX_free(ctx);
@@ -153,10 +154,9 @@ TEST(TextEncryption, VectorIsFreshAndNeverHoldsZero) {
 
 TEST(TextEncryption, DecryptRejectsMalformedText) {
     const std::string good = EncryptString("1234.5678 per hour", "p");
-    for (std::string bad : {std::string(), std::string(30, 'a'), good.substr(0, 31),
-                            good + "0", "zz" + good.substr(2), good.substr(0, 40) + " " +
-                                                                  good.substr(41),
-                            std::string("-0") + good.substr(2)}) {
+    for (std::string bad :
+         {std::string(), std::string(30, 'a'), good.substr(0, 31), good + "0", "zz" + good.substr(2),
+          good.substr(0, 40) + " " + good.substr(41), std::string("-0") + good.substr(2)}) {
         EXPECT_EQ("", DecryptString(bad, "p")) << bad;
     }
     // Exactly one block is the empty text.

@@ -114,8 +114,9 @@ TEST_F(TranslatorTest, LanguageNamesCannotLeaveTheLanguageFolder) {
     test::WriteBytes(dir_.File("Outside.xml"), entry);
     std::filesystem::create_directory(languages_ + "/sub");
     WriteLanguage("sub/Inner.xml", entry);
-    for (const std::string& language : std::vector<std::string>{"../Outside", "..", "sub/Inner", "sub\\Inner", dir_.File("Outside"), "a..b",
-          std::string("Deutsch\0/x", 10)}) {
+    for (const std::string& language :
+         std::vector<std::string>{"../Outside", "..", "sub/Inner", "sub\\Inner", dir_.File("Outside"), "a..b",
+                                  std::string("Deutsch\0/x", 10)}) {
         Translator::ResetForTests();
         EXPECT_FALSE(Translator::Init(language)) << language;
         EXPECT_EQ(u"Save", Translator::Translate("Common", "Save")) << language;
@@ -123,8 +124,8 @@ TEST_F(TranslatorTest, LanguageNamesCannotLeaveTheLanguageFolder) {
 }
 
 TEST_F(TranslatorTest, ListLanguagesIsSortedAndMatchesXmlInAnyCase) {
-    for (const char* file : {"Zulu.xml", "deutsch.XML", "Français.Xml", "Alpha.xml", "notes.txt",
-                             "Beta.xml.bak"})
+    for (const char* file :
+         {"Zulu.xml", "deutsch.XML", "Français.Xml", "Alpha.xml", "notes.txt", "Beta.xml.bak"})
         WriteLanguage(file, "<kestrelmonde/>");
     std::filesystem::create_directory(languages_ + "/Folder.xml");
     std::vector<std::string> names = {"stale"};

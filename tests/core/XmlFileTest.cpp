@@ -41,7 +41,9 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // Runs a shell command; true when it succeeded.
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 const std::string kSample =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -63,19 +65,22 @@ std::string Dump(xmlDocPtr doc) {
 
 size_t FilesIn(const std::string& folder) {
     size_t n = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
     return n;
 }
 
 }  // namespace
 
 TEST(XmlFile, AttributesAsTextAndFlags) {
-    Doc d("<e t1='true' t2='TRUE' t3='True' one='1' yes='yes' zero='0' empty='' "
-          "pad=' true' text='Caf\xC3\xA9'/>");
+    Doc d(
+        "<e t1='true' t2='TRUE' t3='True' one='1' yes='yes' zero='0' empty='' "
+        "pad=' true' text='Caf\xC3\xA9'/>");
     xmlNodePtr e = d.Root();
     EXPECT_EQ("Caf\xC3\xA9", GetXmlStringAttribute(e, "text"));
     EXPECT_EQ("", GetXmlStringAttribute(e, "missing"));
-    for (const char* name : {"t1", "t2", "t3", "one"}) EXPECT_TRUE(GetXmlBoolAttribute(e, name)) << name;
+    for (const char* name : {"t1", "t2", "t3", "one"})
+        EXPECT_TRUE(GetXmlBoolAttribute(e, name)) << name;
     for (const char* name : {"yes", "zero", "empty", "pad", "missing"})
         EXPECT_FALSE(GetXmlBoolAttribute(e, name)) << name;
 }
@@ -95,10 +100,10 @@ TEST(XmlFile, SelectSingleNodeNeedsExactlyOneNode) {
     ASSERT_NE(nullptr, options);
     EXPECT_EQ("Deutsch", GetXmlStringAttribute(options, "Language"));
     EXPECT_NE(nullptr, SelectSingleNode(d.doc, "//m[@n='2']"));
-    EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "//m"));             // two matches
+    EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "//m"));              // two matches
     EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "/kestrelmonde/x"));  // none
     EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "count(//m)"));       // not a node set
-    EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "//m[")) ;            // broken expression
+    EXPECT_EQ(nullptr, SelectSingleNode(d.doc, "//m["));             // broken expression
     EXPECT_EQ(nullptr, SelectSingleNode(nullptr, "/"));
 }
 
@@ -109,8 +114,10 @@ TEST(XmlFile, PlainAndCompressedSavesLoadToTheSameTree) {
         std::string path = dir.File(compress ? "p.kstz" : "p.kstt");
         ASSERT_TRUE(SaveXmlFile(d.doc, nullptr, path, compress));
         std::string bytes = ReadBytes(path);
-        if (compress) EXPECT_EQ("\x1F\x8B", bytes.substr(0, 2));
-        else EXPECT_EQ(0u, bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0));
+        if (compress)
+            EXPECT_EQ("\x1F\x8B", bytes.substr(0, 2));
+        else
+            EXPECT_EQ(0u, bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0));
         xmlDocPtr loaded = nullptr;
         ASSERT_TRUE(LoadXmlFile(path, nullptr, loaded));
         EXPECT_EQ(Dump(d.doc), Dump(loaded));
@@ -135,7 +142,8 @@ TEST(XmlFile, SavedFilesPassTheStandardTools) {
 TEST(XmlFile, LoadsGzipFilesOfTheGzipCommandAtAnyLevel) {
     TempDir dir;
     std::string text = kSample;
-    for (int i = 0; i < 500; ++i) text.insert(text.size() - 16, "<m n=\"" + std::to_string(i) + "\"/>");
+    for (int i = 0; i < 500; ++i)
+        text.insert(text.size() - 16, "<m n=\"" + std::to_string(i) + "\"/>");
     for (const char* level : {"-1", "-9"}) {
         std::string plain = dir.File(std::string("g") + level + ".xml");
         WriteBytes(plain, text);
@@ -193,7 +201,8 @@ TEST(XmlFile, InflateEndsWhenOutputIsAnExactMultipleOfTheInput) {
     for (int pad = 0; pad < 5000; ++pad) {
         text = "<a>" + std::string(static_cast<size_t>(pad), 'x') + "</a>";
         ASSERT_TRUE(DeflateGzip(text, gz));
-        if (text.size() > gz.size() && text.size() % gz.size() == 0) break;
+        if (text.size() > gz.size() && text.size() % gz.size() == 0)
+            break;
     }
     ASSERT_EQ(0u, text.size() % gz.size());
     std::string out;
@@ -225,7 +234,8 @@ TEST(XmlFile, EntityExpansionBombDoesNotBlowUp) {
     for (int i = 1; i < 10; ++i) {
         std::string prev = "&a" + std::to_string(i - 1) + ";";
         bomb += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) bomb += prev;
+        for (int k = 0; k < 10; ++k)
+            bomb += prev;
         bomb += "\">";
     }
     bomb += "]><r v=\"&a9;\">&a9;</r>";
@@ -287,7 +297,8 @@ TEST(XmlFile, SaveFailingMidwayKeepsTheOldFileAndLeavesNoTemporary) {
     WriteBytes(path, "old content");
     for (int children : {10, 300, 20000}) {
         std::string text = "<kestrelmonde>";
-        for (int i = 0; i < children; ++i) text += "<m n=\"" + std::to_string(i) + "\"/>";
+        for (int i = 0; i < children; ++i)
+            text += "<m n=\"" + std::to_string(i) + "\"/>";
         Doc d(text + "</kestrelmonde>");
         const size_t size = Dump(d.doc).size();
         {

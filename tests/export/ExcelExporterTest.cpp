@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <csignal>
-#include <sys/resource.h>
 
 namespace km {
 namespace {
 
 using namespace test;
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 // Records the server's calls and offers a picture on the clipboard.
 class ExcelExporterTest : public ::testing::Test, public ClipboardImageSource {
@@ -119,7 +121,8 @@ TEST_F(ExcelExporterTest, CallLogOfASmallGrid) {
         "129 Range.Interior get ()",
         "99 Interior.Color put (long 15066597)",
         "1925 Workbook.SaveAs call (\"" + folder.File("s.xlsx") +
-            "\", missing, missing, missing, missing, missing, long 0, missing, missing, missing, missing, missing)",
+            "\", missing, missing, missing, missing, missing, long 0, missing, missing, missing, missing, "
+            "missing)",
         "302 Application.Quit call ()",
     };
     EXPECT_EQ(CallsFrom(body.front()), body);
@@ -129,12 +132,14 @@ TEST_F(ExcelExporterTest, SubtitleMovesTheGridDownAndOnlyNumberLikeTextsSkipTheT
     TempFolder folder;
     const std::u16string texts[] = {u"12", u"45%", u"1,5", u"-3", u"", u"0012a", u"=A1", u"-fix", u"@x"};
     std::vector<ExportCell> row;
-    for (const auto& text : texts) row.push_back(ExportCell{text});
+    for (const auto& text : texts)
+        row.push_back(ExportCell{text});
     ExcelExporter writer;
     ASSERT_TRUE(writer.ExportGrid(TableGrid({row}), Wide(folder.File("s.xlsx")), u"S", u"Filter", u"T"));
     std::vector<std::string> formats;
     for (size_t i = 1; i < log.calls.size(); ++i)
-        if (log.calls[i] == "193 Range.NumberFormat put (\"@\")") formats.push_back(log.calls[i - 1]);
+        if (log.calls[i] == "193 Range.NumberFormat put (\"@\")")
+            formats.push_back(log.calls[i - 1]);
     const std::vector<std::string> expected{
         "197 Worksheet.Range get (\"A1:A2\", missing)", "197 Worksheet.Range get (\"F4:F4\", missing)",
         "197 Worksheet.Range get (\"G4:G4\", missing)", "197 Worksheet.Range get (\"H4:H4\", missing)",
@@ -162,9 +167,11 @@ TEST_F(ExcelExporterTest, PaletteTakesFiftySixColoursInOrderOfFirstUse) {
 }
 
 TEST(ExcelExporterLetters, NextColumnLetters) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"A", "B"}, {"Y", "Z"}, {"Z", "AA"}, {"AA", "AB"}, {"AZ", "BA"}, {"ZY", "ZZ"}, {"ZZ", "AAA"}, {"AZZ", "BAA"}};
-    for (const auto& [from, to] : cases) EXPECT_EQ(ExcelExporter::NextColumnLetters(from), to) << from;
+    const std::pair<const char*, const char*> cases[] = {{"A", "B"},    {"Y", "Z"},    {"Z", "AA"},
+                                                         {"AA", "AB"},  {"AZ", "BA"},  {"ZY", "ZZ"},
+                                                         {"ZZ", "AAA"}, {"AZZ", "BAA"}};
+    for (const auto& [from, to] : cases)
+        EXPECT_EQ(ExcelExporter::NextColumnLetters(from), to) << from;
 }
 
 TEST_F(ExcelExporterTest, ExtensionFollowsTheServersVersionAndAMissingServerWritesNothing) {
@@ -184,7 +191,8 @@ TEST_F(ExcelExporterTest, RefusedSheetNameOrFullDiskLeavesTheOldFile) {
     TempFolder folder;
     const std::string path = folder.File("old.xlsx");
     WriteFile(path, "the old export");
-    for (const char16_t* name : {u"Resources/Budget", u"", u"A name much longer than thirty-one letters", u"[x]"}) {
+    for (const char16_t* name :
+         {u"Resources/Budget", u"", u"A name much longer than thirty-one letters", u"[x]"}) {
         ExcelExporter writer;
         EXPECT_THROW(writer.ExportGrid(SampleGrid(), Wide(path), name, u"", u"T"), AutomationException);
         EXPECT_TRUE(ReadFile(path) == "the old export");
@@ -213,9 +221,9 @@ TEST_F(ExcelExporterTest, ChartIsPastedAtA4) {
     EXPECT_EQ(chart.copies, 1);
     EXPECT_EQ(progress.upper, 6);
     EXPECT_EQ(progress.steps, 6);
-    const std::vector<std::string> tail{
-        "197 Worksheet.Range get (\"A4\", missing)", "304 Range.Activate call ()",
-        "211 Worksheet.Paste call (missing, missing)"};
+    const std::vector<std::string> tail{"197 Worksheet.Range get (\"A4\", missing)",
+                                        "304 Range.Activate call ()",
+                                        "211 Worksheet.Paste call (missing, missing)"};
     const std::vector<std::string> calls = CallsFrom(tail[0]);
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3), tail);
@@ -263,7 +271,8 @@ TEST_F(ExcelExporterTest, LibreOfficeReadsTheGridAndChartBack) {
               "12.5,bell,\n");
     const std::string chart = folder.File("Chart.xlsx");
     SampleChart source(TinyPng());
-    ASSERT_TRUE(writer.ExportChart(source, Wide(chart), u"Scope Chart", u"Work Type: Development", u"=A -> B"));
+    ASSERT_TRUE(
+        writer.ExportChart(source, Wide(chart), u"Scope Chart", u"Work Type: Development", u"=A -> B"));
     EXPECT_EQ(SofficeCsv(chart, folder.Path()), "=A -> B\nWork Type: Development\n");
 }
 

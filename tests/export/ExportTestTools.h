@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace km::test {
@@ -26,7 +26,8 @@ public:
         std::vector<std::vector<ExportCell>> rows;
         for (const auto& line : texts) {
             rows.emplace_back();
-            for (const auto& text : line) rows.back().push_back(ExportCell{text});
+            for (const auto& text : line)
+                rows.back().push_back(ExportCell{text});
         }
         return TableGrid(std::move(rows));
     }
@@ -57,29 +58,36 @@ struct RecordedProgress : ExportProgress {
 // A valid 2 x 2 PNG.
 inline std::vector<unsigned char> TinyPng() {
     static const unsigned char bytes[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a,
-        0x73, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0,
-        0x1f, 0x08, 0x18, 0x18, 0xfe, 0x03, 0x00, 0x1f, 0xea, 0x04, 0xfc, 0x88, 0xae, 0x6d, 0xc9, 0x00,
-        0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd,
+        0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+        0xcf, 0xc0, 0xf0, 0x1f, 0x08, 0x18, 0x18, 0xfe, 0x03, 0x00, 0x1f, 0xea, 0x04, 0xfc, 0x88,
+        0xae, 0x6d, 0xc9, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     return {std::begin(bytes), std::end(bytes)};
 }
 
 inline std::string RunCommand(const std::string& command, int* status = nullptr) {
     std::string output;
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return output;
+    if (!pipe)
+        return output;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
     const int rc = pclose(pipe);
-    if (status) *status = rc;
+    if (status)
+        *status = rc;
     return output;
 }
 
-inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
+inline std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
 
-inline std::string ZipListing(const std::string& path) { return RunCommand("unzip -l " + Quote(path)); }
+inline std::string ZipListing(const std::string& path) {
+    return RunCommand("unzip -l " + Quote(path));
+}
 inline std::string ZipEntry(const std::string& path, const std::string& entry) {
     return RunCommand("unzip -p " + Quote(path) + " " + Quote(entry));
 }
@@ -87,7 +95,8 @@ inline std::string ZipEntry(const std::string& path, const std::string& entry) {
 inline std::vector<std::string> ZipNames(const std::string& path) {
     std::vector<std::string> names;
     std::istringstream lines(RunCommand("unzip -Z1 " + Quote(path)));
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line);
     return names;
 }
 inline bool XmlLintAccepts(const std::string& xml, const std::string& folder) {
@@ -98,14 +107,18 @@ inline bool XmlLintAccepts(const std::string& xml, const std::string& folder) {
     return status == 0;
 }
 
-inline bool HaveSoffice() { return !RunCommand("command -v soffice").empty(); }
+inline bool HaveSoffice() {
+    return !RunCommand("command -v soffice").empty();
+}
 
 // LibreOffice reads the file and writes its first sheet as UTF-8 CSV.
 inline std::string SofficeCsv(const std::string& file, const std::string& folder) {
     const std::string out = folder + "/csv";
     std::filesystem::create_directories(out);
-    RunCommand("soffice -env:UserInstallation=file://" + folder + "/lo-profile --headless --convert-to "
-               "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + Quote(out) + " " + Quote(file));
+    RunCommand("soffice -env:UserInstallation=file://" + folder +
+               "/lo-profile --headless --convert-to "
+               "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+               Quote(out) + " " + Quote(file));
     const std::string csv = out + "/" + std::filesystem::path(file).stem().string() + ".csv";
     std::ifstream in(csv, std::ios::binary);
     std::stringstream text;
@@ -113,8 +126,9 @@ inline std::string SofficeCsv(const std::string& file, const std::string& folder
     return text.str();
 }
 
-#define KM_REQUIRE_SOFFICE() \
-    if (!::km::test::HaveSoffice()) GTEST_SKIP() << "soffice (package libreoffice-calc-nogui) is not installed"
+#define KM_REQUIRE_SOFFICE()        \
+    if (!::km::test::HaveSoffice()) \
+    GTEST_SKIP() << "soffice (package libreoffice-calc-nogui) is not installed"
 
 // A fresh folder for one test.
 class TempFolder {
@@ -153,10 +167,12 @@ inline std::map<std::string, std::string> SofficeCsvs(const std::vector<std::str
                                                       const std::string& folder, const std::string& outName) {
     const std::string out = folder + "/" + outName;
     std::filesystem::create_directories(out);
-    std::string command = "soffice -env:UserInstallation=file://" + folder +
-                          "/lo-profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
-                          Quote(out);
-    for (const std::string& file : files) command += " " + Quote(file);
+    std::string command =
+        "soffice -env:UserInstallation=file://" + folder +
+        "/lo-profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+        Quote(out);
+    for (const std::string& file : files)
+        command += " " + Quote(file);
     RunCommand(command);
     std::map<std::string, std::string> csvs;
     for (const std::string& file : files)

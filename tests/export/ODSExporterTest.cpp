@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace km {
 namespace {
 
 using namespace test;
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 TEST(ODSExporter, GridPackageHoldsTheTemplateThenTheContent) {
     TempFolder folder;
@@ -63,7 +65,8 @@ TEST(ODSExporter, ChartSheetHoldsThePictureUnderTheTitleRows) {
     RecordedProgress progress;
     writer.SetProgressCtrl(&progress);
     SampleChart chart(TinyPng());
-    ASSERT_TRUE(writer.ExportChart(chart, Wide(path), u"Track Chart", u"Work Type: Development", u"A -> Track Chart"));
+    ASSERT_TRUE(writer.ExportChart(chart, Wide(path), u"Track Chart", u"Work Type: Development",
+                                   u"A -> Track Chart"));
     EXPECT_EQ(progress.upper, 4);
     EXPECT_EQ(progress.steps, 4);
     const auto names = ZipNames(path);
@@ -117,7 +120,8 @@ TEST(ODSExporter, LibreOfficeReadsTheGridBack) {
     TempFolder folder;
     const std::string path = folder.File("Stories.ods");
     ODSExporter writer;
-    ASSERT_TRUE(writer.ExportGrid(SampleGrid(), Wide(path), u"Stories", u"Filter: Open", u"Alpha -> Sprint 3 -> Stories"));
+    ASSERT_TRUE(writer.ExportGrid(SampleGrid(), Wide(path), u"Stories", u"Filter: Open",
+                                  u"Alpha -> Sprint 3 -> Stories"));
     EXPECT_EQ(SofficeCsv(path, folder.Path()),
               "Alpha -> Sprint 3 -> Stories,,\n"
               "Filter: Open,,\n"

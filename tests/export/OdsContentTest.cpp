@@ -39,7 +39,10 @@ TEST(OdsContent, CellTextsAreTypedAsPercentagesNumbersOrStrings) {
         {u"=1+1", "office:value-type=\"string\"><text:p>=1+1<"},
         {u"R&D <x> \"q\" 'a'", "<text:p>R&amp;D &lt;x&gt; &quot;q&quot; &apos;a&apos;</text:p>"},
         // XML 1.0 cannot hold these; they are left out, not the whole file.
-        {std::u16string(u"a\x01" "b\x1f") + u"c" + char16_t(0xFFFF) + char16_t(0xD800), "<text:p>abc</text:p>"},
+        {std::u16string(u"a\x01"
+                        "b\x1f") +
+             u"c" + char16_t(0xFFFF) + char16_t(0xD800),
+         "<text:p>abc</text:p>"},
         {u"\x01 7 ", "office:value-type=\"float\" office:value=\"7\""},
     };
     for (const Case& c : cases) {
@@ -75,28 +78,31 @@ TEST(OdsContent, CellStylesAreSharedByEqualKeysAndCarryTheLook) {
                           "fo:background-color=\"#e5e5e5\"/></style:style>"),
               std::string::npos)
         << styles;
-    EXPECT_NE(styles.find("style:name=\"ce2\" style:family=\"table-cell\" style:parent-style-name=\"Default\" "
-                          "style:data-style-name=\"N10\""),
-              std::string::npos);
-    EXPECT_NE(styles.find("<style:style style:name=\"ce3\" style:family=\"table-cell\" "
-                          "style:parent-style-name=\"Default\"><style:text-properties fo:font-weight=\"bold\" "
-                          "style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\" "
-                          "fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
-                          "style:font-style-complex=\"italic\" fo:color=\"#ff0000\"/><style:paragraph-properties "
-                          "fo:text-align=\"end\" fo:margin-left=\"0cm\"/><style:table-cell-properties "
-                          "fo:background-color=\"#00ff00\" style:text-align-source=\"fix\" "
-                          "style:repeat-content=\"false\"/></style:style>"),
-              std::string::npos)
+    EXPECT_NE(
+        styles.find("style:name=\"ce2\" style:family=\"table-cell\" style:parent-style-name=\"Default\" "
+                    "style:data-style-name=\"N10\""),
+        std::string::npos);
+    EXPECT_NE(
+        styles.find("<style:style style:name=\"ce3\" style:family=\"table-cell\" "
+                    "style:parent-style-name=\"Default\"><style:text-properties fo:font-weight=\"bold\" "
+                    "style:font-weight-asian=\"bold\" style:font-weight-complex=\"bold\" "
+                    "fo:font-style=\"italic\" style:font-style-asian=\"italic\" "
+                    "style:font-style-complex=\"italic\" fo:color=\"#ff0000\"/><style:paragraph-properties "
+                    "fo:text-align=\"end\" fo:margin-left=\"0cm\"/><style:table-cell-properties "
+                    "fo:background-color=\"#00ff00\" style:text-align-source=\"fix\" "
+                    "style:repeat-content=\"false\"/></style:style>"),
+        std::string::npos)
         << styles;
 }
 
 TEST(OdsContent, ColumnWidthsAreFourHundredthsOfACentimetrePerPixel) {
     OdsCellMap cells;
-    const std::string styles = Styles(TableGrid({{ExportCell{}, ExportCell{}, ExportCell{}}}, {75, 64, 1}), cells);
+    const std::string styles =
+        Styles(TableGrid({{ExportCell{}, ExportCell{}, ExportCell{}}}, {75, 64, 1}), cells);
     EXPECT_NE(styles.find("style:name=\"co1\" style:family=\"table-column\"><style:table-column-properties "
                           "fo:break-before=\"auto\" style:column-width=\"3cm\"/>"),
               std::string::npos);
-    EXPECT_NE(styles.find("style:name=\"co2\"") , std::string::npos);
+    EXPECT_NE(styles.find("style:name=\"co2\""), std::string::npos);
     EXPECT_NE(styles.find("style:column-width=\"2.56cm\""), std::string::npos);
     EXPECT_NE(styles.find("style:column-width=\"0.04cm\""), std::string::npos);
 }
@@ -105,8 +111,9 @@ TEST(OdsContent, TitleRowsFollowTheSubtitleAndColumnCount) {
     const std::string row = "<table:table-row table:style-name=\"ro1\">";
     const std::string bold = "<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\">";
     EXPECT_EQ(WriteOdsTitleRows(u"", u"A -> B", 3),
-              row + bold + "<text:p>A -&gt; B</text:p></table:table-cell><table:table-cell "
-                           "table:number-columns-repeated=\"2\"/></table:table-row>" +
+              row + bold +
+                  "<text:p>A -&gt; B</text:p></table:table-cell><table:table-cell "
+                  "table:number-columns-repeated=\"2\"/></table:table-row>" +
                   row + "<table:table-cell table:number-columns-repeated=\"3\"/></table:table-row>");
     EXPECT_EQ(WriteOdsTitleRows(u" Filter ", u"", 1),
               row + bold + "<text:p></text:p></table:table-cell></table:table-row>" + row + bold +
@@ -119,7 +126,8 @@ TEST(OdsContent, TitleRowsFollowTheSubtitleAndColumnCount) {
 TEST(OdsContent, SmallHelpers) {
     EXPECT_EQ(ColorToHex(0x00563412), "123456");
     EXPECT_EQ(MakeBackgroundColorAttribute("e5e5e5"), " fo:background-color=\"#e5e5e5");
-    EXPECT_EQ(GetOdsContentHeader().rfind("<office:automatic-styles>"), GetOdsContentHeader().find("<office:automatic-styles>"));
+    EXPECT_EQ(GetOdsContentHeader().rfind("<office:automatic-styles>"),
+              GetOdsContentHeader().find("<office:automatic-styles>"));
     EXPECT_EQ(EscapeXmlText(u"\t Resources & Budget \n"), u"Resources &amp; Budget");
 }
 

@@ -18,21 +18,16 @@ class RecordingRow : public BaseRow {
 public:
     RecordingRow(GridStore* grid, std::vector<std::u16string> labels, int gridRow, int firstColumn,
                  bool editable)
-        : BaseRow(grid, std::move(labels), gridRow, firstColumn, 0, editable, true)
-    {
-    }
-    void ApplyReadOnly() override
-    {
+        : BaseRow(grid, std::move(labels), gridRow, firstColumn, 0, editable, true) {}
+    void ApplyReadOnly() override {
         calls.push_back("ApplyReadOnly");
         BaseRow::ApplyReadOnly();
     }
-    void FillLabels() override
-    {
+    void FillLabels() override {
         calls.push_back("FillLabels");
         BaseRow::FillLabels();
     }
-    void FillValues() override
-    {
+    void FillValues() override {
         calls.push_back("FillValues");
         if (growOnce) {
             growOnce = false;
@@ -48,8 +43,7 @@ protected:
     GridStore grid{test::MakeMeasurer()};
 };
 
-TEST_F(BaseRowTest, FillGrowsTheGridAndMakesOnlyValueCellsOfAnEditableRowEditable)
-{
+TEST_F(BaseRowTest, FillGrowsTheGridAndMakesOnlyValueCellsOfAnEditableRowEditable) {
     RecordingRow labelOnly(&grid, {u"Date:"}, 0, 4, true);
     labelOnly.Fill(0);
     EXPECT_EQ(labelOnly.GetLastColumn(), 4);
@@ -75,8 +69,7 @@ TEST_F(BaseRowTest, FillGrowsTheGridAndMakesOnlyValueCellsOfAnEditableRowEditabl
         EXPECT_TRUE(IsReadOnly(grid, 2, col)) << col;
 }
 
-TEST_F(BaseRowTest, FillNeverShrinksTheGrid)
-{
+TEST_F(BaseRowTest, FillNeverShrinksTheGrid) {
     grid.SetRowCount(10);
     grid.SetColumnCount(12);
     RecordingRow row(&grid, {u"x"}, 2, 0, true);
@@ -85,8 +78,7 @@ TEST_F(BaseRowTest, FillNeverShrinksTheGrid)
     EXPECT_EQ(grid.GetColumnCount(), 12);
 }
 
-TEST_F(BaseRowTest, FillRunsItsStepsInOrderAndARefillFromTheValuesReachesTheNewColumns)
-{
+TEST_F(BaseRowTest, FillRunsItsStepsInOrderAndARefillFromTheValuesReachesTheNewColumns) {
     RecordingRow row(&grid, {u"x"}, 0, 0, true);
     row.growOnce = true;
     row.Fill(1);
@@ -98,8 +90,7 @@ TEST_F(BaseRowTest, FillRunsItsStepsInOrderAndARefillFromTheValuesReachesTheNewC
         EXPECT_FALSE(IsReadOnly(grid, 0, col)) << col;
 }
 
-TEST_F(BaseRowTest, LabelsChangeOnlyTheWeightOfTheCellsFont)
-{
+TEST_F(BaseRowTest, LabelsChangeOnlyTheWeightOfTheCellsFont) {
     grid.SetRowCount(1);
     grid.SetColumnCount(2);
     LogFont font = grid.GetItemFont(0, 0);
@@ -117,8 +108,7 @@ TEST_F(BaseRowTest, LabelsChangeOnlyTheWeightOfTheCellsFont)
     EXPECT_EQ(after.lfItalic, 1);
 }
 
-TEST_F(BaseRowTest, OnlyTheFirstLabelOfARowIsItsLink)
-{
+TEST_F(BaseRowTest, OnlyTheFirstLabelOfARowIsItsLink) {
     grid.SetClientSize(800, 600);
     auto row = std::make_shared<RecordingRow>(&grid, std::vector<std::u16string>{u"7", u"Task"}, 1, 0, true);
     row->Fill(2);
@@ -137,15 +127,13 @@ TEST_F(BaseRowTest, OnlyTheFirstLabelOfARowIsItsLink)
 class ColourCell : public BaseCell {
 public:
     using BaseCell::BaseCell;
-    void Fill() override
-    {
+    void Fill() override {
         BaseCell::Fill();
         grid_->SetItemTextPlain(row_, column_, u"S1");
     }
 };
 
-TEST_F(BaseRowTest, CellSetupAppliesItsLookAndARefillKeepsTheReadOnlyState)
-{
+TEST_F(BaseRowTest, CellSetupAppliesItsLookAndARefillKeepsTheReadOnlyState) {
     ColourCell cell(&grid, 3, 2, false, true, true, RGB(1, 2, 3), RGB(4, 5, 6));
     grid.SetRowCount(4);
     grid.SetColumnCount(3);

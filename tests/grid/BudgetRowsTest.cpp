@@ -22,8 +22,7 @@ struct BudgetRows {
         : date(u"Date:", &grid, &iteration),
           day(u"Day:", &grid, &iteration),
           sum(u"Budget sum:", &grid, iteration.resources.get()),
-          daily(u"Daily budget:", &grid, iteration.resources.get())
-    {
+          daily(u"Daily budget:", &grid, iteration.resources.get()) {
         const int days = static_cast<int>(iteration.notTrackedDay.size() + iteration.workDay.size());
         date.Fill(days);
         day.Fill(days);
@@ -37,8 +36,7 @@ struct BudgetRows {
     BudgetDailyRow daily;
 };
 
-TEST(BudgetRows, WorkDaysAloneAreNumberedFromOne)
-{
+TEST(BudgetRows, WorkDaysAloneAreNumberedFromOne) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     BudgetRows rows(*p.iteration);
     EXPECT_EQ(rows.grid.GetColumnCount(), 6);
@@ -51,8 +49,7 @@ TEST(BudgetRows, WorkDaysAloneAreNumberedFromOne)
         EXPECT_TRUE(test::IsReadOnly(rows.grid, 0, col)) << col;
 }
 
-TEST(BudgetRows, BudgetDaysComeFirstAndTheSumRunsOnIntoTheWorkDays)
-{
+TEST(BudgetRows, BudgetDaysComeFirstAndTheSumRunsOnIntoTheWorkDays) {
     ProjectWithIteration p(ProjectTypeScrum, 3, 0);
     p.iteration->notTrackedDay = {Day(2026, 2, 26), Day(2026, 2, 27)};
     ResourcePtr person = p.iteration->resources->AddResource("Ann", 1, 10.0f);
@@ -79,8 +76,7 @@ TEST(BudgetRows, BudgetDaysComeFirstAndTheSumRunsOnIntoTheWorkDays)
     EXPECT_EQ(rows.daily.GetLastColumn(), 7);
 }
 
-TEST(BudgetRows, ARefillFollowsAChangedCalendar)
-{
+TEST(BudgetRows, ARefillFollowsAChangedCalendar) {
     ProjectWithIteration p(ProjectTypeXP, 2, 0);
     p.iteration->resources->AddResource("Bo", 1, 12.5f);
     BudgetRows rows(*p.iteration);

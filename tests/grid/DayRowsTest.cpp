@@ -29,8 +29,7 @@ struct TaskDayRows {
         : date(iteration, 0, u"Date:", &grid, settings),
           day(iteration, u"Work day:", &grid, settings),
           percent(iteration->GetPassedDayCount(), u"Done %:", &grid, task, settings),
-          perDay(iteration->GetPassedDayCount(), u"Done/delta:", &grid, task, settings)
-    {
+          perDay(iteration->GetPassedDayCount(), u"Done/delta:", &grid, task, settings) {
         const int k = ShownDayCount(settings, iteration->GetPassedDayCount());
         for (BaseRow* row : std::initializer_list<BaseRow*>{&date, &day, &percent, &perDay})
             row->Fill(k);
@@ -42,8 +41,7 @@ struct TaskDayRows {
     DonePerDayRow perDay;
 };
 
-TEST(DayColumns, LastDayOnlyShowsOneColumnForTheLastPassedDay)
-{
+TEST(DayColumns, LastDayOnlyShowsOneColumnForTheLastPassedDay) {
     FixedGridSettings all(false), last(true);
     EXPECT_EQ(FirstVisibleDayIndex(&all, 5), 0);
     EXPECT_EQ(FirstVisibleDayIndex(&last, 5), 4);
@@ -54,8 +52,7 @@ TEST(DayColumns, LastDayOnlyShowsOneColumnForTheLastPassedDay)
     EXPECT_EQ(ShownDayCount(&last, 0), 0);
 }
 
-TEST(DayRows, NoPassedDayWritesNoValueCell)
-{
+TEST(DayRows, NoPassedDayWritesNoValueCell) {
     ProjectWithIteration p(kXP, 5, 0);
     TaskPtr task = p.AddTask(10);
     TaskDayRows rows(p.iteration.get(), task.get(), nullptr);
@@ -64,8 +61,7 @@ TEST(DayRows, NoPassedDayWritesNoValueCell)
     EXPECT_EQ(rows.grid.GetItemText(3, 0), u"Done/delta:");
 }
 
-TEST(DayRows, AllPassedDaysInNormalModeAndOnlyTheLastInLastDayOnlyMode)
-{
+TEST(DayRows, AllPassedDaysInNormalModeAndOnlyTheLastInLastDayOnlyMode) {
     ProjectWithIteration p(kXP, 8, 5);
     TaskPtr task = p.AddTask(10);
     const float totals[] = {1, 2, 4, 4, 7};
@@ -77,9 +73,9 @@ TEST(DayRows, AllPassedDaysInNormalModeAndOnlyTheLastInLastDayOnlyMode)
     EXPECT_EQ(RowTexts(all.grid, 0, 1),
               (std::vector<std::u16string>{u"Mar 02", u"Mar 03", u"Mar 04", u"Mar 05", u"Mar 06"}));
     EXPECT_EQ(RowTexts(all.grid, 1, 1), (std::vector<std::u16string>{u"1", u"2", u"3", u"4", u"5"}));
-    EXPECT_EQ(RowTexts(all.grid, 2, 1), (std::vector<std::u16string>{u"10%", u"20%", u"40%", u"40%", u"70%"}));
-    EXPECT_EQ(RowTexts(all.grid, 3, 1),
-              (std::vector<std::u16string>{u"1/1", u"2/1", u"4/2", u"4", u"7/3"}));
+    EXPECT_EQ(RowTexts(all.grid, 2, 1),
+              (std::vector<std::u16string>{u"10%", u"20%", u"40%", u"40%", u"70%"}));
+    EXPECT_EQ(RowTexts(all.grid, 3, 1), (std::vector<std::u16string>{u"1/1", u"2/1", u"4/2", u"4", u"7/3"}));
 
     FixedGridSettings lastDay(true);
     TaskDayRows last(p.iteration.get(), task.get(), &lastDay);
@@ -92,8 +88,7 @@ TEST(DayRows, AllPassedDaysInNormalModeAndOnlyTheLastInLastDayOnlyMode)
 }
 
 // An iteration of six consecutive work days whose fourth is `fourth`.
-ProjectWithIteration AroundDay(Date fourth)
-{
+ProjectWithIteration AroundDay(Date fourth) {
     ProjectWithIteration p(kXP, 0, 0);
     for (int k = -3; k <= 2; ++k)
         p.iteration->workDay.push_back(fourth + k * kSecondsPerDay);
@@ -101,8 +96,7 @@ ProjectWithIteration AroundDay(Date fourth)
     return p;
 }
 
-TEST(DateRow, HighlightsTodayOnlyOnItsCalendarDay)
-{
+TEST(DateRow, HighlightsTodayOnlyOnItsCalendarDay) {
     const Date today = TodayDate();
     const COLORREF highlight = RGB(255, 192, 192);
     {
@@ -135,8 +129,7 @@ TEST(DateRow, HighlightsTodayOnlyOnItsCalendarDay)
     }
 }
 
-TEST(DateRow, WidensTheGridOnARefillAfterMoreDaysPassed)
-{
+TEST(DateRow, WidensTheGridOnARefillAfterMoreDaysPassed) {
     ProjectWithIteration p(kXP, 6, 2);
     GridStore grid(test::MakeMeasurer());
     DateRow row(p.iteration.get(), 4, u"Date:", &grid);
@@ -148,8 +141,7 @@ TEST(DateRow, WidensTheGridOnARefillAfterMoreDaysPassed)
     EXPECT_EQ(grid.GetItemText(0, 8), u"Mar 05");
 }
 
-TEST(DonePercentRow, ChangeRequestDaysBeforeItsDateAreEmptyWhiteAndReadOnly)
-{
+TEST(DonePercentRow, ChangeRequestDaysBeforeItsDateAreEmptyWhiteAndReadOnly) {
     ProjectWithIteration p(kXP, 5, 4);
     TaskPtr task = p.AddTask(8);
     task->change = true;
@@ -168,8 +160,7 @@ TEST(DonePercentRow, ChangeRequestDaysBeforeItsDateAreEmptyWhiteAndReadOnly)
     EXPECT_EQ(rows.grid.GetItemFont(2, 4).lfWeight, 700);
 }
 
-TEST(DonePercentRow, ScrumShowsTheRunningDoneAgainstDonePlusToDo)
-{
+TEST(DonePercentRow, ScrumShowsTheRunningDoneAgainstDonePlusToDo) {
     ProjectWithIteration p(kScrum, 5, 3);
     TaskPtr task = p.AddTask(8);
     task->days[0] = {0, 2, 6};
@@ -180,22 +171,19 @@ TEST(DonePercentRow, ScrumShowsTheRunningDoneAgainstDonePlusToDo)
         TaskDayRows rows(p.iteration.get(), task.get(), &settings);
         // Total: 2 + 3 + 1 done and 4 left.
         const std::vector<std::u16string> all{u"20% (2)", u"50% (5)", u"60% (6)"};
-        EXPECT_EQ(RowTexts(rows.grid, 2, 1),
-                  lastOnly ? std::vector<std::u16string>{all.back()} : all);
+        EXPECT_EQ(RowTexts(rows.grid, 2, 1), lastOnly ? std::vector<std::u16string>{all.back()} : all);
         EXPECT_EQ(rows.grid.GetItemFont(2, 1).lfWeight, 400);
     }
 }
 
-TEST(DonePercentRow, AnXPTaskWithoutEstimateIsNotApplicable)
-{
+TEST(DonePercentRow, AnXPTaskWithoutEstimateIsNotApplicable) {
     ProjectWithIteration p(kXP, 5, 3);
     TaskPtr task = p.AddTask(0);
     TaskDayRows rows(p.iteration.get(), task.get(), nullptr);
     EXPECT_EQ(RowTexts(rows.grid, 2, 1), (std::vector<std::u16string>{u"n/a", u"n/a", u"n/a"}));
 }
 
-TEST(DonePerDayRow, RedWhereSomethingWasDone)
-{
+TEST(DonePerDayRow, RedWhereSomethingWasDone) {
     const COLORREF black = RGB(0, 0, 0), red = RGB(255, 0, 0);
     {
         ProjectWithIteration p(kXP, 5, 4);

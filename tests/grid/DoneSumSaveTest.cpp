@@ -4,8 +4,8 @@
 #include "core/Dates.h"
 #include "grid/DoneSumRow.h"
 #include "grid/GridDocumentSettings.h"
-#include "grid/TaskRowBlock.h"
 #include "grid/RowsTestTools.h"
+#include "grid/TaskRowBlock.h"
 #include "platform/ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +23,13 @@ constexpr int32_t kScrum = ProjectTypeScrum;
 
 class DoneSumSave : public ::testing::Test {
 protected:
-    void Build(int32_t type, int passed, float estimate)
-    {
+    void Build(int32_t type, int passed, float estimate) {
         p = std::make_unique<ProjectWithIteration>(type, 8, passed);
         task = p->AddTask(estimate);
         task->syncStatus = SyncSynchronized;
     }
     // A task-grid row, or with `inList` a row of a story's block.
-    DoneSumRow& Row(bool inList = false)
-    {
+    DoneSumRow& Row(bool inList = false) {
         if (inList) {
             BuildTaskRows(block, 7, &grid, task->owner, -1, 0, &settings);
             FillTaskRows(block);
@@ -41,8 +39,7 @@ protected:
         row->Fill(settings.IsLastDayOnlyMode() ? 1 : task->GetPassedDayCount());
         return *row;
     }
-    void Type(DoneSumRow& r, int day, const char16_t* text)
-    {
+    void Type(DoneSumRow& r, int day, const char16_t* text) {
         grid.SetItemTextPlain(r.GetGridRow(), r.GetFirstValueColumn() + day, text);
     }
 
@@ -56,8 +53,7 @@ protected:
     ScriptedPrompt prompt;
 };
 
-TEST_F(DoneSumSave, FillsXPTotalsAndScrumPairsWithTheWorkTypeLook)
-{
+TEST_F(DoneSumSave, FillsXPTotalsAndScrumPairsWithTheWorkTypeLook) {
     Build(kXP, 3, 5);
     task->days[0].done = 2;
     task->days[1].done = 5;
@@ -93,8 +89,7 @@ TEST_F(DoneSumSave, FillsXPTotalsAndScrumPairsWithTheWorkTypeLook)
     EXPECT_FALSE(listed.IsModified());
 }
 
-TEST_F(DoneSumSave, ScrumTextsWithoutToDoImplyItFromTheDayBefore)
-{
+TEST_F(DoneSumSave, ScrumTextsWithoutToDoImplyItFromTheDayBefore) {
     struct Case {
         const char16_t* day3;
         float done, toDo;
@@ -119,8 +114,7 @@ TEST_F(DoneSumSave, ScrumTextsWithoutToDoImplyItFromTheDayBefore)
     EXPECT_EQ(task->days[0].todo, 8);
 }
 
-TEST_F(DoneSumSave, XPTotalsAreWrittenAndAnEmptyCellStandsForZero)
-{
+TEST_F(DoneSumSave, XPTotalsAreWrittenAndAnEmptyCellStandsForZero) {
     Build(kXP, 3, 10);
     task->days = {{1, 0, 0}, {2, 0, 0}, {4, 0, 0}};
     DoneSumRow& r = Row();
@@ -134,8 +128,7 @@ TEST_F(DoneSumSave, XPTotalsAreWrittenAndAnEmptyCellStandsForZero)
     EXPECT_EQ(task->syncStatus, SyncModified);
 }
 
-TEST_F(DoneSumSave, ValuesWithinTheToleranceAreNoChange)
-{
+TEST_F(DoneSumSave, ValuesWithinTheToleranceAreNoChange) {
     for (const int32_t type : {kXP, kScrum}) {
         Build(type, 2, 10);
         DoneSumRow& r = Row();
@@ -152,8 +145,7 @@ TEST_F(DoneSumSave, ValuesWithinTheToleranceAreNoChange)
     }
 }
 
-TEST_F(DoneSumSave, SavingMarksAChangedTaskModifiedAndKeepsANewOneNew)
-{
+TEST_F(DoneSumSave, SavingMarksAChangedTaskModifiedAndKeepsANewOneNew) {
     Build(kXP, 2, 10);
     task->syncStatus = SyncNew;
     DoneSumRow& r = Row();
@@ -163,8 +155,7 @@ TEST_F(DoneSumSave, SavingMarksAChangedTaskModifiedAndKeepsANewOneNew)
     EXPECT_EQ(task->days[1].done, 3);
 }
 
-TEST_F(DoneSumSave, ATotalThatDoesNotParseLeavesItsRecordAlone)
-{
+TEST_F(DoneSumSave, ATotalThatDoesNotParseLeavesItsRecordAlone) {
     // A negative total, as a file or a merge may bring, is shown as "-1.5",
     // which is no number text.
     Build(kXP, 2, 10);
@@ -186,8 +177,7 @@ TEST_F(DoneSumSave, ATotalThatDoesNotParseLeavesItsRecordAlone)
     EXPECT_EQ(task->days[1], (TaskDayRecord{0, 1, 3}));
 }
 
-TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImpliedToDo)
-{
+TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImpliedToDo) {
     Build(kScrum, 4, 6);
     task->change = true;
     task->changeDate = WorkDate(3);
@@ -206,8 +196,7 @@ TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImp
     EXPECT_FALSE(r.IsModified());
 }
 
-TEST_F(DoneSumSave, ScrumSavesRefreshTheEstimateLabelOfListRowsOnly)
-{
+TEST_F(DoneSumSave, ScrumSavesRefreshTheEstimateLabelOfListRowsOnly) {
     Build(kScrum, 2, 10);
     DoneSumRow& listed = Row(true);
     EXPECT_EQ(grid.GetItemText(7, 4), u"10");
@@ -222,8 +211,7 @@ TEST_F(DoneSumSave, ScrumSavesRefreshTheEstimateLabelOfListRowsOnly)
     EXPECT_EQ(grid.GetItemText(4, 4), u"");
 }
 
-TEST_F(DoneSumSave, LastDayOnlySavesTheShownDayOnly)
-{
+TEST_F(DoneSumSave, LastDayOnlySavesTheShownDayOnly) {
     settings.SetLastDayOnlyMode(true);
     Build(kXP, 3, 10);
     task->days = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}};
@@ -235,8 +223,7 @@ TEST_F(DoneSumSave, LastDayOnlySavesTheShownDayOnly)
 }
 
 // Work days around today, tracked up to `lateBy` days before today.
-void TrackBeforeToday(Iteration& iteration, int lateBy)
-{
+void TrackBeforeToday(Iteration& iteration, int lateBy) {
     const Date today = TodayDate();
     iteration.workDay.clear();
     for (int k = -6; k <= 0; ++k)
@@ -244,10 +231,10 @@ void TrackBeforeToday(Iteration& iteration, int lateBy)
     iteration.SetTrackDate(today - lateBy * kSecondsPerDay);
 }
 
-TEST_F(DoneSumSave, TheReportingDateReminderComesOncePerRunWhenTheDateLooksForgotten)
-{
-    const char* reminder = "'Last Reported Date' in 'General' tab does not match today's date.\n"
-                           "Probably you forgot to increment it before time reporting.";
+TEST_F(DoneSumSave, TheReportingDateReminderComesOncePerRunWhenTheDateLooksForgotten) {
+    const char* reminder =
+        "'Last Reported Date' in 'General' tab does not match today's date.\n"
+        "Probably you forgot to increment it before time reporting.";
     for (int lateBy = 0; lateBy <= 5; ++lateBy) {
         DoneSumRow::ResetReportingWarningForTests();
         Build(kXP, 0, 10);

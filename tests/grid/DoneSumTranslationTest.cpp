@@ -13,8 +13,7 @@ namespace {
 
 class DoneSumTranslation : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Translator::ResetForTests();
         test::WriteBytes(dir_.File("Test.xml"),
                          "<kestrelmonde><messages>"
@@ -27,16 +26,14 @@ protected:
         Translator::SetLanguageDirectory(dir_.path());
         ASSERT_TRUE(Translator::Init("Test"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Translator::ResetForTests();
         Translator::SetLanguageDirectory({});
     }
     test::TempDir dir_;
 };
 
-TEST_F(DoneSumTranslation, MessagesAreTranslatedWhole)
-{
+TEST_F(DoneSumTranslation, MessagesAreTranslatedWhole) {
     for (const int32_t type : {ProjectTypeXP, ProjectTypeScrum}) {
         test::ProjectWithIteration p(type, 3, 1);
         TaskPtr task = p.AddTask(4);

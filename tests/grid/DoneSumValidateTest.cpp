@@ -2,8 +2,8 @@
 // that the pages focus after a failure and the block form of the messages.
 #include "grid/DoneSumRow.h"
 #include "grid/GridDocumentSettings.h"
-#include "grid/TaskRowBlock.h"
 #include "grid/RowsTestTools.h"
+#include "grid/TaskRowBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +20,17 @@ constexpr int32_t kScrum = ProjectTypeScrum;
 // A task grid's done-sum row over `passed` days whose cells the test types into.
 struct TaskGridRow {
     TaskGridRow(int32_t type, int passed, float estimate, bool lastDayOnly = false)
-        : p(type, 8, passed), task(p.AddTask(estimate)), settings(lastDayOnly)
-    {
+        : p(type, 8, passed), task(p.AddTask(estimate)), settings(lastDayOnly) {
         controls.estimate = u"10";
         row = std::make_unique<DoneSumRow>(&grid, passed, u"Closed:", task.get(), &controls, &settings);
         row->Fill(settings.IsLastDayOnlyMode() && passed > 0 ? 1 : passed);
     }
-    void Type(std::initializer_list<const char16_t*> texts)
-    {
+    void Type(std::initializer_list<const char16_t*> texts) {
         int col = 1;
         for (const char16_t* text : texts)
             grid.SetItemTextPlain(4, col++, text);
     }
-    bool Validate()
-    {
+    bool Validate() {
         message.clear();
         controlId = 0;
         isEdit = true;
@@ -58,8 +55,7 @@ struct Case {
     int failingColumn;
 };
 
-TEST(DoneSumValidate, EveryDayMessageWithTheFailingCell)
-{
+TEST(DoneSumValidate, EveryDayMessageWithTheFailingCell) {
     const Case cases[] = {
         {kXP, {u"2", u"5", u"12"}, u"Done Sum 12 for Mar 04 is greater than task estimation 10.00", 3},
         {kXP, {u"5", u"3"}, u"Done Sum 5 for Mar 02 is greater than Done Sum 3 for Mar 03.", 1},
@@ -96,8 +92,7 @@ TEST(DoneSumValidate, EveryDayMessageWithTheFailingCell)
     }
 }
 
-TEST(DoneSumValidate, AcceptedTextsLeaveNoFailingCell)
-{
+TEST(DoneSumValidate, AcceptedTextsLeaveNoFailingCell) {
     const Case cases[] = {
         {kXP, {u"4,5", u" 5 ", u"10"}, u"", -1},
         {kXP, {u"", u"-", u"3."}, u"", -1},
@@ -114,8 +109,7 @@ TEST(DoneSumValidate, AcceptedTextsLeaveNoFailingCell)
     }
 }
 
-TEST(DoneSumValidate, TheEstimateComesFromThePageInTheTaskGridAndFromTheModelElsewhere)
-{
+TEST(DoneSumValidate, TheEstimateComesFromThePageInTheTaskGridAndFromTheModelElsewhere) {
     TaskGridRow r(kXP, 2, 10);
     r.controls.estimate = u"5,5";
     r.Type({u"5", u"6"});
@@ -136,17 +130,17 @@ TEST(DoneSumValidate, TheEstimateComesFromThePageInTheTaskGridAndFromTheModelEls
     EXPECT_EQ(DoneSumRow::FailingColumn(), 5);
 }
 
-TEST(DoneSumValidate, AChangeRequestDateOutsideTheIterationNamesItsDates)
-{
+TEST(DoneSumValidate, AChangeRequestDateOutsideTheIterationNamesItsDates) {
     for (const int32_t type : {kXP, kScrum}) {
         TaskGridRow r(type, 3, 10);
         r.controls.changeRequest = true;
         r.controls.changeDate = WorkDate(4);
         ASSERT_FALSE(r.Validate());
-        EXPECT_EQ(r.message, type == kXP ? u"Change Request Date should be between iteration start Mar 02, 2026 "
-                                           u"and track date Mar 04, 2026."
-                                         : u"Change Request Date should be between sprint start Mar 02, 2026 "
-                                           u"and track date Mar 04, 2026.");
+        EXPECT_EQ(r.message, type == kXP
+                                 ? u"Change Request Date should be between iteration start Mar 02, 2026 "
+                                   u"and track date Mar 04, 2026."
+                                 : u"Change Request Date should be between sprint start Mar 02, 2026 "
+                                   u"and track date Mar 04, 2026.");
         EXPECT_EQ(r.controlId, 1015u);
         EXPECT_FALSE(r.isEdit);
         EXPECT_EQ(DoneSumRow::FailingRow(), -1);
@@ -158,8 +152,7 @@ TEST(DoneSumValidate, AChangeRequestDateOutsideTheIterationNamesItsDates)
     }
 }
 
-TEST(DoneSumValidate, DaysBeforeTheChangeDateOnThePageAreNeitherCheckedNorModified)
-{
+TEST(DoneSumValidate, DaysBeforeTheChangeDateOnThePageAreNeitherCheckedNorModified) {
     TaskGridRow r(kXP, 3, 10);
     r.controls.changeRequest = true;
     r.controls.changeDate = WorkDate(3);
@@ -171,8 +164,7 @@ TEST(DoneSumValidate, DaysBeforeTheChangeDateOnThePageAreNeitherCheckedNorModifi
     EXPECT_TRUE(r.row->IsModified());
 }
 
-TEST(DoneSumValidate, LastDayOnlyChecksTheShownTotalAgainstTheModelsDayBefore)
-{
+TEST(DoneSumValidate, LastDayOnlyChecksTheShownTotalAgainstTheModelsDayBefore) {
     for (const int passed : {2, 4}) {
         TaskGridRow r(kXP, passed, 10, true);
         r.task->days[passed - 2].done = 5;
@@ -180,7 +172,8 @@ TEST(DoneSumValidate, LastDayOnlyChecksTheShownTotalAgainstTheModelsDayBefore)
         ASSERT_FALSE(r.Validate()) << passed;
         const std::u16string before = passed == 2 ? u"Mar 02" : u"Mar 04";
         const std::u16string shown = passed == 2 ? u"Mar 03" : u"Mar 05";
-        EXPECT_EQ(r.message, u"Done Sum 5 for " + before + u" is greater than Done Sum 3 for " + shown + u".");
+        EXPECT_EQ(r.message,
+                  u"Done Sum 5 for " + before + u" is greater than Done Sum 3 for " + shown + u".");
         // The day before has no cell: the shown one is focused.
         EXPECT_EQ(DoneSumRow::FailingColumn(), 1);
         r.Type({u"5"});
@@ -188,8 +181,7 @@ TEST(DoneSumValidate, LastDayOnlyChecksTheShownTotalAgainstTheModelsDayBefore)
     }
 }
 
-TEST(DoneSumValidate, BlockMessagesNameTheFailingTasksPosition)
-{
+TEST(DoneSumValidate, BlockMessagesNameTheFailingTasksPosition) {
     ProjectWithIteration p(kScrum, 5, 2);
     for (int i = 0; i < 3; ++i)
         p.AddTask(10);

@@ -20,17 +20,18 @@ using test::IsBold;
 using test::IsReadOnly;
 using test::RowTexts;
 using test::TestGridContext;
-using test::Texts;
 using test::TextColour;
+using test::Texts;
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 struct FilledGrid {
-    explicit FilledGrid(const std::string& file, TestGridContext context = {}) : fixture(file), context(context)
-    {
-        grid = std::make_unique<IterationGrid>(&this->context, fixture.GetIteration(), nullptr, test::MakeMeasurer());
+    explicit FilledGrid(const std::string& file, TestGridContext context = {})
+        : fixture(file), context(context) {
+        grid = std::make_unique<IterationGrid>(&this->context, fixture.GetIteration(), nullptr,
+                                               test::MakeMeasurer());
         grid->Rebuild();
         grid->LoadValues();
     }
@@ -39,8 +40,7 @@ struct FilledGrid {
     std::unique_ptr<IterationGrid> grid;
 };
 
-TEST(IterationGrid, XPTotalsStoryRowsAndTaskRows)
-{
+TEST(IterationGrid, XPTotalsStoryRowsAndTaskRows) {
     FilledGrid f("timegrid-xp.kstt");
     const IterationGrid& g = *f.grid;
     EXPECT_EQ(g.GetFixedRowCount(), 7);
@@ -53,15 +53,16 @@ TEST(IterationGrid, XPTotalsStoryRowsAndTaskRows)
     EXPECT_EQ(RowTexts(g, 3, 4), (Texts{u"Tested %:", u"17%", u"50%", u"50%", u"83%"}));
     EXPECT_EQ(RowTexts(g, 4, 4), (Texts{u"Done:", u"4/4", u"8/4", u"15/7", u"18/3"}));
     EXPECT_EQ(RowTexts(g, 5, 4), (Texts{u"Coded:", u"2/2", u"4/2", u"10/6", u"11/1"}));
-    EXPECT_EQ(RowTexts(g, 6, 0), (Texts{u"Story ID, Task#", u"Story Name, Task Name", u"Assigned 1", u"Assigned 2",
-                                        u"Tested:", u"1/1", u"3/2", u"3", u"5/2"}));
+    EXPECT_EQ(RowTexts(g, 6, 0), (Texts{u"Story ID, Task#", u"Story Name, Task Name", u"Assigned 1",
+                                        u"Assigned 2", u"Tested:", u"1/1", u"3/2", u"3", u"5/2"}));
     // XP percentages are bold without the value; a day that added nothing is black.
     EXPECT_TRUE(IsBold(g, 1, 5));
     EXPECT_EQ(TextColour(g, 6, 7), kBlack);
     EXPECT_EQ(TextColour(g, 6, 8), kRed);
 
     // Story rows: ID and name cells, the story's percentage.
-    EXPECT_EQ(RowTexts(g, 7, 0), (Texts{u"S-1", u"Login", u"", u"", u"Done  %:", u"21%", u"43%", u"79%", u"93%"}));
+    EXPECT_EQ(RowTexts(g, 7, 0),
+              (Texts{u"S-1", u"Login", u"", u"", u"Done  %:", u"21%", u"43%", u"79%", u"93%"}));
     EXPECT_TRUE(g.GetItemFont(7, 0).lfUnderline);
     EXPECT_TRUE(IsBold(g, 7, 0) && IsBold(g, 7, 1));
     EXPECT_EQ(TextColour(g, 7, 0), RGB(0, 0, 128));
@@ -69,7 +70,8 @@ TEST(IterationGrid, XPTotalsStoryRowsAndTaskRows)
     EXPECT_EQ(BackColour(g, 7, 1), RGB(240, 240, 255));
     EXPECT_EQ(Image(g, 7, 0), -1);
     // S-2 is made of change requests issued on day 3: nothing to measure before.
-    EXPECT_EQ(RowTexts(g, 11, 0), (Texts{u"S-2", u"Reports", u"", u"", u"Done  %:", u"", u"", u"33%", u"50%"}));
+    EXPECT_EQ(RowTexts(g, 11, 0),
+              (Texts{u"S-2", u"Reports", u"", u"", u"Done  %:", u"", u"", u"33%", u"50%"}));
     EXPECT_EQ(BackColour(g, 11, 5), kWhite);
     EXPECT_TRUE(IsReadOnly(g, 11, 6));
     // S-3 is finished: its ID cell and its last days carry the finished sign.
@@ -89,8 +91,7 @@ TEST(IterationGrid, XPTotalsStoryRowsAndTaskRows)
     EXPECT_TRUE(IsReadOnly(g, 9, 4));
 }
 
-TEST(IterationGrid, ScrumLabelsAndValuesBesideThePercentages)
-{
+TEST(IterationGrid, ScrumLabelsAndValuesBesideThePercentages) {
     FilledGrid f("timegrid-scrum.kstt");
     const IterationGrid& g = *f.grid;
     EXPECT_EQ(RowTexts(g, 1, 4), (Texts{u"Done %:", u"17% (4)", u"33% (8)", u"63% (15)", u"75% (18)"}));
@@ -102,8 +103,7 @@ TEST(IterationGrid, ScrumLabelsAndValuesBesideThePercentages)
     EXPECT_EQ(RowTexts(g, 8, 5), (Texts{u"2/6", u"2/4", u"4/0", u"0/0"}));
 }
 
-TEST(IterationGrid, LastDayOnlyShowsTheLastPassedDayWithItsDeltaAgainstTheDayBefore)
-{
+TEST(IterationGrid, LastDayOnlyShowsTheLastPassedDayWithItsDeltaAgainstTheDayBefore) {
     TestGridContext context;
     context.lastDayOnly = true;
     FilledGrid f("timegrid-xp.kstt", context);
@@ -116,8 +116,7 @@ TEST(IterationGrid, LastDayOnlyShowsTheLastPassedDayWithItsDeltaAgainstTheDayBef
     EXPECT_EQ(g.GetItemText(9, 5), u"3");
 }
 
-TEST(IterationGrid, NoPassedDayShowsOnlyTheFixedBands)
-{
+TEST(IterationGrid, NoPassedDayShowsOnlyTheFixedBands) {
     for (bool lastDayOnly : {false, true}) {
         GridFixture fixture("timegrid-xp.kstt");
         fixture.GetIteration()->SetTrackDate(fixture.GetIteration()->workDay.front() - 7 * 86400);
@@ -132,8 +131,7 @@ TEST(IterationGrid, NoPassedDayShowsOnlyTheFixedBands)
     }
 }
 
-TEST(IterationGrid, DaysBeforeAnyTaskIsInScopeAreEmptyInTheTotals)
-{
+TEST(IterationGrid, DaysBeforeAnyTaskIsInScopeAreEmptyInTheTotals) {
     GridFixture fixture("timegrid-xp.kstt");
     Iteration& iteration = *fixture.GetIteration();
     iteration.stories.erase(iteration.stories.begin() + 2);
@@ -149,8 +147,7 @@ TEST(IterationGrid, DaysBeforeAnyTaskIsInScopeAreEmptyInTheTotals)
     EXPECT_EQ(BackColour(grid, 1, 6), kWhite);
 }
 
-TEST(IterationGrid, FiltersChooseTheTaskRowsAndStoriesKeepTheirRows)
-{
+TEST(IterationGrid, FiltersChooseTheTaskRowsAndStoriesKeepTheirRows) {
     struct Case {
         int32_t workType;
         int status;
@@ -185,8 +182,7 @@ TEST(IterationGrid, FiltersChooseTheTaskRowsAndStoriesKeepTheirRows)
     }
 }
 
-TEST(IterationGrid, AFailingDayCellIsNamedByStoryAndTaskAndFocused)
-{
+TEST(IterationGrid, AFailingDayCellIsNamedByStoryAndTaskAndFocused) {
     GridFixture fixture("timegrid-xp.kstt");
     // A story ID with a placeholder of its own is shown as it is.
     fixture.GetStory(0)->shortName = "A%2%B";
@@ -222,8 +218,7 @@ TEST(IterationGrid, AFailingDayCellIsNamedByStoryAndTaskAndFocused)
     EXPECT_EQ(StoryMatrixList::FailingStoryIndex(), -1);
 }
 
-TEST(IterationGrid, SavingWritesTheDaysAndRefreshesTotalsAndFinishedSigns)
-{
+TEST(IterationGrid, SavingWritesTheDaysAndRefreshesTotalsAndFinishedSigns) {
     FilledGrid f("timegrid-xp.kstt");
     IterationGrid& g = *f.grid;
     g.SetItemText(9, 8, u"4");  // "Tests" done on the last day
@@ -238,8 +233,7 @@ TEST(IterationGrid, SavingWritesTheDaysAndRefreshesTotalsAndFinishedSigns)
 
 class IterationGridWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         grid = new IterationGrid(&context, fixture.GetIteration(), nullptr, test::MakeMeasurer());
         grid->Rebuild();
         grid->LoadValues();
@@ -248,8 +242,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid));
     }
     void TearDown() override { delete grid.data(); }
-    QPoint Centre(int row, int col)
-    {
+    QPoint Centre(int row, int col) {
         GridRect r;
         EXPECT_TRUE(grid->GetCellBounds(row, col, r));
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -260,8 +253,7 @@ protected:
     QPointer<IterationGrid> grid;
 };
 
-TEST_F(IterationGridWindow, LabelClicksAskForTheirNodeAndOtherClicksDoNot)
-{
+TEST_F(IterationGridWindow, LabelClicksAskForTheirNodeAndOtherClicksDoNot) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(8, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(7, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Centre(7, 1));
@@ -276,11 +268,11 @@ TEST_F(IterationGridWindow, LabelClicksAskForTheirNodeAndOtherClicksDoNot)
     EXPECT_EQ(context.requests.size(), 2u);
 }
 
-TEST_F(IterationGridWindow, TheSelectionMayDestroyTheGridAfterTheClick)
-{
+TEST_F(IterationGridWindow, TheSelectionMayDestroyTheGridAfterTheClick) {
     // As the tree does: the selection runs after the click and destroys the sheet.
     context.onRequest = [this](const ModelObject&) {
-        QMetaObject::invokeMethod(qApp, [this] { delete grid.data(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [this] { delete grid.data(); }, Qt::QueuedConnection);
     };
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, Centre(12, 0));
     EXPECT_EQ(grid->GetMouseMode(), CGridCtrl::MOUSE_NOTHING);
@@ -290,8 +282,7 @@ TEST_F(IterationGridWindow, TheSelectionMayDestroyTheGridAfterTheClick)
     EXPECT_EQ(context.requests.size(), 1u);
 }
 
-TEST_F(IterationGridWindow, TheHandCursorShowsOverLinks)
-{
+TEST_F(IterationGridWindow, TheHandCursorShowsOverLinks) {
     QTest::mouseMove(grid->viewport(), Centre(8, 0));
     EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(grid->viewport(), Centre(8, 1));
@@ -300,8 +291,7 @@ TEST_F(IterationGridWindow, TheHandCursorShowsOverLinks)
     EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST(IterationGridShown, TheLatestDayComesIntoViewOnceTheGridHasItsSize)
-{
+TEST(IterationGridShown, TheLatestDayComesIntoViewOnceTheGridHasItsSize) {
     GridFixture fixture("timegrid-xp.kstt");
     TestGridContext context;
     // As on a page: built and filled while still a child of its default size.

@@ -13,8 +13,7 @@ namespace km::test {
 
 // Day records for the passed days: XP running totals, SCRUM the day's work
 // with what is left after it.
-inline void Report(Task& task, const std::vector<float>& runningTotals)
-{
+inline void Report(Task& task, const std::vector<float>& runningTotals) {
     float previous = 0.0f;
     for (size_t i = 0; i < runningTotals.size() && i < task.days.size(); ++i) {
         TaskDayRecord& record = task.days[i];
@@ -29,8 +28,7 @@ struct ReportIteration : ProjectWithIteration {
     TaskPtr coding, testing, other;
 
     explicit ReportIteration(int32_t type, int workDays = 5, int passed = 2)
-        : ProjectWithIteration(type, workDays, passed)
-    {
+        : ProjectWithIteration(type, workDays, passed) {
         project->units = 1;  // hours
         coding = AddTask(8.0f, 1, "S1");
         testing = AddTask(4.0f, 2, "S1");
@@ -43,8 +41,7 @@ struct ReportIteration : ProjectWithIteration {
     }
 };
 
-inline std::vector<std::u16string> ColumnTexts(const GridStore& grid, int col, int first = 0)
-{
+inline std::vector<std::u16string> ColumnTexts(const GridStore& grid, int col, int first = 0) {
     std::vector<std::u16string> texts;
     for (int row = first; row < grid.GetRowCount(); ++row)
         texts.push_back(grid.GetItemText(row, col));

@@ -1,9 +1,9 @@
 // The resources-and-budget grid: layout over not-tracked days and work
 // days, validation with the failing row and cell, saving, and rebuilding.
+#include "grid/ReportFixtures.h"
 #include "grid/ResourceGrid.h"
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/CGridCellCombo.h"
-#include "grid/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ struct ResourceFixture {
     ResourcePtr ann, bob;
     std::unique_ptr<ResourceGrid> grid;
 
-    ResourceFixture()
-    {
+    ResourceFixture() {
         p.iteration->notTrackedDay = {test::Day(2026, 2, 26), test::Day(2026, 2, 27)};
         ann = p.iteration->resources->AddResource("Ann", 1, 10.0f);
         bob = p.iteration->resources->AddResource("Bob", 2, 20.0f);
@@ -30,14 +29,12 @@ struct ResourceFixture {
         ann->workDayManDays = {1.0f, 1.0f, 0.5f, 0.25f, 0.0f};
         Rebuild();
     }
-    void Rebuild()
-    {
+    void Rebuild() {
         grid = std::make_unique<ResourceGrid>(p.iteration->resources.get(), nullptr, test::MakeMeasurer());
         grid->Rebuild();
         grid->LoadValues();
     }
-    std::u16string Validate()
-    {
+    std::u16string Validate() {
         std::u16string message;
         unsigned control = 0;
         bool edit = true;
@@ -49,16 +46,15 @@ struct ResourceFixture {
     }
 };
 
-TEST(ResourceGrid, BudgetDaysThenWorkDaysAndOneRowPerResource)
-{
+TEST(ResourceGrid, BudgetDaysThenWorkDaysAndOneRowPerResource) {
     ResourceFixture f;
     ResourceGrid& g = *f.grid;
     EXPECT_EQ(g.GetColumnCount(), 10);
     EXPECT_EQ(g.GetRowCount(), 6);
     EXPECT_EQ(g.GetFixedRowCount(), 4);
     EXPECT_EQ(g.GetFixedColumnCount(), 1);
-    EXPECT_EQ(RowTexts(g, 0, 2), (Texts{u"Date:", u"Feb 26", u"Feb 27", u"Mar 02", u"Mar 03", u"Mar 04",
-                                        u"Mar 05", u"Mar 06"}));
+    EXPECT_EQ(RowTexts(g, 0, 2),
+              (Texts{u"Date:", u"Feb 26", u"Feb 27", u"Mar 02", u"Mar 03", u"Mar 04", u"Mar 05", u"Mar 06"}));
     EXPECT_EQ(RowTexts(g, 1, 2), (Texts{u"Work day:", u"1", u"2", u"3", u"4", u"5", u"6", u"7"}));
     EXPECT_EQ(RowTexts(g, 3, 0).front(), u"Resource Name");
     EXPECT_EQ(g.GetItemText(3, 1), u"Resource Type");
@@ -66,7 +62,8 @@ TEST(ResourceGrid, BudgetDaysThenWorkDaysAndOneRowPerResource)
     EXPECT_EQ(g.GetItemFont(3, 0).lfWeight, 700);
     EXPECT_EQ(RowTexts(g, 4, 0),
               (Texts{u"Ann", u"Coding", u"10", u"0.5", u"-", u"1", u"1", u"0.5", u"0.25", u"-"}));
-    EXPECT_EQ(RowTexts(g, 5, 0), (Texts{u"Bob", u"Testing", u"20", u"1", u"1", u"1", u"1", u"1", u"1", u"1"}));
+    EXPECT_EQ(RowTexts(g, 5, 0),
+              (Texts{u"Bob", u"Testing", u"20", u"1", u"1", u"1", u"1", u"1", u"1", u"1"}));
     // Ann costs 10 * 8 * 0.5 on the first budget day.
     EXPECT_EQ(g.GetItemText(3, 3), u"200");
 
@@ -99,8 +96,7 @@ struct CellCase {
 
 class ManDaysText : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(ManDaysText, FirstWorkDayIsDayThree)
-{
+TEST_P(ManDaysText, FirstWorkDayIsDayThree) {
     ResourceFixture f;
     const CellCase& c = GetParam();
     f.grid->SetItemText(4, 5, Utf8ToWide(c.text));
@@ -118,18 +114,18 @@ TEST_P(ManDaysText, FirstWorkDayIsDayThree)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ManDaysText,
-    ::testing::Values(CellCase{"", u"ok", 0.0f}, CellCase{"-", u"ok", 0.0f}, CellCase{" 2 ", u"ok", 2.0f},
-                      CellCase{"1,5", u"ok", 1.5f}, CellCase{"100", u"ok", 100.0f},
-                      CellCase{"100.5", u"Resource: 'Ann'\nError: Man Days value for day 3 is greater than 100", 0},
-                      CellCase{"-5", u"Resource: 'Ann'\nError: Man Days value '-5' for day 3 has a wrong format", 0},
-                      CellCase{"1.2.3", u"Resource: 'Ann'\nError: Man Days value '1.2.3' for day 3 has a wrong format", 0},
-                      CellCase{"1,2.3", u"Resource: 'Ann'\nError: Man Days value '1,2.3' for day 3 has a wrong format", 0},
-                      CellCase{"abc", u"Resource: 'Ann'\nError: Man Days value 'abc' for day 3 has a wrong format", 0}));
+    ::testing::Values(
+        CellCase{"", u"ok", 0.0f}, CellCase{"-", u"ok", 0.0f}, CellCase{" 2 ", u"ok", 2.0f},
+        CellCase{"1,5", u"ok", 1.5f}, CellCase{"100", u"ok", 100.0f},
+        CellCase{"100.5", u"Resource: 'Ann'\nError: Man Days value for day 3 is greater than 100", 0},
+        CellCase{"-5", u"Resource: 'Ann'\nError: Man Days value '-5' for day 3 has a wrong format", 0},
+        CellCase{"1.2.3", u"Resource: 'Ann'\nError: Man Days value '1.2.3' for day 3 has a wrong format", 0},
+        CellCase{"1,2.3", u"Resource: 'Ann'\nError: Man Days value '1,2.3' for day 3 has a wrong format", 0},
+        CellCase{"abc", u"Resource: 'Ann'\nError: Man Days value 'abc' for day 3 has a wrong format", 0}));
 
 class RateText : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(RateText, OfTheSecondResource)
-{
+TEST_P(RateText, OfTheSecondResource) {
     ResourceFixture f;
     const CellCase& c = GetParam();
     f.grid->SetItemText(5, 2, Utf8ToWide(c.text));
@@ -148,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, RateText,
     ::testing::Values(CellCase{"100000", u"ok", 100000.0f}, CellCase{"-", u"ok", 0.0f},
                       CellCase{"$12.5", u"ok", 12.5f}, CellCase{" $7 ", u"ok", 7.0f},
-                      CellCase{"100000.5", u"Resource: 'Bob'\nError: Hourly Rate should not be greater than 100000", 0},
+                      CellCase{"100000.5",
+                               u"Resource: 'Bob'\nError: Hourly Rate should not be greater than 100000", 0},
                       CellCase{"12x", u"Resource: 'Bob'\nError: Wrong format for Hourly Rate", 0}));
 
-TEST(ResourceGrid, ValuesWithMoreDecimalsThanShownAreNotEditsAndSurviveASave)
-{
+TEST(ResourceGrid, ValuesWithMoreDecimalsThanShownAreNotEditsAndSurviveASave) {
     ResourceFixture f;
     f.ann->rate = 12.3456f;
     f.ann->workDayManDays[1] = 0.33333f;
@@ -169,8 +165,7 @@ TEST(ResourceGrid, ValuesWithMoreDecimalsThanShownAreNotEditsAndSurviveASave)
     EXPECT_FALSE(f.grid->IsModified());
 }
 
-TEST(ResourceGrid, TypeChangesAndUnknownTypes)
-{
+TEST(ResourceGrid, TypeChangesAndUnknownTypes) {
     ResourceFixture f;
     f.bob->type = 42;
     f.Rebuild();
@@ -183,8 +178,7 @@ TEST(ResourceGrid, TypeChangesAndUnknownTypes)
     EXPECT_EQ(f.bob->type, 42);
 }
 
-TEST(ResourceGrid, RebuildFollowsDeletedResourcesAndTheFocusFindsItsResource)
-{
+TEST(ResourceGrid, RebuildFollowsDeletedResourcesAndTheFocusFindsItsResource) {
     ResourceFixture f;
     f.grid->SetFocusCell(5, 4);
     EXPECT_EQ(f.grid->GetFocusedResource(), f.bob.get());

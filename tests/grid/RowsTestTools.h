@@ -2,11 +2,11 @@
 // A grid without a window, a project whose work days are consecutive days
 // of March 2026 (work day 1 is Mar 02), and the task page's controls.
 
-#include "grid/control/FixedMeasurer.h"
+#include "core/TextEncoding.h"
 #include "grid/TaskPageControls.h"
 #include "grid/control/CGridCellBase.h"
+#include "grid/control/FixedMeasurer.h"
 #include "grid/control/GridStore.h"
-#include "core/TextEncoding.h"
 #include "model/ModelTestTools.h"
 
 #include <string>
@@ -28,26 +28,22 @@ public:
 
 // The texts of a grid row from `first` to the last column, for readable
 // comparisons.
-inline std::vector<std::u16string> RowTexts(const GridStore& grid, int row, int first)
-{
+inline std::vector<std::u16string> RowTexts(const GridStore& grid, int row, int first) {
     std::vector<std::u16string> texts;
     for (int col = first; col < grid.GetColumnCount(); ++col)
         texts.push_back(grid.GetItemText(row, col));
     return texts;
 }
 
-inline bool IsReadOnly(const GridStore& grid, int row, int col)
-{
+inline bool IsReadOnly(const GridStore& grid, int row, int col) {
     return grid.GetItemState(row, col) & GVIS_READONLY;
 }
 
-inline COLORREF BackColour(const GridStore& grid, int row, int col)
-{
+inline COLORREF BackColour(const GridStore& grid, int row, int col) {
     return grid.GetCell(row, col)->GetBackColor();
 }
 
-inline COLORREF TextColour(const GridStore& grid, int row, int col)
-{
+inline COLORREF TextColour(const GridStore& grid, int row, int col) {
     return grid.GetCell(row, col)->GetTextColor();
 }
 

@@ -1,9 +1,9 @@
 // The status table of a project, an iteration and a story, and the
 // iteration's summary report, in XP and SCRUM.
+#include "grid/ReportFixtures.h"
 #include "grid/StatusGrid.h"
 #include "grid/SummaryGrid.h"
 #include "grid/control/CGridCellBase.h"
-#include "grid/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ constexpr COLORREF kEven = RGB(240, 240, 255);
 
 class StatusTable : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(StatusTable, IterationFiguresAreTheSameInBothProjectTypes)
-{
+TEST_P(StatusTable, IterationFiguresAreTheSameInBothProjectTypes) {
     ReportIteration p(GetParam());
     StatusGrid grid(nullptr, p.iteration.get(), nullptr, nullptr, test::MakeMeasurer());
     grid.Setup();
@@ -51,8 +50,7 @@ TEST_P(StatusTable, IterationFiguresAreTheSameInBothProjectTypes)
 
 INSTANTIATE_TEST_SUITE_P(Types, StatusTable, ::testing::Values(ProjectTypeXP, ProjectTypeScrum));
 
-TEST(StatusTable, SomeScrumStoryAddsWorkFoundLaterToItsCurrentEstimate)
-{
+TEST(StatusTable, SomeScrumStoryAddsWorkFoundLaterToItsCurrentEstimate) {
     ReportIteration p(ProjectTypeScrum);
     // Found more work on day 2: 5 done, 6 still to do.
     p.coding->days[1].todo = 6.0f;
@@ -63,8 +61,7 @@ TEST(StatusTable, SomeScrumStoryAddsWorkFoundLaterToItsCurrentEstimate)
     EXPECT_EQ(RowTexts(grid, 3, 1), (Texts{u"12", u"15", u"6", u"9"}));
 }
 
-TEST(StatusTable, StoryBeforeTheFirstDayShowsItsInitialEstimateAndNothingDone)
-{
+TEST(StatusTable, StoryBeforeTheFirstDayShowsItsInitialEstimateAndNothingDone) {
     ReportIteration p(ProjectTypeXP, 5, 0);
     StatusGrid grid(nullptr, nullptr, p.iteration->FindStoryById("S1").get(), nullptr, test::MakeMeasurer());
     grid.Setup();
@@ -72,8 +69,7 @@ TEST(StatusTable, StoryBeforeTheFirstDayShowsItsInitialEstimateAndNothingDone)
     EXPECT_EQ(RowTexts(grid, 3, 1), (Texts{u"12", u"12", u"0", u"12"}));
 }
 
-TEST(StatusTable, ProjectCurrentEstimateCountsTheProductBacklogAlone)
-{
+TEST(StatusTable, ProjectCurrentEstimateCountsTheProductBacklogAlone) {
     ReportIteration p(ProjectTypeXP);
     IterationPtr backlog = p.project->AddIteration(Project::kProductBacklog);
     backlog->workDay.push_back(test::WorkDate(1));
@@ -86,8 +82,7 @@ TEST(StatusTable, ProjectCurrentEstimateCountsTheProductBacklogAlone)
     EXPECT_EQ(RowTexts(grid, 1, 1), (Texts{u"14", u"114", u"5", u"9"}));
 }
 
-TEST(StatusTable, FiguresUseFiveSignificantDigits)
-{
+TEST(StatusTable, FiguresUseFiveSignificantDigits) {
     ReportIteration p(ProjectTypeXP);
     p.other->estimation = 123456.0f;
     StatusGrid grid(nullptr, p.iteration.get(), nullptr, nullptr, test::MakeMeasurer());
@@ -99,19 +94,18 @@ TEST(StatusTable, FiguresUseFiveSignificantDigits)
 
 class SummaryReport : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(SummaryReport, ShowsTheIterationsPace)
-{
+TEST_P(SummaryReport, ShowsTheIterationsPace) {
     ReportIteration p(GetParam());
     SummaryGrid grid(p.iteration.get(), nullptr, test::MakeMeasurer());
     grid.Setup();
     grid.Fill();
 
-    EXPECT_EQ(test::ColumnTexts(grid, 0),
-              (Texts{u"", u"Work days left:", u"Total done for now (hours):",
-                     u"Done during the last day (hours):", u"Overall done %:",
-                     u"Scope to do daily to be on track (hours):",
-                     u"Average Load Factor (if resources with types defined):", u"Average Team Velocity:",
-                     u"Predicted deviation from deadline (days):"}));
+    EXPECT_EQ(
+        test::ColumnTexts(grid, 0),
+        (Texts{u"", u"Work days left:", u"Total done for now (hours):", u"Done during the last day (hours):",
+               u"Overall done %:", u"Scope to do daily to be on track (hours):",
+               u"Average Load Factor (if resources with types defined):", u"Average Team Velocity:",
+               u"Predicted deviation from deadline (days):"}));
     EXPECT_EQ(RowTexts(grid, 0, 1), (Texts{u"Implementation", u"Coding", u"Testing"}));
     EXPECT_EQ(RowTexts(grid, 1, 1), (Texts{u"3", u"", u""}));
     EXPECT_EQ(RowTexts(grid, 2, 1), (Texts{u"6", u"5", u"1"}));
@@ -135,8 +129,7 @@ TEST_P(SummaryReport, ShowsTheIterationsPace)
 
 INSTANTIATE_TEST_SUITE_P(Types, SummaryReport, ::testing::Values(ProjectTypeXP, ProjectTypeScrum));
 
-TEST(SummaryReport, LoadFactorCellsWithAFigureGetTheColumnColour)
-{
+TEST(SummaryReport, LoadFactorCellsWithAFigureGetTheColumnColour) {
     ReportIteration p(ProjectTypeXP);
     p.iteration->resources->AddResource("Ann", 1, 10.0f);
     SummaryGrid grid(p.iteration.get(), nullptr, test::MakeMeasurer());
@@ -157,8 +150,7 @@ struct DeviationCase {
 
 class Deviation : public ::testing::TestWithParam<DeviationCase> {};
 
-TEST_P(Deviation, GreenWhenOnTimeRedWhenLate)
-{
+TEST_P(Deviation, GreenWhenOnTimeRedWhenLate) {
     const DeviationCase& c = GetParam();
     ReportIteration p(ProjectTypeXP, 5, c.passed);
     p.iteration->stories.pop_back();  // coding alone decides
@@ -173,15 +165,13 @@ TEST_P(Deviation, GreenWhenOnTimeRedWhenLate)
     EXPECT_EQ(TextColour(grid, 8, 2), c.late ? RGB(255, 0, 0) : RGB(0, 192, 0)) << WideToUtf8(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Deviation,
-    ::testing::Values(DeviationCase{"NothingPassed", {}, 0, false},
-                      DeviationCase{"AheadOfTime", {5.0f, 9.0f}, 2, false},
-                      DeviationCase{"FarBehind", {0.5f, 1.0f}, 2, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Deviation,
+                         ::testing::Values(DeviationCase{"NothingPassed", {}, 0, false},
+                                           DeviationCase{"AheadOfTime", {5.0f, 9.0f}, 2, false},
+                                           DeviationCase{"FarBehind", {0.5f, 1.0f}, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SummaryReport, NothingPassedShowsZeroDeviationInGreen)
-{
+TEST(SummaryReport, NothingPassedShowsZeroDeviationInGreen) {
     ReportIteration p(ProjectTypeScrum, 5, 0);
     SummaryGrid grid(p.iteration.get(), nullptr, test::MakeMeasurer());
     grid.Setup();
@@ -190,8 +180,7 @@ TEST(SummaryReport, NothingPassedShowsZeroDeviationInGreen)
     EXPECT_EQ(TextColour(grid, 8, 1), RGB(0, 192, 0));
 }
 
-TEST(SummaryReport, AllDaysPassedLeavesTheWholeRemainderForToday)
-{
+TEST(SummaryReport, AllDaysPassedLeavesTheWholeRemainderForToday) {
     ReportIteration p(ProjectTypeXP, 2, 2);
     SummaryGrid grid(p.iteration.get(), nullptr, test::MakeMeasurer());
     grid.Setup();
@@ -200,8 +189,7 @@ TEST(SummaryReport, AllDaysPassedLeavesTheWholeRemainderForToday)
     EXPECT_EQ(RowTexts(grid, 5, 1), (Texts{u"12.00", u"9.00", u"3.00"}));
 }
 
-TEST(SummaryReport, DonePercentIsClearedBeforeTheFirstDayWithWorkInScope)
-{
+TEST(SummaryReport, DonePercentIsClearedBeforeTheFirstDayWithWorkInScope) {
     ReportIteration p(ProjectTypeXP);
     // Every task a change request issued on day 3, after the last reported day.
     for (const auto& story : p.iteration->stories) {

@@ -18,14 +18,14 @@ using test::IsBold;
 using test::IsReadOnly;
 using test::RowTexts;
 using test::TestGridContext;
-using test::Texts;
 using test::TextColour;
+using test::Texts;
 
 struct FilledStoryGrid {
     FilledStoryGrid(const std::string& file, int story, TestGridContext context = {})
-        : fixture(file), context(context)
-    {
-        grid = std::make_unique<StoryGrid>(&this->context, fixture.GetStory(story), nullptr, test::MakeMeasurer());
+        : fixture(file), context(context) {
+        grid = std::make_unique<StoryGrid>(&this->context, fixture.GetStory(story), nullptr,
+                                           test::MakeMeasurer());
         grid->Rebuild();
         grid->LoadValues();
     }
@@ -34,8 +34,7 @@ struct FilledStoryGrid {
     std::unique_ptr<StoryGrid> grid;
 };
 
-TEST(StoryGrid, XPTotalsOfAStoryAboveItsTasks)
-{
+TEST(StoryGrid, XPTotalsOfAStoryAboveItsTasks) {
     FilledStoryGrid f("timegrid-xp.kstt", 0);
     const StoryGrid& g = *f.grid;
     EXPECT_EQ(g.GetFixedRowCount(), 7);
@@ -47,8 +46,8 @@ TEST(StoryGrid, XPTotalsOfAStoryAboveItsTasks)
     EXPECT_EQ(RowTexts(g, 3, 4), (Texts{u"Tested  %:", u"-", u"25%", u"25%", u"75%"}));
     EXPECT_EQ(RowTexts(g, 4, 4), (Texts{u"Done/delta:", u"3/3", u"6/3", u"11/5", u"13/2"}));
     EXPECT_EQ(RowTexts(g, 5, 4), (Texts{u"Coded/delta:", u"2/2", u"4/2", u"8/4", u"8"}));
-    EXPECT_EQ(RowTexts(g, 6, 0), (Texts{u"Task#", u"Task Name", u"Assigned 1", u"Assigned 2", u"Tested/delta:",
-                                        u"-", u"1/1", u"1", u"3/2"}));
+    EXPECT_EQ(RowTexts(g, 6, 0), (Texts{u"Task#", u"Task Name", u"Assigned 1", u"Assigned 2",
+                                        u"Tested/delta:", u"-", u"1/1", u"1", u"3/2"}));
     // Finished coding from day 3: bold 100% with the finished sign.
     EXPECT_TRUE(IsBold(g, 2, 7));
     EXPECT_EQ(Image(g, 2, 7), 0);
@@ -63,8 +62,7 @@ TEST(StoryGrid, XPTotalsOfAStoryAboveItsTasks)
     EXPECT_TRUE(g.GetItemFont(7, 0).lfUnderline);
 }
 
-TEST(StoryGrid, ScrumTotalsShowTheValueAndWhatIsLeftToDo)
-{
+TEST(StoryGrid, ScrumTotalsShowTheValueAndWhatIsLeftToDo) {
     FilledStoryGrid f("timegrid-scrum.kstt", 0);
     const StoryGrid& g = *f.grid;
     EXPECT_EQ(RowTexts(g, 1, 5), (Texts{u"20% (3)", u"40% (6)", u"73% (11)", u"87% (13)"}));
@@ -76,8 +74,7 @@ TEST(StoryGrid, ScrumTotalsShowTheValueAndWhatIsLeftToDo)
     EXPECT_EQ(TextColour(g, 6, 6), RGB(255, 0, 0));
 }
 
-TEST(StoryGrid, ChangeRequestsLeaveTheirEarlyDaysEmptyAndNoTestingReadsNA)
-{
+TEST(StoryGrid, ChangeRequestsLeaveTheirEarlyDaysEmptyAndNoTestingReadsNA) {
     FilledStoryGrid f("timegrid-xp.kstt", 1);
     const StoryGrid& g = *f.grid;
     EXPECT_EQ(RowTexts(g, 1, 5), (Texts{u"", u"", u"33%", u"50%"}));
@@ -89,8 +86,7 @@ TEST(StoryGrid, ChangeRequestsLeaveTheirEarlyDaysEmptyAndNoTestingReadsNA)
     EXPECT_EQ(RowTexts(*scrum.grid, 2, 5), (Texts{u"n/a", u"n/a", u"n/a", u"n/a"}));
 }
 
-TEST(StoryGrid, LastDayOnlyShowsOneColumnWithTheDeltaAgainstTheDayBefore)
-{
+TEST(StoryGrid, LastDayOnlyShowsOneColumnWithTheDeltaAgainstTheDayBefore) {
     TestGridContext context;
     context.lastDayOnly = true;
     FilledStoryGrid f("timegrid-xp.kstt", 0, context);
@@ -102,8 +98,7 @@ TEST(StoryGrid, LastDayOnlyShowsOneColumnWithTheDeltaAgainstTheDayBefore)
     EXPECT_EQ(RowTexts(g, 7, 5), (Texts{u"8"}));
 }
 
-TEST(StoryGrid, AFailingTaskRowIsNamedWithoutStoryAndFocused)
-{
+TEST(StoryGrid, AFailingTaskRowIsNamedWithoutStoryAndFocused) {
     FilledStoryGrid f("timegrid-xp.kstt", 0);
     StoryGrid& g = *f.grid;
     g.SetItemText(9, 6, u"x");
@@ -125,8 +120,7 @@ TEST(StoryGrid, AFailingTaskRowIsNamedWithoutStoryAndFocused)
     EXPECT_FALSE(g.IsModified());
 }
 
-TEST(StoryGrid, TaskNumbersAreLinksAndTheTotalsAreNot)
-{
+TEST(StoryGrid, TaskNumbersAreLinksAndTheTotalsAreNot) {
     FilledStoryGrid f("timegrid-xp.kstt", 0);
     StoryGrid& g = *f.grid;
     g.resize(600, 300);

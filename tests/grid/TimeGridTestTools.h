@@ -8,8 +8,8 @@
 // "Export" issued on day 3, "Print" not issued by the last passed day) and
 // S-3 (testing "Docs", finished).
 
-#include "grid/RowsTestTools.h"
 #include "grid/GridDocumentContext.h"
+#include "grid/RowsTestTools.h"
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/GridStore.h"
 #include "model/Iteration.h"
@@ -30,8 +30,7 @@ struct GridFixture {
     std::unique_ptr<Project> project = std::make_unique<Project>();
     std::shared_ptr<XMLSerializer> serializer = XMLSerializer::NewDocument(project.get());
 
-    explicit GridFixture(const std::string& name)
-    {
+    explicit GridFixture(const std::string& name) {
         int code = 0;
         const std::string path = std::string(KM_FIXTURES_DIR) + "/xml/" + name;
         EXPECT_TRUE(serializer->LoadFile(path, nullptr, code)) << path << " " << code;
@@ -53,8 +52,7 @@ public:
     bool IsLastDayOnlyMode() const override { return lastDayOnly; }
     int32_t GetWorkTypeFilter() const override { return workType; }
     int GetWorkStatusFilter() const override { return status; }
-    bool RequestNodeSelection(const ModelObject& object) override
-    {
+    bool RequestNodeSelection(const ModelObject& object) override {
         if (!hasTree)
             return false;
         requests.push_back(&object);
@@ -64,13 +62,11 @@ public:
     }
 };
 
-inline bool IsBold(const GridStore& grid, int row, int col)
-{
+inline bool IsBold(const GridStore& grid, int row, int col) {
     return grid.GetItemFont(row, col).lfWeight == 700;
 }
 
-inline int Image(const GridStore& grid, int row, int col)
-{
+inline int Image(const GridStore& grid, int row, int col) {
     return grid.GetCell(row, col)->GetImage();
 }
 

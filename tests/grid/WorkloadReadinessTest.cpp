@@ -1,8 +1,8 @@
 // The workload and story readiness reports of a small iteration.
 #include "grid/ReadinessGrid.h"
+#include "grid/ReportFixtures.h"
 #include "grid/WorkloadGrid.h"
 #include "grid/control/CGridCellBase.h"
-#include "grid/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ using test::RowTexts;
 using test::TextColour;
 using test::Texts;
 
-TEST(WorkloadReport, PeopleThenResourcesThenTheUnassignedWork)
-{
+TEST(WorkloadReport, PeopleThenResourcesThenTheUnassignedWork) {
     ReportIteration p(ProjectTypeXP);
     p.iteration->resources->AddResource("Cid", 1, 10.0f);
     p.iteration->resources->AddResource("Ann", 1, 10.0f);
@@ -49,8 +48,7 @@ TEST(WorkloadReport, PeopleThenResourcesThenTheUnassignedWork)
     EXPECT_TRUE(grid.GetSortOnHeaderClick());
 }
 
-TEST(WorkloadReport, AveragesAreNotAvailableWithoutDaysAndFiguresKeepThreeDigits)
-{
+TEST(WorkloadReport, AveragesAreNotAvailableWithoutDaysAndFiguresKeepThreeDigits) {
     {
         ReportIteration before(ProjectTypeScrum, 5, 0);
         WorkloadGrid grid(before.iteration.get(), nullptr, test::MakeMeasurer());
@@ -71,8 +69,7 @@ TEST(WorkloadReport, AveragesAreNotAvailableWithoutDaysAndFiguresKeepThreeDigits
     }
 }
 
-TEST(WorkloadReport, AnEmptyIterationShowsOnlyTheUnassignedRow)
-{
+TEST(WorkloadReport, AnEmptyIterationShowsOnlyTheUnassignedRow) {
     test::ProjectWithIteration p(ProjectTypeXP, 3, 1);
     WorkloadGrid grid(p.iteration.get(), nullptr, test::MakeMeasurer());
     grid.Fill();
@@ -80,8 +77,7 @@ TEST(WorkloadReport, AnEmptyIterationShowsOnlyTheUnassignedRow)
     EXPECT_EQ(RowTexts(grid, 1, 0), (Texts{u"- NOT ASSIGNED -", u"0", u"0", u"0", u"0", u"0", u"0"}));
 }
 
-TEST(ReadinessReport, StoriesSortedByTheShareOfTheirWorkDone)
-{
+TEST(ReadinessReport, StoriesSortedByTheShareOfTheirWorkDone) {
     ReportIteration p(ProjectTypeXP);
     // Stored last-to-first so that sorting shows.
     p.iteration->AddStory("S3");
@@ -92,8 +88,8 @@ TEST(ReadinessReport, StoriesSortedByTheShareOfTheirWorkDone)
     p.iteration->FindStoryById("S2")->name = "Reports";
 
     std::vector<Story*> opened;
-    ReadinessGrid grid(p.iteration.get(), [&](Story* story) { opened.push_back(story); }, nullptr,
-                       test::MakeMeasurer());
+    ReadinessGrid grid(
+        p.iteration.get(), [&](Story* story) { opened.push_back(story); }, nullptr, test::MakeMeasurer());
     grid.Rebuild();
     grid.LoadValues();
 
@@ -123,8 +119,7 @@ TEST(ReadinessReport, StoriesSortedByTheShareOfTheirWorkDone)
     EXPECT_EQ(opened[0]->GetStoryId(), "S2");
 }
 
-TEST(ReadinessReport, BeforeTheFirstDayEveryEstimatedStoryShowsNothingDone)
-{
+TEST(ReadinessReport, BeforeTheFirstDayEveryEstimatedStoryShowsNothingDone) {
     ReportIteration p(ProjectTypeScrum, 5, 0);
     ReadinessGrid grid(p.iteration.get(), nullptr, nullptr, test::MakeMeasurer());
     grid.Rebuild();
@@ -133,8 +128,7 @@ TEST(ReadinessReport, BeforeTheFirstDayEveryEstimatedStoryShowsNothingDone)
     EXPECT_EQ(RowTexts(grid, 2, 2), (Texts{u"-", u"n/a", u"-"}));
 }
 
-TEST(ReadinessReport, AnIterationWithoutStoriesShowsTheHeaderAlone)
-{
+TEST(ReadinessReport, AnIterationWithoutStoriesShowsTheHeaderAlone) {
     test::ProjectWithIteration p(ProjectTypeXP, 3, 1);
     ReadinessGrid grid(p.iteration.get(), nullptr, nullptr, test::MakeMeasurer());
     grid.Rebuild();

@@ -5,8 +5,7 @@
 namespace km {
 namespace {
 
-TEST(GeneratorTest, EveryPerDayVectorAgreesWithItsCalendar)
-{
+TEST(GeneratorTest, EveryPerDayVectorAgreesWithItsCalendar) {
     for (bool scrum : {false, true}) {
         bench::GeneratorOptions options;
         options.iterations = 3;

@@ -11,8 +11,7 @@ using test::Day;
 using test::ProjectWithIteration;
 using test::WorkDate;
 
-TEST(IterationCalendarTest, EmptyCalendar)
-{
+TEST(IterationCalendarTest, EmptyCalendar) {
     Iteration iteration;
     EXPECT_EQ(CompareDates(iteration.GetStartDate(), TodayDate()), 0);
     EXPECT_EQ(CompareDates(iteration.GetEndDate(), TodayDate()), 0);
@@ -25,8 +24,7 @@ TEST(IterationCalendarTest, EmptyCalendar)
     EXPECT_EQ(iteration.FormatWorkDay(1), u"");
 }
 
-TEST(IterationCalendarTest, LookUpsAroundDaysWithoutWork)
-{
+TEST(IterationCalendarTest, LookUpsAroundDaysWithoutWork) {
     Iteration iteration;
     iteration.workDay = {Day(2026, 3, 2), Day(2026, 3, 5) + 36000};
     iteration.noWorkDay = {Day(2026, 3, 1), Day(2026, 3, 3)};
@@ -45,8 +43,7 @@ TEST(IterationCalendarTest, LookUpsAroundDaysWithoutWork)
     EXPECT_EQ(iteration.FormatWorkDay(2), u"Mar 05");
 }
 
-TEST(IterationCalendarTest, TrackDateBeforeFirstAndAfterLastWorkDay)
-{
+TEST(IterationCalendarTest, TrackDateBeforeFirstAndAfterLastWorkDay) {
     ProjectWithIteration p(ProjectTypeScrum, 4, 2);
     TaskPtr task = p.AddTask(5.0f);
     p.iteration->passedDays->openedBugs = {1, 3};
@@ -68,8 +65,7 @@ TEST(IterationCalendarTest, TrackDateBeforeFirstAndAfterLastWorkDay)
     EXPECT_EQ(p.iteration->GetPassedDayCount(), 3);
 }
 
-TEST(IterationCalendarTest, MovingTheTrackDateForwardCarriesTheLastDay)
-{
+TEST(IterationCalendarTest, MovingTheTrackDateForwardCarriesTheLastDay) {
     ProjectWithIteration p(ProjectTypeScrum, 4, 2);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{0, 2, 6}, {0, 3, 3}};
@@ -90,8 +86,7 @@ TEST(IterationCalendarTest, MovingTheTrackDateForwardCarriesTheLastDay)
     EXPECT_EQ(empty->workDayManDays, std::vector<float>(4, 1.0f));
 }
 
-TEST(IterationCalendarTest, InsertedDaysAreStoredAtNoonInOrder)
-{
+TEST(IterationCalendarTest, InsertedDaysAreStoredAtNoonInOrder) {
     Iteration iteration;
     iteration.InsertWorkDay(Day(2026, 3, 5), iteration.noWorkDay);
     iteration.InsertWorkDay(Day(2026, 3, 2) + 3600 * 20, iteration.noWorkDay);
@@ -103,14 +98,11 @@ TEST(IterationCalendarTest, InsertedDaysAreStoredAtNoonInOrder)
     // The list from the page: a day already present changes nothing.
     iteration.AddDaysFromList({Day(2026, 3, 2), Day(2026, 3, 9)}, iteration.noWorkDay);
     EXPECT_EQ(iteration.noWorkDay.size(), 4u);
-    iteration.RemoveDaysNotInList({iteration.noWorkDay[0], iteration.noWorkDay[3]},
-                                  iteration.noWorkDay);
-    EXPECT_EQ(iteration.noWorkDay,
-              (std::vector<Date>{Day(2026, 3, 2) + 36000, Day(2026, 3, 9) + 36000}));
+    iteration.RemoveDaysNotInList({iteration.noWorkDay[0], iteration.noWorkDay[3]}, iteration.noWorkDay);
+    EXPECT_EQ(iteration.noWorkDay, (std::vector<Date>{Day(2026, 3, 2) + 36000, Day(2026, 3, 9) + 36000}));
 }
 
-TEST(IterationCalendarTest, InsertingAPassedWorkDayShiftsEveryPerDayValue)
-{
+TEST(IterationCalendarTest, InsertingAPassedWorkDayShiftsEveryPerDayValue) {
     ProjectWithIteration p(ProjectTypeScrum, 4, 3);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{0, 2, 6}, {0, 3, 3}, {0, 1, 2}};
@@ -141,8 +133,7 @@ TEST(IterationCalendarTest, InsertingAPassedWorkDayShiftsEveryPerDayValue)
     EXPECT_EQ(ann->workDayManDays, (std::vector<float>{1.0f, 1.0f, 0.25f, 0.75f}));
 }
 
-TEST(IterationCalendarTest, NotTrackedDaysShiftTheirManDays)
-{
+TEST(IterationCalendarTest, NotTrackedDaysShiftTheirManDays) {
     ProjectWithIteration p(ProjectTypeXP, 2, 1);
     p.iteration->notTrackedDay = {Day(2026, 2, 20), Day(2026, 2, 24)};
     ResourcePtr ann = p.iteration->resources->AddResource("ann", 1, 10.0f);
@@ -157,8 +148,7 @@ TEST(IterationCalendarTest, NotTrackedDaysShiftTheirManDays)
     EXPECT_EQ(p.iteration->GetPassedDayCount(), 1);
 }
 
-TEST(IterationCalendarTest, ShortRecordsAreSizedToTheCalendar)
-{
+TEST(IterationCalendarTest, ShortRecordsAreSizedToTheCalendar) {
     ProjectWithIteration p(ProjectTypeXP, 5, 4);
     TaskPtr task = p.AddTask(4.0f);
     ResourcePtr ann = p.iteration->resources->AddResource("ann", 1, 10.0f);

@@ -7,8 +7,7 @@ namespace {
 
 using test::ProjectWithIteration;
 
-TEST(IterationStoriesTest, MoveSortAndRemoveByIdentity)
-{
+TEST(IterationStoriesTest, MoveSortAndRemoveByIdentity) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     Iteration& iteration = *p.iteration;
     for (const char* id : {"A", "B", "C", "D"})
@@ -20,8 +19,7 @@ TEST(IterationStoriesTest, MoveSortAndRemoveByIdentity)
         numbers.push_back(story->no);
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 0, 2, 3}));
     iteration.SortStoriesByNumber();
-    EXPECT_EQ(iteration.stories,
-              (std::vector<StoryPtr>{before[1], before[0], before[2], before[3]}));
+    EXPECT_EQ(iteration.stories, (std::vector<StoryPtr>{before[1], before[0], before[2], before[3]}));
 
     before[3]->shortName = "A";  // story IDs may repeat after a merge
     EXPECT_TRUE(iteration.RemoveStory(before[3].get()));
@@ -30,8 +28,7 @@ TEST(IterationStoriesTest, MoveSortAndRemoveByIdentity)
     EXPECT_FALSE(iteration.RemoveStory(before[3].get()));
 }
 
-TEST(IterationStoriesTest, WorkTypeUseAndUnsynchronizedCounts)
-{
+TEST(IterationStoriesTest, WorkTypeUseAndUnsynchronizedCounts) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     p.AddTask(1.0f, 1, "A")->name = "code it";
     p.AddTask(1.0f, 2, "B")->name = "test it";

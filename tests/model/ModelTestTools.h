@@ -10,14 +10,12 @@
 
 namespace km::test {
 
-inline Date Day(int year, int month, int day)
-{
+inline Date Day(int year, int month, int day) {
     return MakeUtcTime(year, month, day, 2, 0, 0);
 }
 
 // March 2026 from the 2nd: work day k is March (k + 1).
-inline Date WorkDate(int k)
-{
+inline Date WorkDate(int k) {
     return Day(2026, 3, 1 + k);
 }
 
@@ -26,8 +24,7 @@ struct ProjectWithIteration {
     IterationPtr iteration;
 
     // passed work days of workDays, tracked up to that day.
-    ProjectWithIteration(int32_t type, int workDays, int passed)
-    {
+    ProjectWithIteration(int32_t type, int workDays, int passed) {
         project->type = type;
         iteration = project->AddIteration("Sprint 1");
         for (int k = 1; k <= workDays; ++k)
@@ -35,8 +32,7 @@ struct ProjectWithIteration {
         iteration->SetTrackDate(passed > 0 ? WorkDate(passed) : Day(2026, 2, 1));
     }
 
-    TaskPtr AddTask(float estimation, int32_t workType = 1, const std::string& storyId = "S1")
-    {
+    TaskPtr AddTask(float estimation, int32_t workType = 1, const std::string& storyId = "S1") {
         StoryPtr story = iteration->FindStoryById(storyId);
         if (!story)
             story = iteration->AddStory(storyId);

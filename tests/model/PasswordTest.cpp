@@ -2,25 +2,23 @@
 
 #include <climits>
 
-#include "model/ModelTestTools.h"
 #include "core/TextEncoding.h"
 #include "core/TextEncryption.h"
+#include "model/ModelTestTools.h"
 
 namespace km {
 namespace {
 
 using test::ProjectWithIteration;
 
-TEST(PasswordTest, NoPasswordAcceptsEverything)
-{
+TEST(PasswordTest, NoPasswordAcceptsEverything) {
     Project project;
     EXPECT_TRUE(project.CheckPassword(u""));
     EXPECT_TRUE(project.CheckPassword(u"anything"));
     EXPECT_TRUE(project.password.empty());
 }
 
-TEST(PasswordTest, HashIsStableAndNeverTheMarker)
-{
+TEST(PasswordTest, HashIsStableAndNeverTheMarker) {
     EXPECT_EQ(Project::PasswordHash(u"secret"), Project::PasswordHash(u"secret"));
     EXPECT_NE(Project::PasswordHash(u"secret"), Project::PasswordHash(u"secreT"));
     EXPECT_NE(Project::PasswordHash(u"ab"), Project::PasswordHash(u"ba"));
@@ -31,8 +29,7 @@ TEST(PasswordTest, HashIsStableAndNeverTheMarker)
     }
 }
 
-TEST(PasswordTest, RightPasswordDeciphersTheRatesWrongOneChangesNothing)
-{
+TEST(PasswordTest, RightPasswordDeciphersTheRatesWrongOneChangesNothing) {
     ProjectWithIteration p(ProjectTypeXP, 2, 1);
     ResourcePtr ann = p.iteration->resources->AddResource("Ann", 1, 0.0f);
     ann->encryptedRate = EncryptString("37.500000;123", "pässword");
@@ -56,8 +53,7 @@ TEST(PasswordTest, RightPasswordDeciphersTheRatesWrongOneChangesNothing)
     EXPECT_TRUE(p.project->password.empty());
 }
 
-TEST(PasswordTest, LegacyHashIsAcceptedWithCodePageBytes)
-{
+TEST(PasswordTest, LegacyHashIsAcceptedWithCodePageBytes) {
     ProjectWithIteration p(ProjectTypeXP, 2, 1);
     const std::string codePage = Utf8ToAnsi("Grün");
     ResourcePtr ann = p.iteration->resources->AddResource("Ann", 1, 0.0f);
@@ -67,8 +63,7 @@ TEST(PasswordTest, LegacyHashIsAcceptedWithCodePageBytes)
     EXPECT_FLOAT_EQ(ann->rate, 12.0f);
 }
 
-TEST(PasswordTest, RatesOfAProtectedProjectAreNeverStoredPlain)
-{
+TEST(PasswordTest, RatesOfAProtectedProjectAreNeverStoredPlain) {
     ProjectWithIteration p(ProjectTypeXP, 2, 1);
     p.project->passwordHash = Project::PasswordHash(u"key");
     ASSERT_TRUE(p.project->CheckPassword(u"key"));
@@ -99,8 +94,7 @@ namespace {
 // The 32-bit hash can match a second text; that text must not decipher the
 // rates into garbage. A stored hash of another text than the rates' key
 // stands for such a collision.
-TEST(PasswordTest, MatchingHashWhoseKeyDoesNotDecipherTheRatesIsRefused)
-{
+TEST(PasswordTest, MatchingHashWhoseKeyDoesNotDecipherTheRatesIsRefused) {
     ProjectWithIteration p(ProjectTypeXP, 2, 1);
     ResourcePtr ann = p.iteration->resources->AddResource("Ann", 1, 0.0f);
     ann->encryptedRate = EncryptString("37.500000;123", "real key");

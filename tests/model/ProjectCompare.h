@@ -18,8 +18,7 @@ struct KeptByFormat {
     bool xml = false;
 };
 
-inline void ExpectSameTask(const Task& u, const Task& v, const Story& owner, const KeptByFormat& kept)
-{
+inline void ExpectSameTask(const Task& u, const Task& v, const Story& owner, const KeptByFormat& kept) {
     EXPECT_EQ(u.id, v.id);
     EXPECT_EQ(u.no, v.no);
     EXPECT_EQ(u.name, v.name);
@@ -36,8 +35,8 @@ inline void ExpectSameTask(const Task& u, const Task& v, const Story& owner, con
     EXPECT_EQ(&owner, v.owner);
 }
 
-inline void ExpectSameStory(const Story& m, const Story& n, const Iteration& owner, const KeptByFormat& kept)
-{
+inline void ExpectSameStory(const Story& m, const Story& n, const Iteration& owner,
+                            const KeptByFormat& kept) {
     EXPECT_EQ(m.id, n.id);
     EXPECT_EQ(m.no, n.no);
     EXPECT_EQ(m.shortName, n.shortName);
@@ -57,8 +56,7 @@ inline void ExpectSameStory(const Story& m, const Story& n, const Iteration& own
         ExpectSameTask(*m.tasks[t], *n.tasks[t], n, kept);
 }
 
-inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const KeptByFormat& kept)
-{
+inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const KeptByFormat& kept) {
     EXPECT_EQ(x.id, y.id);
     EXPECT_EQ(x.no, y.no);
     EXPECT_EQ(x.name, y.name);
@@ -95,8 +93,7 @@ inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const Ke
         ExpectSameStory(*x.stories[s], *y.stories[s], y, kept);
 }
 
-inline void ExpectSameProject(const Project& a, const Project& b, const KeptByFormat& kept)
-{
+inline void ExpectSameProject(const Project& a, const Project& b, const KeptByFormat& kept) {
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.type, b.type);

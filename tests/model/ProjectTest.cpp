@@ -11,16 +11,14 @@ using test::Day;
 using test::ProjectWithIteration;
 using test::WorkDate;
 
-std::vector<int32_t> Numbers(const Project& project)
-{
+std::vector<int32_t> Numbers(const Project& project) {
     std::vector<int32_t> numbers;
     for (const auto& iteration : project.iterations)
         numbers.push_back(iteration->no);
     return numbers;
 }
 
-TEST(ProjectTest, ResetGivesTheDefaultsAndKeepsWorkTypesAndHistory)
-{
+TEST(ProjectTest, ResetGivesTheDefaultsAndKeepsWorkTypesAndHistory) {
     Project project;
     project.name = "x";
     project.passwordHash = 7;
@@ -42,8 +40,7 @@ TEST(ProjectTest, ResetGivesTheDefaultsAndKeepsWorkTypesAndHistory)
     EXPECT_EQ(project.undoHistory->undoStack.size(), 1u);
 }
 
-TEST(ProjectTest, CopyIsExactButForTheEstimatedPercent)
-{
+TEST(ProjectTest, CopyIsExactButForTheEstimatedPercent) {
     ProjectWithIteration p(ProjectTypeXP, 3, 2);
     p.AddTask(5.0f)->assignedTo = {"ann", ""};
     p.project->estimatedPercent = 70;
@@ -70,8 +67,7 @@ TEST(ProjectTest, CopyIsExactButForTheEstimatedPercent)
     EXPECT_EQ(iteration.resources->owner, &iteration);
 }
 
-TEST(ProjectTest, MoveAndSortTables)
-{
+TEST(ProjectTest, MoveAndSortTables) {
     struct Case {
         int32_t from, to;
         std::vector<int32_t> afterMove;
@@ -92,8 +88,7 @@ TEST(ProjectTest, MoveAndSortTables)
     }
 }
 
-TEST(ProjectTest, RemovalIsRememberedOnlyOnTheServer)
-{
+TEST(ProjectTest, RemovalIsRememberedOnlyOnTheServer) {
     Project project;
     IterationPtr a = project.AddIteration("a");
     IterationPtr b = project.AddIteration("b");
@@ -120,8 +115,7 @@ TEST(ProjectTest, RemovalIsRememberedOnlyOnTheServer)
     EXPECT_TRUE(b->stories[0]->deletedTask.empty());
 }
 
-TEST(ProjectTest, InsertIterationCopyGetsFreshIdentityAndAUniqueName)
-{
+TEST(ProjectTest, InsertIterationCopyGetsFreshIdentityAndAUniqueName) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     p.AddTask(2.0f);
     p.project->AddIteration("Other");
@@ -146,8 +140,7 @@ TEST(ProjectTest, InsertIterationCopyGetsFreshIdentityAndAUniqueName)
     EXPECT_EQ(p.project->iterations.front(), copy);
 }
 
-TEST(ProjectTest, InsertStoryCopyPrefixesTakenStoryIds)
-{
+TEST(ProjectTest, InsertStoryCopyPrefixesTakenStoryIds) {
     ProjectWithIteration p(ProjectTypeScrum, 3, 2);
     p.AddTask(2.0f, 1, "Login");
     p.AddTask(2.0f, 1, "_login");
@@ -171,8 +164,7 @@ TEST(ProjectTest, InsertStoryCopyPrefixesTakenStoryIds)
     EXPECT_EQ(moved->tasks[0]->days, (std::vector<TaskDayRecord>(2, TaskDayRecord{0, 0, 0.5f})));
 }
 
-TEST(ProjectTest, FindObjectFollowsThePath)
-{
+TEST(ProjectTest, FindObjectFollowsThePath) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     TaskPtr task = p.AddTask(1.0f);
     Project& project = *p.project;
@@ -185,8 +177,7 @@ TEST(ProjectTest, FindObjectFollowsThePath)
     EXPECT_EQ(project.FindObject("Sprint 1", "S9", -1), nullptr);
 }
 
-TEST(ProjectTest, ProductBacklogIsLeftOutOfTheTotalsButNotTheBudget)
-{
+TEST(ProjectTest, ProductBacklogIsLeftOutOfTheTotalsButNotTheBudget) {
     ProjectWithIteration p(ProjectTypeXP, 3, 2);
     p.iteration->name = Project::kProductBacklog;
     p.AddTask(5.0f);
@@ -204,8 +195,7 @@ TEST(ProjectTest, ProductBacklogIsLeftOutOfTheTotalsButNotTheBudget)
     EXPECT_EQ(p.project->GetLastTrackedDay(), WorkDate(1));
 }
 
-TEST(ProjectTest, UnitNames)
-{
+TEST(ProjectTest, UnitNames) {
     Project project;
     EXPECT_EQ(project.GetUnitsName(), u"");
     project.units = 5;
@@ -215,8 +205,7 @@ TEST(ProjectTest, UnitNames)
     EXPECT_EQ(project.GetUnitsShortName(), u"");
 }
 
-TEST(ProjectTest, IterationPresenceTable)
-{
+TEST(ProjectTest, IterationPresenceTable) {
     auto make = [](std::initializer_list<Guid> ids) {
         auto project = std::make_unique<Project>();
         for (const Guid& id : ids)
@@ -232,8 +221,8 @@ TEST(ProjectTest, IterationPresenceTable)
     GuidPresenceMap map;
     Project result;
     result.AddIterationWithGuid(all);
-    for (auto [version, project] : {std::pair{PresenceOther, other.get()}, {PresenceLocal, local.get()},
-                                    {PresenceBase, base.get()}})
+    for (auto [version, project] :
+         {std::pair{PresenceOther, other.get()}, {PresenceLocal, local.get()}, {PresenceBase, base.get()}})
         project->MarkIterationPresence(map, version);
     ASSERT_TRUE(result.ApplyIterationPresence(*local, *other, map));
     EXPECT_EQ(result.deletedIteration.size(), 3u);

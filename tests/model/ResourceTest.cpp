@@ -15,8 +15,7 @@ struct Budget : ::testing::Test {
     void SetUp() override { p.iteration->notTrackedDay = {Day(2026, 2, 26), Day(2026, 2, 27)}; }
 };
 
-TEST_F(Budget, NewResourceGetsAWholeManDayPerDay)
-{
+TEST_F(Budget, NewResourceGetsAWholeManDayPerDay) {
     ResourcePtr ann = list.AddResource("Ann", 1, 40.0f);
     EXPECT_EQ(ann->workDayManDays, std::vector<float>(10, 1.0f));
     EXPECT_EQ(ann->notTrackedManDays, std::vector<float>(2, 1.0f));
@@ -25,8 +24,7 @@ TEST_F(Budget, NewResourceGetsAWholeManDayPerDay)
     EXPECT_EQ(ann->GetTypeName(), u"Coding");
 }
 
-TEST_F(Budget, ResizeRepeatsTheLastValue)
-{
+TEST_F(Budget, ResizeRepeatsTheLastValue) {
     ResourcePtr ann = list.AddResource("Ann", 1, 40.0f);
     ann->workDayManDays.back() = 0.5f;
     ann->ResizeDays(Resource::kWorkDays, 12);
@@ -39,8 +37,7 @@ TEST_F(Budget, ResizeRepeatsTheLastValue)
     EXPECT_EQ(ann->workDayManDays.size(), 3u);
 }
 
-TEST_F(Budget, MoneyOfDaysAndOfTheWholeIteration)
-{
+TEST_F(Budget, MoneyOfDaysAndOfTheWholeIteration) {
     ResourcePtr ann = list.AddResource("Ann", 1, 40.0f);
     ResourcePtr bob = list.AddResource("Bob", 0, 10.0f);  // management: not trackable
     ann->workDayManDays[2] = 0.5f;
@@ -59,8 +56,7 @@ TEST_F(Budget, MoneyOfDaysAndOfTheWholeIteration)
     EXPECT_FLOAT_EQ(list.GetAvailability(9, 1), 0.0f);
 }
 
-TEST_F(Budget, NamesAreUniqueWithoutRegardToCase)
-{
+TEST_F(Budget, NamesAreUniqueWithoutRegardToCase) {
     ResourcePtr ann = list.AddResource("Ärger", 1, 40.0f);
     EXPECT_FALSE(list.IsNameUnique(u"äRGER"));
     EXPECT_TRUE(list.IsNameUnique(u"Ärgernis"));
@@ -70,8 +66,7 @@ TEST_F(Budget, NamesAreUniqueWithoutRegardToCase)
     EXPECT_TRUE(list.resources.empty());
 }
 
-TEST_F(Budget, CopyIsDeep)
-{
+TEST_F(Budget, CopyIsDeep) {
     list.AddResource("Ann", 1, 40.0f)->encryptedRate = "ab";
     Iteration other;
     other.resources->CopyFrom(list);

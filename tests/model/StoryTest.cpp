@@ -8,23 +8,20 @@ namespace {
 using test::ProjectWithIteration;
 using test::WorkDate;
 
-std::vector<int32_t> Numbers(const Story& story)
-{
+std::vector<int32_t> Numbers(const Story& story) {
     std::vector<int32_t> numbers;
     for (const auto& task : story.tasks)
         numbers.push_back(task->no);
     return numbers;
 }
 
-StoryPtr StoryWithTasks(ProjectWithIteration& p, int count)
-{
+StoryPtr StoryWithTasks(ProjectWithIteration& p, int count) {
     for (int i = 0; i < count; ++i)
         p.AddTask(1.0f);
     return p.iteration->FindStoryById("S1");
 }
 
-TEST(StoryTest, EmptyStoryAnswersZeroAndFalse)
-{
+TEST(StoryTest, EmptyStoryAnswersZeroAndFalse) {
     Story story;
     EXPECT_FLOAT_EQ(story.GetInitialEstimate(-1), 0.0f);
     EXPECT_FLOAT_EQ(story.GetRemainingAt(-1, 0), 0.0f);
@@ -35,8 +32,7 @@ TEST(StoryTest, EmptyStoryAnswersZeroAndFalse)
     EXPECT_EQ(name, "");
 }
 
-TEST(StoryTest, RemovedNumbersLeaveGapsAndNewTasksMayRepeat)
-{
+TEST(StoryTest, RemovedNumbersLeaveGapsAndNewTasksMayRepeat) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     StoryPtr story = StoryWithTasks(p, 3);
     EXPECT_TRUE(story->RemoveTaskAt(1));
@@ -52,8 +48,7 @@ TEST(StoryTest, RemovedNumbersLeaveGapsAndNewTasksMayRepeat)
     EXPECT_NE(story->tasks[1], added);
 }
 
-TEST(StoryTest, MoveTaskNumberTable)
-{
+TEST(StoryTest, MoveTaskNumberTable) {
     struct Case {
         int32_t from, to;
         std::vector<int32_t> expected;  // new numbers of the old tasks 1..5
@@ -76,8 +71,7 @@ TEST(StoryTest, MoveTaskNumberTable)
     }
 }
 
-TEST(StoryTest, SortKeepsEqualNumbersInOrder)
-{
+TEST(StoryTest, SortKeepsEqualNumbersInOrder) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     StoryPtr story = StoryWithTasks(p, 4);
     std::vector<TaskPtr> before = story->tasks;
@@ -87,8 +81,7 @@ TEST(StoryTest, SortKeepsEqualNumbersInOrder)
     EXPECT_EQ(story->tasks, (std::vector<TaskPtr>{before[2], before[3], before[0], before[1]}));
 }
 
-TEST(StoryTest, CommonAssigneeIgnoresNewTasks)
-{
+TEST(StoryTest, CommonAssigneeIgnoresNewTasks) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     StoryPtr story = StoryWithTasks(p, 2);
     story->tasks[0]->assignedTo = {"ann", ""};
@@ -107,8 +100,7 @@ TEST(StoryTest, CommonAssigneeIgnoresNewTasks)
     EXPECT_FALSE(story->SetAssigneeForAll(1, 2, "carl"));
 }
 
-TEST(StoryTest, FiguresPerMode)
-{
+TEST(StoryTest, FiguresPerMode) {
     ProjectWithIteration xp(ProjectTypeXP, 3, 2);
     StoryPtr story = StoryWithTasks(xp, 2);
     story->tasks[0]->estimation = 5.0f;
@@ -141,8 +133,7 @@ TEST(StoryTest, FiguresPerMode)
     EXPECT_FLOAT_EQ(scrumStory->GetDoneOnDay(1, -1), 1.0f);
 }
 
-TEST(StoryTest, CopyKeepsEveryTasksPeopleAndRecords)
-{
+TEST(StoryTest, CopyKeepsEveryTasksPeopleAndRecords) {
     ProjectWithIteration p(ProjectTypeScrum, 4, 2);
     StoryPtr source = StoryWithTasks(p, 2);
     source->tasks[0]->assignedTo = {"ann", ""};
@@ -166,8 +157,7 @@ TEST(StoryTest, CopyKeepsEveryTasksPeopleAndRecords)
     EXPECT_EQ(exact.tasks[1]->id, source->tasks[1]->id);
 }
 
-TEST(StoryTest, TaskPresenceTable)
-{
+TEST(StoryTest, TaskPresenceTable) {
     ProjectWithIteration p(ProjectTypeXP, 3, 1);
     auto make = [&](const std::string& id) { return p.iteration->AddStory(id); };
     StoryPtr base = make("base"), other = make("other"), local = make("local");

@@ -11,8 +11,7 @@ namespace {
 using test::ProjectWithIteration;
 using test::WorkDate;
 
-TEST(TaskTest, NewTaskHasTwoEmptySlotsAndNoRecords)
-{
+TEST(TaskTest, NewTaskHasTwoEmptySlotsAndNoRecords) {
     Task task;
     EXPECT_EQ(task.assignedTo.size(), 2u);
     EXPECT_FALSE(task.IsDone());
@@ -25,8 +24,7 @@ TEST(TaskTest, NewTaskHasTwoEmptySlotsAndNoRecords)
     EXPECT_THROW(task.GetAssignee(2), std::out_of_range);
 }
 
-TEST(TaskTest, XpRecordsHoldARunningTotal)
-{
+TEST(TaskTest, XpRecordsHoldARunningTotal) {
     ProjectWithIteration p(ProjectTypeXP, 5, 3);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{2, 0, 0}, {5, 0, 0}, {8, 0, 0}};
@@ -42,8 +40,7 @@ TEST(TaskTest, XpRecordsHoldARunningTotal)
     EXPECT_FALSE(task->IsDone());
 }
 
-TEST(TaskTest, ScrumRecordsHoldTheDayAndWhatIsLeft)
-{
+TEST(TaskTest, ScrumRecordsHoldTheDayAndWhatIsLeft) {
     ProjectWithIteration p(ProjectTypeScrum, 5, 2);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{0, 2, 7}, {0, 3, 4}};
@@ -57,8 +54,7 @@ TEST(TaskTest, ScrumRecordsHoldTheDayAndWhatIsLeft)
     EXPECT_TRUE(task->IsDone());
 }
 
-TEST(TaskTest, FiltersByWorkTypeAndScope)
-{
+TEST(TaskTest, FiltersByWorkTypeAndScope) {
     ProjectWithIteration p(ProjectTypeXP, 5, 1);
     TaskPtr task = p.AddTask(8.0f, 2);
     task->days = {{3, 0, 0}};
@@ -69,8 +65,7 @@ TEST(TaskTest, FiltersByWorkTypeAndScope)
     EXPECT_FLOAT_EQ(task->GetToDoAt(1, 1), 0.0f);
 }
 
-TEST(TaskTest, ChangeRequestCountsOnlyOnceIssuedButItsDoneWorkAlways)
-{
+TEST(TaskTest, ChangeRequestCountsOnlyOnceIssuedButItsDoneWorkAlways) {
     ProjectWithIteration p(ProjectTypeScrum, 5, 4);
     TaskPtr task = p.AddTask(6.0f);
     task->change = true;
@@ -88,8 +83,7 @@ TEST(TaskTest, ChangeRequestCountsOnlyOnceIssuedButItsDoneWorkAlways)
     EXPECT_TRUE(task->IsIssuedBy(WorkDate(2)));
 }
 
-TEST(TaskTest, DaysTheRecordsDoNotReachAnswerZero)
-{
+TEST(TaskTest, DaysTheRecordsDoNotReachAnswerZero) {
     ProjectWithIteration p(ProjectTypeScrum, 5, 2);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{0, 2, 6}};  // fewer records than passed days
@@ -100,8 +94,7 @@ TEST(TaskTest, DaysTheRecordsDoNotReachAnswerZero)
     EXPECT_FLOAT_EQ(task->GetToDoAt(-1, -1), 0.0f);
 }
 
-TEST(TaskTest, ResizeKeepingDoneCarriesTheStateWithNothingDone)
-{
+TEST(TaskTest, ResizeKeepingDoneCarriesTheStateWithNothingDone) {
     ProjectWithIteration scrum(ProjectTypeScrum, 5, 1);
     TaskPtr task = scrum.AddTask(8.0f);
     task->days = {{0, 3, 4}};
@@ -119,8 +112,7 @@ TEST(TaskTest, ResizeKeepingDoneCarriesTheStateWithNothingDone)
     EXPECT_EQ(xpTask->syncStatus, SyncSynchronized);
 }
 
-TEST(TaskTest, InsertedDayRecordDoesNotRepeatTheDaysWork)
-{
+TEST(TaskTest, InsertedDayRecordDoesNotRepeatTheDaysWork) {
     ProjectWithIteration p(ProjectTypeScrum, 5, 2);
     TaskPtr task = p.AddTask(8.0f);
     task->days = {{0, 2, 6}, {0, 3, 3}};
@@ -132,8 +124,7 @@ TEST(TaskTest, InsertedDayRecordDoesNotRepeatTheDaysWork)
     EXPECT_EQ(task->days[0], (TaskDayRecord{0, 0, 8}));
 }
 
-TEST(TaskTest, ResetTodoOnlyWhenNothingWasReported)
-{
+TEST(TaskTest, ResetTodoOnlyWhenNothingWasReported) {
     Task task;
     task.estimation = 5.0f;
     task.days.assign(2, TaskDayRecord{});
@@ -144,8 +135,7 @@ TEST(TaskTest, ResetTodoOnlyWhenNothingWasReported)
     EXPECT_FLOAT_EQ(task.days[1].todo, 5.0f);
 }
 
-TEST(TaskTest, MovedTaskStartsOverInTheOtherStoryButNotInItsOwn)
-{
+TEST(TaskTest, MovedTaskStartsOverInTheOtherStoryButNotInItsOwn) {
     ProjectWithIteration p(ProjectTypeScrum, 5, 2);
     TaskPtr source = p.AddTask(8.0f, 1, "A");
     source->days = {{0, 2, 6}, {0, 2, 4}};
@@ -169,8 +159,7 @@ TEST(TaskTest, MovedTaskStartsOverInTheOtherStoryButNotInItsOwn)
     EXPECT_TRUE(copy->change);
 }
 
-TEST(TaskTest, WorkloadShares)
-{
+TEST(TaskTest, WorkloadShares) {
     ProjectWithIteration p(ProjectTypeXP, 5, 2);
     TaskPtr task = p.AddTask(10.0f);
     task->days = {{2, 0, 0}, {6, 0, 0}};
@@ -194,8 +183,7 @@ TEST(TaskTest, WorkloadShares)
     EXPECT_EQ(names, (std::vector<std::string>{"bob", "ann"}));
 }
 
-TEST(TaskTest, FormatEstimateDropsTrailingZeros)
-{
+TEST(TaskTest, FormatEstimateDropsTrailingZeros) {
     Task task;
     for (auto [value, text] : {std::pair{0.25f, u"0.25"}, {10.0f, u"10"}, {12.5f, u"12.5"}}) {
         task.estimation = value;
@@ -206,16 +194,14 @@ TEST(TaskTest, FormatEstimateDropsTrailingZeros)
     EXPECT_EQ(task.GetDisplayText(), u"4: Löschen");
 }
 
-TEST(TaskTextTest, NumberTexts)
-{
+TEST(TaskTextTest, NumberTexts) {
     struct Case {
         std::u16string text;
         bool number, money;
     } cases[] = {
-        {u"", true, true},        {u"-", true, true},      {u"1,5", true, true},
-        {u" 12.5 ", true, true},  {u"-3", false, false},   {u"1.2.3", false, false},
-        {u"1 2", false, false},   {u"$40", false, true},   {u"abc", false, false},
-        {u"1,2.3", false, false},
+        {u"", true, true},      {u"-", true, true},       {u"1,5", true, true},   {u" 12.5 ", true, true},
+        {u"-3", false, false},  {u"1.2.3", false, false}, {u"1 2", false, false}, {u"$40", false, true},
+        {u"abc", false, false}, {u"1,2.3", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsNumberText(c.text), c.number) << std::string(c.text.begin(), c.text.end());
@@ -223,8 +209,7 @@ TEST(TaskTextTest, NumberTexts)
     }
 }
 
-TEST(TaskTextTest, RoundToOneDigit)
-{
+TEST(TaskTextTest, RoundToOneDigit) {
     EXPECT_FLOAT_EQ(RoundToOneDigit(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(RoundToOneDigit(123.0f), 100.0f);
     EXPECT_FLOAT_EQ(RoundToOneDigit(0.0372f), 0.04f);

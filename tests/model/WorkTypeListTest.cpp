@@ -5,8 +5,7 @@
 namespace km {
 namespace {
 
-TEST(WorkTypeListTest, PredefinedTypesInIdOrder)
-{
+TEST(WorkTypeListTest, PredefinedTypesInIdOrder) {
     WorkTypeList list;
     const char* names[] = {"Management", "Coding", "Testing"};
     for (int i = 0; i < 3; ++i) {
@@ -20,8 +19,7 @@ TEST(WorkTypeListTest, PredefinedTypesInIdOrder)
     EXPECT_EQ(list.GetNextId(), 3);
 }
 
-TEST(WorkTypeListTest, NextIdFillsTheFirstGap)
-{
+TEST(WorkTypeListTest, NextIdFillsTheFirstGap) {
     WorkTypeList list;
     list.Add({"Design", 1}, 5);
     EXPECT_EQ(list.GetNextId(), 3);
@@ -36,8 +34,7 @@ TEST(WorkTypeListTest, NextIdFillsTheFirstGap)
     EXPECT_EQ(list.GetCount(), 3);
 }
 
-TEST(WorkTypeListTest, PseudoTypeForAll)
-{
+TEST(WorkTypeListTest, PseudoTypeForAll) {
     WorkTypeList list;
     WorkType all{"x", 1};
     ASSERT_TRUE(list.GetById(-1, all));

@@ -17,37 +17,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& path)
-{
+std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path TempDir()
-{
+fs::path TempDir() {
     fs::path dir = fs::temp_directory_path() / ("km_archive_" + std::to_string(getpid()));
     fs::create_directories(dir);
     return dir;
 }
 
-void WriteSample(BinaryArchive& ar)
-{
+void WriteSample(BinaryArchive& ar) {
     ar.WriteInt32(-2);
     ar.WriteInt64(0x0102030405060708LL);
     ar.WriteFloat(1.5f);
     ar.WriteByte(0xAB);
 }
 
-const std::vector<uint8_t> kSampleBytes = {
-    0xFE, 0xFF, 0xFF, 0xFF,                          // int32 -2
-    0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // int64
-    0x00, 0x00, 0xC0, 0x3F,                          // float 1.5
-    0xAB};
+const std::vector<uint8_t> kSampleBytes = {0xFE, 0xFF, 0xFF, 0xFF,                          // int32 -2
+                                           0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // int64
+                                           0x00, 0x00, 0xC0, 0x3F,                          // float 1.5
+                                           0xAB};
 
 }  // namespace
 
-TEST(BinaryArchive, ValuesAreLittleEndianWithoutPadding)
-{
+TEST(BinaryArchive, ValuesAreLittleEndianWithoutPadding) {
     std::vector<uint8_t> out;
     BinaryArchive ar(out);
     WriteSample(ar);
@@ -67,8 +62,7 @@ TEST(BinaryArchive, ValuesAreLittleEndianWithoutPadding)
     EXPECT_EQ(0u, in.Remaining());
 }
 
-TEST(BinaryArchive, MeasuringCountsWhatAStoreWouldHold)
-{
+TEST(BinaryArchive, MeasuringCountsWhatAStoreWouldHold) {
     auto measure = BinaryArchive::ForMeasuring();
     WriteSample(*measure);
     std::vector<uint8_t> block(100000, 7);
@@ -78,8 +72,7 @@ TEST(BinaryArchive, MeasuringCountsWhatAStoreWouldHold)
     EXPECT_EQ(kSampleBytes.size() + block.size(), measure->BytesWritten());
 }
 
-TEST(BinaryArchive, ShortReadFailsAndStaysFailed)
-{
+TEST(BinaryArchive, ShortReadFailsAndStaysFailed) {
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 6};
     BinaryArchive in(std::span<const uint8_t>(bytes, sizeof bytes));
     int64_t l = 0;
@@ -91,8 +84,7 @@ TEST(BinaryArchive, ShortReadFailsAndStaysFailed)
     EXPECT_FALSE(in.Close());
 }
 
-TEST(BinaryArchive, MemoryStoreAppendsAndGrowsAcrossManyWrites)
-{
+TEST(BinaryArchive, MemoryStoreAppendsAndGrowsAcrossManyWrites) {
     std::vector<uint8_t> out = {9, 9};
     {
         BinaryArchive ar(out);
@@ -109,8 +101,7 @@ TEST(BinaryArchive, MemoryStoreAppendsAndGrowsAcrossManyWrites)
     }
 }
 
-TEST(BinaryArchive, FileRoundTripCrossesBufferBoundaries)
-{
+TEST(BinaryArchive, FileRoundTripCrossesBufferBoundaries) {
     fs::path path = TempDir() / "roundtrip.bin";
     std::vector<uint8_t> block(3 * BinaryArchive::kFileBufferSize + 17);
     for (size_t k = 0; k < block.size(); ++k)
@@ -139,8 +130,7 @@ TEST(BinaryArchive, FileRoundTripCrossesBufferBoundaries)
     fs::remove_all(path.parent_path());
 }
 
-TEST(BinaryArchive, ReadingAnOpenFileStartsAtItsPositionAndLeavesItOpen)
-{
+TEST(BinaryArchive, ReadingAnOpenFileStartsAtItsPositionAndLeavesItOpen) {
     fs::path path = TempDir() / "open.bin";
     std::ofstream(path, std::ios::binary) << "headerPAYLOAD";
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
@@ -159,8 +149,7 @@ TEST(BinaryArchive, ReadingAnOpenFileStartsAtItsPositionAndLeavesItOpen)
     fs::remove_all(path.parent_path());
 }
 
-TEST(BinaryArchive, APipeStillKnowsWhatRemains)
-{
+TEST(BinaryArchive, APipeStillKnowsWhatRemains) {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
     std::vector<uint8_t> sent(3 * BinaryArchive::kFileBufferSize + 5, 0x5A);
@@ -186,8 +175,7 @@ TEST(BinaryArchive, APipeStillKnowsWhatRemains)
     std::fclose(in);
 }
 
-TEST(BinaryArchive, AbandonedOrFailedFileWriteLeavesTheOldFile)
-{
+TEST(BinaryArchive, AbandonedOrFailedFileWriteLeavesTheOldFile) {
     fs::path dir = TempDir();
     fs::path path = dir / "keep.qvl";
     std::ofstream(path, std::ios::binary) << "old content";
@@ -212,8 +200,7 @@ TEST(BinaryArchive, AbandonedOrFailedFileWriteLeavesTheOldFile)
     fs::remove_all(dir);
 }
 
-TEST(BinaryArchive, CannotCreateInAMissingFolder)
-{
+TEST(BinaryArchive, CannotCreateInAMissingFolder) {
     EXPECT_FALSE(BinaryArchive::CreateForWriting("/nonexistent-km-folder/x.qvl"));
     EXPECT_FALSE(BinaryArchive::OpenForReading("/nonexistent-km-folder/x.qvl"));
 }

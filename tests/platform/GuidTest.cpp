@@ -29,7 +29,8 @@ TEST(Guid, OrderFollowsMemoryBytesNotFields) {
 
 TEST(Guid, NewGuidsDiffer) {
     std::set<Guid> seen;
-    for (int i = 0; i < 1000; ++i) seen.insert(km::NewGuid());
+    for (int i = 0; i < 1000; ++i)
+        seen.insert(km::NewGuid());
     EXPECT_EQ(1000u, seen.size());
     EXPECT_FALSE(km::NewGuid().IsNil());
 }

@@ -16,7 +16,8 @@ namespace {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (const char* old = std::getenv(name))
+            old_ = old, had_ = true;
         value ? ::setenv(name, value, 1) : ::unsetenv(name);
     }
     ~ScopedEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
@@ -66,7 +67,8 @@ TEST(UserPrompt, ScriptedPromptRecordsTextsAndAnswersInOrder) {
         ScriptedPrompt prompt;
         prompt.Answer(PromptAnswer::No);
         prompt.Answer(PromptAnswer::Cancel);
-        EXPECT_EQ(PromptAnswer::No, ShowMessage(u"Save changes?", PromptButtons::YesNoCancel, PromptIcon::Question));
+        EXPECT_EQ(PromptAnswer::No,
+                  ShowMessage(u"Save changes?", PromptButtons::YesNoCancel, PromptIcon::Question));
         EXPECT_EQ(PromptAnswer::Cancel, ShowMessage(u"Retry?", PromptButtons::RetryCancel));
         EXPECT_EQ(PromptAnswer::Ok, ShowMessage(u"Caf\u00E9 \U0001F600"));  // script used up: first button
         ASSERT_EQ(3u, prompt.shown.size());

@@ -15,14 +15,13 @@ namespace {
 using test::HttpRequest;
 using test::HttpResponse;
 
-std::string Pad(const std::string& version)
-{
+std::string Pad(const std::string& version) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XML_DIZ_INFO><Program_Info><Program_Name>Kestrelmonde"
-           "</Program_Name><Program_Version>" + version + "</Program_Version></Program_Info></XML_DIZ_INFO>";
+           "</Program_Name><Program_Version>" +
+           version + "</Program_Version></Program_Info></XML_DIZ_INFO>";
 }
 
-TEST(ParsePadVersion, ComparesWithTheBuiltInVersion)
-{
+TEST(ParsePadVersion, ComparesWithTheBuiltInVersion) {
     struct Case {
         std::string bytes;
         bool error, newer;
@@ -39,7 +38,8 @@ TEST(ParsePadVersion, ComparesWithTheBuiltInVersion)
         {"not xml at all", true, false},
         {"", true, false},
         // An external entity is neither fetched nor read.
-        {"<!DOCTYPE x [<!ENTITY v SYSTEM \"file:///etc/hostname\">]><x><Program_Version>&v;</Program_Version></x>",
+        {"<!DOCTYPE x [<!ENTITY v SYSTEM "
+         "\"file:///etc/hostname\">]><x><Program_Version>&v;</Program_Version></x>",
          false, false},
     };
     for (const Case& c : cases) {
@@ -51,15 +51,13 @@ TEST(ParsePadVersion, ComparesWithTheBuiltInVersion)
 
 class NewVersionDownloadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!test::HaveProgram("openssl"))
             GTEST_SKIP() << "openssl command missing";
         ASSERT_TRUE(test::MakeCertificate(cert, key, "IP:127.0.0.1"));
     }
 
-    NewVersionCheckSettings Settings(const test::LoopbackHttpServer& server) const
-    {
+    NewVersionCheckSettings Settings(const test::LoopbackHttpServer& server) const {
         NewVersionCheckSettings settings;
         settings.url = server.Url("/downloads/kestrelmonde_pad_file.xml");
         settings.caFile = cert;
@@ -83,8 +81,7 @@ protected:
     };
 };
 
-TEST_F(NewVersionDownloadTest, ReadsThePublishedVersionOverVerifiedHttps)
-{
+TEST_F(NewVersionDownloadTest, ReadsThePublishedVersionOverVerifiedHttps) {
     test::LoopbackHttpServer server(handler, cert, key);
     const ConnectionSettings noProxy;
     for (const auto& [version, newer] : {std::pair{"7.0", true}, {"6.50", false}, {"6.49", false}}) {
@@ -97,8 +94,7 @@ TEST_F(NewVersionDownloadTest, ReadsThePublishedVersionOverVerifiedHttps)
     EXPECT_EQ(request.Header("User-Agent"), "Kestrelmonde 6.50");
 }
 
-TEST_F(NewVersionDownloadTest, EveryFailureIsNoNewerVersionAfterTheSecondAttempt)
-{
+TEST_F(NewVersionDownloadTest, EveryFailureIsNoNewerVersionAfterTheSecondAttempt) {
     test::LoopbackHttpServer server(handler, cert, key);
     const ConnectionSettings noProxy;
     body = Pad("9.0");
@@ -123,20 +119,21 @@ TEST_F(NewVersionDownloadTest, EveryFailureIsNoNewerVersionAfterTheSecondAttempt
     EXPECT_EQ(server.Requests().size(), 6u);
 }
 
-TEST_F(NewVersionDownloadTest, TheOptionsProxyIsUsedAndABadPortFailsTheAttempt)
-{
+TEST_F(NewVersionDownloadTest, TheOptionsProxyIsUsedAndABadPortFailsTheAttempt) {
     test::LoopbackHttpServer server(handler, cert, key);
     body = Pad("7.0");
     ConnectionSettings viaNowhere;
     viaNowhere.useProxyServer = false;  // an address is used all the same
     viaNowhere.proxyAddress = "127.0.0.1";
     viaNowhere.proxyPort = std::to_string(test::UnusedLoopbackPort());
-    EXPECT_FALSE(DownloadPadFile(Settings(server), [&](CURL* c) { return SetCurlProxyFromOptions(c, viaNowhere); })
-                     .newer);
+    EXPECT_FALSE(DownloadPadFile(Settings(server), [&](CURL* c) {
+                     return SetCurlProxyFromOptions(c, viaNowhere);
+                 }).newer);
     EXPECT_TRUE(server.Requests().empty());
     viaNowhere.proxyPort = "70000";
-    EXPECT_TRUE(DownloadPadFile(Settings(server), [&](CURL* c) { return SetCurlProxyFromOptions(c, viaNowhere); })
-                    .error);
+    EXPECT_TRUE(DownloadPadFile(Settings(server), [&](CURL* c) {
+                    return SetCurlProxyFromOptions(c, viaNowhere);
+                }).error);
     // Then the environment's proxy: none here, so the server answers.
     EXPECT_TRUE(CheckForNewVersion(Settings(server), viaNowhere));
 }

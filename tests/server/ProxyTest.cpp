@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "server/CurlAtlSoapClient.h"
-#include "server/peer/LoopbackHttpServer.h"
 #include "server/ServerTestTools.h"
+#include "server/peer/LoopbackHttpServer.h"
 
 namespace km {
 namespace {
@@ -18,8 +18,7 @@ namespace {
 using test::HttpRequest;
 using test::HttpResponse;
 
-bool WaitForPort(int port)
-{
+bool WaitForPort(int port) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -45,15 +44,13 @@ protected:
     }};
     int proxyPort = test::UnusedLoopbackPort();
 
-    HRESULT Send(CurlAtlSoapClient& client)
-    {
+    HRESULT Send(CurlAtlSoapClient& client) {
         test::PrepareTransport(client, server.Url());
         return client.SendRequest(u"SOAPAction: \"x\"\r\n");
     }
 };
 
-TEST_F(ProxyTest, HttpProxyWithBasicAuthentication)
-{
+TEST_F(ProxyTest, HttpProxyWithBasicAuthentication) {
     if (!test::HaveProgram("tinyproxy"))
         GTEST_SKIP() << "tinyproxy missing (scripts/install-deps installs it)";
     const std::string config = dir.File("tinyproxy.conf");
@@ -88,8 +85,7 @@ TEST_F(ProxyTest, HttpProxyWithBasicAuthentication)
     EXPECT_EQ(requests[0].Header("Proxy-Authorization"), "");  // the proxy keeps the credentials
 }
 
-TEST_F(ProxyTest, Socks5ProxyWithAColonInTheUserName)
-{
+TEST_F(ProxyTest, Socks5ProxyWithAColonInTheUserName) {
     if (!test::HaveProgram("microsocks"))
         GTEST_SKIP() << "microsocks missing (scripts/install-deps installs it)";
     test::ChildProcess proxy(

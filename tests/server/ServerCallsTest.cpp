@@ -13,13 +13,13 @@
 #include "core/TextEncoding.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/CurlAtlSoapClient.h"
-#include "server/peer/LoopbackHttpServer.h"
-#include "server/peer/ProjectServiceFake.h"
 #include "server/ServerCalls.h"
 #include "server/ServerConnection.h"
 #include "server/ServerSettingsDialog.h"
 #include "server/ServerTestTools.h"
 #include "server/ServerTimeouts.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "server/peer/ProjectServiceFake.h"
 
 namespace km {
 namespace {
@@ -34,8 +34,7 @@ protected:
     Options options;
     ScriptedPrompt prompt;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         options.Load();
         options.SetAttribute("WebServiceURL", server.Url());
         service.AddUser("anna", "pw");
@@ -44,30 +43,27 @@ protected:
     }
     void TearDown() override { SetServerTimeouts(ServerTimeouts()); }
 
-    void LogIn(const std::string& login, const std::string& password)
-    {
+    void LogIn(const std::string& login, const std::string& password) {
         options.SetUserLogin(login, false);
         options.SetUserPassword(password, false);
     }
 
     // Uploads a project in the current form; returns the result.
     ServerResult Save(const Guid& id, const std::string& name, int64_t& revision, std::u16string& conflict,
-                      const std::vector<std::string>& users = {})
-    {
-        const std::vector<uint8_t> bytes = test::MakeServerForm(test::ProjectXml(GuidToString(id), name, users));
+                      const std::vector<std::string>& users = {}) {
+        const std::vector<uint8_t> bytes =
+            test::MakeServerForm(test::ProjectXml(GuidToString(id), name, users));
         return ServerSaveProject(conflict, revision, true, bytes);
     }
 
-    std::vector<ProjectHeader> List()
-    {
+    std::vector<ProjectHeader> List() {
         std::vector<ProjectHeader> headers;
         EXPECT_EQ(ServerGetProjectList(headers), ServerResultOk);
         return headers;
     }
 };
 
-TEST_F(ServerCallsTest, EveryOperationRoundTrips)
-{
+TEST_F(ServerCallsTest, EveryOperationRoundTrips) {
     EXPECT_EQ(ServerRegisterUser(u"carl", u"Carl C\u00e9sar", u"carl@example.org"), ServerResultOk);
     bool registered = false;
     EXPECT_EQ(ServerIsUserRegistered(registered, u"carl"), ServerResultOk);
@@ -128,8 +124,7 @@ TEST_F(ServerCallsTest, EveryOperationRoundTrips)
     EXPECT_EQ(prompt.waitDepth, 0);
 }
 
-TEST_F(ServerCallsTest, ASaveMeetsANewerRevisionByAnotherUser)
-{
+TEST_F(ServerCallsTest, ASaveMeetsANewerRevisionByAnotherUser) {
     const Guid id = NewGuid();
     int64_t annaRevision = 0;
     std::u16string conflict;
@@ -153,8 +148,7 @@ TEST_F(ServerCallsTest, ASaveMeetsANewerRevisionByAnotherUser)
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST_F(ServerCallsTest, ALargeProjectTravelsWhole)
-{
+TEST_F(ServerCallsTest, ALargeProjectTravelsWhole) {
     // Several MB that zlib cannot shrink: the upload is sent in pieces (and
     // after "100 Continue"), the download parsed across many chunks.
     std::string noise;
@@ -177,8 +171,7 @@ TEST_F(ServerCallsTest, ALargeProjectTravelsWhole)
     EXPECT_TRUE(download == upload);
 }
 
-TEST_F(ServerCallsTest, TheServersResultsShowTheirMessages)
-{
+TEST_F(ServerCallsTest, TheServersResultsShowTheirMessages) {
     struct Case {
         int32_t error;
         std::string login;
@@ -206,8 +199,7 @@ TEST_F(ServerCallsTest, TheServersResultsShowTheirMessages)
     }
 }
 
-TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText)
-{
+TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
     const std::string fault =
         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
         "<faultstring>Object reference not set</faultstring></soap:Fault></soap:Body></soap:Envelope>";
@@ -216,7 +208,8 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText)
         std::string message;
     } cases[] = {
         {{500, "Internal Server Error", "text/xml", fault, 0}, "SOAP Error: Object reference not set"},
-        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0}, "HTTP Response: 503 (Service Unavailable)"},
+        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0},
+         "HTTP Response: 503 (Service Unavailable)"},
         {{200, "OK", "text/html", "<html><body>Welcome</body></html>", 0}, ""},
         {{200, "OK", "text/xml", "", 0}, ""},
         {{200, "OK", "text/xml", "<a>", 1500}, "Error code: 28 (Timeout was reached)"},
@@ -235,7 +228,8 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText)
         EXPECT_EQ(local.Text(0), "Cannot connect to server.\n" + c.message);
     }
 
-    options.SetAttribute("WebServiceURL", "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/KWS");
+    options.SetAttribute("WebServiceURL",
+                         "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/KWS");
     ScriptedPrompt refused;
     std::vector<ProjectHeader> headers;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
@@ -257,18 +251,17 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText)
     EXPECT_EQ(empty.Text(0).rfind("Cannot connect to server.\nError code: ", 0), 0u);
 }
 
-TEST_F(ServerCallsTest, TheServerRefusesAnUnknownOperation)
-{
+TEST_F(ServerCallsTest, TheServerRefusesAnUnknownOperation) {
     CurlAtlSoapClient client;
-    test::PrepareTransport(client, server.Url(),
-                           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                           "<Bogus xmlns=\"http://kestrelmonde.org/KWS/\"/></soap:Body></soap:Envelope>");
+    test::PrepareTransport(
+        client, server.Url(),
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        "<Bogus xmlns=\"http://kestrelmonde.org/KWS/\"/></soap:Body></soap:Envelope>");
     EXPECT_EQ(client.SendRequest(u"SOAPAction: \"http://kestrelmonde.org/KWS/Bogus\"\r\n"), E_FAIL);
     EXPECT_EQ(client.GetErrorText(), "SOAP Error: Server did not recognize the operation Bogus.");
 }
 
-TEST_F(ServerCallsTest, SendsExactlyWhatTheTableSays)
-{
+TEST_F(ServerCallsTest, SendsExactlyWhatTheTableSays) {
     LogIn("a&\xc3\xb6", "");
     const Guid id = NewGuid();
     ServerRemoveProject(id);
@@ -285,35 +278,38 @@ TEST_F(ServerCallsTest, SendsExactlyWhatTheTableSays)
     const std::string guid = GuidToString(id);
     EXPECT_EQ(requests[0].body,
               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
               "xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\"><soap:Body>"
               "<RemoveProject xmlns=\"http://kestrelmonde.org/KWS/\"><login>a&amp;&#x00F6;</login>"
-              "<password></password><projectID>" + guid + "</projectID><error>0</error></RemoveProject>"
-              "</soap:Body></soap:Envelope>");
+              "<password></password><projectID>" +
+                  guid +
+                  "</projectID><error>0</error></RemoveProject>"
+                  "</soap:Body></soap:Envelope>");
     EXPECT_EQ(requests[0].Header("SOAPAction"), "\"http://kestrelmonde.org/KWS/RemoveProject\"");
     EXPECT_NE(requests[1].body.find("<projectID>" + guid + "</projectID><error>0</error><v2>false</v2>"),
               std::string::npos);
-    EXPECT_NE(requests[2].body.find("<project>" + std::string(76, 'A') + "\r\nAA==</project>"
-                                    "<newRowVersion>4294967298</newRowVersion><error>0</error></SaveProjectV2>"),
-              std::string::npos);
+    EXPECT_NE(
+        requests[2].body.find("<project>" + std::string(76, 'A') +
+                              "\r\nAA==</project>"
+                              "<newRowVersion>4294967298</newRowVersion><error>0</error></SaveProjectV2>"),
+        std::string::npos);
     for (const HttpRequest& r : requests) {
         for (unsigned char c : r.body)
             ASSERT_LT(c, 0x80);
     }
 }
 
-TEST(ServerConnection, ReadsTheProxyPortLikeTheOptionsHoldIt)
-{
+TEST(ServerConnection, ReadsTheProxyPortLikeTheOptionsHoldIt) {
     const std::pair<const char*, uint16_t> cases[] = {
-        {"", 8080}, {"3128", 3128}, {"  81", 81}, {"+82", 82}, {"-1", 65535}, {"x1", 0},
-        {"1080abc", 1080}, {"65536", 0}, {"70000", 4464}, {"99999999999", 65535},
+        {"", 8080}, {"3128", 3128},    {"  81", 81}, {"+82", 82},     {"-1", 65535},
+        {"x1", 0},  {"1080abc", 1080}, {"65536", 0}, {"70000", 4464}, {"99999999999", 65535},
     };
     for (const auto& [text, port] : cases)
         EXPECT_EQ(ParseProxyPort(text), port) << text;
 }
 
-TEST(ServerConnection, ConfiguresTheTransportFromTheSettings)
-{
+TEST(ServerConnection, ConfiguresTheTransportFromTheSettings) {
     ServerConnection connection;
     connection.settings.webServiceUrl = "https://kws.example/KWS/KWS.asmx";
     connection.settings.proxyAddress = "proxy.example";
@@ -345,8 +341,7 @@ public:
     std::function<void()> onOk;
     int shown = 0;
 
-    bool DoModal() override
-    {
+    bool DoModal() override {
         ++shown;
         const bool ok = !answers.empty() && answers.front();
         if (!answers.empty())
@@ -357,15 +352,16 @@ public:
     }
 };
 
-TEST_F(ServerCallsTest, TheSettingsDialogRepeatsAFailedCall)
-{
+TEST_F(ServerCallsTest, TheSettingsDialogRepeatsAFailedCall) {
     const std::string good = server.Url();
-    options.SetAttribute("WebServiceURL", "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/");
+    options.SetAttribute("WebServiceURL",
+                         "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/");
     ScriptedSettingsDialog dialog;
     dialog.answers = {true};
     dialog.onOk = [&] { options.SetAttribute("WebServiceURL", good); };
     std::vector<ProjectHeader> headers;
-    EXPECT_EQ(CallWithServerSettingsRetry(dialog, [&] { return ServerGetProjectList(headers); }), ServerResultOk);
+    EXPECT_EQ(CallWithServerSettingsRetry(dialog, [&] { return ServerGetProjectList(headers); }),
+              ServerResultOk);
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_EQ(prompt.shown.size(), 1u);
 
@@ -386,8 +382,7 @@ TEST_F(ServerCallsTest, TheSettingsDialogRepeatsAFailedCall)
     EXPECT_EQ(untouched.shown, 0);
 }
 
-TEST_F(ServerCallsTest, TheWatcherQueriesWhileTheSettingsChange)
-{
+TEST_F(ServerCallsTest, TheWatcherQueriesWhileTheSettingsChange) {
     const Guid id = NewGuid();
     int64_t revision = 0;
     std::u16string conflict;
@@ -417,8 +412,7 @@ TEST_F(ServerCallsTest, TheWatcherQueriesWhileTheSettingsChange)
 namespace km {
 namespace {
 
-TEST(ServerCallsTls, ThePrivateServersAuthorityComesFromTheOptions)
-{
+TEST(ServerCallsTls, ThePrivateServersAuthorityComesFromTheOptions) {
     test::TempDir dir;
     const std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
     if (!test::HaveProgram("openssl"))

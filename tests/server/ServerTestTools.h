@@ -26,13 +26,11 @@ namespace km::test {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "km-server-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         if (!path_.empty())
             std::filesystem::remove_all(path_, ec);
@@ -45,34 +43,31 @@ private:
     std::string path_;
 };
 
-inline void WriteText(const std::string& path, const std::string& text)
-{
+inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline bool RunQuietly(const std::string& command)
-{
+inline bool RunQuietly(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline bool HaveProgram(const std::string& name)
-{
+inline bool HaveProgram(const std::string& name) {
     return RunQuietly("command -v " + name);
 }
 
 // A self-signed certificate for the given subjectAltName, made with the
 // openssl command.
-inline bool MakeCertificate(const std::string& cert, const std::string& key, const std::string& altNames)
-{
-    return RunQuietly("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=kestrelmonde-test"
-                      " -keyout " + key + " -out " + cert + " -addext subjectAltName=" + altNames);
+inline bool MakeCertificate(const std::string& cert, const std::string& key, const std::string& altNames) {
+    return RunQuietly(
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=kestrelmonde-test"
+        " -keyout " +
+        key + " -out " + cert + " -addext subjectAltName=" + altNames);
 }
 
 // A child process that this test started, ended by its own id.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv)
-    {
+    explicit ChildProcess(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -85,8 +80,7 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~ChildProcess()
-    {
+    ~ChildProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
@@ -99,14 +93,13 @@ private:
 };
 
 // A transport aimed at url with a small request body already written.
-inline void PrepareTransport(CurlAtlSoapClient& client, const std::string& url, const std::string& body = "<x/>")
-{
+inline void PrepareTransport(CurlAtlSoapClient& client, const std::string& url,
+                             const std::string& body = "<x/>") {
     client.SetUrl(Utf8ToWide(url));
     client.RequestStream() = body;
 }
 
-inline std::string ResponseText(CurlAtlSoapClient& client)
-{
+inline std::string ResponseText(CurlAtlSoapClient& client) {
     return std::string(client.ResponseStream().Remaining());
 }
 

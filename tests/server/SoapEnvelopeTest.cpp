@@ -19,22 +19,19 @@ const std::string kEnvelopeStart =
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\"><soap:Body>";
 
-std::string Write(SoapOperationId id, std::vector<SoapInValue> values)
-{
+std::string Write(SoapOperationId id, std::vector<SoapInValue> values) {
     std::string out;
     EXPECT_EQ(WriteSoapEnvelope(GetSoapOperation(id), values, out), S_OK);
     return out;
 }
 
-std::string Escaped(std::u16string_view text)
-{
+std::string Escaped(std::u16string_view text) {
     std::string out;
     AppendEscapedText(out, text);
     return out;
 }
 
-TEST(SoapEnvelopeWriter, WritesTheWholeRequestInTableOrder)
-{
+TEST(SoapEnvelopeWriter, WritesTheWholeRequestInTableOrder) {
     EXPECT_EQ(Write(SoapOperationId::RemoveProject,
                     {std::u16string_view(u"anna"), std::u16string_view(u""), SoapNil{}, int32_t{0}}),
               kEnvelopeStart +
@@ -42,33 +39,33 @@ TEST(SoapEnvelopeWriter, WritesTheWholeRequestInTableOrder)
                   "<password></password><projectID xsi:nil=\"1\"/><error>0</error></RemoveProject>"
                   "</soap:Body></soap:Envelope>");
     // Out-only parameters are not written; numbers and booleans as text.
-    const std::string save = Write(SoapOperationId::GetProjectV2,
-                                   {std::u16string_view(u"a"), std::u16string_view(u"b"),
-                                    std::u16string_view(u"{X}"), int32_t{-7}, false});
+    const std::string save =
+        Write(SoapOperationId::GetProjectV2, {std::u16string_view(u"a"), std::u16string_view(u"b"),
+                                              std::u16string_view(u"{X}"), int32_t{-7}, false});
     EXPECT_NE(save.find("<error>-7</error><v2>false</v2></GetProjectV2>"), std::string::npos);
     EXPECT_EQ(save.find("GetProjectV2Result"), std::string::npos);
     const std::string revision = Write(SoapOperationId::SaveProjectV2,
                                        {std::u16string_view(u"a"), std::u16string_view(u"b"),
                                         std::span<const uint8_t>(), int64_t{4294967296LL}, int32_t{0}});
-    EXPECT_NE(revision.find("<project></project><newRowVersion>4294967296</newRowVersion>"), std::string::npos);
+    EXPECT_NE(revision.find("<project></project><newRowVersion>4294967296</newRowVersion>"),
+              std::string::npos);
 }
 
-TEST(SoapEnvelopeWriter, RefusesValuesThatDoNotFitTheTable)
-{
+TEST(SoapEnvelopeWriter, RefusesValuesThatDoNotFitTheTable) {
     std::string out = "kept";
     const SoapOperation& op = GetSoapOperation(SoapOperationId::RemoveProject);
     const std::vector<std::vector<SoapInValue>> wrong = {
         {std::u16string_view(u"a"), std::u16string_view(u"b"), std::u16string_view(u"c")},  // too few
         {std::u16string_view(u"a"), std::u16string_view(u"b"), std::u16string_view(u"c"), int64_t{0}},
-        {std::u16string_view(u"a"), std::u16string_view(u"b"), std::u16string_view(u"c"), SoapNil{}},  // int is not nillable
+        {std::u16string_view(u"a"), std::u16string_view(u"b"), std::u16string_view(u"c"),
+         SoapNil{}},  // int is not nillable
     };
     for (const auto& values : wrong)
         EXPECT_EQ(WriteSoapEnvelope(op, values, out), E_INVALIDARG);
     EXPECT_EQ(out, "kept");
 }
 
-TEST(SoapEnvelopeWriter, EscapesTextIntoPureAscii)
-{
+TEST(SoapEnvelopeWriter, EscapesTextIntoPureAscii) {
     struct Case {
         std::u16string text;
         std::string wire;
@@ -76,7 +73,7 @@ TEST(SoapEnvelopeWriter, EscapesTextIntoPureAscii)
         {u"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d\"e'f"},
         {u"J\u00f6rg", "J&#x00F6;rg"},
         {u"\u20ac~\u007f", "&#x20AC;~&#x007F;"},
-        {u"\U0001F600", "&#x01F600;"},         // a surrogate pair is one code point
+        {u"\U0001F600", "&#x01F600;"},  // a surrogate pair is one code point
         {u"a\tb\nc\rd", "a&#x0009;b&#x000A;c&#x000D;d"},
         // What XML 1.0 cannot carry at all is left out.
         {std::u16string(u"a\u0001b\u001fc") + u"\uFFFE" + u"\uFFFF", "abc"},
@@ -86,8 +83,7 @@ TEST(SoapEnvelopeWriter, EscapesTextIntoPureAscii)
         EXPECT_EQ(Escaped(c.text), c.wire);
 }
 
-TEST(SoapEnvelopeWriter, BreaksBase64AfterEveryFullRunOf57Bytes)
-{
+TEST(SoapEnvelopeWriter, BreaksBase64AfterEveryFullRunOf57Bytes) {
     auto encode = [](size_t count) {
         std::vector<uint8_t> bytes(count);
         for (size_t i = 0; i < count; ++i)
@@ -113,8 +109,7 @@ TEST(SoapEnvelopeWriter, BreaksBase64AfterEveryFullRunOf57Bytes)
     EXPECT_EQ(encode(3), "AwoR");
 }
 
-TEST(SoapBase64, DecodesWhatItWritesInAnyPieces)
-{
+TEST(SoapBase64, DecodesWhatItWritesInAnyPieces) {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 31 + i / 7);
@@ -127,7 +122,8 @@ TEST(SoapBase64, DecodesWhatItWritesInAnyPieces)
             for (size_t i = 0; i < text.size(); i += piece)
                 ASSERT_TRUE(decoder.Feed(std::string_view(text).substr(i, piece), out));
             EXPECT_TRUE(decoder.Finish());
-            EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin(), bytes.begin() + count)) << count << "/" << piece;
+            EXPECT_EQ(out, std::vector<uint8_t>(bytes.begin(), bytes.begin() + count))
+                << count << "/" << piece;
         }
     }
     for (const char* bad : {"AB*D", "AB=C", "A===", "AB==CD==", "ABC"}) {
@@ -140,8 +136,7 @@ TEST(SoapBase64, DecodesWhatItWritesInAnyPieces)
 // Replies ---------------------------------------------------------------
 
 std::string Reply(const std::string& operation, const std::string& children,
-                  const std::string& bodyExtra = {})
-{
+                  const std::string& bodyExtra = {}) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" +
@@ -149,15 +144,13 @@ std::string Reply(const std::string& operation, const std::string& children,
            children + "</" + operation + "Response></soap:Body></soap:Envelope>";
 }
 
-HRESULT Read(SoapOperationId id, const std::string& body, SoapReply& reply)
-{
+HRESULT Read(SoapOperationId id, const std::string& body, SoapReply& reply) {
     ReadStreamOnString stream;
     stream.SetData(body.data(), body.size());
     return ReadSoapReply(GetSoapOperation(id), stream, reply);
 }
 
-TEST(SoapReplyReader, MatchesChildrenByNameInAnyOrder)
-{
+TEST(SoapReplyReader, MatchesChildrenByNameInAnyOrder) {
     SoapReply reply;
     ASSERT_EQ(Read(SoapOperationId::SaveProjectV2,
                    Reply("SaveProjectV2",
@@ -171,8 +164,7 @@ TEST(SoapReplyReader, MatchesChildrenByNameInAnyOrder)
     EXPECT_FALSE(reply.values[2]);  // an in-only parameter is never read
 }
 
-TEST(SoapReplyReader, NilAndAbsentNillableValuesAreNull)
-{
+TEST(SoapReplyReader, NilAndAbsentNillableValuesAreNull) {
     SoapReply reply;
     ASSERT_EQ(Read(SoapOperationId::GetProjectRowVersion,
                    Reply("GetProjectRowVersion",
@@ -181,10 +173,11 @@ TEST(SoapReplyReader, NilAndAbsentNillableValuesAreNull)
                    reply),
               S_OK);
     EXPECT_TRUE(std::holds_alternative<SoapNil>(*reply.values[2]));
-    ASSERT_EQ(Read(SoapOperationId::GetProjectRowVersion,
-                   Reply("GetProjectRowVersion", "<GetProjectRowVersionResult>5</GetProjectRowVersionResult>"),
-                   reply),
-              S_OK);
+    ASSERT_EQ(
+        Read(SoapOperationId::GetProjectRowVersion,
+             Reply("GetProjectRowVersion", "<GetProjectRowVersionResult>5</GetProjectRowVersionResult>"),
+             reply),
+        S_OK);
     EXPECT_FALSE(reply.values[2]);
     ASSERT_EQ(Read(SoapOperationId::GetProjectRowVersion,
                    Reply("GetProjectRowVersion",
@@ -194,8 +187,7 @@ TEST(SoapReplyReader, NilAndAbsentNillableValuesAreNull)
     EXPECT_EQ(std::get<std::u16string>(*reply.values[2]), u"");
 }
 
-TEST(SoapReplyReader, ReadsTheDocumentList)
-{
+TEST(SoapReplyReader, ReadsTheDocumentList) {
     SoapReply reply;
     ASSERT_EQ(Read(SoapOperationId::GetProjectList,
                    Reply("GetProjectList", "<error>0</error><GetProjectListResult/>"), reply),
@@ -215,8 +207,7 @@ TEST(SoapReplyReader, ReadsTheDocumentList)
     EXPECT_EQ(list[1].ProjectID, u"");
 }
 
-TEST(SoapReplyReader, DecodesBlobsWithOrWithoutLineBreaks)
-{
+TEST(SoapReplyReader, DecodesBlobsWithOrWithoutLineBreaks) {
     SoapReply reply;
     ASSERT_EQ(Read(SoapOperationId::GetProjectV2,
                    Reply("GetProjectV2",
@@ -227,8 +218,7 @@ TEST(SoapReplyReader, DecodesBlobsWithOrWithoutLineBreaks)
     EXPECT_TRUE(std::get<bool>(*reply.values[4]));
 }
 
-TEST(SoapReplyReader, RefusesWhatIsNotTheOperationsReply)
-{
+TEST(SoapReplyReader, RefusesWhatIsNotTheOperationsReply) {
     const std::string ok = "<error>0</error>";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"empty body", ""},
@@ -246,7 +236,8 @@ TEST(SoapReplyReader, RefusesWhatIsNotTheOperationsReply)
         {"element inside a number", Reply("RemoveProject", "<error><b>1</b></error>")},
         {"reply in no namespace",
          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-         "<RemoveProjectResponse>" + ok + "</RemoveProjectResponse></soap:Body></soap:Envelope>"},
+         "<RemoveProjectResponse>" +
+             ok + "</RemoveProjectResponse></soap:Body></soap:Envelope>"},
         {"document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]>" + Reply("RemoveProject", "<error>0</error>")},
         {"undefined entity", Reply("RemoveProject", "<error>&a;</error>")},
     };
@@ -258,22 +249,24 @@ TEST(SoapReplyReader, RefusesWhatIsNotTheOperationsReply)
     for (const std::string& value : badBooleans) {
         SoapReply reply;
         EXPECT_EQ(Read(SoapOperationId::IsUserRegistered,
-                       Reply("IsUserRegistered", ok + "<IsUserRegisteredResult>" + value + "</IsUserRegisteredResult>"),
+                       Reply("IsUserRegistered",
+                             ok + "<IsUserRegisteredResult>" + value + "</IsUserRegisteredResult>"),
                        reply),
                   E_FAIL)
             << value;
     }
     SoapReply reply;
-    EXPECT_EQ(Read(SoapOperationId::GetProjectV2,
-                   Reply("GetProjectV2", ok + "<v2>0</v2><GetProjectV2Result>AA*=</GetProjectV2Result>"), reply),
-              E_FAIL);
+    EXPECT_EQ(
+        Read(SoapOperationId::GetProjectV2,
+             Reply("GetProjectV2", ok + "<v2>0</v2><GetProjectV2Result>AA*=</GetProjectV2Result>"), reply),
+        E_FAIL);
 }
 
-TEST(SoapReplyReader, SkipsASoapHeader)
-{
+TEST(SoapReplyReader, SkipsASoapHeader) {
     SoapReply reply;
     EXPECT_EQ(Read(SoapOperationId::RemoveProject,
-                   Reply("RemoveProject", "<error>4</error>", "<soap:Header><error>9</error></soap:Header>"), reply),
+                   Reply("RemoveProject", "<error>4</error>", "<soap:Header><error>9</error></soap:Header>"),
+                   reply),
               S_OK);
     EXPECT_EQ(std::get<int32_t>(*reply.values[3]), 4);
 }

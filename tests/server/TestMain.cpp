@@ -11,8 +11,7 @@
 #include "server/NetworkLibrary.h"
 #include "server/ServerTestTools.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The TLS test server may write to a client that already hung up.
     std::signal(SIGPIPE, SIG_IGN);

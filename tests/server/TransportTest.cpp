@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "server/CurlAtlSoapClient.h"
-#include "server/peer/LoopbackHttpServer.h"
 #include "server/ServerTestTools.h"
+#include "server/peer/LoopbackHttpServer.h"
 
 namespace km {
 namespace {
@@ -17,8 +17,7 @@ using test::HttpRequest;
 using test::HttpResponse;
 using test::LoopbackHttpServer;
 
-HttpResponse Answer(int status, const std::string& reason, const std::string& body)
-{
+HttpResponse Answer(int status, const std::string& reason, const std::string& body) {
     HttpResponse response;
     response.status = status;
     response.reason = reason;
@@ -26,13 +25,11 @@ HttpResponse Answer(int status, const std::string& reason, const std::string& bo
     return response;
 }
 
-std::string CurlText(CURLcode code)
-{
+std::string CurlText(CURLcode code) {
     return "Error code: " + std::to_string(code) + " (" + curl_easy_strerror(code) + ")";
 }
 
-TEST(CurlAtlSoapClient, PostsTheBodyWithTheThreeHeaders)
-{
+TEST(CurlAtlSoapClient, PostsTheBodyWithTheThreeHeaders) {
     LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", "<reply/>"); });
     CurlAtlSoapClient client;
     test::PrepareTransport(client, server.Url(), "<soap:Envelope>\xc3\xa9</soap:Envelope>");
@@ -54,8 +51,7 @@ TEST(CurlAtlSoapClient, PostsTheBodyWithTheThreeHeaders)
     EXPECT_EQ(r.Header("Cookie"), "");
 }
 
-TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText)
-{
+TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText) {
     const std::string fault =
         "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Disk &amp; database full"
@@ -70,7 +66,8 @@ TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText)
         {500, "Internal Server Error", fault, E_FAIL, "SOAP Error: Disk & database full"},
         {500, "Internal Server Error", "<html><body>Oops</body></html>", E_FAIL, ""},
         {500, "Internal Server Error", "<html><body>Oops", E_FAIL, ""},
-        {500, "Internal Server Error", "<soap:Fault xmlns:soap=\"urn:x\"><faultstring/></soap:Fault>", E_FAIL, ""},
+        {500, "Internal Server Error", "<soap:Fault xmlns:soap=\"urn:x\"><faultstring/></soap:Fault>", E_FAIL,
+         ""},
         {421, "Misdirected", "", E_FAIL,
          "HTTP Response: 421 (There are too many connections from your internet address)"},
         {404, "Not Found", "<html/>", E_FAIL, "HTTP Response: 404 (Not Found)"},
@@ -91,11 +88,11 @@ TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText)
     }
 }
 
-TEST(CurlAtlSoapClient, ReportsTransferFailures)
-{
+TEST(CurlAtlSoapClient, ReportsTransferFailures) {
     {
         CurlAtlSoapClient client;
-        test::PrepareTransport(client, "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/KWS");
+        test::PrepareTransport(client,
+                               "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/KWS");
         EXPECT_EQ(client.SendRequest(u"SOAPAction: \"x\"\r\n"), E_FAIL);
         EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_COULDNT_CONNECT));
     }
@@ -115,7 +112,8 @@ TEST(CurlAtlSoapClient, ReportsTransferFailures)
     }
     {
         // A reply larger than the cap is cut off rather than held.
-        LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", std::string(5000, 'x')); });
+        LoopbackHttpServer server(
+            [](const HttpRequest&) { return Answer(200, "OK", std::string(5000, 'x')); });
         CurlAtlSoapClient client;
         test::PrepareTransport(client, server.Url());
         client.SetMaxReplyBytes(1000);
@@ -131,8 +129,7 @@ TEST(CurlAtlSoapClient, ReportsTransferFailures)
     }
 }
 
-TEST(CurlAtlSoapClient, WithoutAProxyIgnoresTheEnvironmentsProxy)
-{
+TEST(CurlAtlSoapClient, WithoutAProxyIgnoresTheEnvironmentsProxy) {
     LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", "<direct/>"); });
     const std::string dead = "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort());
     setenv("http_proxy", dead.c_str(), 1);
@@ -146,13 +143,13 @@ TEST(CurlAtlSoapClient, WithoutAProxyIgnoresTheEnvironmentsProxy)
     EXPECT_EQ(test::ResponseText(client), "<direct/>");
 }
 
-TEST(CurlAtlSoapClient, KeepsTheProxySettingsAsGiven)
-{
+TEST(CurlAtlSoapClient, KeepsTheProxySettingsAsGiven) {
     struct Case {
         std::u16string type;
         ProxyKind kind;
-    } cases[] = {{u"SOCKS4", ProxyKind::Socks4}, {u"SOCKS5", ProxyKind::Socks5}, {u"socks4", ProxyKind::Http},
-                 {u"HTTP", ProxyKind::Http},     {u"", ProxyKind::Http},          {u"SOCKS5 ", ProxyKind::Http}};
+    } cases[] = {{u"SOCKS4", ProxyKind::Socks4}, {u"SOCKS5", ProxyKind::Socks5},
+                 {u"socks4", ProxyKind::Http},   {u"HTTP", ProxyKind::Http},
+                 {u"", ProxyKind::Http},         {u"SOCKS5 ", ProxyKind::Http}};
     for (const Case& c : cases) {
         CurlAtlSoapClient client;
         client.SetProxy(u"proxy.example", 3128);
@@ -175,8 +172,7 @@ protected:
     std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
     std::string otherCert = dir.File("other.pem"), otherKey = dir.File("other-key.pem");
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!test::HaveProgram("openssl"))
             GTEST_SKIP() << "openssl command missing";
         ASSERT_TRUE(test::MakeCertificate(cert, key, "DNS:localhost,IP:127.0.0.1"));
@@ -184,8 +180,7 @@ protected:
     }
 };
 
-TEST_F(TlsTest, ASelfSignedServerIsTrustedOnlyThroughItsCaFile)
-{
+TEST_F(TlsTest, ASelfSignedServerIsTrustedOnlyThroughItsCaFile) {
     LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", "<secure/>"); }, cert, key);
     {
         CurlAtlSoapClient client;
@@ -202,9 +197,9 @@ TEST_F(TlsTest, ASelfSignedServerIsTrustedOnlyThroughItsCaFile)
     }
 }
 
-TEST_F(TlsTest, ACertificateForAnotherHostIsRefused)
-{
-    LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", "<secure/>"); }, otherCert, otherKey);
+TEST_F(TlsTest, ACertificateForAnotherHostIsRefused) {
+    LoopbackHttpServer server([](const HttpRequest&) { return Answer(200, "OK", "<secure/>"); }, otherCert,
+                              otherKey);
     CurlAtlSoapClient client;
     test::PrepareTransport(client, server.Url());
     client.SetCaFile(otherCert);

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,20 +21,20 @@
 #include "charts/ChartDump.h"
 #include "charts/ScopeGraph.h"
 #include "charts/control/PrintWindowImage.h"
+#include "core/TextEncoding.h"
 #include "export/Exporter.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "core/TextEncoding.h"
 #include "model/Project.h"
 #include "model/figures/ChartWorkTypes.h"
+#include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
+#include "sheets/IterationChartPages.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/PropertySheets.h"
-#include "sheets/IterationChartPages.h"
 #include "sheets/SheetEnvironment.h"
 #include "shell/ChildFrame.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
-#include "platform/ProjectFileLock.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"
@@ -52,14 +52,17 @@ public:
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv(name, folder.toLocal8Bit().constData(), 1);
         }
     }
     ~UserFolders() {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
@@ -93,7 +96,8 @@ protected:
 
     void TearDown() override {
         prompt.reset();
-        if (app) app->ExitInstance(0);
+        if (app)
+            app->ExitInstance(0);
         app.reset();
         KestrelmondeView::SetSheetFactory(nullptr);
         ProjectFileLock::retries = 50;
@@ -202,7 +206,8 @@ TEST_F(ChartPagesTest, TheHoverLineNamesTheItemUnderTheMouse) {
     page.grab().save(QDir::temp().filePath("km-chart-renders/scope-page.png"));
 
     const QPoint title(chart.width() / 2, 5);
-    QMouseEvent away(QEvent::MouseMove, title, chart.mapToGlobal(title), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent away(QEvent::MouseMove, title, chart.mapToGlobal(title), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&chart, &away);
     EXPECT_EQ(page.HoverLine()->text(), "");
 }
@@ -237,8 +242,8 @@ TEST_F(ChartPagesTest, PrintChartPrintsTheChartOnOnePage) {
 // A writer that keeps what the page handed it.
 class RecordingExporter final : public Exporter {
 public:
-    bool ExportGrid(const ExportGridSource&, const std::u16string&, const std::u16string&, const std::u16string&,
-                    const std::u16string&) override {
+    bool ExportGrid(const ExportGridSource&, const std::u16string&, const std::u16string&,
+                    const std::u16string&, const std::u16string&) override {
         return false;
     }
     bool ExportChart(ExportChartSource&, const std::u16string& path, const std::u16string& sheet,
@@ -276,9 +281,10 @@ TEST_F(ChartPagesTest, EachTabExportsItsChartWithItsSheetNameAndSubtitle) {
     ShowTab(*xp, kTrackTab).Export(writer);
     ExcelExportDlg::SetSavePathChooser(chooser);
     ExcelExportDlg::SetFileOpener(opener);
-    EXPECT_EQ(writer.charts, (std::vector<std::string>{"Track Chart | Work Type: ----ALL----",
-                                                       "Scope Chart | Work Type: ----ALL----", "3D Burn Down | ",
-                                                       "Track Chart | Work Type: Testing"}));
+    EXPECT_EQ(writer.charts,
+              (std::vector<std::string>{"Track Chart | Work Type: ----ALL----",
+                                        "Scope Chart | Work Type: ----ALL----", "3D Burn Down | ",
+                                        "Track Chart | Work Type: Testing"}));
 }
 
 }  // namespace

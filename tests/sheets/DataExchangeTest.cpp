@@ -19,13 +19,22 @@ TEST(DataExchangeTest, NumbersAreReadAndCheckedWithoutTheLocale) {
         double value;
     };
     const Case integers[] = {
-        {"42", "", 42}, {" -7 ", "", -7}, {"+3", "", 3}, {"", "Enter a whole number.", 0},
-        {"4.5", "Enter a whole number.", 0}, {"12abc", "Enter a whole number.", 0},
-        {"99999999999", "Enter a whole number.", 0}, {"101", "Enter a whole number from -10 to 100.", 0},
+        {"42", "", 42},
+        {" -7 ", "", -7},
+        {"+3", "", 3},
+        {"", "Enter a whole number.", 0},
+        {"4.5", "Enter a whole number.", 0},
+        {"12abc", "Enter a whole number.", 0},
+        {"99999999999", "Enter a whole number.", 0},
+        {"101", "Enter a whole number from -10 to 100.", 0},
     };
     const Case numbers[] = {
-        {"2.5", "", 2.5}, {"-0.25", "", -0.25}, {"2,5", "Enter a number.", 0},
-        {"1e3", "Enter a number.", 0}, {"nan", "Enter a number.", 0}, {"100.5", "Enter a number from -1 to 100.", 0},
+        {"2.5", "", 2.5},
+        {"-0.25", "", -0.25},
+        {"2,5", "Enter a number.", 0},
+        {"1e3", "Enter a number.", 0},
+        {"nan", "Enter a number.", 0},
+        {"100.5", "Enter a number from -1 to 100.", 0},
     };
     // A comma locale must not change what is read.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);

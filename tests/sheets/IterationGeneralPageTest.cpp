@@ -16,9 +16,13 @@
 namespace km::test {
 namespace {
 
-Date Mar(int day) { return MakeUtcTime(2026, 3, day, 2, 0, 0); }
+Date Mar(int day) {
+    return MakeUtcTime(2026, 3, day, 2, 0, 0);
+}
 
-void SetDay(QDateEdit* picker, int year, int month, int day) { picker->setDate(QDate(year, month, day)); }
+void SetDay(QDateEdit* picker, int year, int month, int day) {
+    picker->setDate(QDate(year, month, day));
+}
 
 class GeneralPageTest : public IterationSheetTest {
 protected:
@@ -34,8 +38,10 @@ protected:
         std::u16string message;
         QWidget* failing = nullptr;
         bool isEdit = false;
-        if (page.Validate(message, failing, isEdit)) return "ok";
-        if (control) *control = failing ? failing->objectName().toStdString() : "none";
+        if (page.Validate(message, failing, isEdit))
+            return "ok";
+        if (control)
+            *control = failing ? failing->objectName().toStdString() : "none";
         return WideToUtf8(message);
     }
     KestrelmondeDoc* doc = nullptr;
@@ -51,11 +57,13 @@ struct NameCase {
 TEST_F(GeneralPageTest, NameChecksInBothWordings) {
     const std::vector<NameCase> cases = {
         {"", "Iteration name cannot be empty.", "Sprint name cannot be empty."},
-        {"   ", "Iteration name cannot consist of whitespaces.", "Sprint name cannot consist of whitespaces."},
+        {"   ", "Iteration name cannot consist of whitespaces.",
+         "Sprint name cannot consist of whitespaces."},
         {QString(41, 'x'), "Iteration name cannot contain more than 40 characters.",
          "Sprint name cannot contain more than 40 characters."},
         {"  " + QString(40, 'x') + "  ", "ok", "ok"},
-        {" iteration 2 ", "Iteration name 'iteration 2' is not unique.", "Sprint name 'iteration 2' is not unique."},
+        {" iteration 2 ", "Iteration name 'iteration 2' is not unique.",
+         "Sprint name 'iteration 2' is not unique."},
         {"ITERATION 1", "ok", "ok"},
         {"A%2%B", "ok", "ok"},
     };
@@ -65,7 +73,8 @@ TEST_F(GeneralPageTest, NameChecksInBothWordings) {
         for (const NameCase& c : cases) {
             page.NameEdit()->setText(c.name);
             std::string control;
-            EXPECT_EQ(Check(page, &control), xp ? c.xp : c.scrum) << fixture << " '" << c.name.toStdString() << "'";
+            EXPECT_EQ(Check(page, &control), xp ? c.xp : c.scrum)
+                << fixture << " '" << c.name.toStdString() << "'";
             if (std::string(c.xp) != "ok") {
                 EXPECT_EQ(control, "edit1001");
             }
@@ -169,7 +178,8 @@ TEST_F(GeneralPageTest, ApplyAsksAboutRemovedWorkAndAMovedReportedDate) {
     prompt.Answer(PromptAnswer::No);
     sheet->PressApply();
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "Date removed from 'Work Days' has already assigned nonzero 'Done Time'.\nAre you sure?");
+    EXPECT_EQ(prompt.Text(0),
+              "Date removed from 'Work Days' has already assigned nonzero 'Done Time'.\nAre you sure?");
     EXPECT_EQ(prompt.shown[0].buttons, PromptButtons::YesNo);
     EXPECT_EQ(iteration.workDay.size(), 5u);
     EXPECT_TRUE(page.IsModified());
@@ -186,8 +196,9 @@ TEST_F(GeneralPageTest, ApplyAsksAboutRemovedWorkAndAMovedReportedDate) {
     prompt.Answer(PromptAnswer::No);
     sheet->PressApply();
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "You are going to decrement the 'Last Reported Date'. All information for future dates "
-                              "will be lost!\nAre you sure?");
+    EXPECT_EQ(prompt.Text(0),
+              "You are going to decrement the 'Last Reported Date'. All information for future dates "
+              "will be lost!\nAre you sure?");
     prompt.Answer(PromptAnswer::Yes);
     sheet->PressApply();
     EXPECT_EQ(DateToSystemTime(iteration.trackDate).wDay, 2);
@@ -207,8 +218,9 @@ TEST_F(GeneralPageTest, ApplyAsksAboutRemovedWorkAndAMovedReportedDate) {
     prompt.Answer(PromptAnswer::No);
     sheet->PressApply();
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "You are going to increment the 'Last Reported Date'. All information for future dates "
-                              "will be copied from the last reported date!\nAre you sure?");
+    EXPECT_EQ(prompt.Text(0),
+              "You are going to increment the 'Last Reported Date'. All information for future dates "
+              "will be copied from the last reported date!\nAre you sure?");
     EXPECT_EQ(iteration.GetPassedDayCount(), 1);
 }
 
@@ -252,8 +264,9 @@ TEST_F(GeneralPageTest, BudgetDatesAreAddedOnceAndNeverOnAWorkDate) {
     page.BudgetList()->setCurrentRow(0);
     prompt.Answer(PromptAnswer::Yes);
     page.OnDeleteBudgetDate();
-    EXPECT_EQ(prompt.Text(2), "Do you really want to delete date '26 Feb 26, Thu' from schedule together with all "
-                              "resources and budget information?");
+    EXPECT_EQ(prompt.Text(2),
+              "Do you really want to delete date '26 Feb 26, Thu' from schedule together with all "
+              "resources and budget information?");
     sheet->PressApply();
     Iteration& iteration = *doc->GetProject().iterations[0];
     ASSERT_EQ(iteration.notTrackedDay.size(), 1u);
@@ -278,7 +291,8 @@ TEST_F(GeneralPageTest, WeekendsAreRedAndYellowWhenSelected) {
         int n = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
             for (int x = rect.left(); x <= rect.right(); ++x)
-                if (match(image.pixelColor(x, y))) ++n;
+                if (match(image.pixelColor(x, y)))
+                    ++n;
         return n;
     };
     auto red = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };

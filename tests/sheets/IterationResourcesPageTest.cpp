@@ -39,10 +39,12 @@ TEST_F(ResourcesPageTest, AddChecksTheDialogAndTheNameThenRecordsAStepOnThisTab)
     page.OnAddResource();
 
     std::vector<std::string> messages;
-    for (size_t i = 0; i < prompt.shown.size(); ++i) messages.push_back(prompt.Text(i));
-    EXPECT_EQ(messages, (std::vector<std::string>{"Resource name cannot be empty", "Hourly Rate cannot be negative",
-                                                  "Hourly Rate cannot be greater than 100000",
-                                                  "New resource name 'ANN' is not unique"}));
+    for (size_t i = 0; i < prompt.shown.size(); ++i)
+        messages.push_back(prompt.Text(i));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Resource name cannot be empty", "Hourly Rate cannot be negative",
+                                        "Hourly Rate cannot be greater than 100000",
+                                        "New resource name 'ANN' is not unique"}));
     EXPECT_EQ(dialogs.titles.front(), "Add Resource");
     ASSERT_EQ(Resources().resources.size(), 3u);
     const Resource& cy = *Resources().resources[2];

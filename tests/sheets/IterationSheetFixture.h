@@ -13,6 +13,7 @@
 #include <string>
 
 #include "model/Project.h"
+#include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/PropertySheets.h"
@@ -22,7 +23,6 @@
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"
-#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 #include "support/ModalDialogDriver.h"
 
@@ -34,7 +34,9 @@ protected:
         ProjectFileLock::retries = 3;
         ProjectFileLock::retryDelayMs = 1;
         InstallPropertySheets();
-        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return documents.ActiveDocument(); };
+        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* {
+            return documents.ActiveDocument();
+        };
         GetSheetEnvironment().setValidationText = [this](const std::u16string& text) { status = text; };
         area.resize(1300, 850);
         area.show();
@@ -50,7 +52,9 @@ protected:
         ProjectFileLock::retryDelayMs = 100;
     }
 
-    std::u16string Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdU16String(); }
+    std::u16string Path(const char* name) const {
+        return dir.filePath(QString::fromLatin1(name)).toStdU16String();
+    }
 
     // A copy of a fixture of tests/fixtures/xml, opened.
     KestrelmondeDoc* Open(const char* fixture, const char* copyName = nullptr) {
@@ -63,11 +67,14 @@ protected:
     KestrelmondeDoc* OpenPath(const std::u16string& path) {
         auto* document = static_cast<KestrelmondeDoc*>(documents.OpenDocumentFile(path));
         EXPECT_NE(document, nullptr);
-        if (document) document->SetDocumentManager(&documents);
+        if (document)
+            document->SetDocumentManager(&documents);
         return document;
     }
 
-    ChildFrame& Frame(KestrelmondeDoc& document) { return *static_cast<ChildFrame*>(documents.FrameOf(&document)); }
+    ChildFrame& Frame(KestrelmondeDoc& document) {
+        return *static_cast<ChildFrame*>(documents.FrameOf(&document));
+    }
 
     // Selects the iteration in the document's tree and returns its sheet.
     IterationPropSheet* Select(KestrelmondeDoc& document, int iteration = 0) {
@@ -80,7 +87,8 @@ protected:
         QApplication::processEvents();
         auto* sheet = dynamic_cast<IterationPropSheet*>(frame.View()->GetSheet());
         EXPECT_NE(sheet, nullptr);
-        if (sheet) sheet->UpdateNow();
+        if (sheet)
+            sheet->UpdateNow();
         return sheet;
     }
 

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "core/TextEncoding.h"
-#include "export/Exporter.h"
 #include "export/ExportSources.h"
+#include "export/Exporter.h"
 #include "export/dialog/ExcelExportDlg.h"
 #include "grid/IterationGrid.h"
 #include "grid/ReadinessGrid.h"
@@ -30,7 +30,8 @@ namespace {
 
 int FindRow(const GridStore& grid, int col, const char16_t* text) {
     for (int row = 0; row < grid.GetRowCount(); ++row) {
-        if (grid.GetItemText(row, col) == text) return row;
+        if (grid.GetItemText(row, col) == text)
+            return row;
     }
     return -1;
 }
@@ -41,17 +42,20 @@ TEST_F(IterationSheetTest, NineTabsEachShowingItsPage) {
     IterationPropSheet* sheet = Select(*doc);
     ASSERT_TRUE(sheet);
     std::vector<std::string> titles;
-    for (int i = 0; i < sheet->TabBar()->count(); ++i) titles.push_back(sheet->TabBar()->tabText(i).toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Stories", "Track Chart", "Scope Chart", "3D Burn Down",
-                                                "Resources && Budget", "Story Readiness Report", "Summary Report",
-                                                "Workload Report"}));
+    for (int i = 0; i < sheet->TabBar()->count(); ++i)
+        titles.push_back(sheet->TabBar()->tabText(i).toStdString());
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"General", "Stories", "Track Chart", "Scope Chart", "3D Burn Down",
+                                        "Resources && Budget", "Story Readiness Report", "Summary Report",
+                                        "Workload Report"}));
     for (int tab = 0; tab < IterationPropSheet::TabCount; ++tab) {
         ASSERT_TRUE(sheet->ChangePage(tab)) << tab;
         Idle();
         EXPECT_EQ(doc->GetProject().iterationLastActiveIndex, tab);
         EXPECT_TRUE(sheet->GetPage(tab)->isVisible()) << tab;
         if (qEnvironmentVariableIsSet("KM_RENDER_DIR"))
-            Frame(*doc).grab().save(qEnvironmentVariable("KM_RENDER_DIR") + QStringLiteral("/iteration-tab-%1.png").arg(tab));
+            Frame(*doc).grab().save(qEnvironmentVariable("KM_RENDER_DIR") +
+                                    QStringLiteral("/iteration-tab-%1.png").arg(tab));
     }
     EXPECT_EQ(sheet->StoryPage()->Grid()->GetItemText(0, 5), u"Mar 02");
     EXPECT_EQ(sheet->ResourcesPage()->Grid()->GetRowCount(), 6);
@@ -87,7 +91,8 @@ TEST_F(IterationSheetTest, BudgetTabAsksForThePasswordAndGoesBackWhenRefused) {
     Project& project = doc->GetProject();
     ApplyBudgetPassword(project, u"budget!");
     project.password.clear();  // as after opening the file in a new run
-    for (auto& resource : project.iterations[0]->resources->resources) resource->rate = 0.0f;
+    for (auto& resource : project.iterations[0]->resources->resources)
+        resource->rate = 0.0f;
     project.iterationLastActiveIndex = IterationPropSheet::Resources;
 
     IterationPropSheet* sheet = Select(*doc);
@@ -138,7 +143,8 @@ class GridRecorder final : public Exporter {
 public:
     bool ExportGrid(const ExportGridSource& grid, const std::u16string&, const std::u16string& sheet,
                     const std::u16string& sub, const std::u16string&) override {
-        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " + WideToUtf8(grid.GetCell(0, 1).text));
+        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " +
+                           WideToUtf8(grid.GetCell(0, 1).text));
         return true;
     }
     bool ExportChart(ExportChartSource&, const std::u16string&, const std::u16string&, const std::u16string&,
@@ -176,10 +182,8 @@ TEST_F(IterationSheetTest, GridTabsExportUnderTheirSheetNames) {
     ExcelExportDlg::SetFileOpener(opener);
     EXPECT_EQ(writer.exported, (std::vector<std::string>{
                                    "Stories | Work Type: Coding; Last Day only | ",
-                                   "Resources & Budget |  | ",
-                                   "Story Readiness Report |  | Story Name",
-                                   "Summary Report |  | Implementation",
-                                   "Workload Report |  | Assigned"}));
+                                   "Resources & Budget |  | ", "Story Readiness Report |  | Story Name",
+                                   "Summary Report |  | Implementation", "Workload Report |  | Assigned"}));
 }
 
 TEST_F(IterationSheetTest, ADayOfWorkFromOpeningToSavingAndReopening) {

@@ -6,35 +6,35 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <algorithm>
 #include <clocale>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 
 #include "TaskSheetFixture.h"
 #include "grid/IterationGrid.h"
+#include "grid/StoryGrid.h"
+#include "grid/WorkTypeGrid.h"
 #include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/Story.h"
+#include "model/WorkTypeList.h"
 #include "sheets/IterationGeneralPage.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/IterationStoryPage.h"
-#include "sheets/WeekendListBox.h"
 #include "sheets/ProjectGeneralPage.h"
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/ProjectServerUserPage.h"
-#include "sheets/StoryPropSheet.h"
 #include "sheets/StoryGeneralPage.h"
+#include "sheets/StoryPropSheet.h"
 #include "sheets/StoryTaskPage.h"
-#include "grid/StoryGrid.h"
-#include "grid/WorkTypeGrid.h"
-#include "model/Project.h"
-#include "model/WorkTypeList.h"
-#include "model/Story.h"
+#include "sheets/WeekendListBox.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
@@ -55,14 +55,17 @@ public:
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv(name, folder.toLocal8Bit().constData(), 1);
         }
     }
     ~UserFolders() {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
@@ -91,14 +94,17 @@ protected:
     }
     void TearDown() override {
         prompt.reset();
-        if (app) app->ExitInstance(0);
+        if (app)
+            app->ExitInstance(0);
         app.reset();
         KestrelmondeView::SetSheetFactory(nullptr);
         ProjectFileLock::retries = 50;
         ProjectFileLock::retryDelayMs = 100;
     }
 
-    KestrelmondeDoc& Document() const { return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()); }
+    KestrelmondeDoc& Document() const {
+        return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
+    }
     Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }
     TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(Document().GetView()->GetSheet()); }
     static void Idle() { QApplication::processEvents(); }
@@ -228,7 +234,8 @@ TEST_F(MainWindowTest, AnIterationsTabsCalendarAndDayOfWorkAreAppliedUndoneAndSa
     IterationGrid& grid = *sheet->StoryPage()->Grid();
     int row = -1;
     for (int r = 0; r < grid.GetRowCount(); ++r)
-        if (grid.GetItemText(r, 1) == u"Tests") row = r;
+        if (grid.GetItemText(r, 1) == u"Tests")
+            row = r;
     ASSERT_GT(row, 0);
     TypeIntoGridCell(grid, row, 8, "3/1");
     Idle();
@@ -270,7 +277,8 @@ namespace {
 
 int RowWithText(const CGridCtrl& grid, int col, const std::u16string& text) {
     for (int r = 0; r < grid.GetRowCount(); ++r)
-        if (grid.GetItemText(r, col) == text) return r;
+        if (grid.GetItemText(r, col) == text)
+            return r;
     return -1;
 }
 
@@ -300,7 +308,9 @@ TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
          },
          [&](Project& p) { return tests(p).days[3].doneDuringDay == 2.5f; }},
         {"story name", [](Project& p) { return p.iterations[0]->stories[0].get(); }, 0,
-         [](BaseSheet& s) { dynamic_cast<StoryPropSheet&>(s).General()->NameEdit()->setText(QStringLiteral("Sign-in")); },
+         [](BaseSheet& s) {
+             dynamic_cast<StoryPropSheet&>(s).General()->NameEdit()->setText(QStringLiteral("Sign-in"));
+         },
          [](Project& p) { return p.iterations[0]->stories[0]->name == "Sign-in"; }},
         {"story tasks", [](Project& p) { return p.iterations[0]->stories[0].get(); }, 1,
          [](BaseSheet& s) {
@@ -348,7 +358,8 @@ TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
             Idle();
             auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
             ASSERT_NE(sheet, nullptr);
-            if (!byTree && sheet->Pages().size() < 2) continue;  // no other tab to leave for
+            if (!byTree && sheet->Pages().size() < 2)
+                continue;  // no other tab to leave for
             ASSERT_TRUE(sheet->ChangePage(c.tab));
             Idle();
             c.edit(*sheet);
@@ -359,8 +370,9 @@ TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
 
             prompt->Answer(PromptAnswer::Yes);
             if (byTree) {
-                tree.SelectNode(tree.NodeOf(c.node(project) == &project ? static_cast<ModelObject*>(project.iterations[0].get())
-                                                                       : &project));
+                tree.SelectNode(tree.NodeOf(c.node(project) == &project
+                                                ? static_cast<ModelObject*>(project.iterations[0].get())
+                                                : &project));
             } else {
                 ASSERT_TRUE(sheet->ChangePage(c.tab == 0 ? 1 : 0));
             }

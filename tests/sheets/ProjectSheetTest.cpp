@@ -12,13 +12,19 @@
 
 #include "charts/ChartDump.h"
 #include "charts/ProjectScopeGraph.h"
+#include "core/Options.h"
 #include "core/TextEncoding.h"
 #include "grid/ProjectBudgetGrid.h"
-#include "sheets/DataExchange.h"
 #include "grid/StatusGrid.h"
 #include "grid/WorkTypeGrid.h"
-#include "model/figures/ChartWorkTypes.h"
 #include "model/ResourceList.h"
+#include "model/figures/ChartWorkTypes.h"
+#include "platform/MemorySecretStore.h"
+#include "platform/SecretStore.h"
+#include "server/dialogs/ServerUserAddDlg.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "server/peer/ProjectServiceFake.h"
+#include "sheets/DataExchange.h"
 #include "sheets/ProjectBudgetPage.h"
 #include "sheets/ProjectGeneralPage.h"
 #include "sheets/ProjectPropSheet.h"
@@ -28,12 +34,6 @@
 #include "sheets/dialogs/BudgetPassword.h"
 #include "shell/CommandIds.h"
 #include "shell/ProjectTypeUnitsDlg.h"
-#include "core/Options.h"
-#include "platform/MemorySecretStore.h"
-#include "platform/SecretStore.h"
-#include "server/dialogs/ServerUserAddDlg.h"
-#include "server/peer/LoopbackHttpServer.h"
-#include "server/peer/ProjectServiceFake.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {
@@ -59,19 +59,22 @@ protected:
         Idle();
         auto* sheet = dynamic_cast<ProjectPropSheet*>(frame.View()->GetSheet());
         EXPECT_NE(sheet, nullptr);
-        if (sheet) sheet->UpdateNow();
+        if (sheet)
+            sheet->UpdateNow();
         return sheet;
     }
 
     static std::vector<std::u16string> Column(const GridStore& grid, int col, int firstRow) {
         std::vector<std::u16string> texts;
-        for (int row = firstRow; row < grid.GetRowCount(); ++row) texts.push_back(grid.GetItemText(row, col));
+        for (int row = firstRow; row < grid.GetRowCount(); ++row)
+            texts.push_back(grid.GetItemText(row, col));
         return texts;
     }
 
     static int RowOf(const WorkTypeGrid& grid, const char16_t* name) {
         for (int row = 1; row < grid.GetRowCount(); ++row) {
-            if (grid.GetItemText(row, 0) == name) return row;
+            if (grid.GetItemText(row, 0) == name)
+                return row;
         }
         return -1;
     }
@@ -105,7 +108,8 @@ TEST_F(ProjectSheetTest, BudgetTableShowsEveryIterationWithTotalsAndSortsByEachC
     };
     ASSERT_EQ(grid.GetRowCount(), 5);
     for (int row = 0; row < 5; ++row) {
-        for (int col = 0; col < 6; ++col) EXPECT_EQ(grid.GetItemText(row, col), shown[row][col]) << row << "," << col;
+        for (int col = 0; col < 6; ++col)
+            EXPECT_EQ(grid.GetItemText(row, col), shown[row][col]) << row << "," << col;
     }
 
     // Ascending by each column (the iteration without days sorts last by
@@ -236,8 +240,9 @@ TEST_F(ProjectSheetTest, WorkTypesKeepTheirIdsAndRefuseWhatWouldBreakTasksOrReso
     Project& project = *&doc->GetProject();
     ProjectGeneralPage& page = *sheet->GeneralPage();
     WorkTypeGrid& grid = *page.WorkTypes();
-    EXPECT_EQ(Column(grid, 0, 1), (std::vector<std::u16string>{u"Management", u"Coding", u"Testing", u"Design",
-                                                                u"Review", u"----ALL----", u"Spare"}));
+    EXPECT_EQ(Column(grid, 0, 1),
+              (std::vector<std::u16string>{u"Management", u"Coding", u"Testing", u"Design", u"Review",
+                                           u"----ALL----", u"Spare"}));
     EXPECT_FALSE(grid.RowChecked(1));
     EXPECT_TRUE(grid.RowChecked(2));
     EXPECT_TRUE(grid.GetItemState(1, 0) & GVIS_READONLY);
@@ -256,7 +261,8 @@ TEST_F(ProjectSheetTest, WorkTypesKeepTheirIdsAndRefuseWhatWouldBreakTasksOrReso
         {[&] { grid.SetItemText(RowOf(grid, u"Review"), 0, u""); }, "Work Type cannot be empty"},
         {[&] { grid.SetItemText(RowOf(grid, u"Spare"), 0, u"review"); }, "Work Type 'Review' is not unique"},
         {[&] { grid.SetRowChecked(RowOf(grid, u"Design"), false); },
-         "Work Type 'Design' cannot be unchecked as it is used in sprint 'Gamma', story 'S-7', task 'Sketch'"},
+         "Work Type 'Design' cannot be unchecked as it is used in sprint 'Gamma', story 'S-7', task "
+         "'Sketch'"},
     };
     for (const Case& c : cases) {
         page.LoadControls();
@@ -282,7 +288,8 @@ TEST_F(ProjectSheetTest, WorkTypesKeepTheirIdsAndRefuseWhatWouldBreakTasksOrReso
         const char* message;
     } refusals[] = {
         {u"Coding", "Work Type 'Coding' is a predefined one and therefore cannot be deleted or modified"},
-        {u"Design", "Cannot delete Work Type 'Design' as it is used in iteration 'Gamma', story 'S-7', task 'Sketch'"},
+        {u"Design",
+         "Cannot delete Work Type 'Design' as it is used in iteration 'Gamma', story 'S-7', task 'Sketch'"},
         {u"Review", "Cannot delete Work Type 'Review' as it is used in iteration 'Gamma', resource 'bob'"},
     };
     for (const Refusal& r : refusals) {
@@ -331,7 +338,8 @@ TEST_F(ProjectSheetTest, ServerUsersAreAddedAndRemovedInTheListAndStoredOnApply)
     ASSERT_TRUE(sheet);
     std::vector<QString> logins = {QStringLiteral("ann"), QStringLiteral("dora")};
     ProjectServerUserPage::AskServerLogin() = [&](QWidget*) -> std::optional<QString> {
-        if (logins.empty()) return std::nullopt;
+        if (logins.empty())
+            return std::nullopt;
         QString login = logins.front();
         logins.erase(logins.begin());
         return login;
@@ -473,7 +481,8 @@ TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {
     // is in alphabetical order, the all-entry among the names.
     QComboBox& combo = *page.WorkTypeCombo();
     QStringList listed;
-    for (int i = 0; i < combo.count(); ++i) listed << combo.itemText(i);
+    for (int i = 0; i < combo.count(); ++i)
+        listed << combo.itemText(i);
     QStringList sorted = listed;
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_GT(listed.size(), 3);
@@ -499,8 +508,10 @@ TEST_F(ProjectSheetTest, MainWindowWalksTheTabsAddsAWorkTypeUndoesAndSaves) {
     ProjectPropSheet* sheet = SelectProject(*doc);
     ASSERT_TRUE(sheet);
     std::vector<std::string> titles;
-    for (int i = 0; i < sheet->TabBar()->count(); ++i) titles.push_back(sheet->TabBar()->tabText(i).toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Resources && Budget", "Server Project Users", "Scope Chart"}));
+    for (int i = 0; i < sheet->TabBar()->count(); ++i)
+        titles.push_back(sheet->TabBar()->tabText(i).toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Resources && Budget", "Server Project Users",
+                                                "Scope Chart"}));
     for (int tab = ProjectPropSheet::TabCount - 1; tab >= 0; --tab) {
         ASSERT_TRUE(sheet->ChangePage(tab)) << tab;
         Idle();
@@ -550,10 +561,13 @@ TEST_F(ProjectSheetTest, NewProjectAsksItsTypeAndTakesItsUnitsAtTheFirstApply) {
     EXPECT_EQ(documents.NewDocument(), nullptr);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.Text(0),
-              "Valid agile project type should be selected for the newly created project (it cannot be changed later).");
+              "Valid agile project type should be selected for the newly created project (it cannot be "
+              "changed later).");
     EXPECT_EQ(dialogs.titles.front(), "Project Type");
 
-    dialogs.Ok([](QDialog& dialog) { dialog.findChild<QComboBox*>(QStringLiteral("combo1041"))->setCurrentIndex(1); });
+    dialogs.Ok([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("combo1041"))->setCurrentIndex(1);
+    });
     auto* doc = static_cast<KestrelmondeDoc*>(documents.NewDocument());
     ASSERT_TRUE(doc);
     Project& project = doc->GetProject();

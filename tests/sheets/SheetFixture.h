@@ -27,7 +27,8 @@ protected:
     void SetUp() override {
         KestrelmondeView::SetSheetFactory([](SheetKind kind, ModelObject* object, KestrelmondeDoc& document,
                                              KestrelmondeView&) -> ViewSheet* {
-            if (kind != SheetKind::Task) return nullptr;
+            if (kind != SheetKind::Task)
+                return nullptr;
             return new TestSheet(*static_cast<Task*>(object), document);
         });
         GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return active; };
@@ -69,7 +70,9 @@ protected:
     KestrelmondeView& View() const { return *frame->View(); }
     Project& Model() const { return doc->GetProject(); }
     Task& TaskAt(int index) const { return *Model().iterations[0]->stories[0]->tasks[index]; }
-    QTreeWidgetItem* TaskNode(int index) const { return Tree().topLevelItem(0)->child(0)->child(0)->child(index); }
+    QTreeWidgetItem* TaskNode(int index) const {
+        return Tree().topLevelItem(0)->child(0)->child(0)->child(index);
+    }
     QTreeWidgetItem* StoryNode() const { return Tree().topLevelItem(0)->child(0)->child(0); }
     TestSheet* Sheet() const { return dynamic_cast<TestSheet*>(View().GetSheet()); }
     size_t UndoDepth() const { return Model().undoHistory->undoStack.size(); }

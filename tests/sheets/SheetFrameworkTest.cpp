@@ -11,7 +11,9 @@ namespace km::test {
 
 namespace {
 
-QString Text(const QPushButton* button) { return button->text(); }
+QString Text(const QPushButton* button) {
+    return button->text();
+}
 
 void ClickTab(TestSheet& sheet, int index) {
     SheetTabBar* tabs = sheet.TabBar();
@@ -195,7 +197,8 @@ TEST_F(SheetFixture, LeavingAModifiedTabAsks) {
         Type(sheet.number->edit, c.typed);
         prompt.Answer(c.answer);
         ClickTab(sheet, 2);
-        EXPECT_EQ(prompt.Text(prompt.shown.size() - 1), "Data in the tab has been changed. Do you want to save changes?");
+        EXPECT_EQ(prompt.Text(prompt.shown.size() - 1),
+                  "Data in the tab has been changed. Do you want to save changes?");
         EXPECT_EQ(sheet.ActivePageIndex(), c.tabAfter);
         EXPECT_EQ((c.answer == PromptAnswer::No ? TaskAt(1) : TaskAt(0)).estimation, c.estimate);
         EXPECT_EQ(UndoDepth(), c.undoDepth);
@@ -254,7 +257,12 @@ TEST_F(SheetFixture, TheTreeAsksBeforeLeavingAModifiedPage) {
     const Case cases[] = {
         {"yes, valid", "Form 2", {PromptAnswer::Yes}, true, "Form 2", 1},
         {"yes, invalid", "", {PromptAnswer::Yes}, false, "Form", 0},
-        {"yes, but the apply asks and gets no", "Thirteen char", {PromptAnswer::Yes, PromptAnswer::No}, false, "Form", 0},
+        {"yes, but the apply asks and gets no",
+         "Thirteen char",
+         {PromptAnswer::Yes, PromptAnswer::No},
+         false,
+         "Form",
+         0},
         {"no", "Form 2", {PromptAnswer::No}, true, "Form", 0},
         {"cancel", "Form 2", {PromptAnswer::Cancel}, false, "Form", 0},
     };
@@ -264,11 +272,13 @@ TEST_F(SheetFixture, TheTreeAsksBeforeLeavingAModifiedPage) {
         Tree().RefreshTaskNode(TaskAt(0));
         Model().undoHistory->ClearUndo();
         doc->SetModifiedFlag(false);
-        if (Sheet()) View().PressUndo();  // the edits of the case before
+        if (Sheet())
+            View().PressUndo();  // the edits of the case before
         Tree().SelectNode(TaskNode(1));
         TestSheet& sheet = Select(0);
         Type(sheet.name->edit, c.typed);
-        for (PromptAnswer answer : c.answers) prompt.Answer(answer);
+        for (PromptAnswer answer : c.answers)
+            prompt.Answer(answer);
         Tree().SelectNode(TaskNode(1));
         EXPECT_EQ(Tree().currentItem() == TaskNode(1), c.moves);
         EXPECT_EQ(TaskAt(0).name, c.stored);
@@ -295,10 +305,12 @@ TEST_F(SheetFixture, AClickRefusedByTheQuestionLeavesTheHighlightOnTheShownNode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (Sheet()) View().PressUndo();
+        if (Sheet())
+            View().PressUndo();
         TestSheet& sheet = Select(0);
         Type(sheet.name->edit, c.typed);
-        for (PromptAnswer answer : c.answers) prompt.Answer(answer);
+        for (PromptAnswer answer : c.answers)
+            prompt.Answer(answer);
         QWidget* viewport = Tree().viewport();
         const QPoint at = Tree().visualItemRect(TaskNode(1)).center();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
@@ -318,7 +330,8 @@ TEST_F(SheetFixture, RendersForALook) {
     Type(sheet.name->edit, "");
     Idle();
     const QString path = QString::fromLocal8Bit(qgetenv("KM_RENDER_DIR"));
-    if (!path.isEmpty()) frame->grab().save(path + "/sheet-framework.png");
+    if (!path.isEmpty())
+        frame->grab().save(path + "/sheet-framework.png");
     EXPECT_FALSE(frame->grab().isNull());
 }
 

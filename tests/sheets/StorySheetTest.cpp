@@ -17,10 +17,10 @@
 #include <fstream>
 
 #include "core/RtfText.h"
+#include "core/TextEncoding.h"
 #include "export/ExportSources.h"
 #include "export/Exporter.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "core/TextEncoding.h"
 #include "grid/StoryGrid.h"
 #include "model/Project.h"
 #include "model/Story.h"
@@ -58,12 +58,15 @@ protected:
         ASSERT_TRUE(frame->Create());
         router->SetRouteProvider([this] {
             std::vector<CommandTarget*> route;
-            if (ShellDocument* document = documents->ActiveDocument()) route.push_back(document);
+            if (ShellDocument* document = documents->ActiveDocument())
+                route.push_back(document);
             route.push_back(frame.get());
             return route;
         });
         documents->SetTemplate(std::make_unique<KestrelmondeDocTemplate>());
-        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return documents->ActiveDocument(); };
+        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* {
+            return documents->ActiveDocument();
+        };
         GetSheetEnvironment().setValidationText = [this](const std::u16string& text) { status = text; };
         frame->resize(1300, 850);
         frame->show();
@@ -88,7 +91,9 @@ protected:
         return *document;
     }
 
-    Story& StoryAt(int index) const { return *doc->GetProject().iterations[0]->stories[static_cast<size_t>(index)]; }
+    Story& StoryAt(int index) const {
+        return *doc->GetProject().iterations[0]->stories[static_cast<size_t>(index)];
+    }
     TreeView& Tree() const { return *static_cast<ChildFrame*>(documents->FrameOf(doc))->Tree(); }
     KestrelmondeView& View() const { return *static_cast<ChildFrame*>(documents->FrameOf(doc))->View(); }
     StoryPropSheet* Sheet() const { return dynamic_cast<StoryPropSheet*>(View().GetSheet()); }
@@ -239,14 +244,18 @@ std::u16string LibreOfficeText(const std::vector<uint8_t>& rtf, const QTemporary
         std::ofstream out(base + "/story.rtf", std::ios::binary);
         out.write(reinterpret_cast<const char*>(rtf.data()), static_cast<std::streamsize>(rtf.size()));
     }
-    const std::string command = "cd '" + base + "' && soffice -env:UserInstallation=file://" + base +
-                                "/profile --headless --convert-to 'txt:Text (encoded):UTF8' story.rtf > convert.log 2>&1";
-    if (std::system(command.c_str()) != 0) return u"(conversion failed)";
+    const std::string command =
+        "cd '" + base + "' && soffice -env:UserInstallation=file://" + base +
+        "/profile --headless --convert-to 'txt:Text (encoded):UTF8' story.rtf > convert.log 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return u"(conversion failed)";
     std::ifstream in(base + "/story.txt", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
     std::erase(text, '\r');
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
     return Utf8ToWide(text);
 }
 
@@ -279,7 +288,8 @@ TEST_F(StorySheetTest, TheDescriptionIsStoredAsRtfThatOthersReadAndAsUnicodeText
     // Shown again from the stored RTF, formatting included.
     Select(1);
     StoryGeneralPage& again = *Select(2).General();
-    EXPECT_EQ(again.DescriptionEdit()->toPlainText().toStdU16String(), u"Z\u00FCrich \u2013 \u6771\u4EAC\nsecond line");
+    EXPECT_EQ(again.DescriptionEdit()->toPlainText().toStdU16String(),
+              u"Z\u00FCrich \u2013 \u6771\u4EAC\nsecond line");
     QTextCursor start(again.DescriptionEdit()->document());
     start.movePosition(QTextCursor::Right);
     EXPECT_EQ(start.charFormat().fontWeight(), QFont::Bold);
@@ -327,7 +337,8 @@ TEST_F(StorySheetTest, ATaskNumberSelectsTheTaskAfterTheClickThatDestroysTheGrid
     QPointer<StoryGrid> grid = sheet.Tasks()->Grid();
     GridRect r;
     ASSERT_TRUE(grid->GetCellBounds(7, 0, r));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     QApplication::processEvents();
     EXPECT_TRUE(grid.isNull());
     EXPECT_EQ(Tree().currentItem(), Tree().NodeOf(StoryAt(0).tasks[0].get()));
@@ -365,7 +376,8 @@ class GridRecorder final : public Exporter {
 public:
     bool ExportGrid(const ExportGridSource& grid, const std::u16string&, const std::u16string& sheet,
                     const std::u16string& sub, const std::u16string&) override {
-        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " + WideToUtf8(grid.GetCell(1, 4).text));
+        exported.push_back(WideToUtf8(sheet) + " | " + WideToUtf8(sub) + " | " +
+                           WideToUtf8(grid.GetCell(1, 4).text));
         return true;
     }
     bool ExportChart(ExportChartSource&, const std::u16string&, const std::u16string&, const std::u16string&,
@@ -397,7 +409,8 @@ TEST_F(StorySheetTest, TheTasksTabExportsItsGridUnderTheDocumentsFilters) {
     sheet.Tasks()->Export(writer);
     ExcelExportDlg::SetSavePathChooser(chooser);
     ExcelExportDlg::SetFileOpener(opener);
-    EXPECT_EQ(writer.exported, (std::vector<std::string>{"Tasks | Work Status: Done; Last Day only | Done  %:"}));
+    EXPECT_EQ(writer.exported,
+              (std::vector<std::string>{"Tasks | Work Status: Done; Last Day only | Done  %:"}));
     // Only the finished tasks, in one day column.
     EXPECT_EQ(sheet.Tasks()->Grid()->GetRowCount(), 9);
     EXPECT_EQ(sheet.Tasks()->Grid()->GetColumnCount(), 6);

@@ -15,16 +15,16 @@
 #include "grid/TaskGrid.h"
 #include "grid/control/CGridCellBase.h"
 #include "model/Project.h"
-#include "platform/ScriptedPrompt.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeView.h"
 #include "platform/ProjectFileLock.h"
-#include "shell/TreeView.h"
+#include "platform/ScriptedPrompt.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
+#include "shell/ChildFrame.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/TreeView.h"
 
 namespace km::test {
 
@@ -37,7 +37,8 @@ inline void TypeIntoGridCell(CGridCtrl& grid, int row, int col, const QString& t
     grid.setFocus();
     for (QChar c : text) {
         QWidget* editor = CellEditor(grid);
-        QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : 0, Qt::NoModifier, QString(c));
+        QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : 0, Qt::NoModifier,
+                        QString(c));
         QApplication::sendEvent(editor ? editor : static_cast<QWidget*>(&grid), &press);
         QApplication::processEvents();
     }
@@ -52,7 +53,6 @@ inline QWidget* CellEditor(CGridCtrl& grid) {
     CGridCellBase* cell = grid.GetCell(f.row, f.col);
     return cell && cell->IsEditing() ? cell->GetEditWnd() : nullptr;
 }
-
 
 class TaskSheetFixture : public ::testing::Test {
 protected:
@@ -73,7 +73,8 @@ protected:
         frame.reset();
         doc = std::make_unique<KestrelmondeDoc>();
         frame = std::make_unique<ChildFrame>(*doc);
-        const std::u16string path = (QStringLiteral(KM_FIXTURES_DIR "/xml/") + QLatin1String(name)).toStdU16String();
+        const std::u16string path =
+            (QStringLiteral(KM_FIXTURES_DIR "/xml/") + QLatin1String(name)).toStdU16String();
         ASSERT_TRUE(doc->OnOpenDocument(path));
         frame->resize(1100, 700);
         frame->show();

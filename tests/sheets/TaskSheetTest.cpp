@@ -18,14 +18,18 @@ namespace km::test {
 
 namespace {
 
-std::string Utf8(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
+std::string Utf8(const std::u16string& text) {
+    return QString::fromStdU16String(text).toStdString();
+}
 
 std::string Message(const TaskGeneralPage& page, QWidget** control = nullptr) {
     std::u16string message;
     QWidget* failing = nullptr;
     bool isEdit = false;
-    if (page.Validate(message, failing, isEdit)) return "valid";
-    if (control) *control = failing;
+    if (page.Validate(message, failing, isEdit))
+        return "valid";
+    if (control)
+        *control = failing;
     return Utf8(message);
 }
 
@@ -226,7 +230,8 @@ TEST_F(TaskSheetFixture, ANewScrumTaskStartsWithItsEstimateToDoAndRecordsItsAddi
     Sheet()->PressApply();
     ASSERT_TRUE(prompt.shown.empty()) << prompt.Text(0);
     EXPECT_FALSE(task.isNew);
-    for (const auto& day : task.days) EXPECT_EQ(day.todo, 3.0f);
+    for (const auto& day : task.days)
+        EXPECT_EQ(day.todo, 3.0f);
     ASSERT_EQ(Model().undoHistory->undoStack.size(), 1u);
     EXPECT_EQ(Model().undoHistory->undoStack.back().action, UndoRemovesChild);
     const size_t count = story.tasks.size();
@@ -248,7 +253,8 @@ TEST_F(TaskSheetFixture, RendersForALook) {
         Open(file);
         Select(0, 0);
         const QString dir = QString::fromLocal8Bit(qgetenv("KM_RENDER_DIR"));
-        if (!dir.isEmpty()) frame->grab().save(dir + "/task-sheet-" + file + ".png");
+        if (!dir.isEmpty())
+            frame->grab().save(dir + "/task-sheet-" + file + ".png");
         EXPECT_FALSE(frame->grab().isNull());
     }
 }

@@ -19,16 +19,20 @@ namespace km::test {
 
 class NamePage : public BasePage {
 public:
-    NamePage(Task& task, KestrelmondeDoc* document) : BasePage(QStringLiteral("General"), document), task_(task) {}
+    NamePage(Task& task, KestrelmondeDoc* document)
+        : BasePage(QStringLiteral("General"), document), task_(task) {}
 
     bool Validate(std::u16string& message, QWidget*& control, bool& isEdit) const override {
-        if (!HasWindow() || !edit->text().isEmpty()) return true;
+        if (!HasWindow() || !edit->text().isEmpty())
+            return true;
         message = u"The name is empty.";
         control = edit;
         isEdit = true;
         return false;
     }
-    bool IsModified() const override { return HasWindow() && (task_.isNew || edit->text().toStdString() != task_.name); }
+    bool IsModified() const override {
+        return HasWindow() && (task_.isNew || edit->text().toStdString() != task_.name);
+    }
     void LoadControls() override {
         ++loads;
         edit->setText(QString::fromStdString(task_.name));
@@ -40,15 +44,17 @@ public:
     bool OnApply() override {
         ++applies;
         if (edit->text().size() > 12 &&
-            Prompt().Show(u"A long name. Keep it?", PromptButtons::YesNo, PromptIcon::Question, u"Kestrelmonde") !=
-                PromptAnswer::Yes)
+            Prompt().Show(u"A long name. Keep it?", PromptButtons::YesNo, PromptIcon::Question,
+                          u"Kestrelmonde") != PromptAnswer::Yes)
             return false;
         Project& project = *task_.GetProject();
         project.undoHistory->TakeTaskSnapshot(task_);
         BasePage::OnApply();
         task_.isNew = false;
-        if (TreeView* tree = Document()->GetTreeView()) tree->RefreshTaskNode(task_);
-        project.undoHistory->RecordTaskChange(task_, Sheet()->ActivePageIndex(), false, true, UndoChanged, Guid());
+        if (TreeView* tree = Document()->GetTreeView())
+            tree->RefreshTaskNode(task_);
+        project.undoHistory->RecordTaskChange(task_, Sheet()->ActivePageIndex(), false, true, UndoChanged,
+                                              Guid());
         return false;
     }
 
@@ -84,13 +90,16 @@ public:
     bool Validate(std::u16string& message, QWidget*& control, bool& isEdit) const override {
         bool ok = false;
         const int value = edit->text().toInt(&ok);
-        if (ok && value <= 100) return true;
+        if (ok && value <= 100)
+            return true;
         message = u"At most 100.";
         control = edit;
         isEdit = true;
         return false;
     }
-    bool IsModified() const override { return edit->text() != QString::number(static_cast<int>(task_.estimation)); }
+    bool IsModified() const override {
+        return edit->text() != QString::number(static_cast<int>(task_.estimation));
+    }
     void LoadControls() override {
         ++loads;
         edit->setText(QString::number(static_cast<int>(task_.estimation)));

@@ -47,14 +47,16 @@ protected:
         ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
     }
     void TearDown() override {
-        if (app) app->ExitInstance(0);
+        if (app)
+            app->ExitInstance(0);
         app.reset();
     }
     // The attribute as the options file holds it (a second Options object
     // would take over the application's instance).
     std::string Stored(const char* name) const {
         QFile file(folders.Path("xdg_data_home/Kestrelmonde/options.xml"));
-        if (!file.open(QIODevice::ReadOnly)) return {};
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
         const QString text = QString::fromUtf8(file.readAll());
         const QRegularExpression pattern(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(QLatin1String(name)));
         return pattern.match(text).captured(1).toStdString();
@@ -94,20 +96,22 @@ TEST_F(AboutAndVersionTest, AboutBoxStoresTheCheckBoxOnlyOnOk) {
 
 TEST_F(AboutAndVersionTest, ANewerPublishedVersionShowsTheDialogAfterStart) {
     std::signal(SIGPIPE, SIG_IGN);
-    if (!HaveProgram("openssl")) GTEST_SKIP() << "openssl command missing";
+    if (!HaveProgram("openssl"))
+        GTEST_SKIP() << "openssl command missing";
     TempDir dir;
     const std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
     ASSERT_TRUE(MakeCertificate(cert, key, "IP:127.0.0.1"));
     LoopbackHttpServer server(
         [](const HttpRequest&) {
             HttpResponse response;
-            response.body = "<XML_DIZ_INFO><Program_Info><Program_Version>6.51</Program_Version></Program_Info>"
-                            "</XML_DIZ_INFO>";
+            response.body =
+                "<XML_DIZ_INFO><Program_Info><Program_Version>6.51</Program_Version></Program_Info>"
+                "</XML_DIZ_INFO>";
             return response;
         },
         cert, key);
-    WriteOptions("NewVersionURL=\"" + server.Url("/downloads/kestrelmonde_pad_file.xml") + "\" NewVersionCAFile=\"" +
-                 cert + "\"");
+    WriteOptions("NewVersionURL=\"" + server.Url("/downloads/kestrelmonde_pad_file.xml") +
+                 "\" NewVersionCAFile=\"" + cert + "\"");
     ModalDriver driver;
     QString title;
     driver.Then([&](QWidget* modal) {

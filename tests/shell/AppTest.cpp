@@ -15,14 +15,14 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "core/GuidText.h"
+#include "platform/ScriptedPrompt.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/MainFrame.h"
 #include "shell/RecentFileList.h"
-#include "core/GuidText.h"
-#include "platform/ScriptedPrompt.h"
 
 namespace km::test {
 namespace {
@@ -43,12 +43,14 @@ protected:
         app->SetRegisterFileTypes(false);
         app->Hooks().watchServerDocuments = [this](std::stop_token stop) {
             watcherStarted = true;
-            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         app->Hooks().checkForNewVersion = [this] { return ++versionChecks, false; };
     }
     void TearDown() override {
-        if (app) app->ExitInstance(0);
+        if (app)
+            app->ExitInstance(0);
         app.reset();
     }
     void WriteOptions(const char* attributes) {
@@ -75,7 +77,8 @@ TEST_F(AppTest, StartsWithoutDocumentAndStopsItsTasks) {
     EXPECT_TRUE(app->GetMainFrame()->isVisible());
     EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50");
     EXPECT_EQ(app->BackgroundTaskCount(), 2u);
-    while (!watcherStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!watcherStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(app->ExitInstance(7), 7);
     EXPECT_TRUE(app->IsStopping());
     EXPECT_EQ(app->BackgroundTaskCount(), 0u);
@@ -121,7 +124,10 @@ TEST_F(AppTest, FlagsFromTasksReachTheIdleTestOnceAndWaitForModalDialogs) {
     app->Hooks().handleServerChanges = [&] { return ++merges, true; };
     ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
 
-    std::thread([&] { app->SetNewVersionFlag(); app->SetServerChangesFlag(); }).join();
+    std::thread([&] {
+        app->SetNewVersionFlag();
+        app->SetServerChangesFlag();
+    }).join();
     Settle();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(merges, 1);

@@ -34,7 +34,12 @@ TEST(BackgroundWorkTest, TheEventLoopRunsWhileTheWorkDoes) {
 
 TEST(BackgroundWorkTest, AwayFromTheWindowThreadTheWorkSimplyRuns) {
     std::thread::id ranOn;
-    std::thread other([&] { RunKeepingWindowsPainted([&] { ranOn = std::this_thread::get_id(); return true; }); });
+    std::thread other([&] {
+        RunKeepingWindowsPainted([&] {
+            ranOn = std::this_thread::get_id();
+            return true;
+        });
+    });
     const std::thread::id otherId = other.get_id();
     other.join();
     EXPECT_EQ(ranOn, otherId);

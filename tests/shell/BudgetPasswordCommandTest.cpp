@@ -12,15 +12,14 @@ namespace {
 
 using BudgetPasswordCommand = ProjectDocumentTest;
 
-bool Enabled(KestrelmondeDoc& doc, int id)
-{
+bool Enabled(KestrelmondeDoc& doc, int id) {
     CommandUpdate ui;
     return doc.OnUpdateCommand(id, ui) && ui.enabled;
 }
 
-TEST_F(BudgetPasswordCommand, SetPasswordEnciphersEveryRateInEveryFormatAndRemoveTakesItOff)
-{
-    ASSERT_TRUE(QFile::copy(KM_FIXTURES_DIR "/xml/project-xp.kstt", QString::fromStdU16String(Path("in.kstt"))));
+TEST_F(BudgetPasswordCommand, SetPasswordEnciphersEveryRateInEveryFormatAndRemoveTakesItOff) {
+    ASSERT_TRUE(
+        QFile::copy(KM_FIXTURES_DIR "/xml/project-xp.kstt", QString::fromStdU16String(Path("in.kstt"))));
     OpenDocument d = Open(Path("in.kstt"));
     ASSERT_TRUE(d.doc);
     ScriptedPrompt prompt;

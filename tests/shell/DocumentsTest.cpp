@@ -22,7 +22,7 @@ TEST_F(DocumentsTest, AFileAlreadyOpenIsActivatedNotOpenedAgain) {
     EXPECT_EQ(stubTemplate->created.size(), 2u);
     EXPECT_EQ(documents->ActiveDocument(), first);
     EXPECT_EQ(frame->windowTitle(), " - one.kstz[*]");  // no product title set here
-    EXPECT_EQ(recent[0], u"/tmp/two.kstz");  // activating is not opening
+    EXPECT_EQ(recent[0], u"/tmp/two.kstz");             // activating is not opening
     EXPECT_EQ(recent[1], u"/tmp/one.kstz");
 }
 
@@ -81,7 +81,8 @@ TEST(WorkTypeComboTest, FillsAndReadsAsThePagesNeed) {
     QComboBox combo;
     FillWorkTypeCombo(types, combo, false, true, 3);
     QStringList items;
-    for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
     EXPECT_EQ(items, (QStringList{"Coding", "Testing", "Test", "----ALL----"}));
     EXPECT_EQ(combo.currentText(), "Test");
     EXPECT_EQ(GetSelectedWorkType(combo, types), 3);

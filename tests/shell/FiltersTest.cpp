@@ -20,7 +20,8 @@ protected:
     QComboBox* Statuses() { return frame->GetRibbonBar()->FindComboBox(cmd::WorkStatusFilter); }
     QStringList Items(QComboBox* combo) {
         QStringList items;
-        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
         return items;
     }
     // The user picks an entry: the combo changes, then the command runs.
@@ -56,9 +57,9 @@ TEST_F(FiltersTest, EnabledOnlyOnTheEditableTaskLists) {
         bool lastDay;
     };
     const Case cases[] = {
-        {SheetKind::Iteration, 1, true, true}, {SheetKind::Story, 1, true, true},
+        {SheetKind::Iteration, 1, true, true},   {SheetKind::Story, 1, true, true},
         {SheetKind::Iteration, 0, false, false}, {SheetKind::Story, 2, false, false},
-        {SheetKind::Task, 0, false, true},      {SheetKind::Project, 1, false, false},
+        {SheetKind::Task, 0, false, true},       {SheetKind::Project, 1, false, false},
         {SheetKind::None, -1, false, false},
     };
     for (const Case& c : cases) {
@@ -82,7 +83,8 @@ TEST_F(FiltersTest, ChosenValuesReachTheDocument) {
 
     Choose(Statuses(), "Done", cmd::WorkStatusFilter);
     EXPECT_EQ(document->workStatusFilter, 2);
-    EXPECT_EQ(frame->statusBar()->currentMessage(), "Show done tasks only in editable tabs 'Stories' and 'Tasks'");
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              "Show done tasks only in editable tabs 'Stories' and 'Tasks'");
 
     frame->GetRibbonBar()->FindCheckBox(cmd::LastDayOnly)->click();
     EXPECT_TRUE(document->lastDayOnly);
@@ -112,7 +114,8 @@ TEST_F(FiltersTest, WithoutSelectedNodeOnlyThePromptShows) {
     StubDocument* document = OpenWithReview(u"/tmp/a.kstz");
     document->selectedNode = false;
     Choose(Statuses(), "To Do", cmd::WorkStatusFilter);
-    EXPECT_EQ(frame->statusBar()->currentMessage(), "Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              "Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
     EXPECT_EQ(document->workStatusFilter, 0);
     Choose(WorkTypes(), "----ALL----", cmd::WorkTypeFilter);
     EXPECT_EQ(frame->statusBar()->currentMessage(), "Show ALL tasks in editable tabs 'Stories' and 'Tasks'");
@@ -161,7 +164,8 @@ TEST_F(FiltersTest, ValidationPaneShowsTheTextInRedOnOneLine) {
         for (int x = 0; x < image.width(); ++x) {
             // Glyph edges are blended with the background: red-tinted counts.
             const QRgb p = image.pixel(x, y);
-            if (qRed(p) - qGreen(p) < 60 || qRed(p) - qBlue(p) < 60) continue;
+            if (qRed(p) - qGreen(p) < 60 || qRed(p) - qBlue(p) < 60)
+                continue;
             red += p == qRgb(255, 0, 0);
             left = std::min(left, x);
             right = std::max(right, x);

@@ -38,7 +38,8 @@ protected:
         ASSERT_TRUE(frame->Create());
         router->SetRouteProvider([this] {
             std::vector<CommandTarget*> route;
-            if (ShellDocument* document = documents->ActiveDocument()) route.push_back(document);
+            if (ShellDocument* document = documents->ActiveDocument())
+                route.push_back(document);
             route.push_back(frame.get());
             return route;
         });

@@ -13,7 +13,8 @@ class LanguageMenuTest : public FrameFixture {
 protected:
     void SetUp() override {
         std::vector<std::string> files;
-        for (char c = 'A'; c <= 'K'; ++c) files.push_back(std::string("Lang") + c);  // eleven files
+        for (char c = 'A'; c <= 'K'; ++c)
+            files.push_back(std::string("Lang") + c);  // eleven files
         Build(files);
     }
     QString Text(int id) { return router->Action(id)->property("languageName").toString(); }

@@ -27,7 +27,8 @@ TEST(FileTypeRegistrationTest, InstalledWhenMissingAndNeverOverwritten) {
     EXPECT_TRUE(first.mimeWritten);
     EXPECT_TRUE(first.desktopWritten);
     const QByteArray mime = Read(home.filePath("mime/packages/kestrelmonde.xml"));
-    for (const char* part : {"*.kstz", "*.kstt", "*.qvl", "\\x1f\\x8b", "&lt;?xml", "         Kestrelmonde version "})
+    for (const char* part :
+         {"*.kstz", "*.kstt", "*.qvl", "\\x1f\\x8b", "&lt;?xml", "         Kestrelmonde version "})
         EXPECT_TRUE(mime.contains(part)) << part;
     const QByteArray desktop = Read(home.filePath("applications/kestrelmonde.desktop"));
     EXPECT_TRUE(desktop.contains("Exec=\"/opt/km dir/kestrelmonde\" %f\n"));
@@ -79,7 +80,10 @@ TEST(InstanceChannelTest, AcknowledgesEveryRequestAndPassesItOn) {
     std::thread client([&] { sent = InstanceChannel(dir.filePath("s")).Send(longCommand); });
     QEventLoop loop;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] { if (!received.isEmpty()) loop.quit(); });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!received.isEmpty())
+            loop.quit();
+    });
     poll.start(10);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "model/Project.h"
+#include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
 #include "shell/ChildFrame.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
-#include "platform/ProjectFileLock.h"
 #include "shell/TreeView.h"
 
 namespace km::test {
@@ -70,7 +70,8 @@ protected:
         p.MarkAllSynchronized();
         for (auto& iteration : p.iterations) {
             iteration->isNew = false;
-            for (auto& story : iteration->stories) story->isNew = false;
+            for (auto& story : iteration->stories)
+                story->isNew = false;
         }
         d.Tree().RebuildTree();
         return d;
@@ -84,7 +85,9 @@ protected:
         task->isNew = false;
     }
 
-    std::u16string Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdU16String(); }
+    std::u16string Path(const char* name) const {
+        return dir.filePath(QString::fromLatin1(name)).toStdU16String();
+    }
 
     // Saves d as path through Save As.
     static bool SaveAs(OpenDocument& d, const std::u16string& path) {
@@ -108,15 +111,18 @@ protected:
         std::string out;
         const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* node, int depth) {
             out += std::string(depth * 2, ' ') + node->text(0).toStdString() + "\n";
-            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
         };
-        for (int i = 0; i < tree.topLevelItemCount(); ++i) walk(tree.topLevelItem(i), 0);
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            walk(tree.topLevelItem(i), 0);
         return out;
     }
 
     static QTreeWidgetItem* Node(const TreeView& tree, std::initializer_list<int> path) {
         QTreeWidgetItem* node = tree.topLevelItem(0);
-        for (int index : path) node = node ? node->child(index) : nullptr;
+        for (int index : path)
+            node = node ? node->child(index) : nullptr;
         return node;
     }
 

@@ -31,21 +31,24 @@ Answer SaveThrough(QFileDialog& dialog, int type, const QString& typed, QString*
     dialog.open();
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!combo || !edit) return {};
+    if (!combo || !edit)
+        return {};
     combo->setCurrentIndex(type);
     emit combo->activated(type);
     emit combo->textActivated(combo->itemText(type));
     edit->setText(typed);
     QTimer::singleShot(0, [question] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (question) *question = box->text();
+            if (question)
+                *question = box->text();
             box->button(QMessageBox::No)->click();
         }
     });
     QMetaObject::invokeMethod(&dialog, "accept");
     QApplication::processEvents();
     Answer answer{dialog.result() == QDialog::Accepted, {}};
-    if (answer.accepted) answer.file = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+    if (answer.accepted)
+        answer.file = QFileInfo(dialog.selectedFiles().value(0)).fileName();
     dialog.close();
     return answer;
 }
@@ -57,10 +60,10 @@ TEST(ProjectFileDialogsTest, ANameWithoutExtensionGetsTheChosenTypes) {
         const char* typed;
         const char* written;
     } cases[] = {
-        {1, "plan", "plan.kstt"},        // uncompressed chosen after the compressed default
+        {1, "plan", "plan.kstt"},  // uncompressed chosen after the compressed default
         {0, "plan", "plan.kstz"},
-        {1, "plan.kstz", "plan.kstz"},   // an extension typed stays
-        {2, "plan", "plan"},             // any file: as typed
+        {1, "plan.kstz", "plan.kstz"},  // an extension typed stays
+        {2, "plan", "plan"},            // any file: as typed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

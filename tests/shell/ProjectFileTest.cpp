@@ -1,9 +1,9 @@
 // Opening and saving project files through the document: formats, busy
 // files, changes made by another instance, and saves that must never lose
 // what was on disk.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,8 +15,8 @@
 #include "ProjectDocumentFixture.h"
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
-#include "model/merge/Merger.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/merge/Merger.h"
 #include "support/FileFaults.h"
 
 namespace km::test {
@@ -33,7 +33,9 @@ void WriteAll(const std::u16string& path, const std::string& bytes) {
     std::ofstream(WideToUtf8(path), std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool FileExists(const std::u16string& path) { return ::access(WideToUtf8(path).c_str(), F_OK) == 0; }
+bool FileExists(const std::u16string& path) {
+    return ::access(WideToUtf8(path).c_str(), F_OK) == 0;
+}
 
 // Holds the file as another instance would while it writes it.
 class HeldFile {
@@ -144,7 +146,8 @@ TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {
     OpenDocument d = MakeSample();
     ASSERT_TRUE(SaveAs(d, Path("keep.kstt")));
     const std::string before = ReadAll(Path("keep.kstt"));
-    for (int i = 0; i < 200; ++i) d.Model().AddIteration("More " + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        d.Model().AddIteration("More " + std::to_string(i));
     d.doc->SetModifiedFlag(true);
 
     // Writes beyond the old size fail, as on a full disk.
@@ -177,7 +180,8 @@ TEST_F(ProjectDocumentTest, AFullDiskFailsTheSaveAndLeavesNoTemporary) {
             ASSERT_TRUE(SaveAs(d, Path(name)));
             const std::string before = ReadAll(Path(name));
             d.Model().name = "Renamed";
-            for (int i = 0; i < added; ++i) d.Model().AddIteration("More " + std::to_string(i));
+            for (int i = 0; i < added; ++i)
+                d.Model().AddIteration("More " + std::to_string(i));
             d.doc->SetModifiedFlag(true);
             prompt.shown.clear();
             bool saved;
@@ -196,7 +200,8 @@ TEST_F(ProjectDocumentTest, AFullDiskFailsTheSaveAndLeavesNoTemporary) {
 
 TEST_F(ProjectDocumentTest, AShorterSaveKeepsNothingOfTheEarlierContent) {
     OpenDocument d = MakeSample();
-    for (int i = 0; i < 50; ++i) d.Model().AddIteration("Filler " + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        d.Model().AddIteration("Filler " + std::to_string(i));
     ASSERT_TRUE(SaveAs(d, Path("short.kstt")));
     const size_t longer = ReadAll(Path("short.kstt")).size();
     OpenDocument small = MakeSample();
@@ -332,7 +337,8 @@ TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
     std::error_code error;
     // 172 GB apparent size, a few KB on disk: the records are all there.
     std::filesystem::resize_file(WideToUtf8(Path("huge.qvl")), uintmax_t{172} << 30, error);
-    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+    if (error)
+        GTEST_SKIP() << "no sparse files here: " << error.message();
     EXPECT_FALSE(Open(Path("huge.qvl")).doc);
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.Text(0), "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'");

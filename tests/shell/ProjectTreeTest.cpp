@@ -13,11 +13,14 @@ namespace {
 
 using ProjectTreeTest = ProjectDocumentTest;
 
-Story& StoryAt(Project& p, int iteration, int story) { return *p.iterations[iteration]->stories[story]; }
+Story& StoryAt(Project& p, int iteration, int story) {
+    return *p.iterations[iteration]->stories[story];
+}
 
 std::vector<std::string> TaskNames(const Story& story) {
     std::vector<std::string> names;
-    for (const auto& task : story.tasks) names.push_back(std::to_string(task->no) + ":" + task->name);
+    for (const auto& task : story.tasks)
+        names.push_back(std::to_string(task->no) + ":" + task->name);
     return names;
 }
 
@@ -71,7 +74,8 @@ TEST_F(ProjectTreeTest, TheSelectionPathIsStoredAndRestored) {
     OpenDocument d = MakeSample();
     EXPECT_EQ(d.Tree().currentItem(), Node(d.Tree(), {}));  // no path yet: the project
     d.Tree().SelectNode(Node(d.Tree(), {0, 0, 2}));
-    EXPECT_EQ(d.Model().selectedNode, (std::vector<std::string>{"Apollo", "Iteration 1", "Login", "3: Docs"}));
+    EXPECT_EQ(d.Model().selectedNode,
+              (std::vector<std::string>{"Apollo", "Iteration 1", "Login", "3: Docs"}));
     EXPECT_TRUE(Node(d.Tree(), {0, 0, 2})->font(0).bold());
     EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Task);
     EXPECT_EQ(d.doc->GetView()->ShownText(), "task: Docs");
@@ -193,7 +197,8 @@ TEST_F(ProjectTreeTest, DeleteQuestionsAndWhatIsSelectedAfterwards) {
     tree.SelectNode(Node(tree, {1, 0}));
     prompt.Answer(PromptAnswer::No);
     tree.DeleteSelectedNode(true);
-    EXPECT_EQ(prompt.Text(0), "Do you really want to delete 'Search' together with all information about child Tasks?");
+    EXPECT_EQ(prompt.Text(0),
+              "Do you really want to delete 'Search' together with all information about child Tasks?");
     EXPECT_EQ(d.Model().iterations[1]->stories.size(), 1u);  // declined
     EXPECT_TRUE(d.Model().undoHistory->undoStack.empty());
 
@@ -205,7 +210,8 @@ TEST_F(ProjectTreeTest, DeleteQuestionsAndWhatIsSelectedAfterwards) {
     prompt.Answer(PromptAnswer::Yes);
     tree.DeleteSelectedNode(true);
     EXPECT_EQ(prompt.Text(2),
-              "Do you really want to delete 'Iteration 2' together with all information about child Stories and Tasks?");
+              "Do you really want to delete 'Iteration 2' together with all information about child Stories "
+              "and Tasks?");
     EXPECT_EQ(d.Model().iterations.size(), 1u);
     EXPECT_EQ(d.Model().undoHistory->undoStack.size(), 2u);
 
@@ -276,7 +282,7 @@ TEST_F(ProjectTreeTest, CopyAndPasteAnIterationAndAStory) {
     TreeView& tree = d.Tree();
     tree.SelectNode(Node(tree, {1, 0}));  // Search
     tree.OnCommand(treecmd::Copy);
-    tree.SelectNode(Node(tree, {0}));     // Iteration 1: as its first story
+    tree.SelectNode(Node(tree, {0}));  // Iteration 1: as its first story
     CommandUpdate ui;
     tree.OnUpdateCommand(treecmd::Paste, ui);
     ASSERT_TRUE(ui.enabled);
@@ -317,7 +323,8 @@ TEST_F(ProjectTreeTest, TheCopySourceOutlivesARebuildAndAPasteAfterARefusedDragC
     tree.EndDrag();
     tree.SelectNode(Node(tree, {0, 0, 0}));
     tree.OnCommand(treecmd::Paste);
-    EXPECT_EQ(TaskNames(StoryAt(d.Model(), 0, 0)), (std::vector<std::string>{"1:Form", "2:Docs", "3:Check", "4:Docs"}));
+    EXPECT_EQ(TaskNames(StoryAt(d.Model(), 0, 0)),
+              (std::vector<std::string>{"1:Form", "2:Docs", "3:Check", "4:Docs"}));
 }
 
 TEST_F(ProjectTreeTest, TheProjectNodeFindsNoDropTarget) {
@@ -326,7 +333,8 @@ TEST_F(ProjectTreeTest, TheProjectNodeFindsNoDropTarget) {
     tree.BeginDrag(Node(tree, {}), true);
     for (auto path : {std::vector<int>{}, {0}, {0, 0}, {0, 0, 0}}) {
         QTreeWidgetItem* node = tree.topLevelItem(0);
-        for (int i : path) node = node->child(i);
+        for (int i : path)
+            node = node->child(i);
         EXPECT_FALSE(tree.DragOver(node));
     }
     tree.EndDrag();

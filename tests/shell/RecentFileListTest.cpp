@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::u16string> Entries(const RecentFileList& list) {
     std::vector<std::u16string> out;
-    for (int i = 0; i < list.GetSize(); ++i) out.push_back(list[i]);
+    for (int i = 0; i < list.GetSize(); ++i)
+        out.push_back(list[i]);
     return out;
 }
 
@@ -28,12 +29,13 @@ const Guid kGuid = StringToGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 
 TEST(RecentFileListTest, NewestFirstAndEightAtMost) {
     RecentFileList list;
-    for (int n = 1; n <= 9; ++n) ASSERT_TRUE(list.Add(File(n)));
-    EXPECT_EQ(Entries(list), (std::vector<std::u16string>{File(9), File(8), File(7), File(6), File(5), File(4),
-                                                          File(3), File(2)}));
+    for (int n = 1; n <= 9; ++n)
+        ASSERT_TRUE(list.Add(File(n)));
+    EXPECT_EQ(Entries(list), (std::vector<std::u16string>{File(9), File(8), File(7), File(6), File(5),
+                                                          File(4), File(3), File(2)}));
     list.Add(File(5));  // reopened: to the top, no duplicate
-    EXPECT_EQ(Entries(list), (std::vector<std::u16string>{File(5), File(9), File(8), File(7), File(6), File(4),
-                                                          File(3), File(2)}));
+    EXPECT_EQ(Entries(list), (std::vector<std::u16string>{File(5), File(9), File(8), File(7), File(6),
+                                                          File(4), File(3), File(2)}));
 }
 
 TEST(RecentFileListTest, PathsAreMadeFullAndComparedExactly) {
@@ -73,7 +75,8 @@ TEST(RecentFileListTest, ServerDocumentsKeepTheirGuid) {
 
 TEST(RecentFileListTest, RemoveMovesTheRestUp) {
     RecentFileList list;
-    for (int n = 1; n <= 3; ++n) list.Add(File(n));
+    for (int n = 1; n <= 3; ++n)
+        list.Add(File(n));
     list.AddServerDocument(u"S", kGuid);
     list.Remove(1);
     EXPECT_EQ(Entries(list)[0], u"SERVER\\\\S");

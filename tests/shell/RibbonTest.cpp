@@ -30,18 +30,24 @@ struct Element {
 std::vector<Element> ElementsOf(RibbonPanel* panel) {
     std::vector<Element> out;
     for (QWidget* w : panel->findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively)) {
-        if (auto* b = qobject_cast<RibbonButton*>(w)) out.push_back({b->CommandId(), ButtonCaption(b->Text())});
-        else if (auto* c = qobject_cast<QCheckBox*>(w)) out.push_back({c->property("commandId").toInt(), c->text()});
-        else if (auto* c = qobject_cast<QComboBox*>(w)) out.push_back({c->property("commandId").toInt(), QString()});
-        else if (auto* l = qobject_cast<QLabel*>(w); l && l->parentWidget() != panel) out.push_back({0, l->text()});
-        else if (auto* t = qobject_cast<QToolButton*>(w); t && t->menu()) out.push_back({t->property("commandId").toInt(), t->text()});
+        if (auto* b = qobject_cast<RibbonButton*>(w))
+            out.push_back({b->CommandId(), ButtonCaption(b->Text())});
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            out.push_back({c->property("commandId").toInt(), c->text()});
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            out.push_back({c->property("commandId").toInt(), QString()});
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->parentWidget() != panel)
+            out.push_back({0, l->text()});
+        else if (auto* t = qobject_cast<QToolButton*>(w); t && t->menu())
+            out.push_back({t->property("commandId").toInt(), t->text()});
     }
     return out;
 }
 
 std::vector<int> Ids(const std::vector<Element>& elements) {
     std::vector<int> ids;
-    for (const Element& e : elements) ids.push_back(e.id);
+    for (const Element& e : elements)
+        ids.push_back(e.id);
     return ids;
 }
 
@@ -56,7 +62,8 @@ TEST_F(RibbonTest, CategoriesAndPanelsInOrder) {
     EXPECT_EQ(ribbon->Categories()[1]->Title(), "Window");
 
     QStringList homePanels;
-    for (RibbonPanel* p : ribbon->Categories()[0]->Panels()) homePanels << p->Title();
+    for (RibbonPanel* p : ribbon->Categories()[0]->Panels())
+        homePanels << p->Title();
     EXPECT_EQ(homePanels, (QStringList{"General", "Export", "Local File", "Remote Server", "Budget Info",
                                        "Spreadsheet Filters", "General"}));
     ASSERT_EQ(ribbon->Categories()[1]->Panels().size(), 1u);
@@ -91,12 +98,17 @@ TEST_F(RibbonTest, PanelsHoldTheirCommands) {
 TEST_F(RibbonTest, ApplicationMenuHoldsTheMainCategory) {
     ApplicationMenu* menu = frame->GetRibbonBar()->GetApplicationMenu();
     std::vector<std::pair<int, QString>> buttons;
-    for (RibbonButton* b : menu->Buttons()) buttons.emplace_back(b->CommandId(), b->Text());
+    for (RibbonButton* b : menu->Buttons())
+        buttons.emplace_back(b->CommandId(), b->Text());
     const std::vector<std::pair<int, QString>> expected = {
-        {cmd::FileNew, "&New"},           {cmd::FileOpen, "&Open..."},
-        {cmd::OpenFromServer, "Open &From Server..."}, {cmd::FileClose, "&Close"},
-        {cmd::FileSave, "&Save"},         {cmd::FileSaveAs, "Save &As..."},
-        {cmd::SaveOnServerAs, "Save On S&erver As..."}, {cmd::AppExit, "E&xit"},
+        {cmd::FileNew, "&New"},
+        {cmd::FileOpen, "&Open..."},
+        {cmd::OpenFromServer, "Open &From Server..."},
+        {cmd::FileClose, "&Close"},
+        {cmd::FileSave, "&Save"},
+        {cmd::FileSaveAs, "Save &As..."},
+        {cmd::SaveOnServerAs, "Save On S&erver As..."},
+        {cmd::AppExit, "E&xit"},
     };
     EXPECT_EQ(buttons, expected);
     EXPECT_EQ(menu->RecentCaption(), "Recent Documents");
@@ -120,7 +132,8 @@ TEST_F(RibbonTest, CommandsWithoutHandlersAreDisabled) {
 TEST_F(RibbonTest, RouteGivesTheFirstTargetThatKnowsACommand) {
     struct Target : CommandTarget {
         bool OnUpdateCommand(int id, CommandUpdate& ui) override {
-            if (id != cmd::Undo) return false;
+            if (id != cmd::Undo)
+                return false;
             ui.enabled = enabled;
             return true;
         }
@@ -195,7 +208,8 @@ TEST_F(RibbonTest, FrameKeepsItsMinimumSize) {
 TEST_F(RibbonTest, NarrowRibbonCollapsesPanelsFromTheRight) {
     RibbonCategory* home = frame->GetRibbonBar()->Categories()[0];
     home->ArrangePanels(100000);
-    for (RibbonPanel* p : home->Panels()) EXPECT_FALSE(p->IsCollapsed());
+    for (RibbonPanel* p : home->Panels())
+        EXPECT_FALSE(p->IsCollapsed());
     home->ArrangePanels(1000);
     EXPECT_FALSE(home->Panels().front()->IsCollapsed());
     EXPECT_TRUE(home->Panels().back()->IsCollapsed());

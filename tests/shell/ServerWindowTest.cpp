@@ -14,13 +14,12 @@
 #include "ShellTestSupport.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
-#include "shell/RecentFileList.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
-#include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/ListBoxEx.h"
+#include "server/dialogs/OpenFromServerDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
 #include "shell/CommandIds.h"
@@ -29,8 +28,9 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeDocTemplate.h"
-#include "shell/MainFrame.h"
 #include "shell/KestrelmondeView.h"
+#include "shell/MainFrame.h"
+#include "shell/RecentFileList.h"
 #include "shell/TreeView.h"
 #include "support/ModalDriver.h"
 
@@ -67,7 +67,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
                    QByteArray::fromStdString(server.Url()) +
-                   "\" UserLogin=\"anna\" RememberPassword=\"true\" DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
+                   "\" UserLogin=\"anna\" RememberPassword=\"true\" "
+                   "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
         file.close();
 
         app = std::make_unique<KestrelmondeApp>();
@@ -86,7 +87,8 @@ protected:
         server.Stop();
         KestrelmondeDoc::maxServerMerges = 5;
         KestrelmondeView::SetSheetFactory(nullptr);
-        if (app) app->ExitInstance(0);
+        if (app)
+            app->ExitInstance(0);
         scripted.reset();
         app.reset();
     }
@@ -149,7 +151,8 @@ protected:
         ModalDriver driver;
         driver.Then([](QWidget* modal) {
             auto* dialog = qobject_cast<OpenFromServerDlg*>(modal);
-            if (!dialog) return;
+            if (!dialog)
+                return;
             dialog->DocumentList()->setCurrentRow(0);
             dialog->OnOkClicked();
         });
@@ -160,7 +163,8 @@ protected:
 
     static bool HasIteration(const Project& project, const std::string& name) {
         for (const auto& iteration : project.iterations)
-            if (iteration->name == name) return true;
+            if (iteration->name == name)
+                return true;
         return false;
     }
 
@@ -247,7 +251,8 @@ TEST_F(ServerWindowTest, AnOldFormDocumentAsksForConversionAtEverySave) {
     const auto uploads = [&](const char* operation) {
         int n = 0;
         for (const HttpRequest& r : server.Requests())
-            if (r.Header("SOAPAction").find(std::string("/") + operation + "\"") != std::string::npos) ++n;
+            if (r.Header("SOAPAction").find(std::string("/") + operation + "\"") != std::string::npos)
+                ++n;
         return n;
     };
     const auto edit = [](KestrelmondeDoc& doc, const char* name) {
@@ -255,8 +260,10 @@ TEST_F(ServerWindowTest, AnOldFormDocumentAsksForConversionAtEverySave) {
         doc.SetModifiedFlag(true);
     };
     const std::string question =
-        "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended to convert this project "
-        "to Kestrelmonde 2.0 format.\nAfter this conversion all users working with this project will have to use "
+        "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended to convert this "
+        "project "
+        "to Kestrelmonde 2.0 format.\nAfter this conversion all users working with this project will have to "
+        "use "
         "Kestrelmonde 2.0 or later.\nDo you want to convert the project to Kestrelmonde 2.0 format?";
 
     // No keeps the binary form, with only the changed objects, and asks again next time.
@@ -305,9 +312,10 @@ TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {
     EXPECT_FALSE(doc->DoFileSave());
     EXPECT_TRUE(doc->IsModified());
     ASSERT_EQ(scripted->shown.size(), 1u);
-    EXPECT_EQ(scripted->Text(0),
-              "The server keeps reporting newer changes by other users. The project was not saved on the server; "
-              "please try again later.");
+    EXPECT_EQ(
+        scripted->Text(0),
+        "The server keeps reporting newer changes by other users. The project was not saved on the server; "
+        "please try again later.");
 }
 
 TEST_F(ServerWindowTest, AFailedMergeOnSaveReopensTheServerCopyOnOk) {
@@ -329,7 +337,8 @@ TEST_F(ServerWindowTest, AFailedMergeOnSaveReopensTheServerCopyOnOk) {
     EXPECT_FALSE(Active()->IsModified());
     EXPECT_EQ(app->Documents().Documents().size(), 1u);
     EXPECT_EQ(scripted->Text(0),
-              "Automatic merge of local and server changes made by user 'bert' is impossible.\n\nClick 'OK' to reload "
+              "Automatic merge of local and server changes made by user 'bert' is impossible.\n\nClick 'OK' "
+              "to reload "
               "server changes with lost of recent local modification");
 }
 
@@ -360,7 +369,8 @@ TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return HasIteration(doc->GetProject(), "Watched sprint"); }, 5000));
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0),
-              "Document 'Apollo' was modified on server by user 'bert'.\nDo you want to merge changes of both projects "
+              "Document 'Apollo' was modified on server by user 'bert'.\nDo you want to merge changes of "
+              "both projects "
               "if possible?");
     // The merge took the server's revision: no second question.
     EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
@@ -387,7 +397,8 @@ TEST_F(ServerWindowTest, WatcherLeavesADocumentAloneWhileItsPageIsEdited) {
     const auto revisionQueries = [&] {
         int n = 0;
         for (const HttpRequest& r : server.Requests())
-            if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos) ++n;
+            if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos)
+                ++n;
         return n;
     };
     BertChanges(id, [](Project& p) { p.AddIteration("Edited meanwhile"); });
@@ -425,11 +436,14 @@ TEST_F(ServerWindowTest, WatcherStaysSilentWithoutServerDocumentsAndStopsQuickly
     EXPECT_TRUE(server.Requests().empty());
     StoreApollo();
     ASSERT_NE(OpenFirstFromServer(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (const HttpRequest& r : server.Requests())
-            if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos) return true;
-        return false;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const HttpRequest& r : server.Requests())
+                if (r.Header("SOAPAction").find("GetProjectRowVersion") != std::string::npos)
+                    return true;
+            return false;
+        },
+        5000));
     server.Stop();
     const auto started = std::chrono::steady_clock::now();
     app->ExitInstance(0);

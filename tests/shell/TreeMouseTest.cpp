@@ -14,7 +14,9 @@ namespace {
 
 using TreeMouseTest = ProjectDocumentTest;
 
-Story& StoryAt(Project& p, int iteration, int story) { return *p.iterations[iteration]->stories[story]; }
+Story& StoryAt(Project& p, int iteration, int story) {
+    return *p.iterations[iteration]->stories[story];
+}
 
 // Events go through the window, so the grab decides who receives them.
 struct Mouse {
@@ -23,15 +25,21 @@ struct Mouse {
 
     explicit Mouse(QWidget* widget) : top(widget->window()), window(widget->window()->windowHandle()) {}
     QPoint At(QWidget* widget, QPoint pos) const { return widget->mapTo(top, pos); }
-    void Press(QPoint at, Qt::KeyboardModifiers keys = {}) { QTest::mousePress(window, Qt::LeftButton, keys, at); }
+    void Press(QPoint at, Qt::KeyboardModifiers keys = {}) {
+        QTest::mousePress(window, Qt::LeftButton, keys, at);
+    }
     void Move(QPoint at, Qt::KeyboardModifiers keys = {}) {
         QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, keys, at);
     }
-    void Release(QPoint at, Qt::KeyboardModifiers keys = {}) { QTest::mouseRelease(window, Qt::LeftButton, keys, at); }
+    void Release(QPoint at, Qt::KeyboardModifiers keys = {}) {
+        QTest::mouseRelease(window, Qt::LeftButton, keys, at);
+    }
     void Click(QPoint at) { QTest::mouseClick(window, Qt::LeftButton, {}, at); }
 };
 
-QPoint CentreOf(TreeView& tree, QTreeWidgetItem* node) { return tree.visualItemRect(node).center(); }
+QPoint CentreOf(TreeView& tree, QTreeWidgetItem* node) {
+    return tree.visualItemRect(node).center();
+}
 
 OpenDocument ShowSample(OpenDocument d) {
     d.frame->showNormal();
@@ -49,8 +57,8 @@ TEST_F(TreeMouseTest, EveryWayADragEndsLeavesTheMouseFree) {
         DragEnd end;
         bool copies;
     } cases[] = {
-        {DragEnd::ReleaseOnTarget, true},        {DragEnd::ReleaseOutsideTheTree, false},
-        {DragEnd::Escape, false},                {DragEnd::SecondButton, false},
+        {DragEnd::ReleaseOnTarget, true}, {DragEnd::ReleaseOutsideTheTree, false},
+        {DragEnd::Escape, false},         {DragEnd::SecondButton, false},
         {DragEnd::FocusLost, false},
     };
     for (const auto& c : cases) {
@@ -69,28 +77,29 @@ TEST_F(TreeMouseTest, EveryWayADragEndsLeavesTheMouseFree) {
         ASSERT_TRUE(tree.IsDragging());
         EXPECT_EQ(QWidget::mouseGrabber(), viewport);
         switch (c.end) {
-        case DragEnd::ReleaseOnTarget: mouse.Release(button, Qt::ControlModifier); break;
-        case DragEnd::ReleaseOutsideTheTree: {
-            const QPoint outside = mouse.At(d.frame->View(), QPoint(50, 50));
-            mouse.Move(outside);
-            mouse.Release(outside);
-            break;
-        }
-        case DragEnd::Escape: QTest::keyClick(&tree, Qt::Key_Escape); break;
-        case DragEnd::SecondButton:
-            QTest::mousePress(mouse.window, Qt::MiddleButton, {}, button);
-            QTest::mouseRelease(mouse.window, Qt::MiddleButton, {}, button);
-            break;
-        case DragEnd::FocusLost: {
-            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-            QApplication::sendEvent(&tree, &out);
-            break;
-        }
+            case DragEnd::ReleaseOnTarget: mouse.Release(button, Qt::ControlModifier); break;
+            case DragEnd::ReleaseOutsideTheTree: {
+                const QPoint outside = mouse.At(d.frame->View(), QPoint(50, 50));
+                mouse.Move(outside);
+                mouse.Release(outside);
+                break;
+            }
+            case DragEnd::Escape: QTest::keyClick(&tree, Qt::Key_Escape); break;
+            case DragEnd::SecondButton:
+                QTest::mousePress(mouse.window, Qt::MiddleButton, {}, button);
+                QTest::mouseRelease(mouse.window, Qt::MiddleButton, {}, button);
+                break;
+            case DragEnd::FocusLost: {
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QApplication::sendEvent(&tree, &out);
+                break;
+            }
         }
         EXPECT_FALSE(tree.IsDragging());
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
-        if (c.end != DragEnd::ReleaseOnTarget) mouse.Release(button);
+        if (c.end != DragEnd::ReleaseOnTarget)
+            mouse.Release(button);
         EXPECT_EQ(StoryAt(d.Model(), 0, 1).tasks.size(), c.copies ? 2u : 1u);
 
         // A later click reaches the tree again.
@@ -105,9 +114,11 @@ std::vector<std::pair<QString, bool>> ContextMenuOn(TreeView& tree, QTreeWidgetI
     std::vector<std::pair<QString, bool>> items;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
+        if (!menu)
+            return;
         for (QAction* action : menu->actions())
-            if (!action->isSeparator()) items.emplace_back(action->text(), action->isEnabled());
+            if (!action->isSeparator())
+                items.emplace_back(action->text(), action->isEnabled());
         menu->close();
     });
     const QPoint at = CentreOf(tree, node);

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "FrameFixture.h"
+#include "shell/ApplicationMenu.h"
 #include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
-#include "shell/ApplicationMenu.h"
 #include "shell/RibbonBar.h"
 #include "shell/RibbonButton.h"
 #include "shell/RibbonCategory.h"
@@ -22,7 +22,9 @@ namespace {
 
 using WindowLookTest = FrameFixture;
 
-QImage Picture(const QIcon& icon) { return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage Picture(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 TEST_F(WindowLookTest, TitlesMarkUnsavedChanges) {
     StubDocument* document = OpenStub(u"/tmp/plan.kstz");
@@ -38,10 +40,10 @@ TEST_F(WindowLookTest, TitlesMarkUnsavedChanges) {
 
 TEST_F(WindowLookTest, StandardKeysAreBoundAndNamedInTooltips) {
     const std::pair<int, QKeySequence::StandardKey> keys[] = {
-        {cmd::FileNew, QKeySequence::New},   {cmd::FileOpen, QKeySequence::Open},
-        {cmd::FileSave, QKeySequence::Save}, {cmd::FileSaveAs, QKeySequence::SaveAs},
+        {cmd::FileNew, QKeySequence::New},     {cmd::FileOpen, QKeySequence::Open},
+        {cmd::FileSave, QKeySequence::Save},   {cmd::FileSaveAs, QKeySequence::SaveAs},
         {cmd::FileClose, QKeySequence::Close}, {cmd::Undo, QKeySequence::Undo},
-        {cmd::Redo, QKeySequence::Redo},     {cmd::AppExit, QKeySequence::Quit},
+        {cmd::Redo, QKeySequence::Redo},       {cmd::AppExit, QKeySequence::Quit},
     };
     for (const auto& [id, key] : keys) {
         SCOPED_TRACE(id);
@@ -52,7 +54,8 @@ TEST_F(WindowLookTest, StandardKeysAreBoundAndNamedInTooltips) {
     QWidget* save = frame->GetRibbonBar()->FindElement(cmd::FileSave);
     ASSERT_NE(save, nullptr);
     const QString saveKey = QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText);
-    EXPECT_TRUE(save->toolTip().endsWith(QStringLiteral("(%1)").arg(saveKey))) << save->toolTip().toStdString();
+    EXPECT_TRUE(save->toolTip().endsWith(QStringLiteral("(%1)").arg(saveKey)))
+        << save->toolTip().toStdString();
 }
 
 TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
@@ -60,11 +63,15 @@ TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
     int buttons = 0;
     for (auto* button : frame->GetRibbonBar()->findChildren<QAbstractButton*>()) {
         const QVariant id = button->property("commandId");
-        if (!id.isValid()) continue;
+        if (!id.isValid())
+            continue;
         const int command = id.toInt();
-        if (command >= cmd::FileMruFirst && command <= cmd::FileMruLast) continue;  // file names
-        if (command >= cmd::LanguageFirst && command <= cmd::LanguageLast) continue;
-        if (command == cmd::LastDayOnly) continue;  // a check box
+        if (command >= cmd::FileMruFirst && command <= cmd::FileMruLast)
+            continue;  // file names
+        if (command >= cmd::LanguageFirst && command <= cmd::LanguageLast)
+            continue;
+        if (command == cmd::LastDayOnly)
+            continue;  // a check box
         SCOPED_TRACE(command);
         ++buttons;
         ASSERT_FALSE(button->icon().isNull());
@@ -85,7 +92,8 @@ TEST_F(WindowLookTest, EveryCommandShowsOnePictureWhereverItAppears) {
 TEST_F(WindowLookTest, CollapsedPanelsNeverShareANameAndRecentFilesReadFromTheLeft) {
     for (RibbonCategory* category : frame->GetRibbonBar()->Categories()) {
         QStringList captions;
-        for (RibbonPanel* panel : category->Panels()) captions << panel->CollapsedCaption();
+        for (RibbonPanel* panel : category->Panels())
+            captions << panel->CollapsedCaption();
         EXPECT_EQ(captions.removeDuplicates(), 0) << captions.join(QLatin1Char(',')).toStdString();
     }
 

@@ -55,7 +55,8 @@ inline std::string FileBytes(const std::string& path) {
 // Content of n bytes that differs from any other of another seed.
 inline std::string PatternBytes(size_t n, char seed) {
     std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 % 251);
     return bytes;
 }
 

@@ -24,8 +24,7 @@ public:
         std::function<void(QDialog&)> prepare;  // other controls
     };
 
-    ModalDialogDriver()
-    {
+    ModalDialogDriver() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
@@ -40,8 +39,7 @@ public:
     std::vector<QString> titles;
 
 private:
-    void Poll()
-    {
+    void Poll() {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || answers_.empty())
             return;

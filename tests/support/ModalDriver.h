@@ -31,10 +31,16 @@ public:
 
     // Common steps.
     static Step Accept() {
-        return [](QWidget* w) { if (auto* d = qobject_cast<QDialog*>(w)) d->accept(); };
+        return [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->accept();
+        };
     }
     static Step Reject() {
-        return [](QWidget* w) { if (auto* d = qobject_cast<QDialog*>(w)) d->reject(); };
+        return [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        };
     }
 
 protected:
@@ -49,15 +55,20 @@ protected:
 private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !modal->isVisible()) return;
-        if (modal == current_) return;
-        if (current_) current_->removeEventFilter(this);
+        if (modal && !modal->isVisible())
+            return;
+        if (modal == current_)
+            return;
+        if (current_)
+            current_->removeEventFilter(this);
         current_ = modal;
-        if (!modal) return;
+        if (!modal)
+            return;
         // The same dialog may be shown again (a retry loop): its hiding
         // makes its next showing a change.
         modal->installEventFilter(this);
-        if (steps_.empty()) return;
+        if (steps_.empty())
+            return;
         Step step = std::move(steps_.front());
         steps_.pop_front();
         ++ran_;

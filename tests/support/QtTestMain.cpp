@@ -1,7 +1,7 @@
 // Test entry point for suites that need a QApplication. The application is
 // made when the tests start, not when CTest lists them.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <memory>
 
@@ -11,6 +11,7 @@ public:
     QtEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
     void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
     void TearDown() override { app_.reset(); }
+
 private:
     int& argc_;
     char** argv_;

@@ -11,7 +11,8 @@ namespace {
 int MedianOf(const std::vector<int>& sorted, size_t first, size_t last) {
     const size_t n = last - first;
     const size_t middle = first + n / 2;
-    if (n % 2 == 1) return sorted[middle];
+    if (n % 2 == 1)
+        return sorted[middle];
     const long long sum = (long long)sorted[middle - 1] + sorted[middle];
     return int(std::floor(double(sum) / 2.0));
 }
@@ -20,7 +21,8 @@ int MedianOf(const std::vector<int>& sorted, size_t first, size_t last) {
 
 BoxStatistics ComputeBoxStatistics(std::vector<int> values) {
     BoxStatistics box;
-    if (values.empty()) return box;
+    if (values.empty())
+        return box;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     box.minimum = values.front();

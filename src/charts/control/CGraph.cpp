@@ -43,18 +43,24 @@ void CGraph::SetXAxisTitle(const std::u16string& title) {
     xAxisTitleLength_ = int(title.size());
 }
 
-void CGraph::AddColor(int index, const QColor& color) { colors_.push_back(CGraphDataColor{index, color}); }
+void CGraph::AddColor(int index, const QColor& color) {
+    colors_.push_back(CGraphDataColor{index, color});
+}
 
 void CGraph::SetLegend(int index, const std::u16string& text, int lineStyle) {
-    if (graphType_ == GraphTypeScatter) return;
+    if (graphType_ == GraphTypeScatter)
+        return;
     legend_.AddEntry(index, text, lineStyle);
     legendShown_ = 1;
-    if (int(text.size()) > longestLegendText_) longestLegendText_ = int(text.size());
+    if (int(text.size()) > longestLegendText_)
+        longestLegendText_ = int(text.size());
 }
 
 void CGraph::AddSeries(std::unique_ptr<CGraphSeries> series) {
-    if (!series) return;
-    if (series->GetDataCount() > dataSetCount_) dataSetCount_ = series->GetDataCount();
+    if (!series)
+        return;
+    if (series->GetDataCount() > dataSetCount_)
+        dataSetCount_ = series->GetDataCount();
     series_.push_back(std::move(series));
 }
 
@@ -64,15 +70,18 @@ void CGraph::SetRange(float minimum, float maximum, float step) {
     tickStep_ = step;
     const float range = maximum - minimum;
     tickCount_ = step == 0.0f ? 0 : TruncPixel(range / step);
-    if (range > step * float(tickCount_)) ++tickCount_;
+    if (range > step * float(tickCount_))
+        ++tickCount_;
 }
 
 void CGraph::SetExtrapolation(const std::vector<float>& line, const std::vector<float>& centre, int percent,
                               const std::vector<float>* spread) {
     extrapolationLine_ = line;
     extrapolationCentre_ = centre;
-    if (spread) extrapolationSpread_ = *spread;
-    else extrapolationSpread_.clear();
+    if (spread)
+        extrapolationSpread_ = *spread;
+    else
+        extrapolationSpread_.clear();
     sectorPercent_ = percent;
 }
 
@@ -90,13 +99,16 @@ int CGraph::ValueToHeight(float value) const {
 }
 
 QColor CGraph::ColorOf(int index) const {
-    if (index < 0 || index >= int(colors_.size())) return QColor(0, 0, 0);
+    if (index < 0 || index >= int(colors_.size()))
+        return QColor(0, 0, 0);
     return colors_[size_t(index)].color;
 }
 
 std::u16string CGraph::FormatHoverText(const CGraphSeries* series, int index) const {
-    if (!series || series->GetLabel().empty()) return {};
-    return series->GetLabel() + u" - " + legend_.GetText(index) + u": " + FormatHoverValue(series->GetValue(index));
+    if (!series || series->GetLabel().empty())
+        return {};
+    return series->GetLabel() + u" - " + legend_.GetText(index) + u": " +
+           FormatHoverValue(series->GetValue(index));
 }
 
 void CGraph::TrackMouse(int x, int y) {

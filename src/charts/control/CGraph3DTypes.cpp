@@ -31,13 +31,18 @@ void DrawBlock(ChartDC& dc, int left, int top, int right, int bottom, int d, con
     dc.Rectangle(left, top, right, bottom);
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
-    FillFace(dc, {QPoint(right, top), QPoint(right, bottom), QPoint(right + d, bottom - d), QPoint(right + d, top - d)},
+    FillFace(dc,
+             {QPoint(right, top), QPoint(right, bottom), QPoint(right + d, bottom - d),
+              QPoint(right + d, top - d)},
              DarkenColor(colour, 35));
-    FillFace(dc, {QPoint(left, top), QPoint(right, top), QPoint(right + d, top - d), QPoint(left + d, top - d)},
+    FillFace(dc,
+             {QPoint(left, top), QPoint(right, top), QPoint(right + d, top - d), QPoint(left + d, top - d)},
              LightenColor(colour));
 }
 
-QPoint Back(QPoint p, int offset) { return p + QPoint(offset, -offset); }
+QPoint Back(QPoint p, int offset) {
+    return p + QPoint(offset, -offset);
+}
 
 // One segment of a ribbon between the depth offsets front and back.
 void DrawRibbonSegment(ChartDC& dc, QPoint from, QPoint to, int front, int back, const QColor& colour) {
@@ -55,8 +60,8 @@ void DrawRibbonSegment(ChartDC& dc, QPoint from, QPoint to, int front, int back,
         return;
     }
     dc.SelectPen(ChartPen{PenStyle::Solid, 1, kBlack});
-    const ChartBrush oldBrush =
-        dc.SelectBrush(ChartBrush{BrushStyle::Solid, rise > run ? DarkenColor(colour, 55) : LightenColor(colour)});
+    const ChartBrush oldBrush = dc.SelectBrush(
+        ChartBrush{BrushStyle::Solid, rise > run ? DarkenColor(colour, 55) : LightenColor(colour)});
     dc.Polygon({Back(from, front), Back(from, back), Back(to, back), Back(to, front)});
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
@@ -69,14 +74,16 @@ int CGraph::BlockHeight(float value) const {
     const double scale = range == 0.0 ? 0.0 : plotHeight_ / range;
     const double above = double(value) - double(minimum_);
     int h = TruncPixel(scale * above);
-    if (above > 0 && h < 1) h = TruncPixel(scale);
+    if (above > 0 && h < 1)
+        h = TruncPixel(scale);
     return std::min(h, plotHeight_);
 }
 
 void CGraph::Draw3DBarGraph(ChartDC& dc) {
     const int count = int(series_.size());
     const int sets = dataSetCount_;
-    if (count == 0 || sets <= 0) return;
+    if (count == 0 || sets <= 0)
+        return;
     const int w = plotWidth_ / count;
     const int b = TruncPixel(w * 0.8 / sets);
     const int group = sets * b;
@@ -84,10 +91,12 @@ void CGraph::Draw3DBarGraph(ChartDC& dc) {
         const CGraphSeries& series = *series_[size_t(k - 1)];
         for (int i = 0; i < sets; ++i) {
             const float v = series.GetValue(i);
-            if (v <= -1) continue;  // its slot stays empty
+            if (v <= -1)
+                continue;  // its slot stays empty
             const int h = BlockHeight(v);
             // A bar of no height draws nothing, not even its lid.
-            if (h <= 0) continue;
+            if (h <= 0)
+                continue;
             const int left = ColumnX(k) - group / 2 + i * b;
             DrawBlock(dc, left, plotBottom_ - h, left + b, plotBottom_, depth_, ColorOf(i));
         }
@@ -96,7 +105,8 @@ void CGraph::Draw3DBarGraph(ChartDC& dc) {
 
 void CGraph::Draw3DStackedBarGraph(ChartDC& dc) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const int w = plotWidth_ / count;
     const int bw = TruncPixel(w * 0.8);
     for (int k = 1; k <= count; ++k) {
@@ -105,9 +115,11 @@ void CGraph::Draw3DStackedBarGraph(ChartDC& dc) {
         int top = plotBottom_;
         for (int i = 0; i < dataSetCount_; ++i) {
             const CGraphDataSet* d = series.FindData(i);
-            if (d && d->value <= -1) continue;
+            if (d && d->value <= -1)
+                continue;
             const int h = d ? BlockHeight(d->value) : 0;
-            if (h > 0) DrawBlock(dc, left, top - h, left + bw, top, depth_, ColorOf(i));
+            if (h > 0)
+                DrawBlock(dc, left, top - h, left + bw, top, depth_, ColorOf(i));
             top -= h;
         }
     }
@@ -116,7 +128,8 @@ void CGraph::Draw3DStackedBarGraph(ChartDC& dc) {
 void CGraph::Draw3DLineGraph(ChartDC& dc) {
     const int count = int(series_.size());
     const int sets = dataSetCount_;
-    if (count == 0 || sets <= 0) return;
+    if (count == 0 || sets <= 0)
+        return;
     const int w = plotWidth_ / count;
     const int e = depth_ / sets;
     // From the rearmost ribbon (index 0) to the front one.
@@ -125,7 +138,8 @@ void CGraph::Draw3DLineGraph(ChartDC& dc) {
         QPoint previous(plotLeft_, plotBottom_);
         for (int k = 1; k <= count; ++k) {
             const float v = series_[size_t(k - 1)]->GetValue(i);
-            if (v <= -1) continue;
+            if (v <= -1)
+                continue;
             const QPoint point((w + 1) * k + plotLeft_, PlainLineRow(v));
             DrawRibbonSegment(dc, previous, point, front, back, ColorOf(i));
             previous = point;
@@ -135,7 +149,8 @@ void CGraph::Draw3DLineGraph(ChartDC& dc) {
 
 void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const double u = (plotWidth_ - 60) / 2.0, hh = plotHeight_ / 2.0;
     const int dx = TruncPixel(u / count), dy = TruncPixel(-hh / count);
     struct Prism {
@@ -151,12 +166,14 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
         dataSetCount_ = sets;
         // A series without data sets (an iteration with no tracked work
         // type) has no width to share out.
-        if (sets == 0) continue;
+        if (sets == 0)
+            continue;
         const int s = TruncPixel(u / sets);
         const int yb = TruncPixel(plotBottom_ - hh + k * hh / count);
         for (int i = 0; i < sets; ++i) {
             const CGraphDataSet* d = series->FindData(i);
-            if (!d || d->value == 0.0f) continue;
+            if (!d || d->value == 0.0f)
+                continue;
             const int h = TruncPixel(d->value * hh / 100);
             const int x0 = TruncPixel(plotLeft_ + u + i * s - k * u / count);
             prisms.push_back(Prism{series, k, i, ChartRect{x0, yb - h, x0 + s, yb}});
@@ -164,23 +181,29 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
     }
 
     auto outline = [&](const ChartRect& f) {
-        return std::vector<QPoint>{QPoint(f.left, f.top),       QPoint(f.left + dx, f.top + dy),
-                                   QPoint(f.right + dx, f.top + dy), QPoint(f.right + dx, f.bottom + dy),
-                                   QPoint(f.right, f.bottom),   QPoint(f.left, f.bottom)};
+        return std::vector<QPoint>{QPoint(f.left, f.top),
+                                   QPoint(f.left + dx, f.top + dy),
+                                   QPoint(f.right + dx, f.top + dy),
+                                   QPoint(f.right + dx, f.bottom + dy),
+                                   QPoint(f.right, f.bottom),
+                                   QPoint(f.left, f.bottom)};
     };
     // The frontmost, rightmost prism under the mouse wins.
     const Prism* hovered = nullptr;
     for (auto it = prisms.rbegin(); it != prisms.rend() && !hovered; ++it)
-        if (PolygonContains(outline(it->front), mouseX_, mouseY_)) hovered = &*it;
+        if (PolygonContains(outline(it->front), mouseX_, mouseY_))
+            hovered = &*it;
 
     auto drawn = [&](const Prism& prism) { return !hovered || prism.index <= hovered->index; };
     // The prism of the same index one row further front is drawn later and
     // paints over the lower part of this one's front face.
     std::map<std::pair<int, int>, const Prism*> byPlace;
-    for (const Prism& prism : prisms) byPlace[{prism.row, prism.index}] = &prism;
+    for (const Prism& prism : prisms)
+        byPlace[{prism.row, prism.index}] = &prism;
     auto coveredLater = [&](const Prism& prism) {
         const auto next = byPlace.find({prism.row + 1, prism.index});
-        if (next == byPlace.end() || !drawn(*next->second)) return ChartRect{};
+        if (next == byPlace.end() || !drawn(*next->second))
+            return ChartRect{};
         const ChartRect& a = prism.front;
         const ChartRect& b = next->second->front;
         return ChartRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -189,14 +212,16 @@ void CGraph::Draw3DRowBarGraph(ChartDC& dc) {
 
     for (const Prism& prism : prisms) {
         // The prisms of higher indices would hide the hovered one.
-        if (!drawn(prism)) continue;
+        if (!drawn(prism))
+            continue;
         QColor colour = ColorOf(prism.index);
         if (&prism == hovered) {
             colour = highlightColor_;
             hoverText_ = FormatHoverText(prism.series, prism.index);
         }
         const ChartRect& f = prism.front;
-        DrawGradientPolygon(colour, dc, f, f.left + dx, f.top + dy, f.right + dx, f.bottom + dy, coveredLater(prism));
+        DrawGradientPolygon(colour, dc, f, f.left + dx, f.top + dy, f.right + dx, f.bottom + dy,
+                            coveredLater(prism));
     }
 }
 

@@ -26,21 +26,26 @@ std::u16string Decimal(long long value) {
 
 void CGraph::DrawAxes(ChartDC& dc) {
     switch (graphType_) {
-    case GraphTypeBar: case GraphTypeLine: case GraphTypeScatter: case GraphTypeBoxWhisker:
-    case GraphTypeStackedBar: case GraphTypePlainLine:
-        dc.SetTextColor(kBlack);
-        DrawFlatAxes(dc, AxisTitleSize());
-        break;
-    case GraphType3DBar: case GraphType3DLine: case GraphType3DStackedBar:
-        dc.SetTextColor(kBlack);
-        DrawBoxAxes(dc, AxisTitleSize());
-        break;
-    case GraphType3DRowBar:
-        dc.SetTextColor(kBlack);
-        DrawFloorAxes(dc);
-        break;
-    default:
-        break;
+        case GraphTypeBar:
+        case GraphTypeLine:
+        case GraphTypeScatter:
+        case GraphTypeBoxWhisker:
+        case GraphTypeStackedBar:
+        case GraphTypePlainLine:
+            dc.SetTextColor(kBlack);
+            DrawFlatAxes(dc, AxisTitleSize());
+            break;
+        case GraphType3DBar:
+        case GraphType3DLine:
+        case GraphType3DStackedBar:
+            dc.SetTextColor(kBlack);
+            DrawBoxAxes(dc, AxisTitleSize());
+            break;
+        case GraphType3DRowBar:
+            dc.SetTextColor(kBlack);
+            DrawFloorAxes(dc);
+            break;
+        default: break;
     }
 }
 
@@ -88,7 +93,8 @@ void CGraph::DrawCategoryLabels(ChartDC& dc) {
     const int L = plotLeft_, B = plotBottom_, W = plotWidth_, H = plotHeight_;
     const int escapement = labelAngle_ * 10;
     if (graphType_ == GraphTypeScatter) {
-        if (tickCount_ <= 0) return;
+        if (tickCount_ <= 0)
+            return;
         const int d = (W - 20) / tickCount_;
         for (int i = 1; i <= tickCount_; ++i) {
             const int x = L + i * d;
@@ -103,7 +109,8 @@ void CGraph::DrawCategoryLabels(ChartDC& dc) {
         return;
     }
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const int w = W / count;
     int labelWidth = 0;
     int thinning = 1;
@@ -116,10 +123,12 @@ void CGraph::DrawCategoryLabels(ChartDC& dc) {
             labelWidth = dc.GetTextExtent(label);
             // A plot narrower than its series has columns of no width; thin
             // as if they were one pixel wide.
-            if (labelWidth > w) thinning = (2 * labelWidth) / (w > 0 ? w : 1);
+            if (labelWidth > w)
+                thinning = (2 * labelWidth) / (w > 0 ? w : 1);
         }
         if (labelAngle_ == 0) {
-            if ((k - 1) % thinning == 0) dc.TextOut(x - labelWidth / 2, B + 8, label);
+            if ((k - 1) % thinning == 0)
+                dc.TextOut(x - labelWidth / 2, B + 8, label);
         } else if (labelAngle_ >= 180) {
             dc.TextOut(x + 2, B + 8, label);
         } else {
@@ -181,7 +190,8 @@ void CGraph::DrawBoxAxes(ChartDC& dc, int titleSize) {
     }
 
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const int w = W / count;
     for (int k = 1; k <= count; ++k) {
         const int x = L + k * w;
@@ -192,8 +202,10 @@ void CGraph::DrawBoxAxes(ChartDC& dc, int titleSize) {
             dc.TextOut(c - 4 * int(label.size()), B + 8, label);
         } else {
             const ChartFont old = dc.SelectFont(ChartTextFont(categoryLabelFontSize_, labelAngle_ * 10));
-            if (labelAngle_ >= 180) dc.TextOut(c + 2, B + 8, label);
-            else dc.TextOut(c - 8, B + 8 + xAxisTitleLength_ * dc.GetTextMetrics().aveCharWidth, label);
+            if (labelAngle_ >= 180)
+                dc.TextOut(c + 2, B + 8, label);
+            else
+                dc.TextOut(c - 8, B + 8 + xAxisTitleLength_ * dc.GetTextMetrics().aveCharWidth, label);
             dc.SelectFont(old);
         }
         lastXLabel_ = c;
@@ -233,20 +245,21 @@ void CGraph::Draw3DAxes(ChartDC& dc) {
     const int b = (W - 60) / 2, cx = L + b, hh = H / 2, m = B - hh;
     const int size = AxisTitleSize();
     // The floor's slope in tenths of a degree; a floor of no width stands upright.
-    const int slope = b != 0 ? TruncPixel(std::atan(float(hh) / float(b)) * 0.5 / std::numbers::pi * 360 * 10)
-                             : 900;
+    const int slope =
+        b != 0 ? TruncPixel(std::atan(float(hh) / float(b)) * 0.5 / std::numbers::pi * 360 * 10) : 900;
     ChartFont slanted = ChartTextFont(size, slope);
     slanted.weight = 400;
 
     const ChartFont baseFont = dc.SelectFont(ChartTextFont(size, 900));
     const ChartTextMetrics tm = dc.GetTextMetrics();
-    dc.TextOut(L - 2 * tm.height - 20, TruncPixel(B - hh * 0.5 + int(yAxisTitle_.size()) * 0.5 * tm.aveCharWidth),
-               yAxisTitle_);
+    dc.TextOut(L - 2 * tm.height - 20,
+               TruncPixel(B - hh * 0.5 + int(yAxisTitle_.size()) * 0.5 * tm.aveCharWidth), yAxisTitle_);
 
     dc.SelectFont(slanted);
     const unsigned oldAlign = dc.SetTextAlign(kAlignRight | kAlignTop);
     const int sets = dataSetCount_;
-    for (int j = 0; j < sets; ++j) dc.TextOut(TruncPixel((b / sets) * (j + 0.5) + L), B, legend_.GetText(j));
+    for (int j = 0; j < sets; ++j)
+        dc.TextOut(TruncPixel((b / sets) * (j + 0.5) + L), B, legend_.GetText(j));
 
     dc.SelectFont(ChartTextFont(valueLabelFontSize_));
     dc.SetTextAlign(kAlignLeft | kAlignTop);
@@ -254,7 +267,8 @@ void CGraph::Draw3DAxes(ChartDC& dc) {
     if (count > 0) {
         const double band = double(hh) / count;
         for (int k = 0; k < count; ++k) {
-            if (band < valueLabelFontSize_ && k % 2 != 0) continue;
+            if (band < valueLabelFontSize_ && k % 2 != 0)
+                continue;
             dc.TextOut(TruncPixel(cx + b - (double(b) / count) * k) + 3,
                        TruncPixel(band * (k + 0.5) + m) - valueLabelFontSize_ / 2,
                        series_[size_t(k)]->GetLabel());

@@ -25,7 +25,8 @@ void CGraph::DrawGraph(ChartDC& dc, const ChartRect& rect) {
         plotBottom_ += textHeight - legendHeight + 25;
         plotHeight_ += textHeight - legendHeight + 25;
     }
-    if (!IsPieGraphType(graphType_)) DrawAxes(dc);
+    if (!IsPieGraphType(graphType_))
+        DrawAxes(dc);
     DrawGraphType(dc);
     dc.SetBkMode(oldMode);
 }
@@ -40,7 +41,8 @@ int CGraph::DrawTitle(ChartDC& dc, const ChartRect& rect) {
 }
 
 int CGraph::AxisTitleSize() const {
-    if (areaWidth_ > areaHeight_) return FitFontHeight(16, int(yAxisTitle_.size()), areaHeight_);
+    if (areaWidth_ > areaHeight_)
+        return FitFontHeight(16, int(yAxisTitle_.size()), areaHeight_);
     return FitFontHeight(16, xAxisTitleLength_, areaWidth_);
 }
 
@@ -103,31 +105,31 @@ int CGraph::DrawLegend(ChartDC& dc) {
 
 void CGraph::DrawGraphType(ChartDC& dc) {
     switch (graphType_) {
-    case GraphTypeBar: DrawBarGraph(dc); break;
-    case GraphTypeLine:
-        DrawLineGraph(dc);
-        DrawExtrapolation(dc);
-        break;
-    case GraphTypePie: DrawPieGraph(dc); break;
-    case GraphTypeScatter: DrawScatterGraph(dc); break;
-    case GraphTypeBoxWhisker: DrawBoxWhiskerGraph(dc); break;
-    case GraphTypeStackedBar:
-        DrawReferenceLine(dc);
-        DrawStackedBarGraph(dc);
-        DrawExtrapolation(dc);
-        break;
-    case GraphTypePlainLine: DrawPlainLineGraph(dc); break;
-    case GraphType3DBar: Draw3DBarGraph(dc); break;
-    case GraphType3DLine: Draw3DLineGraph(dc); break;
-    case GraphType3DPie: Draw3DPieGraph(dc); break;
-    case GraphType3DStackedBar: Draw3DStackedBarGraph(dc); break;
-    case GraphType3DRowBar:
-        Draw3DExtrapolation(dc);
-        Draw3DRowBarGraph(dc);
-        break;
-    default:
-        // Reported once when the chart was made.
-        break;
+        case GraphTypeBar: DrawBarGraph(dc); break;
+        case GraphTypeLine:
+            DrawLineGraph(dc);
+            DrawExtrapolation(dc);
+            break;
+        case GraphTypePie: DrawPieGraph(dc); break;
+        case GraphTypeScatter: DrawScatterGraph(dc); break;
+        case GraphTypeBoxWhisker: DrawBoxWhiskerGraph(dc); break;
+        case GraphTypeStackedBar:
+            DrawReferenceLine(dc);
+            DrawStackedBarGraph(dc);
+            DrawExtrapolation(dc);
+            break;
+        case GraphTypePlainLine: DrawPlainLineGraph(dc); break;
+        case GraphType3DBar: Draw3DBarGraph(dc); break;
+        case GraphType3DLine: Draw3DLineGraph(dc); break;
+        case GraphType3DPie: Draw3DPieGraph(dc); break;
+        case GraphType3DStackedBar: Draw3DStackedBarGraph(dc); break;
+        case GraphType3DRowBar:
+            Draw3DExtrapolation(dc);
+            Draw3DRowBarGraph(dc);
+            break;
+        default:
+            // Reported once when the chart was made.
+            break;
     }
 }
 

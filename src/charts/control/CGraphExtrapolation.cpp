@@ -17,7 +17,8 @@ int CGraph::ColumnCentre(int j) const {
 std::vector<CGraph::SectorDay> CGraph::SectorDays() const {
     std::vector<SectorDay> days;
     const int n = int(extrapolationLine_.size());
-    if (n == 0 || series_.empty()) return days;
+    if (n == 0 || series_.empty())
+        return days;
     int prevX = ColumnCentre(n - 1);
     int prevY = ValueToY(extrapolationLine_.back());
     if (extrapolationSpread_.empty()) {
@@ -33,7 +34,8 @@ std::vector<CGraph::SectorDay> CGraph::SectorDays() const {
             const double newLeft = std::max(x - widening, start);
             const double newRight = x + widening;
             const int yc = ValueToY(extrapolationCentre_[k]);
-            days.push_back(SectorDay{QPoint(prevX, prevY), QPoint(x, yc),
+            days.push_back(SectorDay{QPoint(prevX, prevY),
+                                     QPoint(x, yc),
                                      {QPoint(TruncPixel(left), prevY), QPoint(TruncPixel(right), prevY),
                                       QPoint(TruncPixel(newRight), yc), QPoint(TruncPixel(newLeft), yc)}});
             prevX = x;
@@ -51,9 +53,10 @@ std::vector<CGraph::SectorDay> CGraph::SectorDays() const {
         const int yc = ValueToY(extrapolationCentre_[k]);
         spread += std::abs(ValueToY(0.0f) - ValueToY(extrapolationSpread_[k]));
         const int newUpper = yc - spread, newLower = yc + spread;
-        days.push_back(SectorDay{QPoint(prevX, prevY), QPoint(x, yc),
-                                 {QPoint(prevX, upper), QPoint(prevX, lower), QPoint(x, newLower),
-                                  QPoint(x, newUpper)}});
+        days.push_back(SectorDay{
+            QPoint(prevX, prevY),
+            QPoint(x, yc),
+            {QPoint(prevX, upper), QPoint(prevX, lower), QPoint(x, newLower), QPoint(x, newUpper)}});
         prevX = x;
         prevY = yc;
         upper = newUpper;
@@ -64,7 +67,8 @@ std::vector<CGraph::SectorDay> CGraph::SectorDays() const {
 
 void CGraph::DrawExtrapolation(ChartDC& dc) {
     const int n = int(extrapolationLine_.size());
-    if (n == 0 || series_.empty()) return;
+    if (n == 0 || series_.empty())
+        return;
     const int L = plotLeft_, B = plotBottom_, W = plotWidth_, H = plotHeight_;
     const ChartRect plot{L, B - H, L + W - 1, B - 1};
     const bool spreadMode = !extrapolationSpread_.empty();
@@ -72,12 +76,15 @@ void CGraph::DrawExtrapolation(ChartDC& dc) {
     dc.SelectClipRect(plot);
     if (!spreadMode) {
         std::vector<QPoint> line;
-        for (int j = 0; j < n; ++j) line.emplace_back(ColumnCentre(j), ValueToY(extrapolationLine_[size_t(j)]));
+        for (int j = 0; j < n; ++j)
+            line.emplace_back(ColumnCentre(j), ValueToY(extrapolationLine_[size_t(j)]));
         dc.Polyline(line);
     }
     for (const SectorDay& day : SectorDays()) {
-        if (dc.BitsPerPixel() < 32) DrawHatchedSector(dc, day.quad);
-        else DrawTranslucentSector(dc, day.quad, L + W - 1, B - 1, spreadMode ? B - H : 0);
+        if (dc.BitsPerPixel() < 32)
+            DrawHatchedSector(dc, day.quad);
+        else
+            DrawTranslucentSector(dc, day.quad, L + W - 1, B - 1, spreadMode ? B - H : 0);
         dc.SelectClipRect(plot);
         dc.SelectPen(ChartPen{PenStyle::Solid, 0, QColor(255, 0, 0)});
         dc.Line(day.centreFrom.x(), day.centreFrom.y(), day.centreTo.x(), day.centreTo.y());
@@ -91,9 +98,11 @@ void CGraph::DrawExtrapolation(ChartDC& dc) {
 }
 
 void CGraph::DrawReferenceLine(ChartDC& dc) {
-    if (referenceValue_ == 0.0f) return;
+    if (referenceValue_ == 0.0f)
+        return;
     const float range = maximum_ - minimum_;
-    if (range == 0.0f) return;
+    if (range == 0.0f)
+        return;
     // The line stands its value above the plot bottom; the charts that use
     // it start their range at 0.
     const int y = plotBottom_ - TruncPixel(plotHeight_ / double(range) * referenceValue_);
@@ -104,7 +113,8 @@ void CGraph::DrawReferenceLine(ChartDC& dc) {
 
 void CGraph::Draw3DExtrapolation(ChartDC& dc) {
     const size_t rows = extrapolationData_.RowCount();
-    if (rows == 0) return;
+    if (rows == 0)
+        return;
     const int C = int(extrapolationData_.ColumnCount());
     const int S = int(series_.size());
     const int L = plotLeft_, B = plotBottom_, W = plotWidth_, H = plotHeight_;
@@ -123,7 +133,8 @@ void CGraph::Draw3DExtrapolation(ChartDC& dc) {
                     start = extrapolationData_.Cell(r, size_t(i));
                 } else {
                     const int seriesNumber = S - C;  // counting from 1
-                    if (seriesNumber >= 1) start = series_[size_t(seriesNumber - 1)]->GetValue(int(r)) / 100.0f;
+                    if (seriesNumber >= 1)
+                        start = series_[size_t(seriesNumber - 1)]->GetValue(int(r)) / 100.0f;
                 }
                 const QPoint from = point(S - C + 0.5 + i, start);
                 const QPoint to = point(S - C + 1.5 + i, extrapolationData_.Cell(r, size_t(i + 1)));

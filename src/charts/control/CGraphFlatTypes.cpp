@@ -35,7 +35,8 @@ int CGraph::ColumnX(int k) const {
 
 void CGraph::DrawLineGraph(ChartDC& dc) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     for (int s = 0; s < dataSetCount_; ++s) {
         const QColor colour = ColorOf(s);
         bool drawnBefore = false;
@@ -46,7 +47,8 @@ void CGraph::DrawLineGraph(ChartDC& dc) {
             const CGraphSeries* series = series_[size_t(k - 1)].get();
             const PointValue point = ReadPoint(*series, s);
             // "No value" leaves a gap that the line bridges.
-            if (point.value == kNoValue) continue;
+            if (point.value == kNoValue)
+                continue;
             const QPoint here(ColumnX(k), ValueToY(point.value));
             const int r = point.projected ? 3 : 4;
             const ChartRect dot{here.x() - r, here.y() - r, here.x() + r, here.y() + r};
@@ -79,7 +81,8 @@ void CGraph::DrawLineGraph(ChartDC& dc) {
 
 void CGraph::DrawStackedBarGraph(ChartDC& dc) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const int w = plotWidth_ / count;
     for (int k = 1; k <= count; ++k) {
         const CGraphSeries* series = series_[size_t(k - 1)].get();
@@ -89,7 +92,8 @@ void CGraph::DrawStackedBarGraph(ChartDC& dc) {
             const CGraphDataSet* d = series->FindData(i);
             // A value of -1 or less leaves no gap: the next segment sits on
             // the one below.
-            if (d && d->value <= -1) continue;
+            if (d && d->value <= -1)
+                continue;
             const int h = d ? ValueToHeight(d->value) : 0;
             const ChartRect segment{left, top - h, right, top};
             QColor colour = ColorOf(i);
@@ -107,7 +111,8 @@ void CGraph::DrawStackedBarGraph(ChartDC& dc) {
 void CGraph::DrawBarGraph(ChartDC& dc) {
     const int count = int(series_.size());
     const int sets = dataSetCount_;
-    if (count == 0 || sets <= 0) return;
+    if (count == 0 || sets <= 0)
+        return;
     const int w = plotWidth_ / count;
     const int b = TruncPixel(w * 0.6 / sets);
     const int group = sets * b;
@@ -117,10 +122,12 @@ void CGraph::DrawBarGraph(ChartDC& dc) {
         const CGraphSeries& series = *series_[size_t(k - 1)];
         for (int i = 0; i < sets; ++i) {
             const float v = series.GetValue(i);
-            if (v <= -1) continue;  // its slot stays empty
+            if (v <= -1)
+                continue;  // its slot stays empty
             const double above = double(v) - double(minimum_);
             int h = TruncPixel(scale * above);
-            if (above > 0 && h < 1) h = TruncPixel(scale);
+            if (above > 0 && h < 1)
+                h = TruncPixel(scale);
             h = std::min(h, plotHeight_);
             const int left = ColumnX(k) - group / 2 + i * b;
             const ChartBrush oldBrush = dc.SelectBrush(ChartBrush{BrushStyle::Solid, ColorOf(i)});
@@ -135,23 +142,28 @@ int CGraph::PlainLineRow(float value) const {
     const double s = range == plotHeight_ ? 1.0 : (range == 0.0 ? 0.0 : plotHeight_ / range);
     const double above = double(value) - double(minimum_);
     int h = TruncPixel(s * above);
-    if (above > 0 && h < 1) h = TruncPixel(s);
-    if (h > plotBottom_) return plotBottom_ - TruncPixel(s * range) - 5;
+    if (above > 0 && h < 1)
+        h = TruncPixel(s);
+    if (h > plotBottom_)
+        return plotBottom_ - TruncPixel(s * range) - 5;
     return plotBottom_ - h;
 }
 
 void CGraph::DrawPlainLineGraph(ChartDC& dc) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     for (int s = 0; s < dataSetCount_; ++s) {
         const ChartPen oldPen = dc.SelectPen(ChartPen{PenStyle::Solid, 2, ColorOf(s)});
         bool drawnBefore = false;
         QPoint previous;
         for (int k = 1; k <= count; ++k) {
             const float v = series_[size_t(k - 1)]->GetValue(s);
-            if (v <= -1) continue;
+            if (v <= -1)
+                continue;
             const QPoint point(ColumnX(k), PlainLineRow(v));
-            if (drawnBefore) dc.Line(previous.x(), previous.y(), point.x(), point.y());
+            if (drawnBefore)
+                dc.Line(previous.x(), previous.y(), point.x(), point.y());
             previous = point;
             drawnBefore = true;
         }
@@ -161,10 +173,12 @@ void CGraph::DrawPlainLineGraph(ChartDC& dc) {
 
 void CGraph::DrawScatterGraph(ChartDC& dc) {
     // The maximum scales both axes; a maximum of 0 has no scale.
-    if (maximum_ == 0.0f) return;
+    if (maximum_ == 0.0f)
+        return;
     const ChartBrush oldBrush = dc.SelectBrush(ChartBrush{BrushStyle::Solid, QColor(0, 0, 0)});
     for (const auto& series : series_) {
-        if (series->GetDataSets().empty()) continue;
+        if (series->GetDataSets().empty())
+            continue;
         const CGraphDataSet& d = series->GetDataSets().front();
         const int x = plotLeft_ + TruncPixel(d.index * double(lastXLabel_ - plotLeft_) / maximum_);
         const int y = plotBottom_ - TruncPixel(d.value * double(plotBottom_ - lastYTick_) / maximum_);
@@ -176,14 +190,16 @@ void CGraph::DrawScatterGraph(ChartDC& dc) {
 void CGraph::DrawBoxWhiskerGraph(ChartDC& dc) {
     const int count = int(series_.size());
     // The tick count is the scale; without ticks there is none.
-    if (count == 0 || tickCount_ <= 0) return;
+    if (count == 0 || tickCount_ <= 0)
+        return;
     const int w = plotWidth_ / count;
     const int u = (plotHeight_ - 10) / tickCount_;
     const int B = plotBottom_;
     for (int k = 1; k <= count; ++k) {
         const CGraphSeries& series = *series_[size_t(k - 1)];
         dataSetCount_ = series.GetDataCount();
-        if (dataSetCount_ == 0) return;
+        if (dataSetCount_ == 0)
+            return;
         std::vector<int> values;
         for (int i = 0; i < dataSetCount_; ++i) {
             const float v = series.GetValue(i);

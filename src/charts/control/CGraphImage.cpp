@@ -9,9 +9,11 @@
 namespace km {
 
 QImage CGraph::RenderImage() {
-    if (width() <= 0 || height() <= 0) return QImage();
+    if (width() <= 0 || height() <= 0)
+        return QImage();
     QImage image(size(), QImage::Format_RGB32);
-    if (image.isNull()) return image;
+    if (image.isNull())
+        return image;
     // A fresh device context's background colour.
     image.fill(QColor(255, 255, 255));
     QPainter painter(&image);
@@ -22,7 +24,8 @@ QImage CGraph::RenderImage() {
 
 void CGraph::CopyToClipboard() {
     const QImage image = RenderImage();
-    if (image.isNull()) return;
+    if (image.isNull())
+        return;
     QGuiApplication::clipboard()->setImage(image);
 }
 

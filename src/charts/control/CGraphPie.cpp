@@ -34,18 +34,24 @@ void DrawWedge(ChartDC& dc, const ChartRect& box, QPoint from, QPoint to, const 
 
 // A slice of no angle draws nothing (the platform would draw the whole pie
 // for two equal rays); a slice of the whole circle draws the whole pie.
-bool HasWedge(const PieSlice& slice) { return slice.endAngle > slice.startAngle; }
-bool IsWholePie(const PieSlice& slice) { return slice.endAngle - slice.startAngle >= 360; }
+bool HasWedge(const PieSlice& slice) {
+    return slice.endAngle > slice.startAngle;
+}
+bool IsWholePie(const PieSlice& slice) {
+    return slice.endAngle - slice.startAngle >= 360;
+}
 
 void DrawFlatSlices(ChartDC& dc, const PieBox& pie, const std::vector<PieSlice>& slices,
                     const std::function<QColor(int)>& colourOf) {
     for (size_t j = 0; j < slices.size(); ++j) {
         const PieSlice& slice = slices[j];
-        if (!HasWedge(slice)) continue;
+        if (!HasWedge(slice))
+            continue;
         const QPoint to = DiamondPoint(pie.centre, pie.r, slice.endAngle);
         QPoint from = j == 0 ? DiamondPoint(pie.centre, pie.r, 0) + QPoint(0, -1)
                              : DiamondPoint(pie.centre, pie.r, slice.startAngle);
-        if (IsWholePie(slice)) from = to;
+        if (IsWholePie(slice))
+            from = to;
         DrawWedge(dc, pie.Box(), from, to, colourOf(slice.index));
     }
 }
@@ -55,9 +61,12 @@ void DrawFlatSlices(ChartDC& dc, const PieBox& pie, const std::vector<PieSlice>&
 std::vector<QPoint> SliceWall(const PieBox& pie, const PieSlice& slice, int thickness) {
     const int from = std::max(slice.startAngle, 0), to = std::min(slice.endAngle, 180);
     std::vector<QPoint> wall;
-    if (thickness <= 0 || from >= to) return wall;
-    for (int a = from; a <= to; ++a) wall.push_back(CirclePoint(pie.centre, pie.r, a));
-    for (int a = to; a >= from; --a) wall.push_back(CirclePoint(pie.centre, pie.r, a) + QPoint(0, thickness));
+    if (thickness <= 0 || from >= to)
+        return wall;
+    for (int a = from; a <= to; ++a)
+        wall.push_back(CirclePoint(pie.centre, pie.r, a));
+    for (int a = to; a >= from; --a)
+        wall.push_back(CirclePoint(pie.centre, pie.r, a) + QPoint(0, thickness));
     return wall;
 }
 
@@ -65,13 +74,15 @@ void Draw3DSlices(ChartDC& dc, const PieBox& pie, const std::vector<PieSlice>& s
                   const std::function<QColor(int)>& colourOf) {
     auto ray = [&](int angle) { return CirclePoint(pie.centre, kRayLength, angle); };
     for (const PieSlice& slice : slices) {
-        if (!HasWedge(slice)) continue;
+        if (!HasWedge(slice))
+            continue;
         const QColor dark = DarkenColor(colourOf(slice.index), 35);
         const QPoint to = ray(slice.endAngle);
         const QPoint from = IsWholePie(slice) ? to : ray(slice.startAngle);
         DrawWedge(dc, pie.Box(thickness), from, to, dark);
         const std::vector<QPoint> wall = SliceWall(pie, slice, thickness);
-        if (wall.empty()) continue;
+        if (wall.empty())
+            continue;
         const ChartPen oldPen = dc.SelectPen(ChartPen{PenStyle::Solid, 1, dark});
         const ChartBrush oldBrush = dc.SelectBrush(ChartBrush{BrushStyle::Solid, dark});
         dc.Polygon(wall);
@@ -79,7 +90,8 @@ void Draw3DSlices(ChartDC& dc, const PieBox& pie, const std::vector<PieSlice>& s
         dc.SelectPen(oldPen);
     }
     for (const PieSlice& slice : slices) {
-        if (!HasWedge(slice)) continue;
+        if (!HasWedge(slice))
+            continue;
         const QPoint to = ray(slice.endAngle);
         const QPoint from = IsWholePie(slice) ? to : ray(slice.startAngle);
         DrawWedge(dc, pie.Box(), from, to, colourOf(slice.index));
@@ -88,18 +100,24 @@ void Draw3DSlices(ChartDC& dc, const PieBox& pie, const std::vector<PieSlice>& s
 
 }  // namespace
 
-void CGraph::DrawPieGraph(ChartDC& dc) { DrawPies(dc, false); }
+void CGraph::DrawPieGraph(ChartDC& dc) {
+    DrawPies(dc, false);
+}
 
-void CGraph::Draw3DPieGraph(ChartDC& dc) { DrawPies(dc, true); }
+void CGraph::Draw3DPieGraph(ChartDC& dc) {
+    DrawPies(dc, true);
+}
 
 void CGraph::DrawPies(ChartDC& dc, bool threeD) {
     const int count = int(series_.size());
-    if (count == 0) return;
+    if (count == 0)
+        return;
     const ChartTextMetrics tm = dc.GetTextMetrics();
     const int cw = tm.maxCharWidth + 10, lh = tm.height + 6;
     const int r = (std::min(plotWidth_, plotHeight_) / count - 3 * cw) / 3;
     // No room for a pie.
-    if (r <= 0) return;
+    if (r <= 0)
+        return;
     const int cy = (plotHeight_ + 60) / 2;
     const int thickness = TruncPixel(r * depthFactor_);
     const auto colourOf = [this](int index) { return ColorOf(index); };
@@ -112,8 +130,10 @@ void CGraph::DrawPies(ChartDC& dc, bool threeD) {
         dc.TextOut(left + r - 4 * int(title.size()), cy + lh + TruncPixel(1.5 * r) + 15, title);
 
         const std::vector<PieSlice> slices = MakePieSlices(series, dataSetCount_);
-        if (threeD) Draw3DSlices(dc, pie, slices, thickness, colourOf);
-        else DrawFlatSlices(dc, pie, slices, colourOf);
+        if (threeD)
+            Draw3DSlices(dc, pie, slices, thickness, colourOf);
+        else
+            DrawFlatSlices(dc, pie, slices, colourOf);
 
         std::vector<CGraphPieLabel> labels;
         for (const PieSlice& slice : slices) {

@@ -8,7 +8,8 @@ void CGraphSeries::SetData(int index, float value, bool projected) {
 
 const CGraphDataSet* CGraphSeries::FindData(int index) const {
     for (const CGraphDataSet& d : dataSets_)
-        if (d.index == index) return &d;
+        if (d.index == index)
+            return &d;
     return nullptr;
 }
 

@@ -23,13 +23,15 @@ double CellPerEm(const QString& face, int weight) {
     static QHash<QString, double> cache;
     const QString key = face + QLatin1Char('/') + QString::number(weight);
     auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return *it;
+    if (it != cache.constEnd())
+        return *it;
     QFont probe(face);
     probe.setPixelSize(1000);
     probe.setWeight(QFont::Weight(weight));
     QFontMetricsF m(probe);
     double ratio = (m.ascent() + m.descent()) / 1000.0;
-    if (!(ratio > 0.1)) ratio = 1.0;
+    if (!(ratio > 0.1))
+        ratio = 1.0;
     cache.insert(key, ratio);
     return ratio;
 }
@@ -43,7 +45,9 @@ QFont ToQFont(const ChartFont& f) {
     return font;
 }
 
-QRect ToQRect(const ChartRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const ChartRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 // Qt's raster engine hands every shaded or blended fill of more than about
 // a hundred rows to its thread pool. The charts draw hundreds of small
@@ -93,7 +97,9 @@ ChartDC::ChartDC(QPainter& painter, int bitsPerPixel) : painter_(painter), bitsP
     ApplyBrush();
 }
 
-ChartDC::~ChartDC() { painter_.restore(); }
+ChartDC::~ChartDC() {
+    painter_.restore();
+}
 
 void ChartDC::ApplyPen() {
     if (pen_.style == PenStyle::Null) {
@@ -104,8 +110,10 @@ void ChartDC::ApplyPen() {
     if (pen_.width <= 1) {
         pen.setWidth(0);
         pen.setCapStyle(Qt::FlatCap);
-        if (pen_.style == PenStyle::Dash) pen.setDashPattern({18, 6});
-        if (pen_.style == PenStyle::Dot) pen.setDashPattern({3, 3});
+        if (pen_.style == PenStyle::Dash)
+            pen.setDashPattern({18, 6});
+        if (pen_.style == PenStyle::Dot)
+            pen.setDashPattern({3, 3});
     } else {
         // Wide pens are always solid and round-ended.
         pen.setWidth(pen_.width);
@@ -117,9 +125,9 @@ void ChartDC::ApplyPen() {
 
 void ChartDC::ApplyBrush() {
     switch (brush_.style) {
-    case BrushStyle::Null: painter_.setBrush(Qt::NoBrush); break;
-    case BrushStyle::Solid: painter_.setBrush(QBrush(brush_.color)); break;
-    case BrushStyle::DiagCross: painter_.setBrush(QBrush(brush_.color, Qt::DiagCrossPattern)); break;
+        case BrushStyle::Null: painter_.setBrush(Qt::NoBrush); break;
+        case BrushStyle::Solid: painter_.setBrush(QBrush(brush_.color)); break;
+        case BrushStyle::DiagCross: painter_.setBrush(QBrush(brush_.color, Qt::DiagCrossPattern)); break;
     }
 }
 
@@ -162,10 +170,13 @@ unsigned ChartDC::SetTextAlign(unsigned align) {
     return old;
 }
 
-void ChartDC::MoveTo(int x, int y) { position_ = QPoint(x, y); }
+void ChartDC::MoveTo(int x, int y) {
+    position_ = QPoint(x, y);
+}
 
 void ChartDC::LineTo(int x, int y) {
-    if (pen_.style != PenStyle::Null) painter_.drawLine(position_, QPoint(x, y));
+    if (pen_.style != PenStyle::Null)
+        painter_.drawLine(position_, QPoint(x, y));
     position_ = QPoint(x, y);
 }
 
@@ -175,28 +186,33 @@ void ChartDC::Line(int x1, int y1, int x2, int y2) {
 }
 
 void ChartDC::Polyline(const std::vector<QPoint>& points) {
-    if (points.size() < 2 || pen_.style == PenStyle::Null) return;
+    if (points.size() < 2 || pen_.style == PenStyle::Null)
+        return;
     painter_.drawPolyline(points.data(), int(points.size()));
 }
 
 void ChartDC::Rectangle(int left, int top, int right, int bottom) {
-    if (right <= left || bottom <= top) return;
+    if (right <= left || bottom <= top)
+        return;
     // A QRect outline covers width + 1 pixels; the right and bottom edge stay out.
     painter_.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
 void ChartDC::Ellipse(int left, int top, int right, int bottom) {
-    if (right <= left || bottom <= top) return;
+    if (right <= left || bottom <= top)
+        return;
     painter_.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
 void ChartDC::Polygon(const std::vector<QPoint>& points) {
-    if (points.size() < 2) return;
+    if (points.size() < 2)
+        return;
     painter_.drawPolygon(points.data(), int(points.size()), Qt::OddEvenFill);
 }
 
 void ChartDC::Pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
-    if (right <= left || bottom <= top) return;
+    if (right <= left || bottom <= top)
+        return;
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     // Qt counts angles counter-clockwise from three o'clock in sixteenths of
     // a degree, with y growing upwards.
@@ -205,17 +221,20 @@ void ChartDC::Pie(int left, int top, int right, int bottom, int x1, int y1, int 
     };
     const int start = angle(x1, y1);
     int span = angle(x2, y2) - start;
-    while (span <= 0) span += 360 * 16;
+    while (span <= 0)
+        span += 360 * 16;
     painter_.drawPie(QRect(left, top, right - left - 1, bottom - top - 1), start, span);
 }
 
 void ChartDC::FillRect(const ChartRect& rect, const QColor& color) {
-    if (rect.IsEmpty()) return;
+    if (rect.IsEmpty())
+        return;
     painter_.fillRect(ToQRect(rect), color);
 }
 
 void ChartDC::FrameRect(const ChartRect& rect, const QColor& color) {
-    if (rect.IsEmpty()) return;
+    if (rect.IsEmpty())
+        return;
     const int w = rect.Width(), h = rect.Height();
     painter_.fillRect(QRect(rect.left, rect.top, w, 1), color);
     painter_.fillRect(QRect(rect.left, rect.bottom - 1, w, 1), color);
@@ -230,12 +249,12 @@ void ChartDC::GradientRect(const ChartRect& rect, const QColor& from, const QCol
 void ChartDC::GradientRect(const ChartRect& rect, const QColor& from, const QColor& to, bool vertical,
                            const ChartRect& part) {
     const QRect area = ToQRect(rect) & ToQRect(part);
-    if (rect.IsEmpty() || area.isEmpty()) return;
+    if (rect.IsEmpty() || area.isEmpty())
+        return;
     // Qt samples a gradient at pixel centres; moving the ends by half a pixel
     // gives the first pixel the start colour exactly, as the platform does.
-    QLinearGradient g = vertical
-        ? QLinearGradient(0, rect.top + 0.5, 0, rect.bottom + 0.5)
-        : QLinearGradient(rect.left + 0.5, 0, rect.right + 0.5, 0);
+    QLinearGradient g = vertical ? QLinearGradient(0, rect.top + 0.5, 0, rect.bottom + 0.5)
+                                 : QLinearGradient(rect.left + 0.5, 0, rect.right + 0.5, 0);
     g.setColorAt(0, from);
     g.setColorAt(1, to);
     const QBrush brush(g);
@@ -274,12 +293,14 @@ void ChartDC::GradientTriangle(QPoint p0, const QColor& c0, QPoint p1, const QCo
             painter_.setBrush(QBrush(g));
         }
     }
-    InClippedBands(painter_, triangle.boundingRect(), [&] { painter_.drawPolygon(triangle, Qt::WindingFill); });
+    InClippedBands(painter_, triangle.boundingRect(),
+                   [&] { painter_.drawPolygon(triangle, Qt::WindingFill); });
     painter_.restore();
 }
 
 void ChartDC::BlendWhite(const ChartRect& rect, int alpha) {
-    if (rect.IsEmpty()) return;
+    if (rect.IsEmpty())
+        return;
     painter_.save();
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor white(255, 255, 255, std::clamp(alpha, 0, 255));
@@ -288,22 +309,28 @@ void ChartDC::BlendWhite(const ChartRect& rect, int alpha) {
 }
 
 void ChartDC::TextOut(int x, int y, const std::u16string& text) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     const QString s = QString::fromStdU16String(text);
     const QFont font = ToQFont(font_);
     const QFontMetrics m(font, painter_.device());
     int dx = 0, dy = 0;
     const unsigned h = textAlign_ & kAlignCenter;
-    if (h == kAlignRight) dx = -m.horizontalAdvance(s);
-    else if (h == kAlignCenter) dx = -m.horizontalAdvance(s) / 2;
+    if (h == kAlignRight)
+        dx = -m.horizontalAdvance(s);
+    else if (h == kAlignCenter)
+        dx = -m.horizontalAdvance(s) / 2;
     const unsigned v = textAlign_ & kAlignBaseline;
-    if (v == kAlignTop) dy = m.ascent();
-    else if (v == kAlignBottom) dy = -m.descent();
+    if (v == kAlignTop)
+        dy = m.ascent();
+    else if (v == kAlignBottom)
+        dy = -m.descent();
     painter_.save();
     painter_.setFont(font);
     painter_.setPen(textColor_);
     painter_.translate(x, y);
-    if (font_.escapement != 0) painter_.rotate(-font_.escapement / 10.0);
+    if (font_.escapement != 0)
+        painter_.rotate(-font_.escapement / 10.0);
     painter_.drawText(QPoint(dx, dy), s);
     painter_.restore();
 }
@@ -320,7 +347,8 @@ ChartTextMetrics ChartDC::GetTextMetrics() const {
 }
 
 int ChartDC::GetTextExtent(const std::u16string& text) const {
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     const QFontMetrics m(ToQFont(font_), painter_.device());
     return m.horizontalAdvance(QString::fromStdU16String(text));
 }
@@ -337,6 +365,8 @@ void ChartDC::IntersectClipPolygon(const std::vector<QPoint>& points) {
     painter_.setClipPath(path, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
-void ChartDC::RemoveClip() { painter_.setClipping(false); }
+void ChartDC::RemoveClip() {
+    painter_.setClipping(false);
+}
 
 }  // namespace km

@@ -15,7 +15,8 @@ QColor LightenColor(const QColor& color) {
 }
 
 QColor DarkenColor(const QColor& color, int k) {
-    return QColor(std::max(color.red() - k, 0), std::max(color.green() - k, 0), std::max(color.blue() - k, 0));
+    return QColor(std::max(color.red() - k, 0), std::max(color.green() - k, 0),
+                  std::max(color.blue() - k, 0));
 }
 
 void DrawGradientBar(const QColor& color, const ChartRect& rect, ChartDC& dc) {
@@ -30,9 +31,10 @@ namespace {
 
 // rect without cut: up to four rectangles.
 std::vector<ChartRect> Subtract(const ChartRect& rect, const ChartRect& cut) {
-    const ChartRect c{std::max(rect.left, cut.left), std::max(rect.top, cut.top), std::min(rect.right, cut.right),
-                      std::min(rect.bottom, cut.bottom)};
-    if (c.IsEmpty()) return {rect};
+    const ChartRect c{std::max(rect.left, cut.left), std::max(rect.top, cut.top),
+                      std::min(rect.right, cut.right), std::min(rect.bottom, cut.bottom)};
+    if (c.IsEmpty())
+        return {rect};
     std::vector<ChartRect> parts{ChartRect{rect.left, rect.top, rect.right, c.top},
                                  ChartRect{rect.left, c.bottom, rect.right, rect.bottom},
                                  ChartRect{rect.left, c.top, c.left, c.bottom},
@@ -43,7 +45,8 @@ std::vector<ChartRect> Subtract(const ChartRect& rect, const ChartRect& cut) {
 
 void GradientRectExcept(ChartDC& dc, const ChartRect& rect, const QColor& from, const QColor& to,
                         const ChartRect& except) {
-    for (const ChartRect& part : Subtract(rect, except)) dc.GradientRect(rect, from, to, false, part);
+    for (const ChartRect& part : Subtract(rect, except))
+        dc.GradientRect(rect, from, to, false, part);
 }
 
 }  // namespace
@@ -63,7 +66,8 @@ void DrawGradientPolygon(const QColor& color, ChartDC& dc, const ChartRect& fron
     dc.GradientTriangle(bottomRight, edge, backBottom, color, backRight, color);
     dc.GradientTriangle(bottomRight, edge, backRight, color, topRight, color);
 
-    GradientRectExcept(dc, ChartRect{middle, front.top, front.right, front.bottom}, color, edge, coveredLater);
+    GradientRectExcept(dc, ChartRect{middle, front.top, front.right, front.bottom}, color, edge,
+                       coveredLater);
     dc.FrameRect(front, QColor(0, 0, 0));
     dc.Line(front.right, front.top, x1, y0);
     dc.Polyline({topLeft, backLeft, backRight, backBottom});
@@ -85,7 +89,8 @@ void DrawTranslucentSector(ChartDC& dc, const SectorQuad& quad, int clipRight, i
         box.top = std::min(box.top, p.y());
         box.bottom = std::max(box.bottom, p.y());
     }
-    if (box.IsEmpty()) return;
+    if (box.IsEmpty())
+        return;
     dc.IntersectClipPolygon({quad.begin(), quad.end()});
     ChartRect blend = box;
     blend.right = std::min(blend.right, clipRight);
@@ -95,7 +100,8 @@ void DrawTranslucentSector(ChartDC& dc, const SectorQuad& quad, int clipRight, i
         blend.top = clipTop + 1;
         blend.bottom = std::min(blend.top + height, clipBottom);
     }
-    if (!blend.IsEmpty()) dc.BlendWhite(blend, 127);
+    if (!blend.IsEmpty())
+        dc.BlendWhite(blend, 127);
     dc.RemoveClip();
 }
 

@@ -7,7 +7,8 @@ bool RectContains(const ChartRect& rect, int x, int y) {
 }
 
 bool EllipseContains(const ChartRect& box, int x, int y) {
-    if (box.IsEmpty()) return false;
+    if (box.IsEmpty())
+        return false;
     const double rx = box.Width() / 2.0, ry = box.Height() / 2.0;
     const double dx = (x + 0.5 - (box.left + rx)) / rx;
     const double dy = (y + 0.5 - (box.top + ry)) / ry;
@@ -22,7 +23,8 @@ bool PolygonContains(const std::vector<QPoint>& outline, int x, int y) {
         const double xi = outline[i].x(), yi = outline[i].y();
         const double xj = outline[j].x(), yj = outline[j].y();
         // Half-open in y, so a vertex shared by two edges counts once.
-        if ((yi > py) != (yj > py) && px < xi + (py - yi) * (xj - xi) / (yj - yi)) inside = !inside;
+        if ((yi > py) != (yj > py) && px < xi + (py - yi) * (xj - xi) / (yj - yi))
+            inside = !inside;
     }
     return inside;
 }

@@ -11,8 +11,10 @@ namespace {
 std::u16string Widen(const char* begin, const char* end, int width) {
     std::u16string out;
     const int length = int(end - begin);
-    if (width > length) out.assign(size_t(width - length), u' ');
-    for (const char* p = begin; p != end; ++p) out.push_back(char16_t(static_cast<unsigned char>(*p)));
+    if (width > length)
+        out.assign(size_t(width - length), u' ');
+    for (const char* p = begin; p != end; ++p)
+        out.push_back(char16_t(static_cast<unsigned char>(*p)));
     return out;
 }
 
@@ -21,20 +23,24 @@ std::u16string Widen(const char* begin, const char* end, int width) {
 std::u16string FormatFixed(double value, int width, int precision) {
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    if (r.ec != std::errc()) return u"";
+    if (r.ec != std::errc())
+        return u"";
     return Widen(buf, r.ptr, width);
 }
 
 std::u16string FormatGeneral(double value, int precision) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
-    if (r.ec != std::errc()) return u"";
+    if (r.ec != std::errc())
+        return u"";
     return Widen(buf, r.ptr, 0);
 }
 
 AxisLabelFormat ChooseAxisLabelFormat(double topLabel) {
-    if (topLabel >= 10) return {4, 0};
-    if (topLabel >= 1) return {5, 1};
+    if (topLabel >= 10)
+        return {4, 0};
+    if (topLabel >= 1)
+        return {5, 1};
     return {6, 2};
 }
 
@@ -44,14 +50,17 @@ std::u16string FormatAxisLabel(double value, AxisLabelFormat format) {
 
 std::u16string FormatHoverValue(float value) {
     const double v = value;
-    if (std::fabs(v) < 0.00005) return u"0";
-    if (std::fabs(v) < 10000) return FormatGeneral(v, 4);
+    if (std::fabs(v) < 0.00005)
+        return u"0";
+    if (std::fabs(v) < 10000)
+        return FormatGeneral(v, 4);
     return FormatFixed(v, 0, 0);
 }
 
 int FitFontHeight(int start, int length, int room) {
     int h = start;
-    while (h > 0 && length * (h / 2) > room) h -= 2;
+    while (h > 0 && length * (h / 2) > room)
+        h -= 2;
     return h < 1 ? 1 : h;
 }
 
@@ -60,9 +69,12 @@ int FitFontHeight(int start, int length, int room) {
 namespace km {
 
 int TruncPixel(double value) {
-    if (std::isnan(value)) return 0;
-    if (value > 1e9) return 1000000000;
-    if (value < -1e9) return -1000000000;
+    if (std::isnan(value))
+        return 0;
+    if (value > 1e9)
+        return 1000000000;
+    if (value < -1e9)
+        return -1000000000;
     return int(value);
 }
 

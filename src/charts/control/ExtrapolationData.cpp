@@ -3,7 +3,8 @@
 namespace km {
 
 void ExtrapolationData::Clear() {
-    for (auto& row : rows_) row.clear();
+    for (auto& row : rows_)
+        row.clear();
     rows_.clear();
 }
 

@@ -20,6 +20,8 @@ enum GraphType : int {
 
 bool IsKnownGraphType(int type);
 // The pie types have no axes and lay out their plot differently.
-inline bool IsPieGraphType(int type) { return type == GraphTypePie || type == GraphType3DPie; }
+inline bool IsPieGraphType(int type) {
+    return type == GraphTypePie || type == GraphType3DPie;
+}
 
 }  // namespace km

@@ -13,13 +13,16 @@ std::vector<PieSlice> MakePieSlices(const CGraphSeries& series, int count) {
     double total = 0;
     for (int i = 0; i < count; ++i) {
         const float v = series.GetValue(i);
-        if (v > 0) total += v;
+        if (v > 0)
+            total += v;
     }
-    if (!(total > 0)) return slices;
+    if (!(total > 0))
+        return slices;
     long long running = 0;
     for (int i = 0; i < count; ++i) {
         const float v = series.GetValue(i);
-        if (!(v > 0)) continue;
+        if (!(v > 0))
+            continue;
         PieSlice slice;
         slice.index = i;
         slice.whole = TruncPixel(v);
@@ -66,7 +69,8 @@ CGraphPieLabel MakePieLabel(QPoint centre, int r, int middleAngle, QPoint onEdge
 }
 
 void SeparatePieLabels(std::vector<CGraphPieLabel>& labels, int cw, int lh) {
-    if (cw <= 0 || lh <= 0) return;
+    if (cw <= 0 || lh <= 0)
+        return;
     for (size_t i = 1; i < labels.size(); ++i) {
         CGraphPieLabel& label = labels[i];
         const bool upperHalf = label.quarter >= 2;

@@ -17,8 +17,8 @@
 namespace km {
 
 struct PieSlice {
-    int index = 0;        // data set index
-    int whole = 0;        // whole-number part of the value
+    int index = 0;  // data set index
+    int whole = 0;  // whole-number part of the value
     int startAngle = 0;
     int endAngle = 0;
     int middleAngle = 0;

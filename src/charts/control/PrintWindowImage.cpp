@@ -16,12 +16,16 @@ namespace km {
 
 namespace {
 
-void Report(const char* text) { ShowMessage(Translator::Translate("MessageBox", text)); }
+void Report(const char* text) {
+    ShowMessage(Translator::Translate("MessageBox", text));
+}
 
 int Enlargement(int size, int available) {
-    if (size <= 0) return 1;
+    if (size <= 0)
+        return 1;
     int k = 1;
-    for (long long s = 2LL * size; s < available; s += size) ++k;
+    for (long long s = 2LL * size; s < available; s += size)
+        ++k;
     return k;
 }
 
@@ -29,7 +33,8 @@ int Enlargement(int size, int available) {
 
 QRect VisibleWindowPart(const QRect& windowOnScreen, const QRect& workArea) {
     const QRect visible = windowOnScreen.intersected(workArea);
-    if (visible.isEmpty()) return QRect();
+    if (visible.isEmpty())
+        return QRect();
     return visible.translated(-windowOnScreen.topLeft());
 }
 
@@ -42,7 +47,8 @@ QRect PrintPlacement(QSize image, QSize page, int margin) {
 }
 
 void PrintWindowImage(QWidget* window, int margin) {
-    if (!window) return;
+    if (!window)
+        return;
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
         Report("Cannot find default printer");
@@ -53,7 +59,8 @@ void PrintWindowImage(QWidget* window, int margin) {
 }
 
 void PrintWindowImage(QWidget* window, int margin, QPrinter& printer) {
-    if (!window) return;
+    if (!window)
+        return;
     if (!printer.isValid()) {
         Report("Cannot find default printer");
         return;
@@ -68,7 +75,8 @@ void PrintWindowImage(QWidget* window, int margin, QPrinter& printer) {
     if (!window->isMinimized()) {
         const QRect onScreen(window->mapToGlobal(QPoint(0, 0)), window->size());
         const QScreen* screen = window->screen();
-        part = screen ? VisibleWindowPart(onScreen, screen->availableGeometry()) : QRect(QPoint(0, 0), window->size());
+        part = screen ? VisibleWindowPart(onScreen, screen->availableGeometry())
+                      : QRect(QPoint(0, 0), window->size());
     }
     const QPixmap grabbed = part.isEmpty() ? QPixmap() : window->grab(part);
     if (grabbed.isNull()) {
@@ -84,7 +92,8 @@ void PrintWindowImage(QWidget* window, int margin, QPrinter& printer) {
 
     printer.setDocName(QStringLiteral("Kestrelmonde window screenshot"));
     QPainter painter;
-    if (!painter.begin(&printer)) return;
+    if (!painter.begin(&printer))
+        return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image);
     painter.end();

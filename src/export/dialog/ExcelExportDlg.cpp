@@ -37,7 +37,8 @@ std::optional<std::u16string> AskSavePath(const QString& filter, const QString& 
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(ext);
     dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog.selectedFiles().first().toStdU16String();
 }
 
@@ -61,7 +62,8 @@ ExcelExportDlg::FileOpener& Opener() {
 // everyone (which the rename of a finished export would otherwise replace).
 bool IsReadOnlyTarget(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return false;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
     return S_ISDIR(info.st_mode) || access(path.c_str(), W_OK) != 0 ||
            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -87,7 +89,8 @@ private:
     int step_ = 1;
 };
 
-ExcelExportDlg::ExcelExportDlg(Exporter& writer, const std::u16string& sheetName, const std::u16string& subtitle)
+ExcelExportDlg::ExcelExportDlg(Exporter& writer, const std::u16string& sheetName,
+                               const std::u16string& subtitle)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       progressBar_(new QProgressBar(this)),
       waitText_(new QLabel(this)),
@@ -109,16 +112,20 @@ ExcelExportDlg::ExcelExportDlg(Exporter& writer, const std::u16string& sheetName
 ExcelExportDlg::ExcelExportDlg(const std::u16string* subtitle, Exporter& writer, const GridStore* grid,
                                const std::u16string& sheetName)
     : ExcelExportDlg(writer, sheetName, subtitle ? *subtitle : std::u16string()) {
-    if (grid) grid_ = std::make_unique<GridExportSource>(*grid);
+    if (grid)
+        grid_ = std::make_unique<GridExportSource>(*grid);
 }
 
 ExcelExportDlg::ExcelExportDlg(Exporter& writer, CGraph* chart, const std::u16string& sheetName,
                                const std::u16string& subtitle)
     : ExcelExportDlg(writer, sheetName, subtitle) {
-    if (chart) chart_ = std::make_unique<ChartExportSource>(*chart);
+    if (chart)
+        chart_ = std::make_unique<ChartExportSource>(*chart);
 }
 
-ExcelExportDlg::~ExcelExportDlg() { writer_.SetProgressCtrl(nullptr); }
+ExcelExportDlg::~ExcelExportDlg() {
+    writer_.SetProgressCtrl(nullptr);
+}
 
 ExcelExportDlg::SavePathChooser ExcelExportDlg::SetSavePathChooser(SavePathChooser chooser) {
     return std::exchange(Chooser(), std::move(chooser));
@@ -134,13 +141,14 @@ bool ExcelExportDlg::ChooseTargetFile() {
         const QString extension = QString::fromStdString(ext);
         const QString filter = QString::fromStdString(writer_.GetFilterName()) + " (*." + extension + ")";
         const auto chosen = Chooser()(filter, QString::fromStdU16String(sheetName_), extension);
-        if (!chosen || chosen->empty()) return false;
+        if (!chosen || chosen->empty())
+            return false;
         targetPath_ = *chosen;
         // The old file stays until the new one is complete; a target that
         // may not be written is refused here, before any work is done.
         if (IsReadOnlyTarget(WideToUtf8(targetPath_))) {
-            ShowMessage(Translator::Translate("MessageBox",
-                                              "Cannot overwrite destination file (probably the file is read-only)."));
+            ShowMessage(Translator::Translate(
+                "MessageBox", "Cannot overwrite destination file (probably the file is read-only)."));
             return false;
         }
         return true;
@@ -150,11 +158,14 @@ bool ExcelExportDlg::ChooseTargetFile() {
     }
 }
 
-int ExcelExportDlg::DoModal() { return exec(); }
+int ExcelExportDlg::DoModal() {
+    return exec();
+}
 
 void ExcelExportDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (started_) return;
+    if (started_)
+        return;
     started_ = true;
     OnInitDialog();
 }
@@ -168,15 +179,18 @@ void ExcelExportDlg::OnInitDialog() {
 }
 
 void ExcelExportDlg::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != timer_.timerId()) return QDialog::timerEvent(event);
+    if (event->timerId() != timer_.timerId())
+        return QDialog::timerEvent(event);
     timer_.stop();
     RunExport();
 }
 
 bool ExcelExportDlg::ExportNow() {
     const std::u16string title = BuildExportTitle(sheetName_);
-    if (grid_) return writer_.ExportGrid(*grid_, targetPath_, sheetName_, subtitle_, title);
-    if (chart_) return writer_.ExportChart(*chart_, targetPath_, sheetName_, subtitle_, title);
+    if (grid_)
+        return writer_.ExportGrid(*grid_, targetPath_, sheetName_, subtitle_, title);
+    if (chart_)
+        return writer_.ExportChart(*chart_, targetPath_, sheetName_, subtitle_, title);
     return false;
 }
 
@@ -185,9 +199,11 @@ void ExcelExportDlg::RunExport() {
     try {
         if (ExportNow()) {
             const PromptAnswer answer = Prompt().Show(
-                Translator::Translate("MessageBox", "File has been saved successfully. Do you want to open it now?"),
+                Translator::Translate("MessageBox",
+                                      "File has been saved successfully. Do you want to open it now?"),
                 PromptButtons::YesNo, PromptIcon::Question, {});
-            if (answer == PromptAnswer::Yes) Opener()(targetPath_);
+            if (answer == PromptAnswer::Yes)
+                Opener()(targetPath_);
         } else {
             ShowMessage(Translator::Translate("MessageBox", "File could not be created."));
         }
@@ -200,16 +216,19 @@ void ExcelExportDlg::RunExport() {
 
 void ExcelExportDlg::ReportFailure(const std::string& message) {
     std::u16string text = Utf8ToWide(message);
-    if (text.size() > 2048) text.resize(2048);
+    if (text.size() > 2048)
+        text.resize(2048);
     ShowMessage(u"Export Failed! " + text);
 }
 
 std::u16string ExcelExportDlg::BuildExportTitle(const std::u16string& sheetName) {
     KestrelmondeApp* app = KestrelmondeApp::Instance();
     auto* document = app ? dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()) : nullptr;
-    if (!document) return {};
+    if (!document)
+        return {};
     std::u16string title;
-    for (const std::string& name : document->GetProject().selectedNode) title += Utf8ToWide(name) + u" -> ";
+    for (const std::string& name : document->GetProject().selectedNode)
+        title += Utf8ToWide(name) + u" -> ";
     return title + sheetName;
 }
 

@@ -29,7 +29,8 @@ public:
     ExcelExportDlg(const std::u16string* subtitle, Exporter& writer, const GridStore* grid,
                    const std::u16string& sheetName);
     // The chart form.
-    ExcelExportDlg(Exporter& writer, CGraph* chart, const std::u16string& sheetName, const std::u16string& subtitle);
+    ExcelExportDlg(Exporter& writer, CGraph* chart, const std::u16string& sheetName,
+                   const std::u16string& subtitle);
     ~ExcelExportDlg() override;
 
     // Asks for the target file; true when an export may run.
@@ -44,8 +45,8 @@ public:
 
     // The save dialog: gets the filter, proposed name and extension,
     // answers the chosen path or nothing. Tests replace it.
-    using SavePathChooser =
-        std::function<std::optional<std::u16string>(const QString& filter, const QString& name, const QString& ext)>;
+    using SavePathChooser = std::function<std::optional<std::u16string>(
+        const QString& filter, const QString& name, const QString& ext)>;
     static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
     // Opens an exported file with the desktop's handler. Tests replace it.
     using FileOpener = std::function<void(const std::u16string& path)>;

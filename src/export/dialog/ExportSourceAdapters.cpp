@@ -11,16 +11,23 @@
 
 namespace km {
 
-int GridExportSource::GetRowCount() const { return grid_.GetRowCount(); }
+int GridExportSource::GetRowCount() const {
+    return grid_.GetRowCount();
+}
 
-int GridExportSource::GetColumnCount() const { return grid_.GetColumnCount(); }
+int GridExportSource::GetColumnCount() const {
+    return grid_.GetColumnCount();
+}
 
-int GridExportSource::GetColumnWidth(int col) const { return grid_.GetColumnWidth(col); }
+int GridExportSource::GetColumnWidth(int col) const {
+    return grid_.GetColumnWidth(col);
+}
 
 ExportCell GridExportSource::GetCell(int row, int col) const {
     ExportCell cell;
     const CGridCellBase* source = grid_.GetCell(row, col);
-    if (!source) return cell;
+    if (!source)
+        return cell;
     cell.text = source->GetText();
     cell.textColor = source->GetTextColor();
     cell.backColor = source->GetBackColor();
@@ -35,20 +42,25 @@ void ChartExportSource::RenderToPng(double& widthCm, double& heightCm, std::vect
     chart_.RenderToPng(widthCm, heightCm, png);
 }
 
-void ChartExportSource::CopyToClipboard() { chart_.CopyToClipboard(); }
+void ChartExportSource::CopyToClipboard() {
+    chart_.CopyToClipboard();
+}
 
 std::vector<unsigned char> QtClipboardImageSource::GetClipboardPng() {
     const QImage image = QGuiApplication::clipboard()->image();
-    if (image.isNull()) return {};
+    if (image.isNull())
+        return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
     return {bytes.begin(), bytes.end()};
 }
 
 void QtClipboardImageSource::EnsureInstalled() {
     static QtClipboardImageSource source;
-    if (!InstalledClipboardImageSource()) InstallClipboardImageSource(&source);
+    if (!InstalledClipboardImageSource())
+        InstallClipboardImageSource(&source);
 }
 
 }  // namespace km

@@ -147,8 +147,8 @@ bool CGridCellBase::Draw(QPainter* dc, int row, int col, GridRect rect, bool era
 
     if (IsFixed() && gridLines) {
         CCellID focus = grid->GetFocusCell();
-        bool highlighted = grid->GetTrackFocusCell() && grid->IsValid(focus) &&
-                           (focus.row == row || focus.col == col);
+        bool highlighted =
+            grid->GetTrackFocusCell() && grid->IsValid(focus) && (focus.row == row || focus.col == col);
         FillSolidRect(p, Grow(rect), back);
         if (highlighted && (row == 0 || col == 0))
             FillSolidRect(p, Grow(rect), RGB(255, 193, 111));
@@ -252,9 +252,9 @@ QSize CGridCellBase::GetTextExtent(std::u16string_view text, const TextMeasurer*
         size_t start = 0;
         while (true) {
             size_t end = text.find(u'\n', start);
-            QSize line = measurer->LineExtent(*font, text.substr(start, end == std::u16string_view::npos
-                                                                            ? std::u16string_view::npos
-                                                                            : end - start));
+            QSize line = measurer->LineExtent(
+                *font, text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos
+                                                                           : end - start));
             width = std::max(width, line.width());
             height += line.height();
             if (end == std::u16string_view::npos)
@@ -343,9 +343,13 @@ bool CGridCellBase::PrintCell(QPainter* dc, int row, int col, GridRect rect) {
     return true;
 }
 
-bool CGridCellBase::Edit(int, int, GridRect, QPoint, unsigned, unsigned) { return false; }
+bool CGridCellBase::Edit(int, int, GridRect, QPoint, unsigned, unsigned) {
+    return false;
+}
 
-bool CGridCellBase::ValidateEdit(const std::u16string&) { return true; }
+bool CGridCellBase::ValidateEdit(const std::u16string&) {
+    return true;
+}
 
 bool CGridCellBase::OnSetCursor() {
     if (GridStore* grid = GetGrid())

@@ -39,7 +39,8 @@ bool CGridCellCombo::Draw(QPainter* dc, int row, int col, GridRect rect, bool er
         rect.Height() > s) {
         GridRect button{rect.right - s, rect.top, rect.right, rect.bottom};
         QStyleOption option;
-        option.rect = QRect(button.left, button.top, button.right - button.left + 1, button.bottom - button.top + 1);
+        option.rect =
+            QRect(button.left, button.top, button.right - button.left + 1, button.bottom - button.top + 1);
         option.state = QStyle::State_Enabled | QStyle::State_Raised;
         if (QApplication::instance()) {
             QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, dc);

@@ -90,7 +90,9 @@ void CGridCtrl::Refresh() {
     viewport()->update();
 }
 
-void CGridCtrl::SetArrowCursor() { viewport()->setCursor(Qt::ArrowCursor); }
+void CGridCtrl::SetArrowCursor() {
+    viewport()->setCursor(Qt::ArrowCursor);
+}
 
 long CGridCtrl::NotifyParent(int row, int col, int code) {
     emit gridNotify(code, row, col);

@@ -24,7 +24,7 @@ class QPrinter;
 namespace km {
 class CGridDropTarget;
 class CTitleTip;
-}
+}  // namespace km
 
 namespace km {
 
@@ -64,10 +64,18 @@ public:
 
     // ---- Selection by mouse and keyboard
     enum MouseMode {
-        MOUSE_NOTHING = 0, MOUSE_SELECT_ALL = 1, MOUSE_SELECT_COL = 2, MOUSE_SELECT_ROW = 3,
-        MOUSE_SELECT_CELLS = 4, MOUSE_OVER_ROW_DIVIDE = 6, MOUSE_SIZING_ROW = 7,
-        MOUSE_OVER_COL_DIVIDE = 8, MOUSE_SIZING_COL = 9, MOUSE_PREPARE_EDIT = 10,
-        MOUSE_PREPARE_DRAG = 11, MOUSE_DRAGGING = 12,
+        MOUSE_NOTHING = 0,
+        MOUSE_SELECT_ALL = 1,
+        MOUSE_SELECT_COL = 2,
+        MOUSE_SELECT_ROW = 3,
+        MOUSE_SELECT_CELLS = 4,
+        MOUSE_OVER_ROW_DIVIDE = 6,
+        MOUSE_SIZING_ROW = 7,
+        MOUSE_OVER_COL_DIVIDE = 8,
+        MOUSE_SIZING_COL = 9,
+        MOUSE_PREPARE_EDIT = 10,
+        MOUSE_PREPARE_DRAG = 11,
+        MOUSE_DRAGGING = 12,
     };
     static constexpr int kTimerId = 513;
     static constexpr int kAutoScrollInterval = 25;
@@ -207,8 +215,7 @@ protected:
     void OnAutoScrollTimer();
     // Forgets the press that is being handled, so that it neither selects
     // nor starts a drag (a link cell that navigates away).
-    void ForgetLeftButtonDown()
-    {
+    void ForgetLeftButtonDown() {
         leftButtonDown_ = false;
         mouseMode_ = MOUSE_NOTHING;
     }
@@ -247,7 +254,7 @@ private:
     QPoint leftClickDownPoint_;
     QPoint lastMousePoint_;
     QBasicTimer autoScroll_;
-    int resizeLine_ = -1;          // position of the inverted sizing line, -1 none
+    int resizeLine_ = -1;  // position of the inverted sizing line, -1 none
     bool resizeLineVertical_ = true;
     std::unique_ptr<CTitleTip> titleTip_;
 

@@ -39,7 +39,9 @@ std::vector<std::u16string> Split(const std::u16string& text, char16_t separator
 }
 
 std::u16string Trim(const std::u16string& s) {
-    auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; };
+    auto space = [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+    };
     size_t b = 0, e = s.size();
     while (b < e && space(s[b]))
         ++b;
@@ -146,8 +148,12 @@ void CGridCtrl::ClearSelectedCells() {
 
 // ---- Commands
 
-bool CGridCtrl::CanEditCut() const { return IsEditable() && GetSelectedCount() > 0; }
-bool CGridCtrl::CanEditCopy() const { return GetSelectedCount() > 0; }
+bool CGridCtrl::CanEditCut() const {
+    return IsEditable() && GetSelectedCount() > 0;
+}
+bool CGridCtrl::CanEditCopy() const {
+    return GetSelectedCount() > 0;
+}
 
 bool CGridCtrl::CanEditPaste() const {
     CCellID focus = GetFocusCell();
@@ -329,7 +335,8 @@ void CGridCtrl::dragLeaveEvent(QDragLeaveEvent*) {
 
 void CGridCtrl::dropEvent(QDropEvent* event) {
     Qt::DropAction action = (event->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
-    bool done = dropTarget_ && dropTarget_->OnDrop(this, event->mimeData(), action, event->position().toPoint());
+    bool done =
+        dropTarget_ && dropTarget_->OnDrop(this, event->mimeData(), action, event->position().toPoint());
     if (done) {
         event->setDropAction(action);
         event->accept();

@@ -18,13 +18,13 @@ namespace {
 // Backspace 8, Tab 9, Escape 27); 0 for keys that type nothing.
 unsigned TypedCharacter(const QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    default: break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        default: break;
     }
     QString text = event->text();
     if (text.isEmpty())
@@ -90,12 +90,12 @@ bool CGridCtrl::OnKeyDown(unsigned key, bool shift, bool ctrl) {
         return false;
     if (ctrl) {
         switch (key) {
-        case 'A': OnEditSelectAll(); break;
-        case 'X': OnEditCut(); break;
-        case 'C':
-        case VK_INSERT: OnEditCopy(); break;
-        case 'V': OnEditPaste(); break;
-        default: break;
+            case 'A': OnEditSelectAll(); break;
+            case 'X': OnEditCut(); break;
+            case 'C':
+            case VK_INSERT: OnEditCopy(); break;
+            case 'V': OnEditPaste(); break;
+            default: break;
         }
     }
     if (shift && key == VK_INSERT) {
@@ -118,116 +118,111 @@ bool CGridCtrl::OnKeyDown(unsigned key, bool shift, bool ctrl) {
     bool backTab = key == VK_TAB && shift;
 
     switch (key) {
-    case VK_DELETE:
-        ClearSelectedCells();
-        break;
-    case VK_DOWN: {
-        int r = next.row + 1;
-        while (r < rows && !shownRow(r))
-            ++r;
-        if (r < rows)
-            next.row = r;
-        break;
-    }
-    case VK_UP: {
-        int r = next.row - 1;
-        while (r >= fixedRows && !shownRow(r))
-            --r;
-        if (r >= fixedRows)
-            next.row = r;
-        break;
-    }
-    case VK_RIGHT:
-    case VK_TAB:
-        if (!backTab) {
-            int c = next.col + 1;
-            while (c < cols && !shownCol(c))
-                ++c;
-            if (c < cols) {
+        case VK_DELETE: ClearSelectedCells(); break;
+        case VK_DOWN: {
+            int r = next.row + 1;
+            while (r < rows && !shownRow(r))
+                ++r;
+            if (r < rows)
+                next.row = r;
+            break;
+        }
+        case VK_UP: {
+            int r = next.row - 1;
+            while (r >= fixedRows && !shownRow(r))
+                --r;
+            if (r >= fixedRows)
+                next.row = r;
+            break;
+        }
+        case VK_RIGHT:
+        case VK_TAB:
+            if (!backTab) {
+                int c = next.col + 1;
+                while (c < cols && !shownCol(c))
+                    ++c;
+                if (c < cols) {
+                    next.col = c;
+                } else if (key == VK_TAB) {
+                    int r = next.row + 1;
+                    while (r < rows && !shownRow(r))
+                        ++r;
+                    if (r >= rows)
+                        return false;
+                    int first = fixedCols;
+                    while (first < cols - 1 && !shownCol(first))
+                        ++first;
+                    next = CCellID(r, first);
+                    wrapped = true;
+                }
+                break;
+            }
+            [[fallthrough]];
+        case VK_LEFT: {
+            int c = next.col - 1;
+            while (c >= fixedCols && !shownCol(c))
+                --c;
+            if (c >= fixedCols) {
                 next.col = c;
             } else if (key == VK_TAB) {
-                int r = next.row + 1;
-                while (r < rows && !shownRow(r))
-                    ++r;
-                if (r >= rows)
+                int r = next.row - 1;
+                while (r >= fixedRows && !shownRow(r))
+                    --r;
+                if (r < fixedRows)
                     return false;
-                int first = fixedCols;
-                while (first < cols - 1 && !shownCol(first))
-                    ++first;
-                next = CCellID(r, first);
+                next = CCellID(r, lastShownCol());
                 wrapped = true;
             }
             break;
         }
-        [[fallthrough]];
-    case VK_LEFT: {
-        int c = next.col - 1;
-        while (c >= fixedCols && !shownCol(c))
-            --c;
-        if (c >= fixedCols) {
+        case VK_NEXT:
+        case VK_PRIOR: {
+            CCellID before = GetTopLeftScrolledCell();
+            OnVScroll(key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP);
+            int moved = std::abs(GetTopLeftScrolledCell().row - before.row);
+            if (key == VK_NEXT)
+                next.row = moved ? std::min(rows - 1, next.row + moved) : rows - 1;
+            else
+                next.row = moved ? std::max(fixedRows, next.row - moved) : fixedRows;
+            break;
+        }
+        case VK_HOME: {
+            if (ctrl) {
+                OnVScroll(SB_TOP);
+                OnHScroll(SB_LEFT);
+                next.row = fixedRows;
+            } else {
+                OnHScroll(SB_LEFT);
+            }
+            int c = fixedCols;
+            while (c < cols - 1 && !shownCol(c))
+                ++c;
             next.col = c;
-        } else if (key == VK_TAB) {
-            int r = next.row - 1;
-            while (r >= fixedRows && !shownRow(r))
-                --r;
-            if (r < fixedRows)
-                return false;
-            next = CCellID(r, lastShownCol());
-            wrapped = true;
+            int r = next.row;
+            while (r < rows - 1 && !shownRow(r))
+                ++r;
+            next.row = r;
+            break;
         }
-        break;
-    }
-    case VK_NEXT:
-    case VK_PRIOR: {
-        CCellID before = GetTopLeftScrolledCell();
-        OnVScroll(key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP);
-        int moved = std::abs(GetTopLeftScrolledCell().row - before.row);
-        if (key == VK_NEXT)
-            next.row = moved ? std::min(rows - 1, next.row + moved) : rows - 1;
-        else
-            next.row = moved ? std::max(fixedRows, next.row - moved) : fixedRows;
-        break;
-    }
-    case VK_HOME: {
-        if (ctrl) {
-            OnVScroll(SB_TOP);
-            OnHScroll(SB_LEFT);
-            next.row = fixedRows;
-        } else {
-            OnHScroll(SB_LEFT);
-        }
-        int c = fixedCols;
-        while (c < cols - 1 && !shownCol(c))
-            ++c;
-        next.col = c;
-        int r = next.row;
-        while (r < rows - 1 && !shownRow(r))
-            ++r;
-        next.row = r;
-        break;
-    }
-    case VK_END: {
-        if (ctrl) {
-            if (GetScrollIntoView()) {
-                OnVScroll(SB_BOTTOM);
+        case VK_END: {
+            if (ctrl) {
+                if (GetScrollIntoView()) {
+                    OnVScroll(SB_BOTTOM);
+                    OnHScroll(SB_RIGHT);
+                }
+                next.row = rows - 1;
+            } else if (GetScrollIntoView()) {
                 OnHScroll(SB_RIGHT);
             }
-            next.row = rows - 1;
-        } else if (GetScrollIntoView()) {
-            OnHScroll(SB_RIGHT);
+            next.col = lastShownCol();
+            int r = next.row;
+            while (r > fixedRows && !shownRow(r))
+                --r;
+            next.row = r;
+            break;
         }
-        next.col = lastShownCol();
-        int r = next.row;
-        while (r > fixedRows && !shownRow(r))
-            --r;
-        next.row = r;
-        break;
-    }
-    case VK_F2:
-        OnEditCell(focus.row, focus.col, QPoint(-1, -1), 1);
-        break;
-    default:
-        return false;
+        case VK_F2: OnEditCell(focus.row, focus.col, QPoint(-1, -1), 1); break;
+        default: return false;
     }
 
     if (next == focus)
@@ -246,26 +241,26 @@ bool CGridCtrl::OnKeyDown(unsigned key, bool shift, bool ctrl) {
 
     if (!IsCellVisible(next.row, next.col)) {
         switch (key) {
-        case VK_RIGHT:
-        case VK_TAB:
-            if (key == VK_TAB && backTab) {
-                if (wrapped) {
-                    OnVScroll(SB_LINEUP);
-                    SetScrollPosition(SB_HORZ, GetScrollLimit(SB_HORZ));
+            case VK_RIGHT:
+            case VK_TAB:
+                if (key == VK_TAB && backTab) {
+                    if (wrapped) {
+                        OnVScroll(SB_LINEUP);
+                        SetScrollPosition(SB_HORZ, GetScrollLimit(SB_HORZ));
+                    } else {
+                        OnHScroll(SB_LINELEFT);
+                    }
+                } else if (wrapped) {
+                    OnVScroll(SB_LINEDOWN);
+                    SetScrollPosition(SB_HORZ, 0);
                 } else {
-                    OnHScroll(SB_LINELEFT);
+                    OnHScroll(SB_LINERIGHT);
                 }
-            } else if (wrapped) {
-                OnVScroll(SB_LINEDOWN);
-                SetScrollPosition(SB_HORZ, 0);
-            } else {
-                OnHScroll(SB_LINERIGHT);
-            }
-            break;
-        case VK_LEFT: OnHScroll(SB_LINELEFT); break;
-        case VK_UP: OnVScroll(SB_LINEUP); break;
-        case VK_DOWN: OnVScroll(SB_LINEDOWN); break;
-        default: break;
+                break;
+            case VK_LEFT: OnHScroll(SB_LINELEFT); break;
+            case VK_UP: OnVScroll(SB_LINEUP); break;
+            case VK_DOWN: OnVScroll(SB_LINEDOWN); break;
+            default: break;
         }
         EnsureVisible(next);
         Refresh();

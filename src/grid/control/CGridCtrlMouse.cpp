@@ -248,28 +248,28 @@ void CGridCtrl::OnMouseMove(QPoint point, bool leftDown, bool rightDown) {
         return;
     }
     switch (mouseMode_) {
-    case MOUSE_SELECT_COL:
-    case MOUSE_SELECT_ROW:
-    case MOUSE_SELECT_CELLS: {
-        CCellID id = GetCellFromPt(point);
-        if (!IsValid(id))
-            return;
-        if (id != GetFocusCell()) {
-            OnSelecting(id);
-            bool fixed = id.row < GetFixedRowCount() || id.col < GetFixedColumnCount();
-            if (!fixed || mouseMode_ != MOUSE_SELECT_CELLS)
-                SetFocusCell(id);
+        case MOUSE_SELECT_COL:
+        case MOUSE_SELECT_ROW:
+        case MOUSE_SELECT_CELLS: {
+            CCellID id = GetCellFromPt(point);
+            if (!IsValid(id))
+                return;
+            if (id != GetFocusCell()) {
+                OnSelecting(id);
+                bool fixed = id.row < GetFixedRowCount() || id.col < GetFixedColumnCount();
+                if (!fixed || mouseMode_ != MOUSE_SELECT_CELLS)
+                    SetFocusCell(id);
+            }
+            break;
         }
-        break;
-    }
-    case MOUSE_SIZING_ROW: DrawResizeLine(point.y(), false); break;
-    case MOUSE_SIZING_COL: DrawResizeLine(point.x(), true); break;
-    case MOUSE_PREPARE_EDIT:
-    case MOUSE_PREPARE_DRAG:
-        mouseMode_ = MOUSE_PREPARE_DRAG;
-        StartDrag();
-        break;
-    default: break;
+        case MOUSE_SIZING_ROW: DrawResizeLine(point.y(), false); break;
+        case MOUSE_SIZING_COL: DrawResizeLine(point.x(), true); break;
+        case MOUSE_PREPARE_EDIT:
+        case MOUSE_PREPARE_DRAG:
+            mouseMode_ = MOUSE_PREPARE_DRAG;
+            StartDrag();
+            break;
+        default: break;
     }
     lastMousePoint_ = point;
 }
@@ -301,50 +301,50 @@ void CGridCtrl::OnLButtonUp(QPoint point) {
     CCellID focus = GetFocusCell();
     CCellID click = leftClickDownCell_;
     switch (mouseMode_) {
-    case MOUSE_PREPARE_EDIT:
-        OnEditCell(focus.row, focus.col, PointInCell(focus.row, focus.col, point), 1);
-        break;
-    case MOUSE_PREPARE_DRAG:
-        if (CGridCellBase* cell = GetCell(focus.row, focus.col))
-            cell->OnClick(PointInCell(focus.row, focus.col, point));
-        NotifyParent(click.row, click.col, NM_CLICK);
-        NotifyParent(click.row, click.col, LVN_ITEMCHANGING);
-        ResetSelection();
-        focus = GetFocusCell();
-        NotifyParent(focus.row, focus.col, LVN_ITEMCHANGED);
-        break;
-    case MOUSE_SIZING_COL:
-        resizeLine_ = -1;
-        viewport()->update();
-        if (point != leftClickDownPoint_ && point != QPoint(0, 0)) {
-            QPoint start;
-            if (GetCellTopLeft(click.row, click.col, start)) {
-                int width = std::max(point.x() - start.x(), GetAllowColHide() ? 0 : 1);
-                SetColumnWidth(click.col, width);
-                ResetScrollBars();
-                Refresh();
+        case MOUSE_PREPARE_EDIT:
+            OnEditCell(focus.row, focus.col, PointInCell(focus.row, focus.col, point), 1);
+            break;
+        case MOUSE_PREPARE_DRAG:
+            if (CGridCellBase* cell = GetCell(focus.row, focus.col))
+                cell->OnClick(PointInCell(focus.row, focus.col, point));
+            NotifyParent(click.row, click.col, NM_CLICK);
+            NotifyParent(click.row, click.col, LVN_ITEMCHANGING);
+            ResetSelection();
+            focus = GetFocusCell();
+            NotifyParent(focus.row, focus.col, LVN_ITEMCHANGED);
+            break;
+        case MOUSE_SIZING_COL:
+            resizeLine_ = -1;
+            viewport()->update();
+            if (point != leftClickDownPoint_ && point != QPoint(0, 0)) {
+                QPoint start;
+                if (GetCellTopLeft(click.row, click.col, start)) {
+                    int width = std::max(point.x() - start.x(), GetAllowColHide() ? 0 : 1);
+                    SetColumnWidth(click.col, width);
+                    ResetScrollBars();
+                    Refresh();
+                }
             }
-        }
-        break;
-    case MOUSE_SIZING_ROW:
-        resizeLine_ = -1;
-        viewport()->update();
-        if (point != leftClickDownPoint_ && point != QPoint(0, 0)) {
-            QPoint start;
-            if (GetCellTopLeft(click.row, click.col, start)) {
-                int height = std::max(point.y() - start.y(), GetAllowRowHide() ? 0 : 1);
-                SetRowHeight(click.row, height);
-                ResetScrollBars();
-                Refresh();
+            break;
+        case MOUSE_SIZING_ROW:
+            resizeLine_ = -1;
+            viewport()->update();
+            if (point != leftClickDownPoint_ && point != QPoint(0, 0)) {
+                QPoint start;
+                if (GetCellTopLeft(click.row, click.col, start)) {
+                    int height = std::max(point.y() - start.y(), GetAllowRowHide() ? 0 : 1);
+                    SetRowHeight(click.row, height);
+                    ResetScrollBars();
+                    Refresh();
+                }
             }
-        }
-        break;
-    default:
-        NotifyParent(focus.row, focus.col, LVN_ITEMCHANGED);
-        if (CGridCellBase* cell = GetCell(focus.row, focus.col))
-            cell->OnClick(PointInCell(focus.row, focus.col, point));
-        NotifyParent(click.row, click.col, NM_CLICK);
-        break;
+            break;
+        default:
+            NotifyParent(focus.row, focus.col, LVN_ITEMCHANGED);
+            if (CGridCellBase* cell = GetCell(focus.row, focus.col))
+                cell->OnClick(PointInCell(focus.row, focus.col, point));
+            NotifyParent(click.row, click.col, NM_CLICK);
+            break;
     }
     mouseMode_ = MOUSE_NOTHING;
     viewport()->setCursor(Qt::ArrowCursor);

@@ -12,7 +12,9 @@
 namespace km {
 namespace {
 
-GridRect ToGridRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+GridRect ToGridRect(const QRect& r) {
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
 
 }  // namespace
 

@@ -36,12 +36,14 @@ void Line(QPainter* dc, int x1, int y1, int x2, int y2) {
 }  // namespace
 
 std::u16string CGridCtrl::FormatPageText(int page, int pages) {
-    return FormatTranslatedMessageArgs("MessageBox", "Page %1% of %2%",
-                                       {MessageArg(static_cast<long long>(page)),
-                                        MessageArg(static_cast<long long>(pages))});
+    return FormatTranslatedMessageArgs(
+        "MessageBox", "Page %1% of %2%",
+        {MessageArg(static_cast<long long>(page)), MessageArg(static_cast<long long>(pages))});
 }
 
-QDateTime CGridCtrl::GetPrintTime() const { return QDateTime::currentDateTime(); }
+QDateTime CGridCtrl::GetPrintTime() const {
+    return QDateTime::currentDateTime();
+}
 
 void CGridCtrl::SetPrintOrigin(QPainter* dc, int x, int y) {
     printOrigin_ = QPoint(x, y);
@@ -72,12 +74,13 @@ void CGridCtrl::OnBeginPrinting(QPainter* dc, PrintInfo* info) {
         logicalHeight = paperSize_.height() * screenY / printerY * 3 / 4;
     } else {
         logicalWidth = GetTotalWidth() + margins;
-        logicalHeight = static_cast<int>(
-            std::lround(static_cast<double>(logicalWidth) * paperSize_.height() / std::max(1, paperSize_.width())));
+        logicalHeight = static_cast<int>(std::lround(static_cast<double>(logicalWidth) * paperSize_.height() /
+                                                     std::max(1, paperSize_.width())));
     }
     logicalPageSize_ = QSize(logicalWidth, logicalHeight);
 
-    pageHeight_ = logicalHeight - (kHeaderHeight + kFooterHeight + 2 * kGap) * charHeight_ - GetFixedRowsHeight();
+    pageHeight_ =
+        logicalHeight - (kHeaderHeight + kFooterHeight + 2 * kGap) * charHeight_ - GetFixedRowsHeight();
     int pagesDown = 1, sum = 0;
     for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
         int h = GetRowHeight(row);

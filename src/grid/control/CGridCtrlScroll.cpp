@@ -90,8 +90,12 @@ int CGridCtrl::LineStep(int bar, bool forward) const {
     return size(i);
 }
 
-void CGridCtrl::OnHScroll(int code) { OnScroll(SB_HORZ, code); }
-void CGridCtrl::OnVScroll(int code) { OnScroll(SB_VERT, code); }
+void CGridCtrl::OnHScroll(int code) {
+    OnScroll(SB_HORZ, code);
+}
+void CGridCtrl::OnVScroll(int code) {
+    OnScroll(SB_VERT, code);
+}
 
 void CGridCtrl::OnScroll(int bar, int code) {
     EndEditing();
@@ -106,32 +110,31 @@ void CGridCtrl::OnScroll(int bar, int code) {
     int fixed = horizontal ? GetFixedColumnCount() : GetFixedRowCount();
     int next = p;
     switch (code) {
-    case SB_LINELEFT:
-        if (p > 0 && topLeft > fixed)
-            next = std::max(0, p - LineStep(bar, false));
-        break;
-    case SB_LINERIGHT:
-        if (p < maximum)
-            next = p + LineStep(bar, true);
-        break;
-    case SB_PAGELEFT:
-        if (p > 0)
-            next = std::max(0, p - page);
-        break;
-    case SB_PAGERIGHT:
-        if (p < maximum)
-            next = std::min(maximum, p + page);
-        break;
-    case SB_LEFT:
-        if (p > 0)
-            next = 0;
-        break;
-    case SB_RIGHT:
-        if (p < maximum)
-            next = maximum;
-        break;
-    default:
-        return;
+        case SB_LINELEFT:
+            if (p > 0 && topLeft > fixed)
+                next = std::max(0, p - LineStep(bar, false));
+            break;
+        case SB_LINERIGHT:
+            if (p < maximum)
+                next = p + LineStep(bar, true);
+            break;
+        case SB_PAGELEFT:
+            if (p > 0)
+                next = std::max(0, p - page);
+            break;
+        case SB_PAGERIGHT:
+            if (p < maximum)
+                next = std::min(maximum, p + page);
+            break;
+        case SB_LEFT:
+            if (p > 0)
+                next = 0;
+            break;
+        case SB_RIGHT:
+            if (p < maximum)
+                next = maximum;
+            break;
+        default: return;
     }
     if (next != p)
         SetScrollPosition(bar, next);
@@ -140,13 +143,13 @@ void CGridCtrl::OnScroll(int bar, int code) {
 void CGridCtrl::ScrollBarAction(int bar, int action) {
     int code;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINELEFT; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINERIGHT; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGELEFT; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGERIGHT; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_LEFT; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_RIGHT; break;
-    default: return;  // dragging the thumb: the value itself is the position
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINELEFT; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINERIGHT; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGELEFT; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGERIGHT; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_LEFT; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_RIGHT; break;
+        default: return;  // dragging the thumb: the value itself is the position
     }
     QScrollBar* qbar = bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar();
     int before = GetScrollPosition(bar);

@@ -51,11 +51,11 @@ void CGridCtrl::OnSelecting(const CCellID& cell) {
     if (!IsSelectable())
         return;
     switch (GetMouseMode()) {
-    case MOUSE_SELECT_ALL: SelectWholeGrid(); break;
-    case MOUSE_SELECT_COL: SelectColumnSpan(cell, false, true); break;
-    case MOUSE_SELECT_ROW: SelectRowSpan(cell, false, true); break;
-    case MOUSE_SELECT_CELLS: SelectBlock(cell, false, true); break;
-    default: break;
+        case MOUSE_SELECT_ALL: SelectWholeGrid(); break;
+        case MOUSE_SELECT_COL: SelectColumnSpan(cell, false, true); break;
+        case MOUSE_SELECT_ROW: SelectRowSpan(cell, false, true); break;
+        case MOUSE_SELECT_CELLS: SelectBlock(cell, false, true); break;
+        default: break;
     }
 }
 

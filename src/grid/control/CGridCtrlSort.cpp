@@ -29,8 +29,8 @@ double TextToDouble(std::u16string_view text) {
         ++i;
     }
     double value = 0.0;
-    auto [end, error] = std::from_chars(narrow.data() + i, narrow.data() + narrow.size(), value,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(narrow.data() + i, narrow.data() + narrow.size(), value, std::chars_format::general);
     if (error != std::errc() && error != std::errc::result_out_of_range)
         return 0.0;
     (void)end;

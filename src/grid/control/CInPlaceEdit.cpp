@@ -17,11 +17,18 @@ bool inEndEdit = false;
 
 CInPlaceEdit::CInPlaceEdit(CGridCtrl* grid, const QRect& rect, uint32_t style, unsigned, int row, int col,
                            const std::u16string& initialText, unsigned firstChar)
-    : QLineEdit(grid->viewport()), grid_(grid), row_(row), col_(col), initialText_(initialText),
-      exitOnArrows_(firstChar != 1), rect_(rect) {
+    : QLineEdit(grid->viewport()),
+      grid_(grid),
+      row_(row),
+      col_(col),
+      initialText_(initialText),
+      exitOnArrows_(firstChar != 1),
+      rect_(rect) {
     setObjectName(QStringLiteral("CInPlaceEdit"));
     setFrame(true);
-    setAlignment((style & DT_RIGHT) ? Qt::AlignRight : (style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+    setAlignment((style & DT_RIGHT)    ? Qt::AlignRight
+                 : (style & DT_CENTER) ? Qt::AlignHCenter
+                                       : Qt::AlignLeft);
     setGeometry(rect_);
     setFont(grid->font());
     // Showing the initial text counts as a change too, so connect first.
@@ -76,15 +83,12 @@ void CInPlaceEdit::keyPressEvent(QKeyEvent* event) {
     bool ctrl = event->modifiers() & Qt::ControlModifier;
     lastShift_ = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     switch (ClassifyInPlaceKey(vk, ctrl, exitOnArrows_)) {
-    case InPlaceKeyAction::Cancel:
-        setText(QString::fromStdU16String(initialText_));
-        FinishWithKey(vk);
-        return;
-    case InPlaceKeyAction::Finish:
-        FinishWithKey(vk);
-        return;
-    case InPlaceKeyAction::Edit:
-        break;
+        case InPlaceKeyAction::Cancel:
+            setText(QString::fromStdU16String(initialText_));
+            FinishWithKey(vk);
+            return;
+        case InPlaceKeyAction::Finish: FinishWithKey(vk); return;
+        case InPlaceKeyAction::Edit: break;
     }
     if (event->modifiers() & Qt::AltModifier)
         return;

@@ -16,7 +16,9 @@ namespace km {
 namespace {
 bool inEndEdit = false;
 
-int ScrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+int ScrollBarExtent() {
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
 }  // namespace
 
 CComboEdit::CComboEdit(CInPlaceList* owner) : QLineEdit(owner), owner_(owner) {}
@@ -28,10 +30,16 @@ void CComboEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 CInPlaceList::CInPlaceList(CGridCtrl* grid, const QRect& rect, uint32_t style, unsigned, int row, int col,
-                           COLORREF textColour, COLORREF backColour, const std::vector<std::u16string>& options,
-                           const std::u16string& initialText, unsigned firstChar)
-    : QComboBox(grid->viewport()), grid_(grid), initialText_(initialText), row_(row), col_(col),
-      textColour_(textColour), backColour_(backColour) {
+                           COLORREF textColour, COLORREF backColour,
+                           const std::vector<std::u16string>& options, const std::u16string& initialText,
+                           unsigned firstChar)
+    : QComboBox(grid->viewport()),
+      grid_(grid),
+      initialText_(initialText),
+      row_(row),
+      col_(col),
+      textColour_(textColour),
+      backColour_(backColour) {
     setObjectName(QStringLiteral("CInPlaceList"));
     bool dropDownList = (style & 0x3) == CBS_DROPDOWNLIST;
     if (!dropDownList) {
@@ -81,7 +89,8 @@ CInPlaceList::CInPlaceList(CGridCtrl* grid, const QRect& rect, uint32_t style, u
         } else if (firstChar == VK_BACK) {
             edit_->end(false);
             edit_->backspace();
-        } else if (firstChar == VK_PRIOR || firstChar == VK_NEXT || (firstChar >= VK_LEFT && firstChar <= VK_DOWN)) {
+        } else if (firstChar == VK_PRIOR || firstChar == VK_NEXT ||
+                   (firstChar >= VK_LEFT && firstChar <= VK_DOWN)) {
             edit_->selectAll();
         } else {
             edit_->selectAll();
@@ -119,20 +128,17 @@ void CInPlaceList::keyPressEvent(QKeyEvent* event) {
     bool ctrl = event->modifiers() & Qt::ControlModifier;
     lastShift_ = (event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Backtab;
     switch (ClassifyInPlaceKey(vk, ctrl, exitOnArrows_)) {
-    case InPlaceKeyAction::Cancel:
-        setEditText(QString::fromStdU16String(initialText_));
-        if (!edit_) {
-            int match = findText(QString::fromStdU16String(initialText_), Qt::MatchExactly);
-            QSignalBlocker block(this);
-            setCurrentIndex(match);
-        }
-        FinishWithKey(vk);
-        return;
-    case InPlaceKeyAction::Finish:
-        FinishWithKey(vk);
-        return;
-    case InPlaceKeyAction::Edit:
-        break;
+        case InPlaceKeyAction::Cancel:
+            setEditText(QString::fromStdU16String(initialText_));
+            if (!edit_) {
+                int match = findText(QString::fromStdU16String(initialText_), Qt::MatchExactly);
+                QSignalBlocker block(this);
+                setCurrentIndex(match);
+            }
+            FinishWithKey(vk);
+            return;
+        case InPlaceKeyAction::Finish: FinishWithKey(vk); return;
+        case InPlaceKeyAction::Edit: break;
     }
     QComboBox::keyPressEvent(event);
 }

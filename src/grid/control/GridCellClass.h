@@ -8,8 +8,8 @@ class CGridCellBase;
 
 struct GridCellClass {
     const char* name;
-    const GridCellClass* base;        // null for the root of the family
-    CGridCellBase* (*create)();       // null for abstract classes
+    const GridCellClass* base;   // null for the root of the family
+    CGridCellBase* (*create)();  // null for abstract classes
 
     bool IsDerivedFrom(const GridCellClass* other) const {
         for (const GridCellClass* c = this; c; c = c->base)

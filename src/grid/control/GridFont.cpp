@@ -3,11 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
-#include <tuple>
 #include <map>
+#include <tuple>
 
 namespace km {
 namespace {
@@ -18,8 +18,8 @@ constexpr size_t kWidthCacheLimit = 20000;
 struct LogFontLess {
     bool operator()(const LogFont& a, const LogFont& b) const {
         auto key = [](const LogFont& f) {
-            return std::tie(f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight,
-                            f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfFaceName);
+            return std::tie(f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight, f.lfItalic,
+                            f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfFaceName);
         };
         return key(a) < key(b);
     }
@@ -41,8 +41,7 @@ QFont MakeQFont(const LogFont& lf) {
 
 }  // namespace
 
-GridFont::GridFont(const LogFont& lf)
-    : log_(lf), font_(MakeQFont(lf)), metrics_(font_) {
+GridFont::GridFont(const LogFont& lf) : log_(lf), font_(MakeQFont(lf)), metrics_(font_) {
     lineHeight_ = metrics_.height();
     ascent_ = metrics_.ascent();
 }

@@ -12,7 +12,9 @@
 namespace km {
 namespace {
 
-QRect ToQRect(const GridRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect ToQRect(const GridRect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 QImage MakeEditablePattern(COLORREF colour) {
     // Rows top to bottom; the leftmost pixel is the highest bit, a 0 bit is grey.
@@ -110,7 +112,9 @@ void FillEditable(QPainter& p, const GridRect& rect, COLORREF colour) {
     p.setBrushOrigin(oldOrigin);
 }
 
-void DrawGridImage(QPainter& p, int x, int y, const QImage& image) { p.drawImage(x, y, image); }
+void DrawGridImage(QPainter& p, int x, int y, const QImage& image) {
+    p.drawImage(x, y, image);
+}
 
 const QImage& TickImage(int index) {
     static const QImage tall = MakeTick(true);
@@ -130,7 +134,9 @@ void DrawCellText(QPainter& p, const GridFont& font, const GridRect& rect, std::
     if (!singleLine && s.contains(QChar(u'\n'))) {
         // Several lines: leave the layout to Qt.
         int flags = Qt::TextWordWrap;
-        flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= (format & DT_CENTER)  ? Qt::AlignHCenter
+                 : (format & DT_RIGHT) ? Qt::AlignRight
+                                       : Qt::AlignLeft;
         flags |= Qt::AlignTop;
         p.setFont(font.Font());
         p.setPen(ToQColor(colour));
@@ -167,7 +173,8 @@ void DrawCellText(QPainter& p, const GridFont& font, const GridRect& rect, std::
             return;
         bool hadClip = p.hasClipping();
         QRegion oldClip = p.clipRegion();
-        p.setClipRect(QRect(rect.left, rect.top, width, height), hadClip ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setClipRect(QRect(rect.left, rect.top, width, height),
+                      hadClip ? Qt::IntersectClip : Qt::ReplaceClip);
         p.drawText(QPointF(x, y + font.Ascent()), shown);
         if (hadClip)
             p.setClipRegion(oldClip);

@@ -17,7 +17,9 @@ namespace km {
 
 class GridFont;
 
-inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 void FillSolidRect(QPainter& p, const GridRect& rect, COLORREF colour);
 // A one-pixel horizontal or vertical line from (x1, y1) up to, but not

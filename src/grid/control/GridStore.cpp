@@ -15,8 +15,8 @@ GridStore::GridStore(std::shared_ptr<const TextMeasurer> measurer)
       system_(SystemColors::Current()),
       gridBkColour_(system_.shadow3D),
       cellClass_(CGridCell::ClassRecord()) {
-    LogFont messageFont = GridFont::FromQFont(QGuiApplication::instance() ? QGuiApplication::font()
-                                                                          : QFont());
+    LogFont messageFont =
+        GridFont::FromQFont(QGuiApplication::instance() ? QGuiApplication::font() : QFont());
     for (size_t i = 0; i < defaults_.size(); ++i) {
         defaults_[i] = std::make_unique<CGridDefaultCell>(measurer_.get());
         defaults_[i]->SetGrid(this);

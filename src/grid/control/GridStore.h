@@ -217,9 +217,9 @@ public:
     virtual void Refresh() {}
     virtual void ResetScrollBars();
     // In-place editor hooks for the cells; the window opens real editors.
-    virtual QWidget* CreateInPlaceEdit(int /*row*/, int /*col*/, const GridRect& /*rect*/,
-                                       uint32_t /*style*/, unsigned /*id*/,
-                                       const std::u16string& /*text*/, unsigned /*character*/) {
+    virtual QWidget* CreateInPlaceEdit(int /*row*/, int /*col*/, const GridRect& /*rect*/, uint32_t /*style*/,
+                                       unsigned /*id*/, const std::u16string& /*text*/,
+                                       unsigned /*character*/) {
         return nullptr;
     }
     virtual void SendCharToEditor(QWidget* /*editor*/, unsigned /*character*/) {}
@@ -239,8 +239,14 @@ protected:
     // The scroll bar shows or hides; the window follows in ResetScrollBars.
     virtual void HideScrollBar(int bar);
     // Sizes without recomputing the scroll bars (automatic sizing recomputes once).
-    void StoreRowHeight(int row, int height) { heights_.Set(row, height); visibleValid_ = false; }
-    void StoreColumnWidth(int col, int width) { widths_.Set(col, width); visibleValid_ = false; }
+    void StoreRowHeight(int row, int height) {
+        heights_.Set(row, height);
+        visibleValid_ = false;
+    }
+    void StoreColumnWidth(int col, int width) {
+        widths_.Set(col, width);
+        visibleValid_ = false;
+    }
     // The scroll-bar computation from the whole client area (bars included)
     // and the bars' sizes; sets which bars show, their maxima and pages.
     void ComputeScrollBars(int wholeWidth, int wholeHeight, int vbarWidth, int hbarHeight);

@@ -164,7 +164,9 @@ void GridStore::SetScrollPosition(int bar, int position) {
     scrollPos_[Bar(bar)] = std::clamp(position, 0, GetScrollLimit(bar));
 }
 
-void GridStore::ResetScrollBars() { ForgetTopLeft(); }
+void GridStore::ResetScrollBars() {
+    ForgetTopLeft();
+}
 
 void GridStore::HideScrollBar(int bar) {
     barState_ &= ~(bar == SB_VERT ? 2 : 1);

@@ -100,8 +100,7 @@ CCellID GridStore::SetFocusCell(int row, int col) {
     focus_ = CCellID(row, col);
 
     if (IsValid(previous)) {
-        SetItemState(previous.row, previous.col,
-                     GetItemState(previous.row, previous.col) & ~GVIS_FOCUSED);
+        SetItemState(previous.row, previous.col, GetItemState(previous.row, previous.col) & ~GVIS_FOCUSED);
         RedrawCell(previous.row, previous.col);
         if (trackFocus_) {
             if (previous.col != col)

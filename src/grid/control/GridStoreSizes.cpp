@@ -111,8 +111,12 @@ void GridStore::AutoSize(int style) {
     Refresh();
 }
 
-void GridStore::ExpandColumnsToFit() { ExpandToFit(true); }
-void GridStore::ExpandRowsToFit() { ExpandToFit(false); }
+void GridStore::ExpandColumnsToFit() {
+    ExpandToFit(true);
+}
+void GridStore::ExpandRowsToFit() {
+    ExpandToFit(false);
+}
 
 void GridStore::ExpandToFit(bool columns) {
     int count = columns ? cols_ : rows_;

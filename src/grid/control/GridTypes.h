@@ -15,9 +15,15 @@ constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 constexpr COLORREF RGB(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // Cell state bits.
 enum : uint32_t {
@@ -57,17 +63,34 @@ enum : int { GVS_HEADER = 1, GVS_DATA = 2, GVS_BOTH = 3 };
 // Scroll bars and scroll requests.
 enum : int { SB_HORZ = 0, SB_VERT = 1 };
 enum : int {
-    SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1,
-    SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
-    SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
-    SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8,
+    SB_LINEUP = 0,
+    SB_LINELEFT = 0,
+    SB_LINEDOWN = 1,
+    SB_LINERIGHT = 1,
+    SB_PAGEUP = 2,
+    SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_LEFT = 6,
+    SB_BOTTOM = 7,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
 };
 
 // Notification codes the grid sends to its parent.
 enum : int {
-    NM_CLICK = -2, NM_DBLCLK = -3, NM_RCLICK = -5,
-    LVN_ITEMCHANGING = -100, LVN_ITEMCHANGED = -101, LVN_BEGINDRAG = -109,
-    LVN_ODCACHEHINT = -113, LVN_BEGINLABELEDITW = -175, LVN_ENDLABELEDITW = -176,
+    NM_CLICK = -2,
+    NM_DBLCLK = -3,
+    NM_RCLICK = -5,
+    LVN_ITEMCHANGING = -100,
+    LVN_ITEMCHANGED = -101,
+    LVN_BEGINDRAG = -109,
+    LVN_ODCACHEHINT = -113,
+    LVN_BEGINLABELEDITW = -175,
+    LVN_ENDLABELEDITW = -176,
     LVN_GETDISPINFOW = -177,
 };
 

@@ -24,7 +24,9 @@ int SaturatingInt(float value) {
     return static_cast<int>(value);
 }
 
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Widen(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 std::string Fixed(double x, int decimals) {
     char buffer[400];
@@ -112,7 +114,9 @@ COLORREF RatioColor(float v, float t) {
     return RGB(LowByte(255 - 127 * (v - h) / h), 255, 128);
 }
 
-std::u16string HoursFormat() { return u"%5.2f"; }
+std::u16string HoursFormat() {
+    return u"%5.2f";
+}
 
 void SetValueCell(GridStore* grid, int row, int col, float value, float target, bool italic,
                   COLORREF textColour) {
@@ -174,15 +178,18 @@ bool ClearCell(GridStore* grid, int row, int col) {
 }
 
 bool SetItemBold(GridStore* grid, int row, int col, bool bold) {
-    return ChangeFont(grid, row, col, [](LogFont& lf, bool on) { lf.lfWeight = on ? 700 : 400; }, bold);
+    return ChangeFont(
+        grid, row, col, [](LogFont& lf, bool on) { lf.lfWeight = on ? 700 : 400; }, bold);
 }
 
 bool SetItemFontFlag(GridStore* grid, int row, int col, bool italic) {
-    return ChangeFont(grid, row, col, [](LogFont& lf, bool on) { lf.lfItalic = on ? 1 : 0; }, italic);
+    return ChangeFont(
+        grid, row, col, [](LogFont& lf, bool on) { lf.lfItalic = on ? 1 : 0; }, italic);
 }
 
 bool SetItemUnderline(GridStore* grid, int row, int col) {
-    return ChangeFont(grid, row, col, [](LogFont& lf, bool) { lf.lfUnderline = 1; }, true);
+    return ChangeFont(
+        grid, row, col, [](LogFont& lf, bool) { lf.lfUnderline = 1; }, true);
 }
 
 }  // namespace km

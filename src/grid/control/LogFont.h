@@ -9,11 +9,11 @@
 namespace km {
 
 struct LogFont {
-    int32_t lfHeight = 0;        // < 0: character height in pixels; > 0: cell height
+    int32_t lfHeight = 0;  // < 0: character height in pixels; > 0: cell height
     int32_t lfWidth = 0;
-    int32_t lfEscapement = 0;    // tenths of a degree; 900 = vertical text
+    int32_t lfEscapement = 0;  // tenths of a degree; 900 = vertical text
     int32_t lfOrientation = 0;
-    int32_t lfWeight = 400;      // 400 normal, 700 bold
+    int32_t lfWeight = 400;  // 400 normal, 700 bold
     uint8_t lfItalic = 0;
     uint8_t lfUnderline = 0;
     uint8_t lfStrikeOut = 0;

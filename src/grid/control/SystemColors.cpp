@@ -5,7 +5,9 @@
 
 namespace km {
 namespace {
-COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+COLORREF FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 }  // namespace
 
 SystemColors SystemColors::Current() {

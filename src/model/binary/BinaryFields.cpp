@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/TextEncoding.h"
-#include "platform/CodePage.h"
 #include "platform/BinaryArchive.h"
+#include "platform/CodePage.h"
 
 namespace km {
 
@@ -13,14 +13,12 @@ namespace {
 
 // How many elements of a counted list may be reserved up front: never more
 // than the bytes behind the count can hold.
-size_t ReserveFor(const BinaryArchive& ar, int32_t count, size_t minBytes)
-{
+size_t ReserveFor(const BinaryArchive& ar, int32_t count, size_t minBytes) {
     uint64_t fit = ar.Remaining() / std::max<size_t>(minBytes, 1);
     return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), fit));
 }
 
-bool ReadCount(BinaryArchive& ar, int32_t& count, size_t minBytes)
-{
+bool ReadCount(BinaryArchive& ar, int32_t& count, size_t minBytes) {
     if (!ar.ReadInt32(count))
         return false;
     if (count < 0)
@@ -28,8 +26,7 @@ bool ReadCount(BinaryArchive& ar, int32_t& count, size_t minBytes)
     return static_cast<uint64_t>(count) * minBytes <= ar.Remaining();
 }
 
-bool WriteCount(BinaryArchive& ar, size_t count)
-{
+bool WriteCount(BinaryArchive& ar, size_t count) {
     // The format's counts are 32-bit; a list too long for one cannot be stored.
     if (count > static_cast<size_t>(INT32_MAX))
         return false;
@@ -38,8 +35,7 @@ bool WriteCount(BinaryArchive& ar, size_t count)
 
 // Vectors of 4-byte values are stored exactly as they lie in memory.
 template <typename T>
-bool SerializeRawVector(BinaryArchive& ar, std::vector<T>& values)
-{
+bool SerializeRawVector(BinaryArchive& ar, std::vector<T>& values) {
     static_assert(sizeof(T) == 4);
     if (ar.IsStoring())
         return WriteCount(ar, values.size()) && ar.Write(values.data(), values.size() * sizeof(T));
@@ -50,16 +46,14 @@ bool SerializeRawVector(BinaryArchive& ar, std::vector<T>& values)
     return ar.Read(values.data(), values.size() * sizeof(T));
 }
 
-bool IsAscii(std::string_view text)
-{
+bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Windows' ANSI code pages all leave ASCII as it is, so pure ASCII text
 // needs no conversion; a code-page setting is checked for that once.
-bool CodePageKeepsAscii()
-{
+bool CodePageKeepsAscii() {
     thread_local std::string checkedName;
     thread_local bool keeps = false;
     std::string name = AnsiCodePage();
@@ -73,42 +67,35 @@ bool CodePageKeepsAscii()
     return keeps;
 }
 
-std::string ToCodePage(const std::string& text)
-{
+std::string ToCodePage(const std::string& text) {
     return IsAscii(text) && CodePageKeepsAscii() ? text : Utf8ToAnsi(text);
 }
 
-std::string FromCodePage(std::string&& bytes)
-{
+std::string FromCodePage(std::string&& bytes) {
     return IsAscii(bytes) && CodePageKeepsAscii() ? std::move(bytes) : AnsiToUtf8(bytes);
 }
 
 }  // namespace
 
-bool SerializeCount(BinaryArchive& ar, int32_t& count, size_t minBytes)
-{
+bool SerializeCount(BinaryArchive& ar, int32_t& count, size_t minBytes) {
     if (ar.IsStoring())
         return count >= 0 && ar.WriteInt32(count);
     return ReadCount(ar, count, minBytes);
 }
 
-bool SerializeValue(BinaryArchive& ar, int32_t& value)
-{
+bool SerializeValue(BinaryArchive& ar, int32_t& value) {
     return ar.IsStoring() ? ar.WriteInt32(value) : ar.ReadInt32(value);
 }
 
-bool SerializeValue(BinaryArchive& ar, int64_t& value)
-{
+bool SerializeValue(BinaryArchive& ar, int64_t& value) {
     return ar.IsStoring() ? ar.WriteInt64(value) : ar.ReadInt64(value);
 }
 
-bool SerializeValue(BinaryArchive& ar, float& value)
-{
+bool SerializeValue(BinaryArchive& ar, float& value) {
     return ar.IsStoring() ? ar.WriteFloat(value) : ar.ReadFloat(value);
 }
 
-bool SerializeValue(BinaryArchive& ar, SyncStatus& value)
-{
+bool SerializeValue(BinaryArchive& ar, SyncStatus& value) {
     int32_t raw = value;
     if (!SerializeValue(ar, raw))
         return false;
@@ -117,8 +104,7 @@ bool SerializeValue(BinaryArchive& ar, SyncStatus& value)
     return true;
 }
 
-bool SerializeByte(BinaryArchive& ar, bool& flag)
-{
+bool SerializeByte(BinaryArchive& ar, bool& flag) {
     if (ar.IsStoring())
         return ar.WriteByte(flag ? 1 : 0);
     uint8_t raw = 0;
@@ -128,8 +114,7 @@ bool SerializeByte(BinaryArchive& ar, bool& flag)
     return true;
 }
 
-bool SerializeDate(BinaryArchive& ar, Date& date)
-{
+bool SerializeDate(BinaryArchive& ar, Date& date) {
     int32_t raw = static_cast<int32_t>(date);
     if (!SerializeValue(ar, raw))
         return false;
@@ -138,8 +123,7 @@ bool SerializeDate(BinaryArchive& ar, Date& date)
     return true;
 }
 
-bool SerializeGuid(BinaryArchive& ar, Guid& guid)
-{
+bool SerializeGuid(BinaryArchive& ar, Guid& guid) {
     if (ar.IsStoring()) {
         auto bytes = guid.Bytes();
         return ar.Write(bytes.data(), bytes.size());
@@ -151,8 +135,7 @@ bool SerializeGuid(BinaryArchive& ar, Guid& guid)
     return true;
 }
 
-bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode)
-{
+bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode) {
     if (ar.IsStoring()) {
         if (snapshotMode)
             return WriteCount(ar, text.size()) && ar.Write(text.data(), text.size());
@@ -172,18 +155,15 @@ bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode)
     return true;
 }
 
-bool SerializeIntVector(BinaryArchive& ar, std::vector<int32_t>& values)
-{
+bool SerializeIntVector(BinaryArchive& ar, std::vector<int32_t>& values) {
     return SerializeRawVector(ar, values);
 }
 
-bool SerializeIntVector(BinaryArchive& ar, std::vector<float>& values)
-{
+bool SerializeIntVector(BinaryArchive& ar, std::vector<float>& values) {
     return SerializeRawVector(ar, values);
 }
 
-bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates)
-{
+bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates) {
     std::vector<int32_t> raw;
     if (ar.IsStoring()) {
         raw.reserve(dates.size());
@@ -197,8 +177,7 @@ bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates)
     return true;
 }
 
-bool SerializeByteVector(BinaryArchive& ar, std::vector<uint8_t>& bytes)
-{
+bool SerializeByteVector(BinaryArchive& ar, std::vector<uint8_t>& bytes) {
     if (ar.IsStoring())
         return WriteCount(ar, bytes.size()) && ar.Write(bytes.data(), bytes.size());
     int32_t count = 0;
@@ -208,8 +187,7 @@ bool SerializeByteVector(BinaryArchive& ar, std::vector<uint8_t>& bytes)
     return ar.Read(bytes.data(), bytes.size());
 }
 
-bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids)
-{
+bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids) {
     if (ar.IsStoring()) {
         if (!WriteCount(ar, guids.size()))
             return false;
@@ -226,8 +204,7 @@ bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids)
     return true;
 }
 
-bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode)
-{
+bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode) {
     if (ar.IsStoring()) {
         if (!WriteCount(ar, texts.size()))
             return false;
@@ -251,8 +228,7 @@ bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, b
     return true;
 }
 
-bool SerializeDayRecords(BinaryArchive& ar, std::vector<TaskDayRecord>& records)
-{
+bool SerializeDayRecords(BinaryArchive& ar, std::vector<TaskDayRecord>& records) {
     static_assert(sizeof(TaskDayRecord) == 12, "a day record is three packed floats");
     if (ar.IsStoring())
         return WriteCount(ar, records.size()) &&

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "model/Project.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
-#include "model/Project.h"
 
 namespace km {
 
@@ -17,22 +17,19 @@ namespace {
 constexpr size_t kMinIterationBytes = 52;
 constexpr size_t kMinStoryBytes = 12;
 
-bool IsStorySynchronized(const Story& story)
-{
+bool IsStorySynchronized(const Story& story) {
     return story.syncStatus == SyncSynchronized &&
            std::all_of(story.tasks.begin(), story.tasks.end(),
                        [](const TaskPtr& task) { return task->syncStatus == SyncSynchronized; });
 }
 
-uint64_t Shortfall(size_t have, size_t want)
-{
+uint64_t Shortfall(size_t have, size_t want) {
     return want > have ? want - have : 0;
 }
 
 }  // namespace
 
-bool SerializeIterationList(BinaryContext& ctx, Project& project)
-{
+bool SerializeIterationList(BinaryContext& ctx, Project& project) {
     if (!ctx.Loading()) {
         int32_t count = project.GetIterationCount(ctx.changedOnly);
         if (!SerializeCount(ctx.ar, count, kMinIterationBytes))
@@ -63,8 +60,7 @@ bool SerializeIterationList(BinaryContext& ctx, Project& project)
     return true;
 }
 
-bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration)
-{
+bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration) {
     if (!ctx.Loading()) {
         int32_t count = CountStories(iteration.stories, ctx.changedOnly);
         if (!SerializeCount(ctx.ar, count, kMinStoryBytes))
@@ -94,8 +90,7 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration)
     return true;
 }
 
-bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration)
-{
+bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration) {
     BinaryArchive& ar = ctx.ar;
     if (ctx.Loading())
         iteration.isNew = false;
@@ -116,13 +111,13 @@ bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration)
     return !ctx.Loading() || ConformIterationDays(ctx, iteration);
 }
 
-bool ConformIterationDays(BinaryContext& ctx, Iteration& iteration)
-{
+bool ConformIterationDays(BinaryContext& ctx, Iteration& iteration) {
     // Count what bringing the data in line would add before adding it.
     const size_t passed = static_cast<size_t>(iteration.GetPassedDayCount());
     const PassedDayList& counts = *iteration.passedDays;
     uint64_t added = 0;
-    for (const auto* list : {&counts.openedBugs, &counts.openedChanges, &counts.closedBugs, &counts.closedChanges})
+    for (const auto* list :
+         {&counts.openedBugs, &counts.openedChanges, &counts.closedBugs, &counts.closedChanges})
         added += sizeof(int32_t) * Shortfall(list->size(), passed);
     for (const auto& story : iteration.stories) {
         for (const auto& task : story->tasks)
@@ -130,8 +125,8 @@ bool ConformIterationDays(BinaryContext& ctx, Iteration& iteration)
     }
     for (const auto& resource : iteration.resources->resources) {
         added += sizeof(float) * Shortfall(resource->workDayManDays.size(), iteration.workDay.size());
-        added += sizeof(float) *
-                 Shortfall(resource->notTrackedManDays.size(), iteration.notTrackedDay.size());
+        added +=
+            sizeof(float) * Shortfall(resource->notTrackedManDays.size(), iteration.notTrackedDay.size());
     }
     if (!ctx.Spend(added))
         return false;
@@ -139,8 +134,7 @@ bool ConformIterationDays(BinaryContext& ctx, Iteration& iteration)
     return true;
 }
 
-bool ConformTaskDays(BinaryContext& ctx, Task& task)
-{
+bool ConformTaskDays(BinaryContext& ctx, Task& task) {
     if (!task.GetIteration())
         return true;
     const size_t passed = static_cast<size_t>(task.GetPassedDayCount());
@@ -151,16 +145,14 @@ bool ConformTaskDays(BinaryContext& ctx, Task& task)
 }
 
 bool Iteration::Serialize(BinaryArchive& ar, Iteration& iteration, bool snapshotMode, int version,
-                          bool changedOnly)
-{
+                          bool changedOnly) {
     BinaryContext ctx(ar, snapshotMode, version, changedOnly);
     if (ctx.Loading())
         iteration.Reset();
     return SerializeIterationRecord(ctx, iteration);
 }
 
-bool PassedDayList::Serialize(BinaryArchive& ar)
-{
+bool PassedDayList::Serialize(BinaryArchive& ar) {
     return SerializeIntVector(ar, openedBugs) && SerializeIntVector(ar, openedChanges) &&
            SerializeIntVector(ar, closedBugs) && SerializeIntVector(ar, closedChanges);
 }

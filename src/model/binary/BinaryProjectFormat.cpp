@@ -5,9 +5,9 @@
 #include <new>
 
 #include "core/TextEncoding.h"
+#include "model/Project.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryRecords.h"
-#include "model/Project.h"
 #include "platform/BinaryArchive.h"
 
 namespace km {
@@ -19,13 +19,11 @@ namespace {
 constexpr uint64_t kBaseGrowthAllowance = 64ull << 20;
 constexpr uint64_t kGrowthPerFileByte = 16;
 
-const BinaryHeader& CurrentHeader()
-{
+const BinaryHeader& CurrentHeader() {
     return KnownBinaryHeaders().back();
 }
 
-bool SerializeHeader(BinaryContext& ctx, Project& project, int& errorCode)
-{
+bool SerializeHeader(BinaryContext& ctx, Project& project, int& errorCode) {
     if (!ctx.Loading()) {
         const char* text = CurrentHeader().text;
         return ctx.ar.Write(text, kBinaryHeaderSize);  // with its zero byte
@@ -49,8 +47,7 @@ bool SerializeHeader(BinaryContext& ctx, Project& project, int& errorCode)
 
 }  // namespace
 
-const std::array<BinaryHeader, 11>& KnownBinaryHeaders()
-{
+const std::array<BinaryHeader, 11>& KnownBinaryHeaders() {
     static const std::array<BinaryHeader, 11> headers = {{
         {"Bravolt Cadencer file version 03.00", 300},
         {"Bravolt Cadencer file version 04.00", 400},
@@ -67,16 +64,14 @@ const std::array<BinaryHeader, 11>& KnownBinaryHeaders()
     return headers;
 }
 
-bool Project::IsKnownFileHeader(const uint8_t* header36)
-{
+bool Project::IsKnownFileHeader(const uint8_t* header36) {
     return std::any_of(KnownBinaryHeaders().begin(), KnownBinaryHeaders().end(),
                        [header36](const BinaryHeader& known) {
                            return std::memcmp(header36, known.text, kBinaryHeaderSize) == 0;
                        });
 }
 
-int Project::GetHeaderVersion(std::string_view headerText)
-{
+int Project::GetHeaderVersion(std::string_view headerText) {
     // Characters 30 to 34 ("14.00") without the point, read as a decimal
     // number the way the C library would: optional blanks and sign, then
     // digits up to the first other character.
@@ -97,8 +92,7 @@ int Project::GetHeaderVersion(std::string_view headerText)
     return sign * value;
 }
 
-bool SkipDroppedValue(BinaryContext& ctx)
-{
+bool SkipDroppedValue(BinaryContext& ctx) {
     if (ctx.version >= 1100)
         return true;
     int32_t dropped = 0;
@@ -106,23 +100,20 @@ bool SkipDroppedValue(BinaryContext& ctx)
 }
 
 BinaryContext::BinaryContext(BinaryArchive& archive, bool snapshot, int formatVersion, bool changed)
-    : ar(archive), snapshotMode(snapshot), version(formatVersion), changedOnly(changed)
-{
+    : ar(archive), snapshotMode(snapshot), version(formatVersion), changedOnly(changed) {
     uint64_t size = archive.IsLoading() ? archive.Remaining() : 0;
     uint64_t perFile = size > UINT64_MAX / kGrowthPerFileByte ? UINT64_MAX : size * kGrowthPerFileByte;
     growthAllowance = std::min(perFile, UINT64_MAX - kBaseGrowthAllowance) + kBaseGrowthAllowance;
 }
 
-bool BinaryContext::Spend(uint64_t bytes)
-{
+bool BinaryContext::Spend(uint64_t bytes) {
     if (bytes > growthAllowance)
         return false;
     growthAllowance -= bytes;
     return true;
 }
 
-bool SerializeProjectImage(BinaryContext& ctx, Project& project, int& errorCode)
-{
+bool SerializeProjectImage(BinaryContext& ctx, Project& project, int& errorCode) {
     errorCode = 0;
     if (ctx.Loading()) {
         project.Reset();
@@ -138,8 +129,7 @@ bool SerializeProjectImage(BinaryContext& ctx, Project& project, int& errorCode)
     return true;
 }
 
-bool SerializeProjectRecord(BinaryContext& ctx, Project& project)
-{
+bool SerializeProjectRecord(BinaryContext& ctx, Project& project) {
     BinaryArchive& ar = ctx.ar;
     if (ctx.version >= 400 && !SerializeValue(ar, project.passwordHash))
         return false;
@@ -170,8 +160,7 @@ bool SerializeProjectRecord(BinaryContext& ctx, Project& project)
     return SerializeWorkTypes(ctx, *project.workTypes);
 }
 
-bool Project::Serialize(BinaryArchive& ar, bool snapshotMode, int& errorCode, bool changedOnly)
-{
+bool Project::Serialize(BinaryArchive& ar, bool snapshotMode, int& errorCode, bool changedOnly) {
     BinaryContext ctx(ar, snapshotMode, kBinaryFormatVersion, changedOnly);
     return SerializeProjectImage(ctx, *this, errorCode);
 }
@@ -181,8 +170,7 @@ namespace {
 // Records that the data can hold may still need more memory than there is
 // (a sparse file of millions of empty records): that ends the read with
 // its error, never the process, and leaves no half project.
-bool ReadGuarded(Project& project, BinaryArchive& ar, int& errorCode)
-{
+bool ReadGuarded(Project& project, BinaryArchive& ar, int& errorCode) {
     try {
         if (project.Serialize(ar, false, errorCode))
             return true;
@@ -195,8 +183,7 @@ bool ReadGuarded(Project& project, BinaryArchive& ar, int& errorCode)
 
 }  // namespace
 
-bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode)
-{
+bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode) {
     errorCode = 0;
     auto ar = BinaryArchive::ForReadingFile(file);
     if (!ar)
@@ -206,8 +193,7 @@ bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode)
     return ok;
 }
 
-bool ReadBinaryProjectFile(Project& project, const std::string& path, int& errorCode)
-{
+bool ReadBinaryProjectFile(Project& project, const std::string& path, int& errorCode) {
     errorCode = 0;
     auto ar = BinaryArchive::OpenForReading(path);
     if (!ar)
@@ -217,8 +203,7 @@ bool ReadBinaryProjectFile(Project& project, const std::string& path, int& error
     return ok;
 }
 
-bool WriteBinaryProjectFile(Project& project, const std::string& path)
-{
+bool WriteBinaryProjectFile(Project& project, const std::string& path) {
     auto ar = BinaryArchive::CreateForWriting(path);
     if (!ar)
         return false;
@@ -228,14 +213,12 @@ bool WriteBinaryProjectFile(Project& project, const std::string& path)
     return ar->Close();
 }
 
-bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode)
-{
+bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode) {
     BinaryArchive ar(bytes);
     return ReadGuarded(project, ar, errorCode);
 }
 
-bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly)
-{
+bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly) {
     out.clear();
     if (out.capacity() == 0) {
         // A fresh buffer is sized once: growing it step by step would touch

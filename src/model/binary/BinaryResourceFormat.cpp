@@ -1,9 +1,9 @@
 // Resources and work types in the binary project format.
 
-#include "model/binary/BinaryFields.h"
-#include "model/binary/BinaryRecords.h"
 #include "model/ResourceList.h"
 #include "model/WorkTypeList.h"
+#include "model/binary/BinaryFields.h"
+#include "model/binary/BinaryRecords.h"
 
 namespace km {
 
@@ -14,8 +14,7 @@ constexpr size_t kMinWorkTypeBytes = 12;
 
 }  // namespace
 
-bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource)
-{
+bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource) {
     BinaryArchive& ar = ctx.ar;
     if (!SerializeString(ar, resource.name, ctx.snapshotMode))
         return false;
@@ -36,8 +35,7 @@ bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource)
            SerializeIntVector(ar, resource.notTrackedManDays);
 }
 
-bool SerializeResourceListBody(BinaryContext& ctx, ResourceList& list)
-{
+bool SerializeResourceListBody(BinaryContext& ctx, ResourceList& list) {
     int32_t count = static_cast<int32_t>(list.resources.size());
     if (!SerializeCount(ctx.ar, count, kMinResourceBytes))
         return false;
@@ -59,8 +57,7 @@ bool SerializeResourceListBody(BinaryContext& ctx, ResourceList& list)
     return true;
 }
 
-bool SerializeWorkTypes(BinaryContext& ctx, WorkTypeList& list)
-{
+bool SerializeWorkTypes(BinaryContext& ctx, WorkTypeList& list) {
     if (!ctx.snapshotMode) {
         // Project files do not store work types.
         if (ctx.Loading())
@@ -91,8 +88,7 @@ bool SerializeWorkTypes(BinaryContext& ctx, WorkTypeList& list)
     return true;
 }
 
-bool Resource::Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMode, int version)
-{
+bool Resource::Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMode, int version) {
     BinaryContext ctx(ar, snapshotMode, version, false);
     if (ctx.Loading()) {
         resource.Reset();
@@ -102,14 +98,12 @@ bool Resource::Serialize(BinaryArchive& ar, Resource& resource, bool snapshotMod
 }
 
 bool ResourceList::Serialize(ResourceList& list, bool snapshotMode, BinaryArchive& ar, int version,
-                             bool changedOnly)
-{
+                             bool changedOnly) {
     BinaryContext ctx(ar, snapshotMode, version, changedOnly);
     return SerializeResourceListBody(ctx, list);
 }
 
-bool WorkTypeList::Serialize(WorkTypeList& list, BinaryArchive& ar, bool snapshotMode)
-{
+bool WorkTypeList::Serialize(WorkTypeList& list, BinaryArchive& ar, bool snapshotMode) {
     BinaryContext ctx(ar, snapshotMode, 1400, false);
     return SerializeWorkTypes(ctx, list);
 }

@@ -1,16 +1,15 @@
 #include "model/binary/BinarySnapshot.h"
 
+#include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
-#include "model/Project.h"
 
 namespace km {
 
 namespace {
 
 template <typename Object, typename Body>
-bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body)
-{
+bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body) {
     image.clear();
     if (image.capacity() == 0) {
         // A fresh buffer is sized once rather than grown step by step.
@@ -28,8 +27,7 @@ bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, 
 }
 
 template <typename Object, typename Body>
-bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions options, Body body)
-{
+bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions options, Body body) {
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
     ctx.keepEncryptedRates = options.keepEncryptedRates;
@@ -37,105 +35,90 @@ bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions option
 }
 
 // Tasks and stories hold no resources, so the options do not reach them.
-bool TaskBody(BinaryContext& ctx, Task& task)
-{
+bool TaskBody(BinaryContext& ctx, Task& task) {
     return Task::Serialize(task, ctx.ar, true, ctx.version);
 }
 
-bool StoryBody(BinaryContext& ctx, Story& story)
-{
+bool StoryBody(BinaryContext& ctx, Story& story) {
     return Story::Serialize(story, true, ctx.ar, ctx.version, false);
 }
 
-bool IterationBody(BinaryContext& ctx, Iteration& iteration)
-{
+bool IterationBody(BinaryContext& ctx, Iteration& iteration) {
     if (ctx.Loading())
         iteration.Reset();
     return SerializeIterationRecord(ctx, iteration);
 }
 
-bool ProjectBody(BinaryContext& ctx, Project& project)
-{
+bool ProjectBody(BinaryContext& ctx, Project& project) {
     int errorCode = 0;
     return SerializeProjectImage(ctx, project, errorCode) && errorCode == 0;
 }
 
 template <typename Object>
-Object* As(ModelObject& object)
-{
+Object* As(ModelObject& object) {
     return dynamic_cast<Object*>(&object);
 }
 
 }  // namespace
 
-bool SaveSnapshotImage(Task& task, std::vector<uint8_t>& image, SnapshotOptions options)
-{
+bool SaveSnapshotImage(Task& task, std::vector<uint8_t>& image, SnapshotOptions options) {
     return Save(task, image, options, TaskBody);
 }
 
-bool SaveSnapshotImage(Story& story, std::vector<uint8_t>& image, SnapshotOptions options)
-{
+bool SaveSnapshotImage(Story& story, std::vector<uint8_t>& image, SnapshotOptions options) {
     return Save(story, image, options, StoryBody);
 }
 
-bool SaveSnapshotImage(Iteration& iteration, std::vector<uint8_t>& image, SnapshotOptions options)
-{
+bool SaveSnapshotImage(Iteration& iteration, std::vector<uint8_t>& image, SnapshotOptions options) {
     return Save(iteration, image, options, IterationBody);
 }
 
-bool SaveSnapshotImage(Project& project, std::vector<uint8_t>& image, SnapshotOptions options)
-{
+bool SaveSnapshotImage(Project& project, std::vector<uint8_t>& image, SnapshotOptions options) {
     return Save(project, image, options, ProjectBody);
 }
 
-bool LoadSnapshotImage(Task& task, std::span<const uint8_t> image, SnapshotOptions options)
-{
+bool LoadSnapshotImage(Task& task, std::span<const uint8_t> image, SnapshotOptions options) {
     return Load(task, image, options, TaskBody);
 }
 
-bool LoadSnapshotImage(Story& story, std::span<const uint8_t> image, SnapshotOptions options)
-{
+bool LoadSnapshotImage(Story& story, std::span<const uint8_t> image, SnapshotOptions options) {
     return Load(story, image, options, StoryBody);
 }
 
-bool LoadSnapshotImage(Iteration& iteration, std::span<const uint8_t> image, SnapshotOptions options)
-{
+bool LoadSnapshotImage(Iteration& iteration, std::span<const uint8_t> image, SnapshotOptions options) {
     return Load(iteration, image, options, IterationBody);
 }
 
-bool LoadSnapshotImage(Project& project, std::span<const uint8_t> image, SnapshotOptions options)
-{
+bool LoadSnapshotImage(Project& project, std::span<const uint8_t> image, SnapshotOptions options) {
     return Load(project, image, options, ProjectBody);
 }
 
 bool SaveSnapshotImage(SnapshotKind kind, ModelObject& object, std::vector<uint8_t>& image,
-                       SnapshotOptions options)
-{
+                       SnapshotOptions options) {
     switch (kind) {
-    case SnapshotKind::Task:
-        return As<Task>(object) && SaveSnapshotImage(*As<Task>(object), image, options);
-    case SnapshotKind::Story:
-        return As<Story>(object) && SaveSnapshotImage(*As<Story>(object), image, options);
-    case SnapshotKind::Iteration:
-        return As<Iteration>(object) && SaveSnapshotImage(*As<Iteration>(object), image, options);
-    case SnapshotKind::Project:
-        return As<Project>(object) && SaveSnapshotImage(*As<Project>(object), image, options);
+        case SnapshotKind::Task:
+            return As<Task>(object) && SaveSnapshotImage(*As<Task>(object), image, options);
+        case SnapshotKind::Story:
+            return As<Story>(object) && SaveSnapshotImage(*As<Story>(object), image, options);
+        case SnapshotKind::Iteration:
+            return As<Iteration>(object) && SaveSnapshotImage(*As<Iteration>(object), image, options);
+        case SnapshotKind::Project:
+            return As<Project>(object) && SaveSnapshotImage(*As<Project>(object), image, options);
     }
     return false;
 }
 
 bool LoadSnapshotImage(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
-                       SnapshotOptions options)
-{
+                       SnapshotOptions options) {
     switch (kind) {
-    case SnapshotKind::Task:
-        return As<Task>(object) && LoadSnapshotImage(*As<Task>(object), image, options);
-    case SnapshotKind::Story:
-        return As<Story>(object) && LoadSnapshotImage(*As<Story>(object), image, options);
-    case SnapshotKind::Iteration:
-        return As<Iteration>(object) && LoadSnapshotImage(*As<Iteration>(object), image, options);
-    case SnapshotKind::Project:
-        return As<Project>(object) && LoadSnapshotImage(*As<Project>(object), image, options);
+        case SnapshotKind::Task:
+            return As<Task>(object) && LoadSnapshotImage(*As<Task>(object), image, options);
+        case SnapshotKind::Story:
+            return As<Story>(object) && LoadSnapshotImage(*As<Story>(object), image, options);
+        case SnapshotKind::Iteration:
+            return As<Iteration>(object) && LoadSnapshotImage(*As<Iteration>(object), image, options);
+        case SnapshotKind::Project:
+            return As<Project>(object) && LoadSnapshotImage(*As<Project>(object), image, options);
     }
     return false;
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "model/binary/BinaryFields.h"
-#include "model/binary/BinaryRecords.h"
 #include "model/Iteration.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/WorkTypeList.h"
+#include "model/binary/BinaryFields.h"
+#include "model/binary/BinaryRecords.h"
 
 namespace km {
 
@@ -16,8 +16,7 @@ namespace {
 constexpr size_t kMinTaskBytes = 26;
 
 // File mode keeps only whether a task is testing work: one "coding" byte.
-bool SerializeWorkType(BinaryContext& ctx, Task& task)
-{
+bool SerializeWorkType(BinaryContext& ctx, Task& task) {
     if (ctx.snapshotMode)
         return SerializeValue(ctx.ar, task.workType);
     bool coding = task.workType != WorkTypeList::kTestingId;
@@ -29,8 +28,7 @@ bool SerializeWorkType(BinaryContext& ctx, Task& task)
 }
 
 // Before 14.00 a task kept only its running total per day.
-bool ReadRunningTotals(BinaryContext& ctx, Task& task)
-{
+bool ReadRunningTotals(BinaryContext& ctx, Task& task) {
     std::vector<float> totals;
     if (!SerializeIntVector(ctx.ar, totals))
         return false;
@@ -43,13 +41,13 @@ bool ReadRunningTotals(BinaryContext& ctx, Task& task)
 
 }  // namespace
 
-bool SerializeTaskList(BinaryContext& ctx, Story& story)
-{
+bool SerializeTaskList(BinaryContext& ctx, Story& story) {
     if (!ctx.Loading()) {
         int32_t count = static_cast<int32_t>(
-            ctx.changedOnly ? std::count_if(story.tasks.begin(), story.tasks.end(),
-                                            [](const TaskPtr& t) { return t->syncStatus != SyncSynchronized; })
-                            : story.tasks.size());
+            ctx.changedOnly
+                ? std::count_if(story.tasks.begin(), story.tasks.end(),
+                                [](const TaskPtr& t) { return t->syncStatus != SyncSynchronized; })
+                : story.tasks.size());
         if (!SerializeCount(ctx.ar, count, kMinTaskBytes))
             return false;
         for (auto& task : story.tasks) {
@@ -74,8 +72,7 @@ bool SerializeTaskList(BinaryContext& ctx, Story& story)
     return true;
 }
 
-bool SerializeTaskRecord(BinaryContext& ctx, Task& task)
-{
+bool SerializeTaskRecord(BinaryContext& ctx, Task& task) {
     BinaryArchive& ar = ctx.ar;
     if (ctx.Loading())
         task.isNew = false;
@@ -103,8 +100,7 @@ bool SerializeTaskRecord(BinaryContext& ctx, Task& task)
     return true;
 }
 
-bool SerializeStoryRecord(BinaryContext& ctx, Story& story)
-{
+bool SerializeStoryRecord(BinaryContext& ctx, Story& story) {
     BinaryArchive& ar = ctx.ar;
     if (ctx.Loading())
         story.isNew = false;
@@ -129,8 +125,7 @@ bool SerializeStoryRecord(BinaryContext& ctx, Story& story)
     return true;
 }
 
-bool Story::Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version, bool changedOnly)
-{
+bool Story::Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int version, bool changedOnly) {
     BinaryContext ctx(ar, snapshotMode, version, changedOnly);
     if (ctx.Loading())
         story.Reset();
@@ -145,8 +140,7 @@ bool Story::Serialize(Story& story, bool snapshotMode, BinaryArchive& ar, int ve
     return true;
 }
 
-bool Task::Serialize(Task& task, BinaryArchive& ar, bool snapshotMode, int version)
-{
+bool Task::Serialize(Task& task, BinaryArchive& ar, bool snapshotMode, int version) {
     BinaryContext ctx(ar, snapshotMode, version, false);
     if (ctx.Loading())
         task.Reset();

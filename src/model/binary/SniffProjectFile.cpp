@@ -16,15 +16,13 @@ namespace km {
 
 namespace {
 
-void ShowPathMessage(bool showMessages, const char* templ, const std::u16string& path)
-{
+void ShowPathMessage(bool showMessages, const char* templ, const std::u16string& path) {
     if (showMessages)
         ShowMessage(FormatTranslatedMessage("MessageBox", templ, path));
 }
 
 // Opens for reading while keeping writers out, as the binary reader does.
-std::FILE* OpenShared(const std::u16string& path)
-{
+std::FILE* OpenShared(const std::u16string& path) {
     const std::string utf8 = WideToUtf8(path);
     int fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -41,8 +39,7 @@ std::FILE* OpenShared(const std::u16string& path)
 
 }  // namespace
 
-int SniffProjectBytes(const unsigned char* first40)
-{
+int SniffProjectBytes(const unsigned char* first40) {
     if (Project::IsKnownFileHeader(first40))
         return kProjectFileBinary;
     if (first40[0] == 0x1F && first40[1] == 0x8B)
@@ -52,8 +49,7 @@ int SniffProjectBytes(const unsigned char* first40)
     return kProjectFileUnknown;
 }
 
-int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessages)
-{
+int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessages) {
     std::FILE* opened = nullptr;
     if (!file) {
         opened = OpenShared(path);
@@ -80,22 +76,18 @@ int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessa
     return format;
 }
 
-std::u16string ProjectReadErrorText(int code)
-{
+std::u16string ProjectReadErrorText(int code) {
     switch (code) {
-    case 996:
-        return Translator::Translate("MessageBox", "Error reading XML data file");
-    case 997:
-        return Translator::Translate("MessageBox", "Invalid Kestrelmonde file");
-    case 998:
-        return Translator::Translate("MessageBox", "This data file needs a newer version of Kestrelmonde");
-    default:
-        return Translator::Translate("MessageBox", "Cannot read data from file");
+        case 996: return Translator::Translate("MessageBox", "Error reading XML data file");
+        case 997: return Translator::Translate("MessageBox", "Invalid Kestrelmonde file");
+        case 998:
+            return Translator::Translate("MessageBox",
+                                         "This data file needs a newer version of Kestrelmonde");
+        default: return Translator::Translate("MessageBox", "Cannot read data from file");
     }
 }
 
-void ShowProjectReadError(int code)
-{
+void ShowProjectReadError(int code) {
     ShowMessage(ProjectReadErrorText(code));
 }
 

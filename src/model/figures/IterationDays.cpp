@@ -8,8 +8,7 @@
 
 namespace km {
 
-float TaskDoneUpTo(const Task& task, bool xp, int day)
-{
+float TaskDoneUpTo(const Task& task, bool xp, int day) {
     if (day <= 0 || day > static_cast<int>(task.days.size()))
         return 0.0f;
     if (xp)
@@ -20,13 +19,11 @@ float TaskDoneUpTo(const Task& task, bool xp, int day)
     return sum;
 }
 
-int64_t CalendarDay(int64_t date)
-{
+int64_t CalendarDay(int64_t date) {
     return date >= 0 ? date / kSecondsPerDay : -((-date + kSecondsPerDay - 1) / kSecondsPerDay);
 }
 
-int PassedDays(const Iteration& iteration)
-{
+int PassedDays(const Iteration& iteration) {
     const int64_t trackDay = CalendarDay(iteration.trackDate);
     int count = 0;
     for (Date date : iteration.workDay) {
@@ -44,15 +41,13 @@ namespace {
 // Task::IsIssuedOnDay without a date conversion per day).
 class IssueTest {
 public:
-    IssueTest(const Iteration& iteration, int lastDay)
-    {
+    IssueTest(const Iteration& iteration, int lastDay) {
         const int known = std::min(lastDay, iteration.GetWorkDayCount());
         for (int k = 1; k <= known; ++k)
             workDayNumber.push_back(CalendarDay(iteration.workDay[static_cast<size_t>(k - 1)]));
     }
 
-    bool IssuedOnDay(const Task& task, int k) const
-    {
+    bool IssuedOnDay(const Task& task, int k) const {
         if (!task.change)
             return true;
         if (k < 1 || k > static_cast<int>(workDayNumber.size()))
@@ -66,8 +61,7 @@ private:
 
 // A task's estimate on day k >= 1 given its done work there, as
 // Task::GetEstimateForScope has it.
-float EstimateOnDay(const Task& task, bool xp, int k, float doneK, const IssueTest& issue)
-{
+float EstimateOnDay(const Task& task, bool xp, int k, float doneK, const IssueTest& issue) {
     if (!issue.IssuedOnDay(task, k))
         return 0.0f;
     const int records = static_cast<int>(task.days.size());
@@ -81,8 +75,7 @@ float EstimateOnDay(const Task& task, bool xp, int k, float doneK, const IssueTe
 // day 1. Adding 0 to a sum that started at +0 changes nothing, so the days
 // without records (and an XP change request before its issue) are skipped.
 void AddTaskDays(const Task& task, bool xp, int firstDay, int lastDay, const IssueTest& issue,
-                 std::vector<float>& done, std::vector<float>& estimate)
-{
+                 std::vector<float>& done, std::vector<float>& estimate) {
     const int records = static_cast<int>(task.days.size());
     const TaskDayRecord* record = task.days.data();  // record[k - 1] is day k's
     float* doneSum = done.data();
@@ -118,15 +111,13 @@ void AddTaskDays(const Task& task, bool xp, int firstDay, int lastDay, const Iss
     }
 }
 
-void AddInto(std::vector<float>& total, const std::vector<float>& part, size_t first)
-{
+void AddInto(std::vector<float>& total, const std::vector<float>& part, size_t first) {
     for (size_t k = first; k < total.size(); ++k)
         total[k] += part[k];
 }
 
 // The work a task did during day k, as Task::GetDoneOnDay has it.
-float DoneOnDay(const Task& task, bool xp, int k)
-{
+float DoneOnDay(const Task& task, bool xp, int k) {
     if (k <= 0 || k > static_cast<int>(task.days.size()))
         return 0.0f;
     const TaskDayRecord& record = task.days[static_cast<size_t>(k - 1)];
@@ -137,16 +128,13 @@ float DoneOnDay(const Task& task, bool xp, int k)
 
 }  // namespace
 
-void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope,
-                            int lastDay, std::vector<float>& done, std::vector<float>& estimate)
-{
+void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope, int lastDay,
+                            std::vector<float>& done, std::vector<float>& estimate) {
     SumDays(iteration, workType, scope, 0, lastDay, done, estimate);
 }
 
-void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope,
-                            int firstDay, int lastDay, std::vector<float>& done,
-                            std::vector<float>& estimate)
-{
+void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope, int firstDay,
+                            int lastDay, std::vector<float>& done, std::vector<float>& estimate) {
     lastDay = std::max(lastDay, 0);
     firstDay = std::clamp(firstDay, 0, lastDay);
     const size_t size = static_cast<size_t>(lastDay) + 1;
@@ -175,8 +163,7 @@ void IterationDays::SumDays(const Iteration& iteration, int32_t workType, ScopeK
 }
 
 void IterationDays::SumDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int day,
-                           float& done, float& estimate)
-{
+                           float& done, float& estimate) {
     done = 0.0f;
     estimate = 0.0f;
     if (day < 0)
@@ -199,8 +186,7 @@ void IterationDays::SumDay(const Iteration& iteration, int32_t workType, ScopeKi
 }
 
 IterationDays::IterationDays(const Iteration& iteration, int32_t workType, unsigned parts)
-    : passed(PassedDays(iteration)), workDays(iteration.GetWorkDayCount())
-{
+    : passed(PassedDays(iteration)), workDays(iteration.GetWorkDayCount()) {
     if (parts & kSums) {
         SumDays(iteration, workType, ScopeAll, passed, done, estimate);
         doneAtTrackDate = Done(passed);
@@ -221,8 +207,7 @@ IterationDays::IterationDays(const Iteration& iteration, int32_t workType, unsig
     }
 }
 
-void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType)
-{
+void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType) {
     const size_t size = static_cast<size_t>(passed) + 1;
     daily.assign(size, 0.0f);
     std::vector<float> storyDaily(size);
@@ -242,15 +227,13 @@ void IterationDays::BuildDaily(const Iteration& iteration, int32_t workType)
     }
 }
 
-void IterationDays::BuildAvailability(const Iteration& iteration, int32_t workType)
-{
+void IterationDays::BuildAvailability(const Iteration& iteration, int32_t workType) {
     available.assign(static_cast<size_t>(workDays) + 1, 0.0f);
     for (int k = 1; k <= workDays; ++k)
         available[static_cast<size_t>(k)] = iteration.resources->GetAvailability(workType, k);
 }
 
-void IterationDays::ComputeLoadFactor()
-{
+void IterationDays::ComputeLoadFactor() {
     if (passed == 0)
         return;
     double availableSum = 0.0;
@@ -262,8 +245,7 @@ void IterationDays::ComputeLoadFactor()
     loadFactor = doneSum == 0.0 ? 0.0f : static_cast<float>(8.0 * availableSum / doneSum);
 }
 
-double IterationDays::Step(int k) const
-{
+double IterationDays::Step(int k) const {
     if (loadFactor != 0.0f)
         return 8.0 * Available(k) / loadFactor;
     return average;

@@ -49,8 +49,8 @@ public:
     static void SumDays(const Iteration& iteration, int32_t workType, ScopeKind scope, int firstDay,
                         int lastDay, std::vector<float>& done, std::vector<float>& estimate);
     // The sums of one day, as GetDoneSum and GetEstimateSum give them.
-    static void SumDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int day,
-                       float& done, float& estimate);
+    static void SumDay(const Iteration& iteration, int32_t workType, ScopeKind scope, int day, float& done,
+                       float& estimate);
 
     int passed = 0;    // P
     int workDays = 0;  // N
@@ -72,8 +72,7 @@ public:
     double Step(int k) const;
 
 private:
-    static float At(const std::vector<float>& values, int k)
-    {
+    static float At(const std::vector<float>& values, int k) {
         return k >= 0 && k < static_cast<int>(values.size()) ? values[static_cast<size_t>(k)] : 0.0f;
     }
     void BuildDaily(const Iteration& iteration, int32_t workType);

@@ -12,8 +12,7 @@ namespace {
 
 // printf's "%.*g" / "%.*f" in the "C" locale, whatever locale the
 // application runs under.
-std::u16string FormatNumber(double value, std::chars_format format, int precision)
-{
+std::u16string FormatNumber(double value, std::chars_format format, int precision) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     if (result.ec != std::errc())
@@ -23,8 +22,7 @@ std::u16string FormatNumber(double value, std::chars_format format, int precisio
 
 }  // namespace
 
-float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const
-{
+float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const {
     const bool xp = IsXP();
     float total = 0.0f;
     for (const auto& story : stories) {
@@ -38,8 +36,7 @@ float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const
     return total;
 }
 
-float Iteration::GetEstimateSum(int day, int32_t workType, ScopeKind scope) const
-{
+float Iteration::GetEstimateSum(int day, int32_t workType, ScopeKind scope) const {
     float done = 0.0f;
     float estimate = 0.0f;
     IterationDays::SumDay(*this, workType, scope, day, done, estimate);
@@ -47,13 +44,11 @@ float Iteration::GetEstimateSum(int day, int32_t workType, ScopeKind scope) cons
 }
 
 void Iteration::GetDaySums(int32_t workType, ScopeKind scope, int lastDay, std::vector<float>& done,
-                           std::vector<float>& estimate) const
-{
+                           std::vector<float>& estimate) const {
     IterationDays::SumDays(*this, workType, scope, lastDay, done, estimate);
 }
 
-bool Iteration::HasTaskIssuedBy(Date date) const
-{
+bool Iteration::HasTaskIssuedBy(Date date) const {
     for (const auto& story : stories) {
         for (const auto& task : story->tasks) {
             if (task->IsIssuedBy(date))
@@ -63,21 +58,18 @@ bool Iteration::HasTaskIssuedBy(Date date) const
     return false;
 }
 
-float Iteration::GetLoadFactor(int32_t workType) const
-{
+float Iteration::GetLoadFactor(int32_t workType) const {
     return IterationDays(*this, workType, IterationDays::kLoadFactor).loadFactor;
 }
 
-std::u16string Iteration::FormatLoadFactor(int32_t workType) const
-{
+std::u16string Iteration::FormatLoadFactor(int32_t workType) const {
     const float loadFactor = GetLoadFactor(workType);
     if (loadFactor == 0.0f)
         return u"n/a";
     return FormatNumber(loadFactor, std::chars_format::general, 3);
 }
 
-void Iteration::GetVelocitySeries(int32_t workType, std::vector<float>& out) const
-{
+void Iteration::GetVelocitySeries(int32_t workType, std::vector<float>& out) const {
     out.clear();
     const IterationDays days(*this, workType, IterationDays::kDaily | IterationDays::kAvailability);
     for (int k = 1; k <= days.passed; ++k) {
@@ -91,8 +83,7 @@ void Iteration::GetVelocitySeries(int32_t workType, std::vector<float>& out) con
     }
 }
 
-std::u16string Iteration::FormatAverageDailyDone(int32_t workType) const
-{
+std::u16string Iteration::FormatAverageDailyDone(int32_t workType) const {
     const int passed = PassedDays(*this);
     const float average =
         passed > 0 ? GetDoneSum(workType, passed, ScopeAll) / static_cast<float>(passed) : 0.0f;

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/figures/ChartWorkTypes.h"
 #include "model/Iteration.h"
-#include "model/figures/IterationDays.h"
 #include "model/Project.h"
+#include "model/figures/ChartWorkTypes.h"
+#include "model/figures/IterationDays.h"
 
 namespace km {
 
@@ -22,16 +22,14 @@ constexpr int kMaxWalkPastEnd = 1000;
 
 // Deviation of the zero between day i-1 (remaining r) and day i
 // (remaining next), both steps rounded to single precision.
-float CrossingDeviation(int i, float r, float next, int workDays)
-{
+float CrossingDeviation(int i, float r, float next, int workDays) {
     const double fraction = r == next ? 0.0 : static_cast<double>(r) / (static_cast<double>(r) - next);
     const float day = static_cast<float>((i - 1) + fraction);
     return static_cast<float>(static_cast<double>(day) - workDays);
 }
 
 // From day `day` on, each day removes `decrement` (> 0) from r (>= 0).
-float DeviationPastEnd(int day, float r, float decrement, int workDays)
-{
+float DeviationPastEnd(int day, float r, float decrement, int workDays) {
     for (int walked = 0; walked < kMaxWalkPastEnd; ++walked) {
         const float next = static_cast<float>(static_cast<double>(r) - decrement);
         if (next <= 0.0f)
@@ -47,8 +45,7 @@ float DeviationPastEnd(int day, float r, float decrement, int workDays)
 
 // The larger of the initial estimate and the largest remaining work of
 // the passed days; a later value replaces only a strictly smaller one.
-float MaxScope(const IterationDays& days)
-{
+float MaxScope(const IterationDays& days) {
     float best = days.initial;
     for (int k = 1; k <= days.passed; ++k) {
         if (days.Remaining(k) > best)
@@ -60,8 +57,7 @@ float MaxScope(const IterationDays& days)
 }  // namespace
 
 void Iteration::GetExtrapolatedRemaining(int32_t workType, std::vector<float>& actual,
-                                         std::vector<float>& extrapolated) const
-{
+                                         std::vector<float>& extrapolated) const {
     actual.clear();
     extrapolated.clear();
     const IterationDays days(*this, workType, IterationDays::kSums | IterationDays::kLoadFactor);
@@ -74,8 +70,7 @@ void Iteration::GetExtrapolatedRemaining(int32_t workType, std::vector<float>& a
     }
 }
 
-float Iteration::GetPredictedDeviation(int32_t workType) const
-{
+float Iteration::GetPredictedDeviation(int32_t workType) const {
     const IterationDays days(*this, workType, IterationDays::kProjection);
     const int passed = days.passed;
     const int workDays = days.workDays;
@@ -106,8 +101,7 @@ float Iteration::GetPredictedDeviation(int32_t workType) const
     return DeviationPastEnd(workDays, r, decrement, workDays);
 }
 
-float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate) const
-{
+float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate) const {
     if (dayCount <= 0 || workDay.empty())
         return 0.0f;
     // Calendar days compare by their UTC day number; the days before the
@@ -151,13 +145,11 @@ float Iteration::GetMaxRemaining(int dayCount, int32_t workType, Date startDate)
     return best;
 }
 
-float Iteration::GetMaxScope(int32_t workType) const
-{
+float Iteration::GetMaxScope(int32_t workType) const {
     return MaxScope(IterationDays(*this, workType, IterationDays::kSums | IterationDays::kInitial));
 }
 
-float Iteration::GetScopeChangeOnDay(int day) const
-{
+float Iteration::GetScopeChangeOnDay(int day) const {
     if (day < 1 || day > GetWorkDayCount())
         return 0.0f;
     const int32_t workType = ScopeChartWorkType;
@@ -190,8 +182,7 @@ float Iteration::GetScopeChangeOnDay(int day) const
     return total;
 }
 
-void Iteration::GetWorkTypesByRemainingShare(std::vector<int32_t>& out) const
-{
+void Iteration::GetWorkTypesByRemainingShare(std::vector<int32_t>& out) const {
     out.clear();
     if (!owner)
         return;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "model/figures/ChartWorkTypes.h"
 #include "model/Iteration.h"
+#include "model/figures/ChartWorkTypes.h"
 #include "model/figures/IterationDays.h"
 
 namespace km {
@@ -19,8 +19,7 @@ public:
     TrackFigures(const Iteration& iteration, int32_t workType, unsigned extra)
         : iteration(iteration),
           workType(workType),
-          days(iteration, workType, IterationDays::kAvailability | IterationDays::kInitial | extra)
-    {
+          days(iteration, workType, IterationDays::kAvailability | IterationDays::kInitial | extra) {
         // The plan's hours up to each work day, added in single precision.
         plannedHours.assign(static_cast<size_t>(days.workDays) + 1, 0.0f);
         float hours = 0.0f;
@@ -32,13 +31,11 @@ public:
     }
 
     // The parts that ProjectedDoneAt(day) needs beyond the plan.
-    static unsigned PartsFor(const Iteration& iteration, int day)
-    {
+    static unsigned PartsFor(const Iteration& iteration, int day) {
         return day > PassedDays(iteration) ? IterationDays::kProjection : 0u;
     }
 
-    float PlannedDoneAt(int k) const
-    {
+    float PlannedDoneAt(int k) const {
         if (plannedLoadFactor != 0.0f)
             return PlannedHoursUpTo(k) / plannedLoadFactor;
         if (days.workDays == 0)
@@ -47,8 +44,7 @@ public:
     }
 
     // D(min(k, P)), continued past the track date a step per work day.
-    float ProjectedDoneAt(int k) const
-    {
+    float ProjectedDoneAt(int k) const {
         if (k <= days.passed)
             return iteration.GetDoneSum(workType, k, ScopeAll);
         float value = days.doneAtTrackDate;
@@ -59,14 +55,12 @@ public:
 
     float NextProjected(float value, int k) const { return static_cast<float>(value + days.Step(k)); }
 
-    float TrackUponWorkLeft(int k, float projected) const
-    {
+    float TrackUponWorkLeft(int k, float projected) const {
         return static_cast<float>(static_cast<double>(projected) - PlannedDoneAt(k));
     }
 
     // Less the scope that change requests added since the initial estimate.
-    float TrackUponWorkComplete(float left, float estimate) const
-    {
+    float TrackUponWorkComplete(float left, float estimate) const {
         const float added = estimate - days.initial;
         return left - added;
     }
@@ -77,8 +71,7 @@ public:
     float plannedLoadFactor = 0.0f;
 
 private:
-    float PlannedHoursUpTo(int k) const
-    {
+    float PlannedHoursUpTo(int k) const {
         if (k <= 0)
             return 0.0f;
         return plannedHours[static_cast<size_t>(std::min(k, days.workDays))];
@@ -89,18 +82,15 @@ private:
 
 }  // namespace
 
-float Iteration::GetPlannedLoadFactor(int32_t workType) const
-{
+float Iteration::GetPlannedLoadFactor(int32_t workType) const {
     return TrackFigures(*this, workType, 0).plannedLoadFactor;
 }
 
-float Iteration::GetPlannedDoneAt(int32_t workType, int day) const
-{
+float Iteration::GetPlannedDoneAt(int32_t workType, int day) const {
     return TrackFigures(*this, workType, 0).PlannedDoneAt(day);
 }
 
-float Iteration::GetProjectedDoneSum(int day, int32_t workType) const
-{
+float Iteration::GetProjectedDoneSum(int day, int32_t workType) const {
     if (day <= PassedDays(*this))
         return GetDoneSum(workType, day, ScopeAll);
     const IterationDays days(*this, workType, IterationDays::kProjection);
@@ -110,22 +100,19 @@ float Iteration::GetProjectedDoneSum(int day, int32_t workType) const
     return value;
 }
 
-float Iteration::GetTrackUponWorkLeft(int day, int32_t workType) const
-{
+float Iteration::GetTrackUponWorkLeft(int day, int32_t workType) const {
     const TrackFigures track(*this, workType, TrackFigures::PartsFor(*this, day));
     return track.TrackUponWorkLeft(day, track.ProjectedDoneAt(day));
 }
 
-float Iteration::GetTrackUponWorkComplete(int32_t workType, int day) const
-{
+float Iteration::GetTrackUponWorkComplete(int32_t workType, int day) const {
     const TrackFigures track(*this, workType, TrackFigures::PartsFor(*this, day));
     const float left = track.TrackUponWorkLeft(day, track.ProjectedDoneAt(day));
     const float estimate = GetEstimateSum(std::min(day, track.days.passed), workType, ScopeAll);
     return track.TrackUponWorkComplete(left, estimate);
 }
 
-void Iteration::GetTrackSeries(std::vector<float>& future, std::vector<float>& past) const
-{
+void Iteration::GetTrackSeries(std::vector<float>& future, std::vector<float>& past) const {
     future.clear();
     past.clear();
     const TrackFigures track(*this, TrackChartWorkType, IterationDays::kSums | IterationDays::kDaily);
@@ -141,8 +128,7 @@ void Iteration::GetTrackSeries(std::vector<float>& future, std::vector<float>& p
     }
 }
 
-void Iteration::GetProjectedDailyDone(int percent, std::vector<float>& out) const
-{
+void Iteration::GetProjectedDailyDone(int percent, std::vector<float>& out) const {
     out.clear();
     const IterationDays days(*this, TrackChartWorkType, IterationDays::kProjection);
     for (int k = days.passed + 1; k <= days.workDays; ++k) {

@@ -16,13 +16,11 @@ struct AssigneeDay {
     bool xp;
 };
 
-float AssignedDone(const Task& task, const AssigneeDay& at, float share)
-{
+float AssignedDone(const Task& task, const AssigneeDay& at, float share) {
     return share * TaskDoneUpTo(task, at.xp, at.passed);
 }
 
-float AssignedToDo(const Task& task, const AssigneeDay& at, float share)
-{
+float AssignedToDo(const Task& task, const AssigneeDay& at, float share) {
     if (at.passed == 0)
         return share * task.estimation;
     if (!task.IsIssuedOnDay(at.passed) || at.passed > static_cast<int>(task.days.size()))
@@ -31,14 +29,12 @@ float AssignedToDo(const Task& task, const AssigneeDay& at, float share)
     return share * (at.xp ? task.estimation - record.done : record.todo);
 }
 
-float AssignedDoneOnLastDay(const Task& task, const AssigneeDay& at, float share)
-{
+float AssignedDoneOnLastDay(const Task& task, const AssigneeDay& at, float share) {
     return share * task.GetDoneOnDay(at.passed);
 }
 
 template <typename Figure>
-float SumAssigned(const Iteration& iteration, const std::string& assignee, Figure figure)
-{
+float SumAssigned(const Iteration& iteration, const std::string& assignee, Figure figure) {
     const AssigneeDay at{PassedDays(iteration), iteration.IsXP()};
     float total = 0.0f;
     for (const auto& story : iteration.stories) {
@@ -55,8 +51,7 @@ float SumAssigned(const Iteration& iteration, const std::string& assignee, Figur
 
 }  // namespace
 
-void Iteration::GetAssigneeNames(std::vector<std::string>& out) const
-{
+void Iteration::GetAssigneeNames(std::vector<std::string>& out) const {
     out.clear();
     for (const auto& story : stories) {
         for (const auto& task : story->tasks)
@@ -68,18 +63,15 @@ void Iteration::GetAssigneeNames(std::vector<std::string>& out) const
     }
 }
 
-float Iteration::GetAssigneeDone(const std::string& assignee) const
-{
+float Iteration::GetAssigneeDone(const std::string& assignee) const {
     return SumAssigned(*this, assignee, AssignedDone);
 }
 
-float Iteration::GetAssigneeToDo(const std::string& assignee) const
-{
+float Iteration::GetAssigneeToDo(const std::string& assignee) const {
     return SumAssigned(*this, assignee, AssignedToDo);
 }
 
-float Iteration::GetAssigneeDoneOnLastDay(const std::string& assignee) const
-{
+float Iteration::GetAssigneeDoneOnLastDay(const std::string& assignee) const {
     return SumAssigned(*this, assignee, AssignedDoneOnLastDay);
 }
 

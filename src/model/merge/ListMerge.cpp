@@ -3,27 +3,23 @@
 
 #include <memory>
 
-#include "model/merge/MergeValues.h"
 #include "model/PassedDayList.h"
 #include "model/ResourceList.h"
 #include "model/WorkTypeList.h"
+#include "model/merge/MergeValues.h"
 
 namespace km {
 
-bool PassedDayList::Merge(const PassedDayList& base, const PassedDayList& other,
-                          const PassedDayList& local, PassedDayList& result)
-{
+bool PassedDayList::Merge(const PassedDayList& base, const PassedDayList& other, const PassedDayList& local,
+                          PassedDayList& result) {
     return MergeVector(base.openedBugs, other.openedBugs, local.openedBugs, result.openedBugs) &&
-           MergeVector(base.openedChanges, other.openedChanges, local.openedChanges,
-                       result.openedChanges) &&
+           MergeVector(base.openedChanges, other.openedChanges, local.openedChanges, result.openedChanges) &&
            MergeVector(base.closedBugs, other.closedBugs, local.closedBugs, result.closedBugs) &&
-           MergeVector(base.closedChanges, other.closedChanges, local.closedChanges,
-                       result.closedChanges);
+           MergeVector(base.closedChanges, other.closedChanges, local.closedChanges, result.closedChanges);
 }
 
-bool ResourceList::Merge(const ResourceList& base, const ResourceList& other,
-                         const ResourceList& local, ResourceList& result)
-{
+bool ResourceList::Merge(const ResourceList& base, const ResourceList& other, const ResourceList& local,
+                         ResourceList& result) {
     const size_t count = local.resources.size();
     if (base.resources.size() != count || other.resources.size() != count)
         return false;
@@ -38,9 +34,8 @@ bool ResourceList::Merge(const ResourceList& base, const ResourceList& other,
     return true;
 }
 
-bool WorkTypeList::Merge(const WorkTypeList& base, const WorkTypeList& other,
-                         const WorkTypeList& local, WorkTypeList& result)
-{
+bool WorkTypeList::Merge(const WorkTypeList& base, const WorkTypeList& other, const WorkTypeList& local,
+                         WorkTypeList& result) {
     if (base.types.size() != local.types.size() || other.types.size() != local.types.size())
         return false;
     result.types.clear();
@@ -57,8 +52,7 @@ bool WorkTypeList::Merge(const WorkTypeList& base, const WorkTypeList& other,
     return true;
 }
 
-bool Resource::Merge(const Resource& base, const Resource& other, Resource& result) const
-{
+bool Resource::Merge(const Resource& base, const Resource& other, Resource& result) const {
     if (!MergeValue(base.name, other.name, name, result.name))
         return false;
     if (!MergeValue(base.rate, other.rate, rate, result.rate))
@@ -68,8 +62,7 @@ bool Resource::Merge(const Resource& base, const Resource& other, Resource& resu
     if (type != base.type || type != other.type)
         return false;
     result.type = type;
-    if (!MergeFloatVector(base.workDayManDays, other.workDayManDays, workDayManDays,
-                          result.workDayManDays))
+    if (!MergeFloatVector(base.workDayManDays, other.workDayManDays, workDayManDays, result.workDayManDays))
         return false;
     return MergeFloatVector(base.notTrackedManDays, other.notTrackedManDays, notTrackedManDays,
                             result.notTrackedManDays);

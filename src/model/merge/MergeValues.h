@@ -14,8 +14,7 @@
 namespace km {
 
 template <typename T>
-bool MergeValue(const T& base, const T& other, const T& local, T& out)
-{
+bool MergeValue(const T& base, const T& other, const T& local, T& out) {
     if (local == other)
         out = local;
     else if (local == base)
@@ -36,14 +35,13 @@ bool MergeFloatVector(const std::vector<float>& base, const std::vector<float>& 
 bool MergeByte(bool base, bool other, bool local, bool& out);
 bool MergeString(const std::string& base, const std::string& other, const std::string& local,
                  std::string& out);
-bool MergeWideString(const std::u16string& base, const std::u16string& other,
-                     const std::u16string& local, std::u16string& out);
+bool MergeWideString(const std::u16string& base, const std::u16string& other, const std::u16string& local,
+                     std::u16string& out);
 bool MergeGuid(const Guid& base, const Guid& other, const Guid& local, Guid& out);
 // A work type's name and trackable flag are one value.
-bool ChooseMergedValue(const WorkType& base, const WorkType& other, const WorkType& local,
-                       WorkType& out);
-bool MergeDayRecord(const TaskDayRecord& base, const TaskDayRecord& other,
-                    const TaskDayRecord& local, TaskDayRecord& out);
+bool ChooseMergedValue(const WorkType& base, const WorkType& other, const WorkType& local, WorkType& out);
+bool MergeDayRecord(const TaskDayRecord& base, const TaskDayRecord& other, const TaskDayRecord& local,
+                    TaskDayRecord& out);
 
 // Whole lists as one value: a rich-text body or the two assignee slots are
 // never combined from both sides.
@@ -55,9 +53,8 @@ bool MergeStringVector(const std::vector<std::string>& base, const std::vector<s
 // A calendar list: any difference, even on one side only, is a conflict,
 // because every per-day record of the iteration is indexed by it.
 template <typename T>
-bool MergeIntVector(const std::vector<T>& base, const std::vector<T>& other,
-                    const std::vector<T>& local, std::vector<T>& out)
-{
+bool MergeIntVector(const std::vector<T>& base, const std::vector<T>& other, const std::vector<T>& local,
+                    std::vector<T>& out) {
     out.clear();
     if (local != base || other != base)
         return false;

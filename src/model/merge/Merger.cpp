@@ -18,19 +18,21 @@ namespace {
 
 // The whole content of an open file, read from its start; false beyond
 // kMaxProjectFileBytes.
-bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out)
-{
+bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out) {
     out.clear();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
     struct stat info {};
     if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
         return false;
     uint8_t block[1 << 16];
     for (;;) {
         const size_t got = std::fread(block, 1, sizeof(block), file);
-        if (out.size() + got > kMaxProjectFileBytes) return false;
+        if (out.size() + got > kMaxProjectFileBytes)
+            return false;
         out.insert(out.end(), block, block + got);
-        if (got < sizeof(block)) break;
+        if (got < sizeof(block))
+            break;
     }
     return !std::ferror(file);
 }
@@ -42,27 +44,23 @@ Merger::Merger() : base_(std::make_unique<Project>()), other_(std::make_unique<P
 Merger::~Merger() = default;
 
 bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
-                              const std::u16string& /*path*/)
-{
+                              const std::u16string& /*path*/) {
     if (bytes.size() < kProjectFileProbeSize)
         return false;
     bool read = false;
     int code = 0;
     switch (SniffProjectBytes(bytes.data())) {
-    case kProjectFileCompressedXml:
-    case kProjectFilePlainXml: {
-        // Bound to a serializer of its own that dies with this call: the
-        // base keeps no unknown content of the file, only its project.
-        XMLSerializer serializer(&project);
-        read = serializer.LoadBytes(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
-        break;
-    }
-    case kProjectFileBinary:
-        read = ReadBinaryProject(project, bytes, code);
-        break;
-    default:
-        return false;
+        case kProjectFileCompressedXml:
+        case kProjectFilePlainXml: {
+            // Bound to a serializer of its own that dies with this call: the
+            // base keeps no unknown content of the file, only its project.
+            XMLSerializer serializer(&project);
+            read = serializer.LoadBytes(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
+            break;
+        }
+        case kProjectFileBinary: read = ReadBinaryProject(project, bytes, code); break;
+        default: return false;
     }
     if (!read)
         return false;
@@ -71,8 +69,7 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
     return true;
 }
 
-bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path)
-{
+bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path) {
     try {
         std::vector<uint8_t> bytes;
         if (ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, project, path))
@@ -84,8 +81,7 @@ bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16st
     return false;
 }
 
-bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file)
-{
+bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
     base_->Reset();
     path_ = path;
     fileMd5_.clear();
@@ -105,8 +101,7 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file)
 }
 
 bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
-                               std::span<const uint8_t> fileBytes)
-{
+                               std::span<const uint8_t> fileBytes) {
     path_ = path;
     fileMd5_ = Md5Hex(fileBytes.data(), fileBytes.size());
     hasBase_ = CopyBase(project);
@@ -118,15 +113,13 @@ bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& projec
     return hasBase_;
 }
 
-bool Merger::SetBase(const Project& project)
-{
+bool Merger::SetBase(const Project& project) {
     path_ = Utf8ToWide(project.GetServerDocumentName());
     hasBase_ = CopyBase(project);
     return hasBase_;
 }
 
-bool Merger::CopyBase(const Project& project)
-{
+bool Merger::CopyBase(const Project& project) {
     try {
         base_->CopyFrom(project);
         // A base is compared, never undone: its copy of the steps would only
@@ -141,8 +134,7 @@ bool Merger::CopyBase(const Project& project)
     }
 }
 
-bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file) const
-{
+bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file) const {
     if (path.empty() || path != path_)
         return false;
     if (!hasBase_)
@@ -153,16 +145,14 @@ bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file) const
     return digest != fileMd5_;
 }
 
-void Merger::LoadOtherFromFile(std::FILE* file)
-{
+void Merger::LoadOtherFromFile(std::FILE* file) {
     if (!hasBase_)
         return;
     other_->Reset();
     hasOther_ = LoadProjectFile(file, *other_, path_);
 }
 
-bool Merger::TakeOther(const Project& project)
-{
+bool Merger::TakeOther(const Project& project) {
     if (!hasBase_)
         return false;
     hasOther_ = true;
@@ -170,16 +160,14 @@ bool Merger::TakeOther(const Project& project)
     return true;
 }
 
-bool Merger::Merge(const Project& local, Project& result)
-{
+bool Merger::Merge(const Project& local, Project& result) {
     if (!hasBase_ || !hasOther_)
         return false;
     result.Reset();
     return result.MergeProjects(*other_, local, *base_);
 }
 
-std::unique_ptr<Project> Merger::DetachOther()
-{
+std::unique_ptr<Project> Merger::DetachOther() {
     std::unique_ptr<Project> detached = std::move(other_);
     other_ = std::make_unique<Project>();
     hasOther_ = false;

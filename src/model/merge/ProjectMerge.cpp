@@ -2,14 +2,13 @@
 
 #include "model/merge/ProjectMerge.h"
 
-#include "model/merge/MergeValues.h"
 #include "model/Project.h"
+#include "model/merge/MergeValues.h"
 
 namespace km {
 
 bool Iteration::Merge(int32_t number, const Iteration& base, const Iteration& other,
-                      Iteration& result) const
-{
+                      Iteration& result) const {
     if (!MergeString(base.name, other.name, name, result.name))
         return false;
     if (!MergeValue(base.length, other.length, length, result.length) ||
@@ -21,8 +20,7 @@ bool Iteration::Merge(int32_t number, const Iteration& base, const Iteration& ot
     result.no = number;
     if (!MergeIntVector(base.workDay, other.workDay, workDay, result.workDay) ||
         !MergeIntVector(base.noWorkDay, other.noWorkDay, noWorkDay, result.noWorkDay) ||
-        !MergeIntVector(base.notTrackedDay, other.notTrackedDay, notTrackedDay,
-                        result.notTrackedDay))
+        !MergeIntVector(base.notTrackedDay, other.notTrackedDay, notTrackedDay, result.notTrackedDay))
         return false;
     if (!PassedDayList::Merge(*base.passedDays, *other.passedDays, *passedDays, *result.passedDays))
         return false;
@@ -48,8 +46,7 @@ bool Iteration::Merge(int32_t number, const Iteration& base, const Iteration& ot
     return result.ApplyStoryPresence(*this, other, map);
 }
 
-bool Project::MergeProjects(const Project& other, const Project& local, const Project& base)
-{
+bool Project::MergeProjects(const Project& other, const Project& local, const Project& base) {
     if (!MergeValue(base.type, other.type, local.type, type))
         return false;
     if (!MergeString(base.name, other.name, local.name, name) ||

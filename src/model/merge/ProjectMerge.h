@@ -25,8 +25,7 @@ bool MergeDayRecords(const Task& local, const Task& base, const Task& other, Tas
 // previous find) and wraps, so a whole level costs one pass when the order
 // is unchanged. Returns null when the GUID is missing.
 template <typename T>
-const T* FindByGuidFrom(const std::vector<std::shared_ptr<T>>& list, const Guid& guid, size_t& hint)
-{
+const T* FindByGuidFrom(const std::vector<std::shared_ptr<T>>& list, const Guid& guid, size_t& hint) {
     const size_t count = list.size();
     for (size_t step = 0; step < count; ++step) {
         const size_t i = (hint + step) % count;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "model/Iteration.h"
-#include "model/merge/MergeValues.h"
-#include "model/merge/ProjectMerge.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "model/merge/MergeValues.h"
+#include "model/merge/ProjectMerge.h"
 
 namespace km {
 
@@ -15,8 +15,7 @@ namespace {
 // A side's record for its new day is untouched when it is exactly what the
 // track date's move created: nothing done that day and the running total
 // (XP) or the work left (SCRUM) carried over from the day before.
-bool IsUntouched(const Task& version, size_t day, bool xp)
-{
+bool IsUntouched(const Task& version, size_t day, bool xp) {
     const TaskDayRecord& record = version.days[day];
     if (record.doneDuringDay != 0.0f)
         return false;
@@ -27,8 +26,7 @@ bool IsUntouched(const Task& version, size_t day, bool xp)
 
 }  // namespace
 
-bool MergeDayRecords(const Task& local, const Task& base, const Task& other, Task& result)
-{
+bool MergeDayRecords(const Task& local, const Task& base, const Task& other, Task& result) {
     result.days.clear();
     const size_t b = base.days.size();
     const size_t n = std::min({b, other.days.size(), local.days.size()});
@@ -38,11 +36,11 @@ bool MergeDayRecords(const Task& local, const Task& base, const Task& other, Tas
             return false;
     }
     switch (ClassifyTail(b, other.days.size(), local.days.size())) {
-    case TailCase::None: return true;
-    case TailCase::LocalGrew: result.days.push_back(local.days.back()); return true;
-    case TailCase::OtherGrew: result.days.push_back(other.days.back()); return true;
-    case TailCase::Conflict: return false;
-    case TailCase::BothGrew: break;
+        case TailCase::None: return true;
+        case TailCase::LocalGrew: result.days.push_back(local.days.back()); return true;
+        case TailCase::OtherGrew: result.days.push_back(other.days.back()); return true;
+        case TailCase::Conflict: return false;
+        case TailCase::BothGrew: break;
     }
     const bool xp = local.IsXP();
     const TaskDayRecord& x = other.days[b];
@@ -56,8 +54,7 @@ bool MergeDayRecords(const Task& local, const Task& base, const Task& other, Tas
     return true;
 }
 
-bool Task::Merge(int32_t number, const Task& base, const Task& other, Task& result) const
-{
+bool Task::Merge(int32_t number, const Task& base, const Task& other, Task& result) const {
     if (!MergeGuid(base.id, other.id, id, result.id))
         return false;
     result.no = number;
@@ -79,8 +76,7 @@ bool Task::Merge(int32_t number, const Task& base, const Task& other, Task& resu
     return MergeDayRecords(*this, base, other, result);
 }
 
-bool Story::Merge(int32_t number, const Story& base, const Story& other, Story& result) const
-{
+bool Story::Merge(int32_t number, const Story& base, const Story& other, Story& result) const {
     if (!MergeString(base.shortName, other.shortName, shortName, result.shortName))
         return false;
     result.no = number;
@@ -91,8 +87,7 @@ bool Story::Merge(int32_t number, const Story& base, const Story& other, Story& 
         !MergeValue(base.syncStatus, other.syncStatus, syncStatus, result.syncStatus))
         return false;
     if (!MergeValue(base.priority, other.priority, priority, result.priority) ||
-        !MergeByte(base.rtfSynchronized, other.rtfSynchronized, rtfSynchronized,
-                   result.rtfSynchronized))
+        !MergeByte(base.rtfSynchronized, other.rtfSynchronized, rtfSynchronized, result.rtfSynchronized))
         return false;
     if (!MergeByteVector(base.rtf, other.rtf, rtf, result.rtf))
         return false;

@@ -20,8 +20,7 @@ const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
 // leaves the current one.
 constexpr int64_t kAlignmentMargin = 8;
 
-int64_t MatchLength(std::span<const uint8_t> a, std::span<const uint8_t> b)
-{
+int64_t MatchLength(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     size_t limit = std::min(a.size(), b.size());
     size_t i = 0;
     while (i < limit && a[i] == b[i])
@@ -32,16 +31,15 @@ int64_t MatchLength(std::span<const uint8_t> a, std::span<const uint8_t> b)
 class DeltaMaker {
 public:
     DeltaMaker(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage)
-        : old_(oldImage), new_(newImage), oldSize_(static_cast<int64_t>(oldImage.size())),
-          newSize_(static_cast<int64_t>(newImage.size()))
-    {
-    }
+        : old_(oldImage),
+          new_(newImage),
+          oldSize_(static_cast<int64_t>(oldImage.size())),
+          newSize_(static_cast<int64_t>(newImage.size())) {}
 
     // Edits of one object leave most of an image in place: the bytes that
     // both images share at their start and at their end pass through the
     // diff block unchanged, and only what lies between is searched.
-    void Make(std::vector<uint8_t>& patch)
-    {
+    void Make(std::vector<uint8_t>& patch) {
         const size_t oldLength = old_.size();
         const size_t newLength = new_.size();
         size_t prefix = 0;
@@ -78,8 +76,7 @@ public:
 
 private:
     // The longest match of `text` among the old suffixes order_[lo..hi].
-    int64_t Search(std::span<const uint8_t> text, int64_t lo, int64_t hi, int64_t& pos) const
-    {
+    int64_t Search(std::span<const uint8_t> text, int64_t lo, int64_t hi, int64_t& pos) const {
         while (hi - lo >= 2) {
             int64_t mid = lo + (hi - lo) / 2;
             std::span<const uint8_t> suffix = old_.subspan(static_cast<size_t>(order_[mid]));
@@ -99,13 +96,11 @@ private:
         return upper;
     }
 
-    bool OldEquals(int64_t oldPos, int64_t newPos) const
-    {
+    bool OldEquals(int64_t oldPos, int64_t newPos) const {
         return oldPos >= 0 && oldPos < oldSize_ && old_[oldPos] == new_[newPos];
     }
 
-    void Scan()
-    {
+    void Scan() {
         int64_t scan = 0, len = 0, pos = 0;
         int64_t lastScan = 0, lastPos = 0, lastOffset = 0;
         while (scan < newSize_) {
@@ -141,8 +136,7 @@ private:
 
     // How far the previous match reaches forward: the length that
     // maximises 2 x (equal bytes) - length.
-    int64_t ForwardExtension(int64_t lastScan, int64_t lastPos, int64_t scan) const
-    {
+    int64_t ForwardExtension(int64_t lastScan, int64_t lastPos, int64_t scan) const {
         int64_t equal = 0, bestScore = 0, best = 0;
         for (int64_t i = 0; lastScan + i < scan && lastPos + i < oldSize_;) {
             if (old_[lastPos + i] == new_[lastScan + i])
@@ -157,8 +151,7 @@ private:
     }
 
     // How far the new match reaches backward, by the same measure.
-    int64_t BackwardExtension(int64_t lastScan, int64_t scan, int64_t pos) const
-    {
+    int64_t BackwardExtension(int64_t lastScan, int64_t scan, int64_t pos) const {
         int64_t equal = 0, bestScore = 0, best = 0;
         for (int64_t i = 1; scan >= lastScan + i && pos >= i; ++i) {
             if (old_[pos - i] == new_[scan - i])
@@ -173,9 +166,8 @@ private:
 
     // Where the overlap of the two extensions is cut: the number of its
     // bytes that go to the forward side.
-    int64_t SplitOverlap(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t scan,
-                         int64_t pos, int64_t backward) const
-    {
+    int64_t SplitOverlap(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t scan, int64_t pos,
+                         int64_t backward) const {
         int64_t overlap = lastScan + forward - (scan - backward);
         int64_t score = 0, bestScore = 0, best = 0;
         for (int64_t i = 0; i < overlap; ++i) {
@@ -191,8 +183,7 @@ private:
         return best;
     }
 
-    void Emit(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t nextScan, int64_t nextPos)
-    {
+    void Emit(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t nextScan, int64_t nextPos) {
         for (int64_t i = 0; i < forward; ++i)
             diff_.push_back(static_cast<uint8_t>(new_[lastScan + i] - old_[lastPos + i]));
         int64_t extraLength = nextScan - (lastScan + forward);
@@ -201,14 +192,12 @@ private:
     }
 
     // Bytes equal in both images at the present positions.
-    void AddSame(size_t length)
-    {
+    void AddSame(size_t length) {
         diff_.resize(diff_.size() + length, 0);
         AddTriple(static_cast<int64_t>(length), 0, 0);
     }
 
-    void AddTriple(int64_t x, int64_t y, int64_t z)
-    {
+    void AddTriple(int64_t x, int64_t y, int64_t z) {
         // Grown first and written in place: GCC 12 cannot follow a range
         // insert into a vector that may still be empty and warns of an
         // overflow that the reallocation rules out.
@@ -222,8 +211,7 @@ private:
     }
 
     // Moves the old position by changing the last triple's z.
-    void MoveOldPosition(int64_t by)
-    {
+    void MoveOldPosition(int64_t by) {
         if (control_.empty()) {
             AddTriple(0, 0, by);
             return;
@@ -235,8 +223,7 @@ private:
         oldPosition_ += by;
     }
 
-    void Assemble(std::vector<uint8_t>& patch) const
-    {
+    void Assemble(std::vector<uint8_t>& patch) const {
         patch.clear();
         patch.reserve(kBinaryPatchHeaderSize + control_.size() + diff_.size() + extra_.size());
         patch.resize(kBinaryPatchHeaderSize);
@@ -262,8 +249,7 @@ private:
 
 }  // namespace
 
-void WritePatchNumber(uint8_t* out, int64_t value)
-{
+void WritePatchNumber(uint8_t* out, int64_t value) {
     uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-value) : static_cast<uint64_t>(value);
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<uint8_t>(magnitude >> (8 * i));
@@ -271,8 +257,7 @@ void WritePatchNumber(uint8_t* out, int64_t value)
         out[7] |= 0x80;
 }
 
-bool ReadPatchNumber(const uint8_t* in, int64_t& value)
-{
+bool ReadPatchNumber(const uint8_t* in, int64_t& value) {
     if (in[4] != 0 || in[5] != 0 || in[6] != 0 || (in[7] & 0x7F) != 0 || (in[3] & 0x80) != 0)
         return false;
     int64_t magnitude = int64_t{in[0]} | int64_t{in[1]} << 8 | int64_t{in[2]} << 16 | int64_t{in[3]} << 24;
@@ -281,8 +266,7 @@ bool ReadPatchNumber(const uint8_t* in, int64_t& value)
 }
 
 bool MakeBinaryPatch(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage,
-                     std::vector<uint8_t>& patch)
-{
+                     std::vector<uint8_t>& patch) {
     if (static_cast<int64_t>(oldImage.size()) >= kMaxImageSize ||
         static_cast<int64_t>(newImage.size()) >= kMaxImageSize)
         return false;

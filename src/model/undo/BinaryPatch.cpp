@@ -20,8 +20,7 @@ struct PatchLayout {
     int64_t newLength = 0;
 };
 
-bool ReadLayout(std::span<const uint8_t> patch, PatchLayout& layout)
-{
+bool ReadLayout(std::span<const uint8_t> patch, PatchLayout& layout) {
     if (patch.size() < kBinaryPatchHeaderSize || std::memcmp(patch.data(), kMagic, sizeof kMagic) != 0)
         return false;
     int64_t controlLength = 0, diffLength = 0;
@@ -43,8 +42,7 @@ bool ReadLayout(std::span<const uint8_t> patch, PatchLayout& layout)
 }  // namespace
 
 bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
-                      std::span<const uint8_t> patch)
-{
+                      std::span<const uint8_t> patch) {
     PatchLayout layout;
     if (!ReadLayout(patch, layout))
         return false;

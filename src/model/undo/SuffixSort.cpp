@@ -12,8 +12,7 @@ namespace {
 // smaller than every other, so that every suffix ends in a distinct way.
 class InducedSorter {
 public:
-    void Sort(const int32_t* text, int32_t* order, int32_t length, int32_t alphabet)
-    {
+    void Sort(const int32_t* text, int32_t* order, int32_t length, int32_t alphabet) {
         std::vector<uint8_t> small(static_cast<size_t>(length));  // S-type suffixes
         small[length - 1] = 1;
         for (int32_t i = length - 2; i >= 0; --i)
@@ -87,8 +86,7 @@ public:
 
 private:
     static void BucketStarts(const int32_t* text, int32_t length, int32_t alphabet,
-                             std::vector<int32_t>& buckets)
-    {
+                             std::vector<int32_t>& buckets) {
         Count(text, length, alphabet, buckets);
         int32_t sum = 0;
         for (int32_t c = 0; c <= alphabet; ++c) {
@@ -99,8 +97,7 @@ private:
     }
 
     static void BucketEnds(const int32_t* text, int32_t length, int32_t alphabet,
-                           std::vector<int32_t>& buckets)
-    {
+                           std::vector<int32_t>& buckets) {
         Count(text, length, alphabet, buckets);
         int32_t sum = 0;
         for (int32_t c = 0; c <= alphabet; ++c) {
@@ -109,9 +106,7 @@ private:
         }
     }
 
-    static void Count(const int32_t* text, int32_t length, int32_t alphabet,
-                      std::vector<int32_t>& buckets)
-    {
+    static void Count(const int32_t* text, int32_t length, int32_t alphabet, std::vector<int32_t>& buckets) {
         std::fill(buckets.begin(), buckets.begin() + alphabet + 1, 0);
         for (int32_t i = 0; i < length; ++i)
             ++buckets[text[i]];
@@ -119,8 +114,7 @@ private:
 
     // L-type suffixes from the left, then S-type suffixes from the right.
     static void Induce(const int32_t* text, int32_t* order, int32_t length, int32_t alphabet,
-                       const std::vector<uint8_t>& small, std::vector<int32_t>& buckets)
-    {
+                       const std::vector<uint8_t>& small, std::vector<int32_t>& buckets) {
         BucketStarts(text, length, alphabet, buckets);
         for (int32_t i = 0; i < length; ++i) {
             int32_t j = order[i] - 1;
@@ -138,8 +132,7 @@ private:
 
 }  // namespace
 
-void BuildSuffixArray(std::span<const uint8_t> image, std::vector<int32_t>& order)
-{
+void BuildSuffixArray(std::span<const uint8_t> image, std::vector<int32_t>& order) {
     // Bytes become 1 to 256 and a 0 closes the text: the empty suffix, which
     // sorts first.
     const int32_t size = static_cast<int32_t>(image.size());

@@ -4,8 +4,8 @@
 
 #include "core/Digests.h"
 #include "core/FormattedMessage.h"
-#include "model/undo/BinaryDelta.h"
 #include "model/Project.h"
+#include "model/undo/BinaryDelta.h"
 #include "model/undo/UndoObjects.h"
 #include "platform/UserPrompt.h"
 
@@ -20,13 +20,11 @@ const char* const kCannotRedo =
     "The last undone change cannot be redone because the data has been changed since.\n"
     "The undo and redo history has been cleared.";
 
-std::string ImageMd5(const std::vector<uint8_t>& image)
-{
+std::string ImageMd5(const std::vector<uint8_t>& image) {
     return image.empty() ? Md5Hex(std::string()) : Md5Hex(image.data(), image.size());
 }
 
-int32_t InverseAction(int32_t action)
-{
+int32_t InverseAction(int32_t action) {
     if (action == UndoBringsChild)
         return UndoRemovesChild;
     if (action == UndoRemovesChild)
@@ -34,25 +32,23 @@ int32_t InverseAction(int32_t action)
     return action;
 }
 
-bool IsKnownKind(int32_t kind)
-{
+bool IsKnownKind(int32_t kind) {
     return kind >= static_cast<int32_t>(SnapshotKind::Task) &&
            kind <= static_cast<int32_t>(SnapshotKind::Project);
 }
 
 struct LastActiveIndices {
     explicit LastActiveIndices(const Project& project)
-        : task(project.taskLastActiveIndex), story(project.storyLastActiveIndex),
-          iteration(project.iterationLastActiveIndex), project(project.projectLastActiveIndex)
-    {
-    }
+        : task(project.taskLastActiveIndex),
+          story(project.storyLastActiveIndex),
+          iteration(project.iterationLastActiveIndex),
+          project(project.projectLastActiveIndex) {}
     explicit LastActiveIndices(const UndoRecord& record)
-        : task(record.taskLastActiveIndex), story(record.storyLastActiveIndex),
-          iteration(record.iterationLastActiveIndex), project(record.projectLastActiveIndex)
-    {
-    }
-    void ApplyTo(Project& target) const
-    {
+        : task(record.taskLastActiveIndex),
+          story(record.storyLastActiveIndex),
+          iteration(record.iterationLastActiveIndex),
+          project(record.projectLastActiveIndex) {}
+    void ApplyTo(Project& target) const {
         target.taskLastActiveIndex = task;
         target.storyLastActiveIndex = story;
         target.iterationLastActiveIndex = iteration;
@@ -65,8 +61,7 @@ struct LastActiveIndices {
 
 // ---- Images ----
 
-bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object)
-{
+bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object) {
     try {
         // The tree's selection changes with every click; an image that held
         // it would stop matching its step at once.
@@ -80,8 +75,7 @@ bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, M
     }
 }
 
-bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes)
-{
+bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes) {
     try {
         return ReadImageInPlace(kind, object, bytes);
     } catch (const std::bad_alloc&) {
@@ -89,71 +83,59 @@ bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span
     }
 }
 
-bool UndoHistory::TakeTaskSnapshot(Task& task)
-{
+bool UndoHistory::TakeTaskSnapshot(Task& task) {
     return SaveSnapshot(snapshot, SnapshotKind::Task, task);
 }
 
-bool UndoHistory::TakeStorySnapshot(Story& story)
-{
+bool UndoHistory::TakeStorySnapshot(Story& story) {
     return SaveSnapshot(snapshot, SnapshotKind::Story, story);
 }
 
-bool UndoHistory::TakeIterationSnapshot(Iteration& iteration)
-{
+bool UndoHistory::TakeIterationSnapshot(Iteration& iteration) {
     return SaveSnapshot(snapshot, SnapshotKind::Iteration, iteration);
 }
 
-bool UndoHistory::TakeProjectSnapshot(Project& project)
-{
+bool UndoHistory::TakeProjectSnapshot(Project& project) {
     return SaveSnapshot(snapshot, SnapshotKind::Project, project);
 }
 
 // ---- Recording ----
 
-bool UndoHistory::RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo,
-                                   int32_t action, const Guid& childGuid)
-{
+bool UndoHistory::RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
+                                   const Guid& childGuid) {
     return RecordObject(SnapshotKind::Task, task, pageIndex, toRedo, clearRedo, action, childGuid);
 }
 
 bool UndoHistory::RecordStoryChange(Story& story, int32_t pageIndex, bool toRedo, bool clearRedo,
-                                    int32_t action, const Guid& childGuid)
-{
+                                    int32_t action, const Guid& childGuid) {
     return RecordObject(SnapshotKind::Story, story, pageIndex, toRedo, clearRedo, action, childGuid);
 }
 
-bool UndoHistory::RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo,
-                                        bool clearRedo, int32_t action, const Guid& childGuid)
-{
-    return RecordObject(SnapshotKind::Iteration, iteration, pageIndex, toRedo, clearRedo, action,
-                        childGuid);
+bool UndoHistory::RecordIterationChange(Iteration& iteration, int32_t pageIndex, bool toRedo, bool clearRedo,
+                                        int32_t action, const Guid& childGuid) {
+    return RecordObject(SnapshotKind::Iteration, iteration, pageIndex, toRedo, clearRedo, action, childGuid);
 }
 
-bool UndoHistory::RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo,
-                                      bool clearRedo, int32_t action, const Guid& childGuid)
-{
-    return RecordObject(SnapshotKind::Project, project, pageIndex, toRedo, clearRedo, action,
-                        childGuid);
+bool UndoHistory::RecordProjectChange(Project& project, int32_t pageIndex, bool toRedo, bool clearRedo,
+                                      int32_t action, const Guid& childGuid) {
+    return RecordObject(SnapshotKind::Project, project, pageIndex, toRedo, clearRedo, action, childGuid);
 }
 
-bool UndoHistory::RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex,
-                               bool toRedo, bool clearRedo, int32_t action, const Guid& childGuid)
-{
+bool UndoHistory::RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
+                               bool clearRedo, int32_t action, const Guid& childGuid) {
     std::string iterationName, storyId;
     int32_t taskNumber = -1;
     Project* project = nullptr;
     if (!GetUndoObjectPath(kind, object, iterationName, storyId, taskNumber, project))
         return false;
-    return RecordChange(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo,
-                        clearRedo, action, childGuid, *project);
+    return RecordChange(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo, clearRedo,
+                        action, childGuid, *project);
 }
 
 bool UndoHistory::RecordChange(const std::string& iterationName, const std::string& storyId,
-                               int32_t taskNumber, SnapshotKind kind, ModelObject& object,
-                               int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
-                               const Guid& childGuid, Project& project)
-{
+                               int32_t taskNumber, SnapshotKind kind, ModelObject& object, int32_t pageIndex,
+                               bool toRedo, bool clearRedo, int32_t action, const Guid& childGuid,
+                               Project& project) {
     try {
         UndoRecord record;
         if (!GetUndoObjectGuid(kind, object, record.objectGuid))
@@ -189,8 +171,7 @@ bool UndoHistory::RecordChange(const std::string& iterationName, const std::stri
 
 // ---- Undo and redo ----
 
-ModelObject* UndoHistory::PeekTop(bool redo, Project& project, SnapshotKind& kind)
-{
+ModelObject* UndoHistory::PeekTop(bool redo, Project& project, SnapshotKind& kind) {
     const auto& stack = Stack(redo);
     if (stack.empty() || !IsKnownKind(stack.back().kind))
         return nullptr;
@@ -200,9 +181,7 @@ ModelObject* UndoHistory::PeekTop(bool redo, Project& project, SnapshotKind& kin
                           record.taskNumber);
 }
 
-bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action,
-                        Guid& childGuid)
-{
+bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid) {
     auto& stack = Stack(redo);
     if (stack.empty())
         return false;
@@ -264,8 +243,7 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     return true;
 }
 
-bool UndoHistory::Refuse(bool redo)
-{
+bool UndoHistory::Refuse(bool redo) {
     ClearUndo();
     ClearRedo();
     ShowMessage(FormatTranslatedMessageArgs("MessageBox", redo ? kCannotRedo : kCannotUndo, {}),

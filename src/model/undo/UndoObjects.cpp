@@ -10,8 +10,7 @@ namespace km {
 namespace {
 
 template <typename Object>
-Object* As(ModelObject& object)
-{
+Object* As(ModelObject& object) {
     return dynamic_cast<Object*>(&object);
 }
 
@@ -19,8 +18,7 @@ Object* As(ModelObject& object)
 // its day data follows the same calendar), moved into place only when the
 // whole image read.
 template <typename Object>
-bool ReadMovable(Object& target, std::span<const uint8_t> image)
-{
+bool ReadMovable(Object& target, std::span<const uint8_t> image) {
     Object fresh;
     fresh.owner = target.owner;
     if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
@@ -31,13 +29,11 @@ bool ReadMovable(Object& target, std::span<const uint8_t> image)
     return true;
 }
 
-bool ReadTask(Task& target, std::span<const uint8_t> image)
-{
+bool ReadTask(Task& target, std::span<const uint8_t> image) {
     return ReadMovable(target, image);
 }
 
-bool ReadStory(Story& target, std::span<const uint8_t> image)
-{
+bool ReadStory(Story& target, std::span<const uint8_t> image) {
     if (!ReadMovable(target, image))
         return false;
     for (auto& task : target.tasks)
@@ -45,8 +41,7 @@ bool ReadStory(Story& target, std::span<const uint8_t> image)
     return true;
 }
 
-bool ReadIteration(Iteration& target, std::span<const uint8_t> image)
-{
+bool ReadIteration(Iteration& target, std::span<const uint8_t> image) {
     auto fresh = std::make_unique<Iteration>();
     fresh->owner = target.owner;
     if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
@@ -76,8 +71,7 @@ bool ReadIteration(Iteration& target, std::span<const uint8_t> image)
 // The project's undo history stays (it is the caller), and so do the
 // e-mail addresses, which images do not hold: losing them here would drop
 // them from the next save.
-bool ReadProject(Project& target, std::span<const uint8_t> image)
-{
+bool ReadProject(Project& target, std::span<const uint8_t> image) {
     auto fresh = std::make_unique<Project>();
     if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
         return false;
@@ -106,8 +100,7 @@ bool ReadProject(Project& target, std::span<const uint8_t> image)
     return true;
 }
 
-Task* FindTask(Project& project, const Guid& guid)
-{
+Task* FindTask(Project& project, const Guid& guid) {
     for (auto& iteration : project.iterations) {
         for (auto& story : iteration->stories) {
             if (TaskPtr task = story->FindTaskByGuid(guid))
@@ -117,8 +110,7 @@ Task* FindTask(Project& project, const Guid& guid)
     return nullptr;
 }
 
-Story* FindStory(Project& project, const Guid& guid)
-{
+Story* FindStory(Project& project, const Guid& guid) {
     for (auto& iteration : project.iterations) {
         if (StoryPtr story = iteration->FindStoryByGuid(guid))
             return story.get();
@@ -126,49 +118,42 @@ Story* FindStory(Project& project, const Guid& guid)
     return nullptr;
 }
 
-ModelObject* FindByGuid(Project& project, SnapshotKind kind, const Guid& guid)
-{
+ModelObject* FindByGuid(Project& project, SnapshotKind kind, const Guid& guid) {
     switch (kind) {
-    case SnapshotKind::Task:
-        return FindTask(project, guid);
-    case SnapshotKind::Story:
-        return FindStory(project, guid);
-    case SnapshotKind::Iteration:
-        return project.FindIterationByGuid(guid).get();
-    case SnapshotKind::Project:
-        return project.id == guid ? &project : nullptr;
+        case SnapshotKind::Task: return FindTask(project, guid);
+        case SnapshotKind::Story: return FindStory(project, guid);
+        case SnapshotKind::Iteration: return project.FindIterationByGuid(guid).get();
+        case SnapshotKind::Project: return project.id == guid ? &project : nullptr;
     }
     return nullptr;
 }
 
 }  // namespace
 
-bool GetUndoObjectGuid(SnapshotKind kind, ModelObject& object, Guid& guid)
-{
+bool GetUndoObjectGuid(SnapshotKind kind, ModelObject& object, Guid& guid) {
     switch (kind) {
-    case SnapshotKind::Task:
-        if (auto* task = As<Task>(object))
-            return guid = task->id, true;
-        return false;
-    case SnapshotKind::Story:
-        if (auto* story = As<Story>(object))
-            return guid = story->id, true;
-        return false;
-    case SnapshotKind::Iteration:
-        if (auto* iteration = As<Iteration>(object))
-            return guid = iteration->id, true;
-        return false;
-    case SnapshotKind::Project:
-        if (auto* project = As<Project>(object))
-            return guid = project->id, true;
-        return false;
+        case SnapshotKind::Task:
+            if (auto* task = As<Task>(object))
+                return guid = task->id, true;
+            return false;
+        case SnapshotKind::Story:
+            if (auto* story = As<Story>(object))
+                return guid = story->id, true;
+            return false;
+        case SnapshotKind::Iteration:
+            if (auto* iteration = As<Iteration>(object))
+                return guid = iteration->id, true;
+            return false;
+        case SnapshotKind::Project:
+            if (auto* project = As<Project>(object))
+                return guid = project->id, true;
+            return false;
     }
     return false;
 }
 
 bool GetUndoObjectPath(SnapshotKind kind, ModelObject& object, std::string& iterationName,
-                       std::string& storyId, int32_t& taskNumber, Project*& project)
-{
+                       std::string& storyId, int32_t& taskNumber, Project*& project) {
     iterationName.clear();
     storyId.clear();
     taskNumber = -1;
@@ -176,27 +161,25 @@ bool GetUndoObjectPath(SnapshotKind kind, ModelObject& object, std::string& iter
     Story* story = nullptr;
     Iteration* iteration = nullptr;
     switch (kind) {
-    case SnapshotKind::Task: {
-        auto* task = As<Task>(object);
-        if (!task || !task->owner)
-            return false;
-        taskNumber = task->no;
-        story = task->owner;
-        break;
-    }
-    case SnapshotKind::Story:
-        story = As<Story>(object);
-        if (!story)
-            return false;
-        break;
-    case SnapshotKind::Iteration:
-        iteration = As<Iteration>(object);
-        if (!iteration)
-            return false;
-        break;
-    case SnapshotKind::Project:
-        project = As<Project>(object);
-        return project != nullptr;
+        case SnapshotKind::Task: {
+            auto* task = As<Task>(object);
+            if (!task || !task->owner)
+                return false;
+            taskNumber = task->no;
+            story = task->owner;
+            break;
+        }
+        case SnapshotKind::Story:
+            story = As<Story>(object);
+            if (!story)
+                return false;
+            break;
+        case SnapshotKind::Iteration:
+            iteration = As<Iteration>(object);
+            if (!iteration)
+                return false;
+            break;
+        case SnapshotKind::Project: project = As<Project>(object); return project != nullptr;
     }
     if (story) {
         storyId = story->shortName;
@@ -211,8 +194,7 @@ bool GetUndoObjectPath(SnapshotKind kind, ModelObject& object, std::string& iter
 
 ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& guid,
                             const std::string& iterationName, const std::string& storyId,
-                            int32_t taskNumber)
-{
+                            int32_t taskNumber) {
     if (kind == SnapshotKind::Project)
         return FindByGuid(project, kind, guid);
     if (ModelObject* atPath = project.FindObject(iterationName, storyId, taskNumber)) {
@@ -223,17 +205,13 @@ ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& gui
     return FindByGuid(project, kind, guid);
 }
 
-bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image)
-{
+bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image) {
     switch (kind) {
-    case SnapshotKind::Task:
-        return As<Task>(object) && ReadTask(*As<Task>(object), image);
-    case SnapshotKind::Story:
-        return As<Story>(object) && ReadStory(*As<Story>(object), image);
-    case SnapshotKind::Iteration:
-        return As<Iteration>(object) && ReadIteration(*As<Iteration>(object), image);
-    case SnapshotKind::Project:
-        return As<Project>(object) && ReadProject(*As<Project>(object), image);
+        case SnapshotKind::Task: return As<Task>(object) && ReadTask(*As<Task>(object), image);
+        case SnapshotKind::Story: return As<Story>(object) && ReadStory(*As<Story>(object), image);
+        case SnapshotKind::Iteration:
+            return As<Iteration>(object) && ReadIteration(*As<Iteration>(object), image);
+        case SnapshotKind::Project: return As<Project>(object) && ReadProject(*As<Project>(object), image);
     }
     return false;
 }

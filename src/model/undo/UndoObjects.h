@@ -28,8 +28,7 @@ bool GetUndoObjectPath(SnapshotKind kind, ModelObject& object, std::string& iter
 // project, but a merge or an old file may repeat one: the object at the
 // path is preferred, then the first in project order.
 ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& guid,
-                            const std::string& iterationName, const std::string& storyId,
-                            int32_t taskNumber);
+                            const std::string& iterationName, const std::string& storyId, int32_t taskNumber);
 
 // Reads the image into a fresh object placed like `object` (same owner, so
 // the day data follows the same calendar) and, only when that succeeded,

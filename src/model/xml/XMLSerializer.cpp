@@ -11,24 +11,22 @@
 
 namespace km {
 
-XMLSerializer::XMLSerializer(Project* project) : project_(project), kept_(std::make_unique<XmlKeptDocument>()) {}
+XMLSerializer::XMLSerializer(Project* project)
+    : project_(project), kept_(std::make_unique<XmlKeptDocument>()) {}
 
 XMLSerializer::~XMLSerializer() = default;
 
-std::shared_ptr<XMLSerializer> XMLSerializer::NewDocument(Project* project)
-{
+std::shared_ptr<XMLSerializer> XMLSerializer::NewDocument(Project* project) {
     return std::make_shared<XMLSerializer>(project);
 }
 
-bool XMLSerializer::Finish(bool ok, int code)
-{
+bool XMLSerializer::Finish(bool ok, int code) {
     lastCode_ = code;
     lacksProject_ = !ok && code == kXmlReadNoProject;
     return ok;
 }
 
-bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code)
-{
+bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code) {
     std::string bytes;
     if (!ReadXmlFileBytes(path, file, bytes)) {
         project_->Reset();
@@ -39,8 +37,7 @@ bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code
     return LoadBytes(bytes, code);
 }
 
-bool XMLSerializer::LoadBytes(std::string_view bytes, int& code)
-{
+bool XMLSerializer::LoadBytes(std::string_view bytes, int& code) {
     XmlReadSource source;
     source.bytes = bytes;
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
@@ -52,19 +49,16 @@ bool XMLSerializer::LoadBytes(std::string_view bytes, int& code)
     return Finish(ok, code);
 }
 
-bool XMLSerializer::Read(int& code)
-{
+bool XMLSerializer::Read(int& code) {
     code = lastCode_;
     return code == kXmlReadOk;
 }
 
-void XMLSerializer::Write()
-{
+void XMLSerializer::Write() {
     lacksProject_ = false;
 }
 
-bool XMLSerializer::Text(bool indent, std::string& out) const
-{
+bool XMLSerializer::Text(bool indent, std::string& out) const {
     if (lacksProject_) {
         out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         return true;
@@ -72,8 +66,7 @@ bool XMLSerializer::Text(bool indent, std::string& out) const
     return WriteProjectXml(*project_, *kept_, indent, out);
 }
 
-bool XMLSerializer::Dump(bool compress, std::string& out) const
-{
+bool XMLSerializer::Dump(bool compress, std::string& out) const {
     std::string text;
     if (!Text(true, text))
         return false;

@@ -22,8 +22,7 @@ constexpr size_t kLengthBytes = 8;
 
 }  // namespace
 
-bool XMLSerializer::Compress(std::vector<uint8_t>& out) const
-{
+bool XMLSerializer::Compress(std::vector<uint8_t>& out) const {
     out.clear();
     try {
         std::string text;
@@ -47,8 +46,7 @@ bool XMLSerializer::Compress(std::vector<uint8_t>& out) const
     }
 }
 
-bool XMLSerializer::Decompress(std::span<const uint8_t> bytes)
-{
+bool XMLSerializer::Decompress(std::span<const uint8_t> bytes) {
     int code = kXmlReadNoProject;
     if (bytes.size() < kLengthBytes) {
         project_->Reset();

@@ -54,8 +54,7 @@ struct XmlKeptDocument {
 
 // Keys of keyed children: the element name and the value that matches the
 // model object to it (its id as written, a resource's name).
-inline std::string KeptKey(const char* element, const std::string& key)
-{
+inline std::string KeptKey(const char* element, const std::string& key) {
     std::string out(element);
     out += '\n';
     out += key;

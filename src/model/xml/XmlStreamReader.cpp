@@ -52,8 +52,7 @@ struct Failed {
 // large) their expansion would be unbounded.
 class SourceStream {
 public:
-    explicit SourceStream(const XmlReadSource& source) : source_(source)
-    {
+    explicit SourceStream(const XmlReadSource& source) : source_(source) {
         if (source.kind == XmlReadSource::Kind::Plain)
             return;
         if (source.bytes.size() > UINT_MAX) {
@@ -66,16 +65,14 @@ public:
         zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
         zs_.avail_in = static_cast<uInt>(source.bytes.size());
     }
-    ~SourceStream()
-    {
+    ~SourceStream() {
         if (inflating_)
             inflateEnd(&zs_);
     }
     SourceStream(const SourceStream&) = delete;
     SourceStream& operator=(const SourceStream&) = delete;
 
-    static int Read(void* context, char* buffer, int length)
-    {
+    static int Read(void* context, char* buffer, int length) {
         auto* self = static_cast<SourceStream*>(context);
         const int n = self->Fill(buffer, length);
         if (n < 0) {
@@ -93,8 +90,7 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    int Fill(char* buffer, int length)
-    {
+    int Fill(char* buffer, int length) {
         if (failed_ || length <= 0)
             return failed_ ? -1 : 0;
         if (source_.kind == XmlReadSource::Kind::Plain) {
@@ -111,8 +107,8 @@ private:
             const int rc = inflate(&zs_, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
                 // Concatenated gzip members read as one text, as gzip does.
-                if (source_.kind == XmlReadSource::Kind::Gzip && zs_.avail_in >= 2 && zs_.next_in[0] == 0x1F &&
-                    zs_.next_in[1] == 0x8B && inflateReset(&zs_) == Z_OK)
+                if (source_.kind == XmlReadSource::Kind::Gzip && zs_.avail_in >= 2 &&
+                    zs_.next_in[0] == 0x1F && zs_.next_in[1] == 0x8B && inflateReset(&zs_) == Z_OK)
                     continue;
                 ended_ = true;
                 break;
@@ -129,8 +125,7 @@ private:
         return static_cast<int>(n);
     }
 
-    bool Screen(const char* data, int n)
-    {
+    bool Screen(const char* data, int n) {
         static constexpr char kEntity[] = "<!ENTITY";
         for (int i = 0; i < n; ++i) {
             if (data[i] == kEntity[matched_]) {
@@ -153,25 +148,21 @@ private:
     bool failed_ = false;
 };
 
-const char* C(const xmlChar* text)
-{
+const char* C(const xmlChar* text) {
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-bool Is(const char* name, const char* wanted)
-{
+bool Is(const char* name, const char* wanted) {
     return std::strcmp(name, wanted) == 0;
 }
 
-bool ParseFlag(const char* value)
-{
+bool ParseFlag(const char* value) {
     return std::strcmp(value, "1") == 0 || xmlStrcasecmp(reinterpret_cast<const xmlChar*>(value),
                                                          reinterpret_cast<const xmlChar*>("true")) == 0;
 }
 
 // The iteration's passed-day count for a track date it does not hold yet.
-uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate)
-{
+uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate) {
     uint64_t count = 0;
     for (Date date : workDay) {
         if (CompareDates(trackDate, date) > 0)
@@ -184,9 +175,7 @@ uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate)
 class Reader {
 public:
     Reader(xmlTextReaderPtr reader, Project& project, XmlKeptDocument& kept, uint64_t givenBytes)
-        : r_(reader), project_(project), kept_(kept), keptLeft_(kBaseKept + kKeptPerGivenByte * givenBytes)
-    {
-    }
+        : r_(reader), project_(project), kept_(kept), keptLeft_(kBaseKept + kKeptPerGivenByte * givenBytes) {}
 
     void Run();
 
@@ -196,8 +185,7 @@ private:
 
     // ---- The reader ----
 
-    void Advance()
-    {
+    void Advance() {
         const int rc = xmlTextReaderRead(r_);
         if (rc != 1)
             throw Failed{kXmlReadNoProject};
@@ -212,8 +200,7 @@ private:
 
     // Calls onChild for each child node of the current element other than
     // blank text; onChild consumes an element child whole.
-    void Children(const OnChild& onChild)
-    {
+    void Children(const OnChild& onChild) {
         if (xmlTextReaderIsEmptyElement(r_))
             return;
         const int depth = Depth();
@@ -229,8 +216,7 @@ private:
     }
 
     // Consumes the current element whole.
-    void Skip()
-    {
+    void Skip() {
         if (xmlTextReaderIsEmptyElement(r_))
             return;
         const int depth = Depth();
@@ -241,11 +227,11 @@ private:
 
     // Hands each attribute to onAttribute; those it does not know are kept
     // in layout with the names of the known ones, in file order.
-    void Attributes(XmlKeptElement* shadow, const OnAttribute& onAttribute)
-    {
+    void Attributes(XmlKeptElement* shadow, const OnAttribute& onAttribute) {
         bool unknown = false;
         std::vector<XmlKeptAttribute> layout;
-        for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1; more = xmlTextReaderMoveToNextAttribute(r_)) {
+        for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
+             more = xmlTextReaderMoveToNextAttribute(r_)) {
             const char* name = Name();
             const char* value = C(xmlTextReaderConstValue(r_));
             const bool known = xmlTextReaderConstNamespaceUri(r_) == nullptr && onAttribute(name, value);
@@ -262,15 +248,13 @@ private:
         }
     }
 
-    void Charge(uint64_t bytes)
-    {
+    void Charge(uint64_t bytes) {
         if (bytes > keptLeft_)
             throw Failed{kXmlReadNoProject};
         keptLeft_ -= bytes;
     }
 
-    void Spend(uint64_t bytes)
-    {
+    void Spend(uint64_t bytes) {
         const uint64_t allowance = kBaseAllowance + kAllowancePerElement * elementsSeen_;
         if (bytes > allowance || spent_ > allowance - bytes)
             throw Failed{kXmlReadNoProject};
@@ -279,74 +263,72 @@ private:
 
     // Serializes the current node, and for an element everything in it,
     // onto out: each node as this writer would write it, on one line.
-    void KeepNode(std::string& out)
-    {
+    void KeepNode(std::string& out) {
         const size_t before = out.size();
         const int base = Depth();
         for (;;) {
             const int type = Type();
             bool done = Depth() == base;
             switch (type) {
-            case XML_READER_TYPE_ELEMENT: {
-                out += '<';
-                out += Name();
-                for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
-                     more = xmlTextReaderMoveToNextAttribute(r_)) {
-                    out += ' ';
+                case XML_READER_TYPE_ELEMENT: {
+                    out += '<';
                     out += Name();
-                    out += "=\"";
-                    AppendEscapedAttribute(out, C(xmlTextReaderConstValue(r_)));
-                    out += '"';
+                    for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
+                         more = xmlTextReaderMoveToNextAttribute(r_)) {
+                        out += ' ';
+                        out += Name();
+                        out += "=\"";
+                        AppendEscapedAttribute(out, C(xmlTextReaderConstValue(r_)));
+                        out += '"';
+                    }
+                    xmlTextReaderMoveToElement(r_);
+                    if (xmlTextReaderIsEmptyElement(r_)) {
+                        out += "/>";
+                    } else {
+                        out += '>';
+                        done = false;
+                    }
+                    break;
                 }
-                xmlTextReaderMoveToElement(r_);
-                if (xmlTextReaderIsEmptyElement(r_)) {
-                    out += "/>";
-                } else {
+                case XML_READER_TYPE_END_ELEMENT:
+                    out += "</";
+                    out += Name();
                     out += '>';
-                    done = false;
+                    break;
+                case XML_READER_TYPE_TEXT: {
+                    std::string_view text = C(xmlTextReaderConstValue(r_));
+                    if (Depth() == base) {
+                        // Text straight inside a known element is laid out on a
+                        // line of its own; the blanks around it are layout only,
+                        // and kept they would grow with every save.
+                        const size_t first = text.find_first_not_of(" \t\r\n");
+                        text = first == std::string_view::npos
+                                   ? std::string_view()
+                                   : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+                    }
+                    AppendEscapedText(out, text);
+                    break;
                 }
-                break;
-            }
-            case XML_READER_TYPE_END_ELEMENT:
-                out += "</";
-                out += Name();
-                out += '>';
-                break;
-            case XML_READER_TYPE_TEXT: {
-                std::string_view text = C(xmlTextReaderConstValue(r_));
-                if (Depth() == base) {
-                    // Text straight inside a known element is laid out on a
-                    // line of its own; the blanks around it are layout only,
-                    // and kept they would grow with every save.
-                    const size_t first = text.find_first_not_of(" \t\r\n");
-                    text = first == std::string_view::npos
-                               ? std::string_view()
-                               : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-                }
-                AppendEscapedText(out, text);
-                break;
-            }
-            case XML_READER_TYPE_CDATA:
-                out += "<![CDATA[";
-                out += C(xmlTextReaderConstValue(r_));
-                out += "]]>";
-                break;
-            case XML_READER_TYPE_COMMENT:
-                out += "<!--";
-                out += C(xmlTextReaderConstValue(r_));
-                out += "-->";
-                break;
-            case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-                out += "<?";
-                out += Name();
-                if (const char* value = C(xmlTextReaderConstValue(r_)); *value) {
-                    out += ' ';
-                    out += value;
-                }
-                out += "?>";
-                break;
-            default:
-                break;  // blank text and anything the parser reports besides
+                case XML_READER_TYPE_CDATA:
+                    out += "<![CDATA[";
+                    out += C(xmlTextReaderConstValue(r_));
+                    out += "]]>";
+                    break;
+                case XML_READER_TYPE_COMMENT:
+                    out += "<!--";
+                    out += C(xmlTextReaderConstValue(r_));
+                    out += "-->";
+                    break;
+                case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+                    out += "<?";
+                    out += Name();
+                    if (const char* value = C(xmlTextReaderConstValue(r_)); *value) {
+                        out += ' ';
+                        out += value;
+                    }
+                    out += "?>";
+                    break;
+                default: break;  // blank text and anything the parser reports besides
             }
             if (out.size() - before > keptLeft_)
                 throw Failed{kXmlReadNoProject};
@@ -358,8 +340,7 @@ private:
     }
 
     // Keeps a child node that is not known in parent, after anchor.
-    void KeepChild(XmlKeptElement& parent, const std::string& anchor)
-    {
+    void KeepChild(XmlKeptElement& parent, const std::string& anchor) {
         if (parent.children.empty() || parent.children.back().anchor != anchor)
             parent.children.push_back({anchor, std::string()});
         else
@@ -377,21 +358,18 @@ private:
         std::string anchor = kKeptAtStart;
 
         // The key of the next child of this key, with its place.
-        std::string Next(const char* element, const std::string& key)
-        {
+        std::string Next(const char* element, const std::string& key) {
             std::string full = KeptKey(element, key);
             full += '\t';
             full += std::to_string(seen[KeptKey(element, key)]++);
             return full;
         }
-        void File(const std::string& key, std::unique_ptr<XmlKeptElement> shadow)
-        {
+        void File(const std::string& key, std::unique_ptr<XmlKeptElement> shadow) {
             anchor = key;
             if (!shadow->Empty())
                 parent.keyed[key].push_back(std::move(shadow));
         }
-        void Group()
-        {
+        void Group() {
             if (anchor == kKeptAtStart)
                 anchor = kKeptAfterGroups;
         }
@@ -435,8 +413,7 @@ private:
     uint64_t spent_ = 0;
 };
 
-void Reader::Run()
-{
+void Reader::Run() {
     // Before the root: comments and instructions are kept.
     for (;;) {
         Advance();
@@ -466,8 +443,7 @@ void Reader::Run()
     }
 }
 
-void Reader::ReadDocument()
-{
+void Reader::ReadDocument() {
     Attributes(&kept_.root, [](const char*, const char*) { return false; });
     bool seenProject = false;
     Children([&](int type, const char* name) {
@@ -484,8 +460,7 @@ void Reader::ReadDocument()
         throw Failed{kXmlReadNoProject};
 }
 
-void Reader::ReadProject()
-{
+void Reader::ReadProject() {
     Project& p = project_;
     XmlKeptElement& shadow = kept_.project;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -543,11 +518,13 @@ void Reader::ReadProject()
         keyed.Group();
         if (Is(name, "user")) {
             std::string login;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "login") && (login = v, true); });
+            Attributes(nullptr,
+                       [&](const char* n, const char* v) { return Is(n, "login") && (login = v, true); });
             appendUnique(p.user, users, login);
         } else if (Is(name, "email")) {
             std::string address;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "address") && (address = v, true); });
+            Attributes(nullptr,
+                       [&](const char* n, const char* v) { return Is(n, "address") && (address = v, true); });
             appendUnique(p.email, emails, address);
         } else if (Is(name, "workType")) {
             WorkType workType;
@@ -567,7 +544,9 @@ void Reader::ReadProject()
             return;
         } else if (Is(name, "deletedIteration")) {
             Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                return Is(n, "id") && (id = StringToGuid(v), true);
+            });
             p.deletedIteration.push_back(id);
         } else {
             KeepChild(shadow, keyed.anchor);
@@ -580,8 +559,7 @@ void Reader::ReadProject()
 // The chain of selected nodes, one element inside the other: the first
 // selectedNode child continues it, anything else in it is passed over.
 // Read without recursion, however long the chain.
-void Reader::ReadSelectedNodes()
-{
+void Reader::ReadSelectedNodes() {
     const auto readName = [this] {
         std::string name;
         Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (name = v, true); });
@@ -618,8 +596,7 @@ void Reader::ReadSelectedNodes()
     }
 }
 
-void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
-{
+void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) {
     Date trackDate = 0;
     int32_t syncStatus = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -652,7 +629,9 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
     pendingDays_.clear();
     const auto readDate = [this](std::vector<Date>& list) {
         Date date = 0;
-        Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "date") && (date = ParseXmlInt64(v), true); });
+        Attributes(nullptr, [&](const char* n, const char* v) {
+            return Is(n, "date") && (date = ParseXmlInt64(v), true);
+        });
         list.push_back(date);
     };
     KeyedChildren keyed(shadow);
@@ -685,7 +664,8 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
         } else if (Is(name, "passedDay")) {
             PendingPassed pending;
             Attributes(nullptr, [&](const char* n, const char* v) {
-                static constexpr const char* kNames[] = {"openedBugs", "openedChanges", "closedBugs", "closedChanges"};
+                static constexpr const char* kNames[] = {"openedBugs", "openedChanges", "closedBugs",
+                                                         "closedChanges"};
                 if (Is(n, "id"))
                     pending.day = ParseXmlInt(v);
                 for (int k = 0; k < 4; ++k) {
@@ -697,7 +677,9 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
             pendingPassed_.push_back(pending);
         } else if (Is(name, "deletedStory")) {
             Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                return Is(n, "id") && (id = StringToGuid(v), true);
+            });
             iteration.deletedStory.push_back(id);
         } else {
             KeepChild(shadow, keyed.anchor);
@@ -735,8 +717,8 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
         resource->ResizeDays(Resource::kNotTrackedDays, static_cast<int>(iteration.notTrackedDay.size()));
     }
     for (const PendingManDay& pending : pendingManDays_) {
-        std::vector<float>& values = pending.tracked ? pending.resource->workDayManDays
-                                                     : pending.resource->notTrackedManDays;
+        std::vector<float>& values =
+            pending.tracked ? pending.resource->workDayManDays : pending.resource->notTrackedManDays;
         if (pending.index >= 0 && pending.index < static_cast<int64_t>(values.size()))
             values[static_cast<size_t>(pending.index)] = pending.quantity;
     }
@@ -772,8 +754,7 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow)
     iteration.syncStatus = static_cast<SyncStatus>(syncStatus);
 }
 
-void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow)
-{
+void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow) {
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "name"))
             resource.name = value;
@@ -814,8 +795,7 @@ void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow)
     });
 }
 
-void Reader::ReadStory(Story& story, XmlKeptElement& shadow)
-{
+void Reader::ReadStory(Story& story, XmlKeptElement& shadow) {
     bool rtfSynchronized = false;
     int32_t syncStatus = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -857,12 +837,15 @@ void Reader::ReadStory(Story& story, XmlKeptElement& shadow)
         keyed.Group();
         if (Is(name, "rtf")) {
             std::string data;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "data") && (data = v, true); });
+            Attributes(nullptr,
+                       [&](const char* n, const char* v) { return Is(n, "data") && (data = v, true); });
             if (!data.empty())
                 story.rtf = Base64Decode(data);
         } else if (Is(name, "deletedTask")) {
             Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (id = StringToGuid(v), true); });
+            Attributes(nullptr, [&](const char* n, const char* v) {
+                return Is(n, "id") && (id = StringToGuid(v), true);
+            });
             story.deletedTask.push_back(id);
         } else {
             KeepChild(shadow, keyed.anchor);
@@ -874,8 +857,7 @@ void Reader::ReadStory(Story& story, XmlKeptElement& shadow)
     story.syncStatus = static_cast<SyncStatus>(syncStatus);
 }
 
-void Reader::ReadTask(Task& task, XmlKeptElement& shadow)
-{
+void Reader::ReadTask(Task& task, XmlKeptElement& shadow) {
     int32_t workType = 0;
     bool coding = false;
     int32_t syncStatus = 0;
@@ -932,7 +914,8 @@ void Reader::ReadTask(Task& task, XmlKeptElement& shadow)
         } else if (type == XML_READER_TYPE_ELEMENT && Is(name, "assignedTo")) {
             keyed.Group();
             std::string assignee;
-            Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (assignee = v, true); });
+            Attributes(nullptr,
+                       [&](const char* n, const char* v) { return Is(n, "name") && (assignee = v, true); });
             // Two slots; further elements are passed over.
             if (slot < 2 && slot < task.assignedTo.size())
                 task.assignedTo[slot] = std::move(assignee);
@@ -948,8 +931,7 @@ void Reader::ReadTask(Task& task, XmlKeptElement& shadow)
 
 }  // namespace
 
-bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code)
-{
+bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
     project.Reset();
     kept = XmlKeptDocument();
     code = kXmlReadNoProject;
@@ -958,9 +940,9 @@ bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocume
     SourceStream stream(source);
     if (stream.Failed())
         return false;
-    xmlTextReaderPtr reader = xmlReaderForIO(SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
-                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                                 XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    xmlTextReaderPtr reader = xmlReaderForIO(
+        SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
     if (!reader)
         return false;
     bool ok = false;

@@ -24,20 +24,17 @@ struct Known {
     std::string value;
 };
 
-std::string Int(int64_t value)
-{
+std::string Int(int64_t value) {
     XmlNumberText text;
     return FormatXmlInt(value, text);
 }
 
-std::string Real(float value)
-{
+std::string Real(float value) {
     XmlNumberText text;
     return FormatXmlReal(value, text);
 }
 
-const char* Flag(bool value)
-{
+const char* Flag(bool value) {
     return value ? "true" : "false";
 }
 
@@ -46,15 +43,13 @@ const char* Flag(bool value)
 class KeptChildren {
 public:
     KeptChildren(XmlTextOut& x, const XmlKeptElement* shadow)
-        : x_(x), shadow_(shadow && (!shadow->children.empty() || !shadow->keyed.empty()) ? shadow : nullptr)
-    {
+        : x_(x), shadow_(shadow && (!shadow->children.empty() || !shadow->keyed.empty()) ? shadow : nullptr) {
         if (shadow_)
             written_.assign(shadow_->children.size(), false);
     }
 
     // The kept content of the next keyed child, which anchors what follows it.
-    const XmlKeptElement* Keyed(const char* element, const std::string& key)
-    {
+    const XmlKeptElement* Keyed(const char* element, const std::string& key) {
         if (!shadow_)
             return nullptr;
         const std::string base = KeptKey(element, key);
@@ -63,8 +58,7 @@ public:
         return found == shadow_->keyed.end() || found->second.empty() ? nullptr : found->second.front().get();
     }
     void After() { Nodes(anchor_); }
-    void Nodes(const std::string& anchor)
-    {
+    void Nodes(const std::string& anchor) {
         if (!shadow_)
             return;
         for (size_t i = 0; i < shadow_->children.size(); ++i) {
@@ -75,8 +69,7 @@ public:
         }
     }
     // Nodes whose keyed sibling is gone stay, behind everything else.
-    void Rest()
-    {
+    void Rest() {
         if (!shadow_)
             return;
         for (size_t i = 0; i < shadow_->children.size(); ++i) {
@@ -86,8 +79,7 @@ public:
     }
 
 private:
-    void Write(std::string_view xml)
-    {
+    void Write(std::string_view xml) {
         for (size_t start = 0;;) {
             const size_t end = xml.find('\0', start);
             x_.Node(xml.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
@@ -107,23 +99,19 @@ private:
 class Writer {
 public:
     Writer(const Project& project, const XmlKeptDocument& kept, bool indent)
-        : project_(project), kept_(kept), x_(indent)
-    {
-    }
+        : project_(project), kept_(kept), x_(indent) {}
 
     std::string& Run();
 
 private:
     void Attributes(const XmlKeptElement* shadow, std::vector<Known> known);
-    void Element(const char* name, std::initializer_list<std::pair<const char*, const char*>> attributes)
-    {
+    void Element(const char* name, std::initializer_list<std::pair<const char*, const char*>> attributes) {
         x_.BeginElement(name);
         for (const auto& [n, v] : attributes)
             x_.PlainAttribute(n, v);
         x_.EndElement();
     }
-    void TextElement(const char* name, const char* attribute, const std::string& text)
-    {
+    void TextElement(const char* name, const char* attribute, const std::string& text) {
         x_.BeginElement(name);
         x_.Attribute(attribute, SafeXmlText(text));
         x_.EndElement();
@@ -140,8 +128,7 @@ private:
     XmlTextOut x_;
 };
 
-void Writer::Attributes(const XmlKeptElement* shadow, std::vector<Known> known)
-{
+void Writer::Attributes(const XmlKeptElement* shadow, std::vector<Known> known) {
     if (shadow && !shadow->attributes.empty()) {
         for (const XmlKeptAttribute& attribute : shadow->attributes) {
             if (!attribute.known) {
@@ -163,8 +150,7 @@ void Writer::Attributes(const XmlKeptElement* shadow, std::vector<Known> known)
     }
 }
 
-std::string& Writer::Run()
-{
+std::string& Writer::Run() {
     for (const std::string& node : kept_.beforeRoot)
         x_.Node(node);
     x_.BeginElement("kestrelmonde");
@@ -181,8 +167,7 @@ std::string& Writer::Run()
     return x_.Text();
 }
 
-void Writer::WriteProject()
-{
+void Writer::WriteProject() {
     const Project& p = project_;
     const XmlKeptElement* shadow = &kept_.project;
     x_.BeginElement("project");
@@ -229,8 +214,7 @@ void Writer::WriteProject()
     x_.EndElement();
 }
 
-void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow)
-{
+void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow) {
     x_.BeginElement("iteration");
     Attributes(shadow, {{"id", GuidToString(iteration.id)},
                         {"no", Int(iteration.no)},
@@ -242,9 +226,10 @@ void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* sh
     KeptChildren children(x_, shadow);
     children.Nodes(kKeptAtStart);
     XmlNumberText text;
-    for (const auto& [name, dates] : {std::pair<const char*, const std::vector<Date>*>{"workDay", &iteration.workDay},
-                                      {"noWorkDay", &iteration.noWorkDay},
-                                      {"notTrackedDay", &iteration.notTrackedDay}}) {
+    for (const auto& [name, dates] :
+         {std::pair<const char*, const std::vector<Date>*>{"workDay", &iteration.workDay},
+          {"noWorkDay", &iteration.noWorkDay},
+          {"notTrackedDay", &iteration.notTrackedDay}}) {
         for (Date date : *dates)
             Element(name, {{"date", FormatXmlInt(date, text)}});
     }
@@ -276,8 +261,7 @@ void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* sh
     x_.EndElement();
 }
 
-void Writer::WriteResource(const Resource& resource, const XmlKeptElement* shadow)
-{
+void Writer::WriteResource(const Resource& resource, const XmlKeptElement* shadow) {
     x_.BeginElement("resource");
     // A protected project never stores a plain rate beside the encrypted one.
     Attributes(shadow, {{"name", SafeXmlText(resource.name)},
@@ -300,8 +284,7 @@ void Writer::WriteResource(const Resource& resource, const XmlKeptElement* shado
     x_.EndElement();
 }
 
-void Writer::WriteStory(const Story& story, const XmlKeptElement* shadow)
-{
+void Writer::WriteStory(const Story& story, const XmlKeptElement* shadow) {
     x_.BeginElement("story");
     Attributes(shadow, {{"id", GuidToString(story.id)},
                         {"no", Int(story.no)},
@@ -326,8 +309,7 @@ void Writer::WriteStory(const Story& story, const XmlKeptElement* shadow)
     x_.EndElement();
 }
 
-void Writer::WriteTask(const Task& task, const XmlKeptElement* shadow)
-{
+void Writer::WriteTask(const Task& task, const XmlKeptElement* shadow) {
     x_.BeginElement("task");
     Attributes(shadow, {{"id", GuidToString(task.id)},
                         {"no", Int(task.no)},
@@ -343,7 +325,8 @@ void Writer::WriteTask(const Task& task, const XmlKeptElement* shadow)
     KeptChildren children(x_, shadow);
     children.Nodes(kKeptAtStart);
     for (size_t slot = 0; slot < 2; ++slot)
-        TextElement("assignedTo", "name", slot < task.assignedTo.size() ? task.assignedTo[slot] : std::string());
+        TextElement("assignedTo", "name",
+                    slot < task.assignedTo.size() ? task.assignedTo[slot] : std::string());
     XmlNumberText index, first, second;
     const bool xp = project_.IsXP();
     for (size_t i = 0; i < task.days.size(); ++i) {
@@ -363,8 +346,7 @@ void Writer::WriteTask(const Task& task, const XmlKeptElement* shadow)
 
 }  // namespace
 
-bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out)
-{
+bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out) {
     try {
         Writer writer(project, kept, indent);
         out.swap(writer.Run());

@@ -4,20 +4,19 @@
 
 namespace km {
 
-void AppendEscapedAttribute(std::string& out, std::string_view value)
-{
+void AppendEscapedAttribute(std::string& out, std::string_view value) {
     size_t plain = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         const char* entity = nullptr;
         switch (value[i]) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\n': entity = "&#10;"; break;
-        case '\r': entity = "&#13;"; break;
-        case '\t': entity = "&#9;"; break;
-        default: continue;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\n': entity = "&#10;"; break;
+            case '\r': entity = "&#13;"; break;
+            case '\t': entity = "&#9;"; break;
+            default: continue;
         }
         out.append(value, plain, i - plain);
         out += entity;
@@ -26,17 +25,16 @@ void AppendEscapedAttribute(std::string& out, std::string_view value)
     out.append(value, plain, value.size() - plain);
 }
 
-void AppendEscapedText(std::string& out, std::string_view text)
-{
+void AppendEscapedText(std::string& out, std::string_view text) {
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\r': entity = "&#13;"; break;
-        default: continue;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '\r': entity = "&#13;"; break;
+            default: continue;
         }
         out.append(text, plain, i - plain);
         out += entity;
@@ -45,24 +43,20 @@ void AppendEscapedText(std::string& out, std::string_view text)
     out.append(text, plain, text.size() - plain);
 }
 
-std::string SafeXmlText(const std::string& text)
-{
+std::string SafeXmlText(const std::string& text) {
     return IsXmlSafeText(text) ? text : MakeXmlSafeText(text);
 }
 
-XmlTextOut::XmlTextOut(bool indent) : indent_(indent)
-{
+XmlTextOut::XmlTextOut(bool indent) : indent_(indent) {
     out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
-void XmlTextOut::Indent()
-{
+void XmlTextOut::Indent() {
     if (indent_)
         out_.append(2 * open_.size(), ' ');
 }
 
-void XmlTextOut::CloseStartTag()
-{
+void XmlTextOut::CloseStartTag() {
     if (!startOpen_)
         return;
     out_ += '>';
@@ -71,8 +65,7 @@ void XmlTextOut::CloseStartTag()
     startOpen_ = false;
 }
 
-void XmlTextOut::BeginElement(const char* name)
-{
+void XmlTextOut::BeginElement(const char* name) {
     CloseStartTag();
     Indent();
     out_ += '<';
@@ -81,8 +74,7 @@ void XmlTextOut::BeginElement(const char* name)
     startOpen_ = true;
 }
 
-void XmlTextOut::Attribute(std::string_view name, std::string_view value)
-{
+void XmlTextOut::Attribute(std::string_view name, std::string_view value) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
@@ -90,8 +82,7 @@ void XmlTextOut::Attribute(std::string_view name, std::string_view value)
     out_ += '"';
 }
 
-void XmlTextOut::PlainAttribute(const char* name, const char* value)
-{
+void XmlTextOut::PlainAttribute(const char* name, const char* value) {
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
@@ -99,8 +90,7 @@ void XmlTextOut::PlainAttribute(const char* name, const char* value)
     out_ += '"';
 }
 
-void XmlTextOut::EndElement()
-{
+void XmlTextOut::EndElement() {
     const char* name = open_.back();
     open_.pop_back();
     if (startOpen_) {
@@ -116,8 +106,7 @@ void XmlTextOut::EndElement()
         out_ += '\n';
 }
 
-void XmlTextOut::Node(std::string_view xml)
-{
+void XmlTextOut::Node(std::string_view xml) {
     CloseStartTag();
     Indent();
     out_ += xml;
@@ -125,8 +114,7 @@ void XmlTextOut::Node(std::string_view xml)
         out_ += '\n';
 }
 
-void XmlTextOut::EndTopLevel()
-{
+void XmlTextOut::EndTopLevel() {
     if (!indent_)
         out_ += '\n';
 }

@@ -9,27 +9,23 @@ namespace km {
 
 namespace {
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const char* SkipBlanks(const char* text)
-{
+const char* SkipBlanks(const char* text) {
     while (IsBlank(*text))
         ++text;
     return text;
 }
 
-bool IsDigit(char c)
-{
+bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // The length of the well-formed UTF-8 sequence that XML can hold at text[i],
 // or 0 when there is none.
-size_t XmlCharLength(std::string_view text, size_t i)
-{
+size_t XmlCharLength(std::string_view text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80)
@@ -69,25 +65,22 @@ size_t XmlCharLength(std::string_view text, size_t i)
 
 }  // namespace
 
-const char* FormatXmlInt(int64_t value, XmlNumberText& out)
-{
+const char* FormatXmlInt(int64_t value, XmlNumberText& out) {
     auto result = std::to_chars(out, out + sizeof(out) - 1, value);
     *result.ptr = '\0';
     return out;
 }
 
-const char* FormatXmlReal(float value, XmlNumberText& out)
-{
+const char* FormatXmlReal(float value, XmlNumberText& out) {
     // to_chars with a precision is specified as printf's "%.*g" in the C
     // locale, whatever locale the process runs under.
-    auto result = std::to_chars(out, out + sizeof(out) - 1, static_cast<double>(value),
-                                std::chars_format::general, 15);
+    auto result =
+        std::to_chars(out, out + sizeof(out) - 1, static_cast<double>(value), std::chars_format::general, 15);
     *result.ptr = '\0';
     return out;
 }
 
-int64_t ParseXmlInt64(const char* text)
-{
+int64_t ParseXmlInt64(const char* text) {
     const char* p = SkipBlanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -110,16 +103,14 @@ int64_t ParseXmlInt64(const char* text)
     return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
 }
 
-int32_t ParseXmlInt(const char* text)
-{
+int32_t ParseXmlInt(const char* text) {
     const int64_t value = ParseXmlInt64(text);
     constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value < kMin ? kMin : value > kMax ? kMax : value);
 }
 
-float ParseXmlReal(const char* text)
-{
+float ParseXmlReal(const char* text) {
     const char* p = SkipBlanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -147,8 +138,7 @@ float ParseXmlReal(const char* text)
     return negative ? -narrowed : narrowed;
 }
 
-bool IsXmlSafeText(std::string_view text)
-{
+bool IsXmlSafeText(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80) {
@@ -163,8 +153,7 @@ bool IsXmlSafeText(std::string_view text)
     return true;
 }
 
-std::string MakeXmlSafeText(std::string_view text)
-{
+std::string MakeXmlSafeText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size();) {

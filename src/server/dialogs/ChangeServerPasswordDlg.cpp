@@ -19,7 +19,8 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, bool password) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(50);
-    if (password) edit->setEchoMode(QLineEdit::Password);
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
 }  // namespace
@@ -74,7 +75,8 @@ void ChangeServerPasswordDlg::OnOkClicked() {
         {newPassword == login, "New password should not be equal to login name.", new_},
     };
     for (const Check& check : checks) {
-        if (!check.failed) continue;
+        if (!check.failed)
+            continue;
         ShowDialogMessage(check.message);
         check.focus->setFocus();
         return;

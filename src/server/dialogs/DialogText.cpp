@@ -15,7 +15,8 @@ void ShowDialogMessage(const char* text, PromptIcon icon) {
 QString UpperAsciiLetters(const QString& text) {
     QString upper = text;
     for (QChar& c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - u'a' + u'A');
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - u'a' + u'A');
     }
     return upper;
 }

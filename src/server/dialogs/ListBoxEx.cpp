@@ -13,7 +13,8 @@ ListBoxEx::ListBoxEx(QWidget* parent) : QListWidget(parent) {
 
 void ListBoxEx::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        if (QListWidgetItem* item = itemAt(event->position().toPoint())) setCurrentItem(item);
+        if (QListWidgetItem* item = itemAt(event->position().toPoint()))
+            setCurrentItem(item);
         event->accept();
         return;
     }
@@ -22,18 +23,23 @@ void ListBoxEx::mousePressEvent(QMouseEvent* event) {
 
 void ListBoxEx::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    if (!menu_) return;
+    if (!menu_)
+        return;
     QListWidgetItem* selected = currentItem();
-    if (selected && !selected->isSelected()) selected = nullptr;
+    if (selected && !selected->isSelected())
+        selected = nullptr;
     // The event's point is in viewport coordinates, like the items'.
     QPoint point = event->pos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
-        if (!selected) return;
+        if (!selected)
+            return;
         point = visualItemRect(selected).topLeft() + QPoint(5, 5);
     }
     QListWidgetItem* under = itemAt(point);
-    if (!under || under != selected) return;
-    if (QAction* chosen = execMenu(*menu_, viewport()->mapToGlobal(point))) emit CommandChosen(chosen);
+    if (!under || under != selected)
+        return;
+    if (QAction* chosen = execMenu(*menu_, viewport()->mapToGlobal(point)))
+        emit CommandChosen(chosen);
 }
 
 }  // namespace km

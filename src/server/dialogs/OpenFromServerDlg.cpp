@@ -35,8 +35,10 @@ OpenFromServerDlg::OpenFromServerDlg(QWidget* parent) : QDialog(parent) {
     remove_ = menu_->addAction(Tr("OpenFromServerPopupMenu", "Remove From Server"));
     list_->SetMenu(menu_);
     connect(list_, &ListBoxEx::CommandChosen, this, [this](QAction* command) {
-        if (command == rename_) OnRename();
-        else if (command == remove_) OnRemoveFromServer();
+        if (command == rename_)
+            OnRename();
+        else if (command == remove_)
+            OnRemoveFromServer();
     });
     connect(list_, &QListWidget::itemDoubleClicked, this, &OpenFromServerDlg::OnOkClicked);
 
@@ -53,7 +55,8 @@ OpenFromServerDlg::OpenFromServerDlg(QWidget* parent) : QDialog(parent) {
 }
 
 int OpenFromServerDlg::exec() {
-    if (!FillDocumentList()) return QDialog::Rejected;
+    if (!FillDocumentList())
+        return QDialog::Rejected;
     return QDialog::exec();
 }
 
@@ -62,7 +65,8 @@ bool OpenFromServerDlg::FillDocumentList() {
     list_->clear();
     std::vector<ProjectHeader> headers;
     const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog(this);
-    if (CallWithServerSettingsRetry(*settings, [&] { return ServerGetProjectList(headers); }) != ServerResultOk) {
+    if (CallWithServerSettingsRetry(*settings, [&] { return ServerGetProjectList(headers); }) !=
+        ServerResultOk) {
         reject();
         return false;
     }
@@ -81,7 +85,8 @@ bool OpenFromServerDlg::FillDocumentList() {
 
 bool OpenFromServerDlg::TakeSelection(Guid& id, QString& name) const {
     QListWidgetItem* item = list_->currentItem();
-    if (!item || !item->isSelected()) return false;
+    if (!item || !item->isSelected())
+        return false;
     id = StringToGuid(item->data(kGuidRole).toString().toStdString());
     name = item->text();
     return true;
@@ -98,9 +103,11 @@ void OpenFromServerDlg::OnOkClicked() {
 void OpenFromServerDlg::OnRename() {
     Guid id;
     QString name;
-    if (!TakeSelection(id, name)) return;
+    if (!TakeSelection(id, name))
+        return;
     RenameServerDocumentDlg dialog(id, name, this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     ShowDialogMessage("Server document renamed successfully.", PromptIcon::Information);
     FillDocumentList();
 }
@@ -108,15 +115,19 @@ void OpenFromServerDlg::OnRename() {
 void OpenFromServerDlg::OnRemoveFromServer() {
     Guid id;
     QString name;
-    if (!TakeSelection(id, name)) return;
-    const PromptAnswer answer =
-        ShowMessage(FormatTranslatedMessage("MessageBox", "Are you sure you want to delete document '%1%' on server?",
-                                            name.toStdU16String()),
-                    PromptButtons::YesNo, PromptIcon::Question);
-    if (answer != PromptAnswer::Yes) return;
-    if (ServerRemoveProject(id) != ServerResultOk) return;
-    ShowMessage(FormatTranslatedMessage("MessageBox", "Document '%1%' has been deleted.", name.toStdU16String()),
-                PromptButtons::Ok, PromptIcon::Information);
+    if (!TakeSelection(id, name))
+        return;
+    const PromptAnswer answer = ShowMessage(
+        FormatTranslatedMessage("MessageBox", "Are you sure you want to delete document '%1%' on server?",
+                                name.toStdU16String()),
+        PromptButtons::YesNo, PromptIcon::Question);
+    if (answer != PromptAnswer::Yes)
+        return;
+    if (ServerRemoveProject(id) != ServerResultOk)
+        return;
+    ShowMessage(
+        FormatTranslatedMessage("MessageBox", "Document '%1%' has been deleted.", name.toStdU16String()),
+        PromptButtons::Ok, PromptIcon::Information);
     FillDocumentList();
 }
 

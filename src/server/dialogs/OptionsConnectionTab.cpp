@@ -32,7 +32,8 @@ OptionsConnectionTab::OptionsConnectionTab(QWidget* parent) : QWidget(parent) {
     defaultButton->setObjectName(QStringLiteral("default"));
     defaultButton->setAutoDefault(false);
     httpWarning_ = new QLabel(
-        Tr(kContext, "The address is plain http: login and password travel unencrypted in every request."), this);
+        Tr(kContext, "The address is plain http: login and password travel unencrypted in every request."),
+        this);
     httpWarning_->setObjectName(QStringLiteral("plainHttpWarning"));
     httpWarning_->setWordWrap(true);
     useProxy_ = new QCheckBox(Tr(kContext, "Use Proxy Server"), this);
@@ -42,7 +43,8 @@ OptionsConnectionTab::OptionsConnectionTab(QWidget* parent) : QWidget(parent) {
     type_->addItems({QStringLiteral("HTTP"), QStringLiteral("SOCKS5")});
     address_ = MakeEdit(this, "proxyAddress", 255);
     port_ = MakeEdit(this, "proxyPort", 5);
-    port_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), port_));
+    port_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), port_));
     auth_ = new QCheckBox(Tr(kContext, "Proxy Requires Authorization"), this);
     auth_->setObjectName(QStringLiteral("proxyAuth"));
     proxyLogin_ = MakeEdit(this, "proxyLogin", 255);
@@ -77,7 +79,8 @@ OptionsConnectionTab::OptionsConnectionTab(QWidget* parent) : QWidget(parent) {
 
 void OptionsConnectionTab::LoadFromOptions() {
     const Options* options = Options::Instance();
-    if (!options) return;
+    if (!options)
+        return;
     url_->setText(QString::fromStdString(options->GetWebServiceURL()));
     useProxy_->setChecked(options->GetFlag("UseProxyServer"));
     address_->setText(QString::fromStdString(options->GetProxyAddress()));
@@ -92,7 +95,8 @@ void OptionsConnectionTab::LoadFromOptions() {
 
 void OptionsConnectionTab::SaveToOptions() {
     Options* options = Options::Instance();
-    if (!options) return;
+    if (!options)
+        return;
     options->SetAttribute("WebServiceURL", url_->text().toStdString());
     options->SetFlag("UseProxyServer", useProxy_->isChecked());
     options->SetAttribute("ProxyAddress", address_->text().toStdString());
@@ -115,8 +119,8 @@ void OptionsConnectionTab::OnUseProxyClicked() {
         auth_->setChecked(false);
         type_->setCurrentIndex(0);
     }
-    for (QWidget* w : {static_cast<QWidget*>(address_), static_cast<QWidget*>(port_), static_cast<QWidget*>(type_),
-                       static_cast<QWidget*>(auth_)})
+    for (QWidget* w : {static_cast<QWidget*>(address_), static_cast<QWidget*>(port_),
+                       static_cast<QWidget*>(type_), static_cast<QWidget*>(auth_)})
         w->setEnabled(on);
     OnProxyAuthClicked();
 }

@@ -67,12 +67,14 @@ void OptionsDlg::OnOkClicked() {
     }
     security_->SaveToOptions();
     connection_->SaveToOptions();
-    if (Options* options = Options::Instance()) options->Save();
+    if (Options* options = Options::Instance())
+        options->Save();
     accept();
 }
 
 void OptionsDlg::reject() {
-    if (Options* options = Options::Instance()) options->Load();
+    if (Options* options = Options::Instance())
+        options->Load();
     QDialog::reject();
 }
 

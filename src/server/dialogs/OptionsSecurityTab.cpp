@@ -21,7 +21,8 @@ constexpr const char* kContext = "ServerOptionsDialog";
 }
 
 OptionsSecurityTab::OptionsSecurityTab(QWidget* parent) : QWidget(parent) {
-    auto* intro = new QLabel(Tr(kContext, "Please enter your login and password for Kestrelmonde server."), this);
+    auto* intro =
+        new QLabel(Tr(kContext, "Please enter your login and password for Kestrelmonde server."), this);
     intro->setWordWrap(true);
     login_ = new QLineEdit(this);
     login_->setObjectName(QStringLiteral("login"));
@@ -36,9 +37,10 @@ OptionsSecurityTab::OptionsSecurityTab(QWidget* parent) : QWidget(parent) {
     secretNote_ = new QLabel(this);
     secretNote_->setObjectName(QStringLiteral("secretStoreNote"));
     secretNote_->setWordWrap(true);
-    auto* registerText = new QLabel(
-        Tr(kContext, "If you do not have a login and password for Kestrelmonde server, you may register as a new user."),
-        this);
+    auto* registerText = new QLabel(Tr(kContext,
+                                       "If you do not have a login and password for Kestrelmonde server, you "
+                                       "may register as a new user."),
+                                    this);
     registerText->setWordWrap(true);
     auto* registerButton = new QPushButton(Tr(kContext, "Register New User..."), this);
     registerButton->setObjectName(QStringLiteral("registerNewUser"));
@@ -68,20 +70,23 @@ OptionsSecurityTab::OptionsSecurityTab(QWidget* parent) : QWidget(parent) {
 
 void OptionsSecurityTab::LoadFromOptions() {
     const Options* options = Options::Instance();
-    if (!options) return;
+    if (!options)
+        return;
     login_->setText(QString::fromStdString(options->GetUserLogin()));
     password_->setText(QString::fromStdString(options->GetUserPassword()));
     remember_->setChecked(options->GetFlag("RememberPassword"));
     SecretStore* store = InstalledSecretStore();
     secretNote_->setText(store && store->IsAvailable()
                              ? Tr(kContext, "Remembered passwords are kept in the desktop's secret store.")
-                             : Tr(kContext, "No secret store answers: remembered passwords are kept scrambled in "
-                                            "the options file."));
+                             : Tr(kContext,
+                                  "No secret store answers: remembered passwords are kept scrambled in "
+                                  "the options file."));
 }
 
 void OptionsSecurityTab::SaveToOptions() {
     Options* options = Options::Instance();
-    if (!options) return;
+    if (!options)
+        return;
     const bool remember = remember_->isChecked();
     options->SetFlag("RememberPassword", remember);
     options->SetUserLogin(login_->text().toStdString(), remember);
@@ -95,7 +100,8 @@ void OptionsSecurityTab::OnRegisterNewUser() {
 
 void OptionsSecurityTab::OnChangeUserPassword() {
     ChangeServerPasswordDlg dialog(window());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     login_->setText(dialog.GetLogin());
     password_->setText(dialog.GetNewPassword());
 }

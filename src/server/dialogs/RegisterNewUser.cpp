@@ -36,10 +36,11 @@ RegisterNewUser::RegisterNewUser(QWidget* parent) : QDialog(parent) {
     form->addRow(Tr(kContext, "Login:"), login_);
     form->addRow(Tr(kContext, "Name (optional):"), name_);
     form->addRow(Tr(kContext, "Email:"), email_);
-    auto* note = new QLabel(Tr(kContext,
-                               "NOTE: Password for accessing Kestrelmonde server will be emailed to this address. "
-                               "Please make sure you enter a valid email address."),
-                            this);
+    auto* note =
+        new QLabel(Tr(kContext,
+                      "NOTE: Password for accessing Kestrelmonde server will be emailed to this address. "
+                      "Please make sure you enter a valid email address."),
+                   this);
     note->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(Tr(kContext, "Register"), QDialogButtonBox::AcceptRole);
@@ -77,21 +78,24 @@ void RegisterNewUser::OnOkClicked() {
     }
     if (!IsPlausibleEmail(email)) {
         const PromptAnswer answer = ShowMessage(
-            Translator::Translate("MessageBox",
-                                  "Are you sure email address is valid?\nUser password will be sent to this address."),
+            Translator::Translate(
+                "MessageBox",
+                "Are you sure email address is valid?\nUser password will be sent to this address."),
             PromptButtons::YesNo, PromptIcon::Question);
         if (answer != PromptAnswer::Yes) {
             email_->setFocus();
             return;
         }
     }
-    if (ServerRegisterUser(login.toStdU16String(), name.toStdU16String(), email.toStdU16String()) != ServerResultOk)
+    if (ServerRegisterUser(login.toStdU16String(), name.toStdU16String(), email.toStdU16String()) !=
+        ServerResultOk)
         return;
-    ShowMessage(FormatTranslatedMessageArgs("MessageBox",
-                                            "User '%1%' has been registered on Kestrelmonde server.\nUser password "
-                                            "has been emailed to '%2%'.",
-                                            {login.toStdU16String(), email.toStdU16String()}),
-                PromptButtons::Ok, PromptIcon::Information);
+    ShowMessage(
+        FormatTranslatedMessageArgs("MessageBox",
+                                    "User '%1%' has been registered on Kestrelmonde server.\nUser password "
+                                    "has been emailed to '%2%'.",
+                                    {login.toStdU16String(), email.toStdU16String()}),
+        PromptButtons::Ok, PromptIcon::Information);
     accept();
 }
 

@@ -20,11 +20,12 @@ constexpr const char* kContext = "RenameServerDocumentDialog";
 RenameServerDocumentDlg::RenameServerDocumentDlg(const Guid& id, const QString& oldName, QWidget* parent)
     : QDialog(parent), id_(id), oldName_(oldName) {
     setWindowTitle(Tr(kContext, "Rename Server Document"));
-    auto* note = new QLabel(Tr(kContext,
-                               "You are going to change document name on server. This will change the name by which "
-                               "the document is listed in 'Open Document From Server' dialog. To change project name "
-                               "inside the document, use General tab on Project level."),
-                            this);
+    auto* note =
+        new QLabel(Tr(kContext,
+                      "You are going to change document name on server. This will change the name by which "
+                      "the document is listed in 'Open Document From Server' dialog. To change project name "
+                      "inside the document, use General tab on Project level."),
+                   this);
     note->setWordWrap(true);
     old_ = new QLineEdit(this);
     old_->setObjectName(QStringLiteral("oldName"));
@@ -51,7 +52,8 @@ RenameServerDocumentDlg::RenameServerDocumentDlg(const Guid& id, const QString& 
 }
 
 int RenameServerDocumentDlg::exec() {
-    if (!CollectServerNames(names_, parentWidget())) return QDialog::Rejected;
+    if (!CollectServerNames(names_, parentWidget()))
+        return QDialog::Rejected;
     old_->setText(oldName_);
     new_->setFocus();
     return QDialog::exec();
@@ -70,7 +72,8 @@ void RenameServerDocumentDlg::OnRenameClicked() {
         new_->setFocus();
         return;
     }
-    if (ServerRenameProject(id_, name.toStdU16String()) != ServerResultOk) return;
+    if (ServerRenameProject(id_, name.toStdU16String()) != ServerResultOk)
+        return;
     accept();
 }
 

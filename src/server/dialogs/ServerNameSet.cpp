@@ -13,10 +13,12 @@ bool CollectServerNames(QSet<QString>& names, QWidget* parent) {
     WaitCursor wait;
     std::vector<ProjectHeader> headers;
     const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog(parent);
-    if (CallWithServerSettingsRetry(*settings, [&] { return ServerGetProjectList(headers); }) != ServerResultOk)
+    if (CallWithServerSettingsRetry(*settings, [&] { return ServerGetProjectList(headers); }) !=
+        ServerResultOk)
         return false;
     names.clear();
-    for (const ProjectHeader& header : headers) names.insert(UpperAsciiLetters(QString::fromStdU16String(header.Title)));
+    for (const ProjectHeader& header : headers)
+        names.insert(UpperAsciiLetters(QString::fromStdU16String(header.Title)));
     return true;
 }
 

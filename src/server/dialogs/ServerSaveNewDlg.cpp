@@ -33,7 +33,8 @@ ServerSaveNewDlg::ServerSaveNewDlg(QWidget* parent) : QDialog(parent) {
 }
 
 int ServerSaveNewDlg::exec() {
-    if (!CollectServerNames(names_, parentWidget())) return QDialog::Rejected;
+    if (!CollectServerNames(names_, parentWidget()))
+        return QDialog::Rejected;
     edit_->setFocus();
     return QDialog::exec();
 }

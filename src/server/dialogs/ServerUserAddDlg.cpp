@@ -54,7 +54,8 @@ void ServerUserAddDlg::OnOkClicked() {
         accept();
         return;
     }
-    ShowMessage(FormatTranslatedMessage("MessageBox", "User '%1%' is not registered on server.", login.toStdU16String()));
+    ShowMessage(FormatTranslatedMessage("MessageBox", "User '%1%' is not registered on server.",
+                                        login.toStdU16String()));
     reject();
 }
 

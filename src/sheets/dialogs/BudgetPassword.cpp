@@ -10,15 +10,13 @@
 namespace km {
 namespace {
 
-void ShowWrongPassword()
-{
+void ShowWrongPassword() {
     ShowMessage(Translator::Translate("MessageBox", "Wrong password"), PromptButtons::Ok, PromptIcon::None);
 }
 
 }  // namespace
 
-bool UnlockBudget(Project& project, QWidget* parent)
-{
+bool UnlockBudget(Project& project, QWidget* parent) {
     if (project.CheckPassword(project.password))
         return true;
     PasswordDlg dialog(parent);
@@ -30,8 +28,7 @@ bool UnlockBudget(Project& project, QWidget* parent)
     return false;
 }
 
-void ApplyBudgetPassword(Project& project, const std::u16string& password)
-{
+void ApplyBudgetPassword(Project& project, const std::u16string& password) {
     project.passwordHash = Project::PasswordHash(password);
     project.password = password;
     for (auto& iteration : project.iterations) {
@@ -43,8 +40,7 @@ void ApplyBudgetPassword(Project& project, const std::u16string& password)
     project.undoHistory->ClearRedo();
 }
 
-bool SetOrChangeBudgetPassword(Project& project, QWidget* parent)
-{
+bool SetOrChangeBudgetPassword(Project& project, QWidget* parent) {
     if (!project.HasPassword()) {
         SetPasswordDlg dialog(parent);
         if (dialog.exec() != QDialog::Accepted)
@@ -64,8 +60,7 @@ bool SetOrChangeBudgetPassword(Project& project, QWidget* parent)
     return false;
 }
 
-bool RemoveBudgetPassword(Project& project, QWidget* parent)
-{
+bool RemoveBudgetPassword(Project& project, QWidget* parent) {
     PasswordDlg dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -74,8 +69,9 @@ bool RemoveBudgetPassword(Project& project, QWidget* parent)
         return false;
     }
     project.RemovePassword();
-    ShowMessage(Translator::Translate("MessageBox", "Password protection from budget information was removed!"),
-                PromptButtons::Ok, PromptIcon::Information);
+    ShowMessage(
+        Translator::Translate("MessageBox", "Password protection from budget information was removed!"),
+        PromptButtons::Ok, PromptIcon::Information);
     return true;
 }
 

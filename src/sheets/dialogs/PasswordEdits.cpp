@@ -13,13 +13,11 @@
 namespace km {
 
 PasswordDialogBase::PasswordDialogBase(QWidget* parent, const std::u16string& caption)
-    : QDialog(parent), grid_(new QGridLayout(this))
-{
+    : QDialog(parent), grid_(new QGridLayout(this)) {
     setWindowTitle(QString::fromStdU16String(caption));
 }
 
-QLineEdit* PasswordDialogBase::AddEdit(int labelId, const std::u16string& label, int editId, int maxLength)
-{
+QLineEdit* PasswordDialogBase::AddEdit(int labelId, const std::u16string& label, int editId, int maxLength) {
     const int row = grid_->rowCount();
     auto* caption = new QLabel(QString::fromStdU16String(label), this);
     caption->setObjectName(QStringLiteral("static%1").arg(labelId));
@@ -35,48 +33,43 @@ QLineEdit* PasswordDialogBase::AddEdit(int labelId, const std::u16string& label,
     return edit;
 }
 
-void PasswordDialogBase::FinishLayout()
-{
+void PasswordDialogBase::FinishLayout() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(
-        QString::fromStdU16String(Translator::Translate("Common", "Cancel")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdU16String(Translator::Translate("Common", "Cancel")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     grid_->addWidget(buttons, grid_->rowCount(), 0, 1, 2);
 }
 
-bool PasswordDialogBase::Refuse(QLineEdit* edit, const std::u16string& message)
-{
+bool PasswordDialogBase::Refuse(QLineEdit* edit, const std::u16string& message) {
     ShowMessage(message, PromptButtons::Ok, PromptIcon::Warning);
     edit->setFocus();
     edit->selectAll();
     return false;
 }
 
-bool PasswordDialogBase::CheckMaxLength(QLineEdit* edit)
-{
+bool PasswordDialogBase::CheckMaxLength(QLineEdit* edit) {
     if (edit->text().size() <= kMaxLength)
         return true;
     return Refuse(edit, FormatTranslatedMessageInt("MessageBox", "Please enter no more than %1% characters.",
                                                    kMaxLength));
 }
 
-bool PasswordDialogBase::CheckMinLength(QLineEdit* edit)
-{
+bool PasswordDialogBase::CheckMinLength(QLineEdit* edit) {
     if (edit->text().size() >= kMinLength)
         return true;
-    return Refuse(edit, FormatTranslatedMessageInt(
-                            "MessageBox", "Password length should not be less than %1% characters", kMinLength));
+    return Refuse(edit,
+                  FormatTranslatedMessageInt(
+                      "MessageBox", "Password length should not be less than %1% characters", kMinLength));
 }
 
-std::u16string PasswordDialogBase::Text(const QLineEdit* edit)
-{
+std::u16string PasswordDialogBase::Text(const QLineEdit* edit) {
     return edit->text().toStdU16String();
 }
 
-void PasswordDialogBase::accept()
-{
+void PasswordDialogBase::accept() {
     if (Validate())
         QDialog::accept();
 }

@@ -7,15 +7,13 @@
 namespace km {
 
 SetPasswordDlg::SetPasswordDlg(QWidget* parent)
-    : PasswordDialogBase(parent, Translator::Translate("SetPasswordDialog", "Set Password"))
-{
+    : PasswordDialogBase(parent, Translator::Translate("SetPasswordDialog", "Set Password")) {
     password_ = AddEdit(1120, Translator::Translate("SetPasswordDialog", "Type Password:"), 1029, kMaxLength);
     repeat_ = AddEdit(1121, Translator::Translate("SetPasswordDialog", "Repeat Password:"), 1024, kMaxLength);
     FinishLayout();
 }
 
-bool SetPasswordDlg::Validate()
-{
+bool SetPasswordDlg::Validate() {
     if (!CheckMaxLength(password_) || !CheckMinLength(password_) || !CheckMaxLength(repeat_))
         return false;
     if (password_->text() != repeat_->text())

@@ -28,7 +28,8 @@ void Fill(ChartProbe& chart, const std::vector<std::vector<float>>& rows) {
         auto series = std::make_unique<CGraphSeries>();
         series->SetLabel(u"Mar 0" + std::u16string(1, char16_t(u'1' + r)));
         for (size_t i = 0; i < rows[r].size(); ++i)
-            if (!std::isnan(rows[r][i])) series->SetData(int(i), rows[r][i]);
+            if (!std::isnan(rows[r][i]))
+                series->SetData(int(i), rows[r][i]);
         chart.AddSeries(std::move(series));
     }
 }
@@ -65,7 +66,8 @@ QImage HoverAt(ChartProbe& chart, int x, int y) {
 int CountNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) count += Near(At(image, x, y), colour, tolerance);
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += Near(At(image, x, y), colour, tolerance);
     return count;
 }
 
@@ -82,11 +84,12 @@ TEST(RowBarType, PrismsStandOnTheFloorWithPercentHeightsUpToHalfThePlot) {
         QColor colour;
     };
     // The front row: nothing stands in front of it.
-    for (const Case& c : {Case{0, 100, 200, kCoding}, Case{1, 50, 100, kTesting}, Case{2, 120, 240, kManagement}}) {
+    for (const Case& c :
+         {Case{0, 100, 200, kCoding}, Case{1, 50, 100, kTesting}, Case{2, 120, 240, kManagement}}) {
         const Front f = PrismFront(chart, 3, c.i, 3, c.value);
         EXPECT_EQ(f.bottom - f.top, c.height);
         EXPECT_TRUE(Near(At(image, f.CentreX(), (f.top + f.bottom) / 2), c.colour, 3)) << c.i;
-        EXPECT_EQ(At(image, f.CentreX(), f.top), kBlack) << c.i;        // frame of the front face
+        EXPECT_EQ(At(image, f.CentreX(), f.top), kBlack) << c.i;  // frame of the front face
         EXPECT_EQ(At(image, f.CentreX(), f.bottom - 1), kBlack) << c.i;
         EXPECT_FALSE(Near(At(image, f.CentreX(), f.top - 2), kBlack, 30)) << c.i;  // the top face
         EXPECT_NE(At(image, f.CentreX(), f.bottom), c.colour) << c.i;
@@ -155,7 +158,8 @@ TEST(RowBarType, SeriesWithoutDataSetsDrawNoPrisms) {
 // The pixel at the middle of a filled face.
 QPoint Middle(std::initializer_list<QPoint> corners) {
     QPoint sum;
-    for (const QPoint& p : corners) sum += p;
+    for (const QPoint& p : corners)
+        sum += p;
     return sum / int(corners.size());
 }
 
@@ -170,8 +174,9 @@ TEST(BarType3D, BarsHaveADarkerRightSideAndALighterTopAndKeepSkippedSlots) {
     const int w = chart.plotWidth_ / 2, b = int(w * 0.8 / 3), left = chart.ColumnX(1) - (3 * b) / 2;
     const int h = chart.BlockHeight(40), top = B - h;
     EXPECT_EQ(At(image, left + b / 2, B - h / 2), kCoding);
-    EXPECT_EQ(At(image, Middle({{left + b, top}, {left + b, B}, {left + b + d, B - d}, {left + b + d, top - d}})),
-              QColor(220, 67, 0));
+    EXPECT_EQ(
+        At(image, Middle({{left + b, top}, {left + b, B}, {left + b + d, B - d}, {left + b + d, top - d}})),
+        QColor(220, 67, 0));
     EXPECT_EQ(At(image, Middle({{left, top}, {left + b, top}, {left + b + d, top - d}, {left + d, top - d}})),
               QColor(255, 137, 35));
     EXPECT_NE(At(image, left + b + b / 2 + d, B - 3), kTesting);  // the -1 slot stays empty
@@ -192,8 +197,9 @@ TEST(StackedBarType3D, SegmentsStackAsBoxesAndMissingIndicesHaveNoHeight) {
     EXPECT_EQ(At(image, left + bw / 2, B - h0 - h2 / 2), kManagement);
     EXPECT_EQ(At(image, left + bw / 2, B - h0 - 1), kManagement);  // covers the lid below it
     const int top = B - h0 - h2;
-    EXPECT_EQ(At(image, Middle({{left, top}, {left + bw, top}, {left + bw + d, top - d}, {left + d, top - d}})),
-              QColor(35, 195, 35));
+    EXPECT_EQ(
+        At(image, Middle({{left, top}, {left + bw, top}, {left + bw + d, top - d}, {left + d, top - d}})),
+        QColor(35, 195, 35));
     // A skipped value leaves no gap.
     const int left2 = chart.ColumnX(2) - bw / 2;
     EXPECT_EQ(At(image, left2 + bw / 2, B - 3), kTesting);

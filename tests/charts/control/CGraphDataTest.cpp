@@ -10,7 +10,9 @@
 namespace km::test {
 namespace {
 
-std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+std::u16string U(const char* s) {
+    return std::u16string(s, s + std::char_traits<char>::length(s));
+}
 
 struct RangeCase {
     float minimum, maximum, step;
@@ -56,11 +58,12 @@ TEST(CGraphData, HoverTextNamesColumnAndLegendWithTheValueByMagnitude) {
         float value;
         const char* text;
     };
-    for (const Case& c : {Case{12.5f, "Mar 05 - Overall scope: 12.5"}, Case{12345.6f, "Mar 05 - Overall scope: 12346"},
-                          Case{0.00004f, "Mar 05 - Overall scope: 0"}, Case{-0.00004f, "Mar 05 - Overall scope: 0"},
-                          Case{1234.567f, "Mar 05 - Overall scope: 1235"}, Case{10000.0f, "Mar 05 - Overall scope: 10000"},
-                          Case{0.001234f, "Mar 05 - Overall scope: 0.001234"}, Case{-7.25f, "Mar 05 - Overall scope: -7.25"},
-                          Case{3.0f, "Mar 05 - Overall scope: 3"}}) {
+    for (const Case& c :
+         {Case{12.5f, "Mar 05 - Overall scope: 12.5"}, Case{12345.6f, "Mar 05 - Overall scope: 12346"},
+          Case{0.00004f, "Mar 05 - Overall scope: 0"}, Case{-0.00004f, "Mar 05 - Overall scope: 0"},
+          Case{1234.567f, "Mar 05 - Overall scope: 1235"}, Case{10000.0f, "Mar 05 - Overall scope: 10000"},
+          Case{0.001234f, "Mar 05 - Overall scope: 0.001234"}, Case{-7.25f, "Mar 05 - Overall scope: -7.25"},
+          Case{3.0f, "Mar 05 - Overall scope: 3"}}) {
         CGraphSeries series;
         series.SetLabel(u"Mar 05");
         series.SetData(1, c.value);
@@ -77,7 +80,8 @@ TEST(CGraphData, HoverTextNamesColumnAndLegendWithTheValueByMagnitude) {
 
 TEST(CGraphData, NumbersIgnoreTheLocale) {
     const std::string old = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale";
     const std::u16string hover = FormatHoverValue(12.5f);
     const std::u16string axis = FormatAxisLabel(2.5, ChooseAxisLabelFormat(5));
     std::setlocale(LC_ALL, old.c_str());
@@ -90,10 +94,12 @@ TEST(CGraphData, AxisLabelFormatFollowsTheTopLabel) {
         double top, value;
         const char* text;
     };
-    for (const Case& c : {Case{100, 10, "  10"}, Case{100, 100, " 100"}, Case{10, 7.5, "   8"}, Case{5, 0.5, "  0.5"},
-                          Case{5, 5, "  5.0"}, Case{1, 0.25, "  0.2"}, Case{0.5, 0.05, "  0.05"},
-                          Case{0.5, 0.5, "  0.50"}, Case{120, 120, " 120"}, Case{12345, 12345, "12345"}}) {
-        EXPECT_EQ(FormatAxisLabel(c.value, ChooseAxisLabelFormat(c.top)), U(c.text)) << c.top << " " << c.value;
+    for (const Case& c :
+         {Case{100, 10, "  10"}, Case{100, 100, " 100"}, Case{10, 7.5, "   8"}, Case{5, 0.5, "  0.5"},
+          Case{5, 5, "  5.0"}, Case{1, 0.25, "  0.2"}, Case{0.5, 0.05, "  0.05"}, Case{0.5, 0.5, "  0.50"},
+          Case{120, 120, " 120"}, Case{12345, 12345, "12345"}}) {
+        EXPECT_EQ(FormatAxisLabel(c.value, ChooseAxisLabelFormat(c.top)), U(c.text))
+            << c.top << " " << c.value;
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 // A chart laid out by hand: ten columns of 20 pixels from x = 0, a plot
 // 1000 pixels high over the range 0 .. 100 (10 pixels per unit).
 void LayOut(ChartProbe& chart, int series = 10) {
-    for (int i = 0; i < series; ++i) chart.AddSeries(std::make_unique<CGraphSeries>());
+    for (int i = 0; i < series; ++i)
+        chart.AddSeries(std::make_unique<CGraphSeries>());
     chart.SetRange(0, 100, 10);
     chart.plotLeft_ = 0;
     chart.plotWidth_ = 200;
@@ -69,24 +70,29 @@ TEST(CGraphExtrapolation, SpreadModeOpensVerticallyByTheAccumulatedSpreads) {
 // grey ground, into an image of the given format.
 QImage DrawSector(const std::vector<float>* spread, QImage::Format format) {
     ChartProbe chart(GraphTypeLine);
-    for (int i = 0; i < 10; ++i) chart.AddSeries(std::make_unique<CGraphSeries>());
+    for (int i = 0; i < 10; ++i)
+        chart.AddSeries(std::make_unique<CGraphSeries>());
     chart.SetRange(0, 100, 10);
     chart.plotLeft_ = 0;
     chart.plotWidth_ = 400;
     chart.plotBottom_ = 300;
     chart.plotHeight_ = 300;
     chart.SetExtrapolation({90, 80, 70, 60}, {50, 40, 30, 20, 10, 5}, 30, spread);
-    return DrawImage(400, 300, [&](ChartDC& dc) {
-        dc.SetBkMode(BkMode::Transparent);
-        dc.FillRect(ChartRect{0, 0, 400, 300}, QColor(100, 100, 100));
-        chart.DrawExtrapolation(dc);
-    }, format);
+    return DrawImage(
+        400, 300,
+        [&](ChartDC& dc) {
+            dc.SetBkMode(BkMode::Transparent);
+            dc.FillRect(ChartRect{0, 0, 400, 300}, QColor(100, 100, 100));
+            chart.DrawExtrapolation(dc);
+        },
+        format);
 }
 
 int CountNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) count += Near(At(image, x, y), colour, tolerance);
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += Near(At(image, x, y), colour, tolerance);
     return count;
 }
 
@@ -110,7 +116,8 @@ TEST(CGraphExtrapolation, SectorIsWashedWhiteAt32BitsAndHatchedGreenBelow) {
     const int ground = CountNear(hatched, inside, QColor(100, 100, 100), 4);
     EXPECT_GT(green, 20);
     EXPECT_GT(ground, 200);  // the gaps of the hatch stay transparent
-    EXPECT_EQ(green + ground + CountNear(hatched, inside, QColor(255, 0, 0), 8), inside.width() * inside.height());
+    EXPECT_EQ(green + ground + CountNear(hatched, inside, QColor(255, 0, 0), 8),
+              inside.width() * inside.height());
 }
 
 TEST(CGraphExtrapolation, ReferenceLineIsDashedRedAtItsValueAndAbsentAtZero) {
@@ -142,7 +149,7 @@ TEST(CGraphExtrapolation, GradientBarIsDarkerAtBothSidesAndFullInTheMiddle) {
         DrawGradientBar(full, ChartRect{10, 10, 110, 40}, dc);
     });
     EXPECT_EQ(ShadeEdgeColor(full), edge);
-    EXPECT_EQ(At(image, 10, 20), QColor(0, 0, 0));   // frame
+    EXPECT_EQ(At(image, 10, 20), QColor(0, 0, 0));  // frame
     EXPECT_EQ(At(image, 109, 20), QColor(0, 0, 0));
     EXPECT_TRUE(Near(At(image, 11, 20), edge, 3));
     EXPECT_TRUE(Near(At(image, 108, 20), edge, 5));
@@ -155,9 +162,9 @@ TEST(CGraphExtrapolation, PrismFaceRunsBackToFullColour) {
     const QImage image = DrawImage(120, 120, [&](ChartDC& dc) {
         DrawGradientPolygon(full, dc, ChartRect{20, 50, 60, 110}, 40, 20, 80, 80);
     });
-    EXPECT_TRUE(Near(At(image, 65, 40), full, 12));   // top face near its back edge
-    EXPECT_TRUE(Near(At(image, 40, 80), full, 3));    // middle of the front face
-    EXPECT_TRUE(Near(At(image, 79, 60), full, 8));    // right face at its back edge
+    EXPECT_TRUE(Near(At(image, 65, 40), full, 12));                   // top face near its back edge
+    EXPECT_TRUE(Near(At(image, 40, 80), full, 3));                    // middle of the front face
+    EXPECT_TRUE(Near(At(image, 79, 60), full, 8));                    // right face at its back edge
     EXPECT_TRUE(Near(At(image, 61, 104), ShadeEdgeColor(full), 10));  // ... and at its front
 }
 
@@ -173,7 +180,8 @@ TEST(CGraphExtrapolation, WallProfilesNeedMoreSeriesThanMatrixColumns) {
         chart.AddColor(0, QColor(0, 0, 255));
         chart.resize(600, 400);
         chart.GetExtrapolationData().SetSize(1, size_t(columns));
-        for (int c = 0; c < columns; ++c) chart.GetExtrapolationData().Cell(0, size_t(c)) = 0.3f;
+        for (int c = 0; c < columns; ++c)
+            chart.GetExtrapolationData().Cell(0, size_t(c)) = 0.3f;
         const QImage image = chart.RenderImage();
         // The wall in front of the reported days' bars, whose shading has
         // the profile's colour at its edges.

@@ -38,7 +38,8 @@ void Fill(ChartProbe& chart, const std::vector<std::vector<Point>>& columns, flo
     for (size_t c = 0; c < columns.size(); ++c) {
         auto series = std::make_unique<CGraphSeries>();
         series->SetLabel(u"Mar 0" + std::u16string(1, char16_t(u'1' + c)));
-        for (const Point& p : columns[c]) series->SetData(p.index, p.value, p.projected);
+        for (const Point& p : columns[c])
+            series->SetData(p.index, p.value, p.projected);
         chart.AddSeries(std::move(series));
     }
 }
@@ -86,7 +87,7 @@ TEST(StackedBarType, SegmentsStackWithoutGapsAndMissingIndicesCountAsZero) {
     EXPECT_TRUE(Near(At(image, x1, B - h20 - h30 - h10 / 2), kAdded, 3));
     EXPECT_EQ(At(image, x1, B - h20 - h30 - h10), kBlack);  // the top frame
     EXPECT_FALSE(Near(At(image, x1, B - h20 - h30 - h10 - 2), kAdded, 40));
-    EXPECT_TRUE(Near(At(image, x2, B - 3), kTodo, 3));      // sits on the axis
+    EXPECT_TRUE(Near(At(image, x2, B - 3), kTodo, 3));  // sits on the axis
     EXPECT_TRUE(Near(At(image, x3, B - 3), kTodo, 3));
     EXPECT_TRUE(Near(At(image, x3, B - h10 - 3), kAdded, 3));
     // Whole columns: the bars of neighbouring columns touch.
@@ -107,12 +108,11 @@ TEST(StackedBarType, HoveredSegmentIsHighlightedAndNamedByItsColumnAndLegend) {
         int x, y;
         std::u16string text;
     };
-    for (const Case& c : {Case{x2, top2 + 5, u"Mar 02 - Done: 25"},
-                          Case{x2, top2, u"Mar 02 - Done: 25"},
+    for (const Case& c : {Case{x2, top2 + 5, u"Mar 02 - Done: 25"}, Case{x2, top2, u"Mar 02 - Done: 25"},
                           Case{x2, top2 - 1, u"Mar 02 - Added: 12.5"},
-                          Case{x2 - w / 2, B - 1, u"Mar 02 - Done: 25"},       // left edge inside
-                          Case{x2 - w / 2 - 1, B - 1, u"Mar 01 - Done: 20"},   // right edge of column 1
-                          Case{x2 - w / 2, B, u""},                            // bottom edge outside
+                          Case{x2 - w / 2, B - 1, u"Mar 02 - Done: 25"},      // left edge inside
+                          Case{x2 - w / 2 - 1, B - 1, u"Mar 01 - Done: 20"},  // right edge of column 1
+                          Case{x2 - w / 2, B, u""},                           // bottom edge outside
                           Case{x2, 5, u""}}) {
         HoverAt(chart, c.x, c.y);
         EXPECT_EQ(chart.GetHoverText(), c.text) << c.x << "," << c.y;
@@ -148,21 +148,24 @@ TEST(LineType, NoValueLeavesAGapThatTheLineBridgesAndProjectedSegmentsAreDotted)
     const int x1 = chart.ColumnX(1), x2 = chart.ColumnX(2), x3 = chart.ColumnX(3), x4 = chart.ColumnX(4);
     const int y10 = chart.ValueToY(10), y30 = chart.ValueToY(30), y50 = chart.ValueToY(50);
     const int y60 = chart.ValueToY(60);
-    EXPECT_EQ(At(image, x1, y10), kDone);   // dot centres
+    EXPECT_EQ(At(image, x1, y10), kDone);  // dot centres
     EXPECT_EQ(At(image, x3, y30), kDone);
     EXPECT_EQ(At(image, x4, y50), kDone);
     EXPECT_EQ(At(image, x2, y60), kTodo);
     // Done has no point in column 2: the line runs from column 1 to 3 through it.
     bool bridged = false;
-    for (int dy = -2; dy <= 2; ++dy) bridged |= At(image, x2, (y10 + y30) / 2 + dy) == kDone;
+    for (int dy = -2; dy <= 2; ++dy)
+        bridged |= At(image, x2, (y10 + y30) / 2 + dy) == kDone;
     EXPECT_TRUE(bridged);
     // To do starts in column 2: nothing of it further left.
     for (int x = x1 - 5; x < x2 - 5; ++x)
-        for (int y = y60 - 3; y <= y60 + 3; ++y) ASSERT_NE(At(image, x, y), kTodo) << x << "," << y;
+        for (int y = y60 - 3; y <= y60 + 3; ++y)
+            ASSERT_NE(At(image, x, y), kTodo) << x << "," << y;
     // Solid from column 2 to 3, dotted and one pixel thin into the projected column 4.
     auto countRun = [&](int from, int to) {
         int count = 0;
-        for (int x = from; x < to; ++x) count += At(image, x, y60) == kTodo;
+        for (int x = from; x < to; ++x)
+            count += At(image, x, y60) == kTodo;
         return count;
     };
     EXPECT_EQ(countRun(x2 + 6, x3 - 6), x3 - x2 - 12);
@@ -205,7 +208,7 @@ TEST(BarType, GroupedBarsKeepTheSlotOfASkippedValue) {
     const int B = chart.plotBottom_;
     const int h = int((chart.plotHeight_ - 10) / 50.0 * 40);
     EXPECT_EQ(At(image, left + b / 2, B - h / 2), kDone);
-    EXPECT_EQ(At(image, left + b / 2, B - h), kBlack);   // outline with the current pen
+    EXPECT_EQ(At(image, left + b / 2, B - h), kBlack);  // outline with the current pen
     EXPECT_NE(At(image, left + b / 2, B - h - 2), kDone);
     EXPECT_NE(At(image, left + b + b / 2, B - 5), kTodo);  // the skipped slot stays empty
     // A small positive value still shows one unit's height.
@@ -224,7 +227,8 @@ TEST(PlainLineType, JoinsDrawnPointsWithSolidLinesAndSkipsNegativeOnes) {
     // A value far above the range ends 5 pixels above the plot's top.
     const int top = chart.plotBottom_ - chart.plotHeight_ - 5;
     bool reached = false;
-    for (int dy = -1; dy <= 1; ++dy) reached |= At(image, chart.ColumnX(4), top + dy) == kDone;
+    for (int dy = -1; dy <= 1; ++dy)
+        reached |= At(image, chart.ColumnX(4), top + dy) == kDone;
     EXPECT_TRUE(reached);
 }
 
@@ -254,10 +258,8 @@ TEST(BoxStatistics, MediansOfHalvesRoundDown) {
         std::vector<int> values;
         BoxStatistics expected;
     };
-    for (const Case& c : {Case{{4, 2, 3, 1}, {1, 1, 2, 3, 4}},
-                          Case{{3, 1, 2}, {1, 1, 2, 3, 3}},
-                          Case{{8, 1, 2, 3, 4, 5, 6, 7}, {1, 2, 4, 6, 8}},
-                          Case{{5}, {5, 5, 5, 5, 5}},
+    for (const Case& c : {Case{{4, 2, 3, 1}, {1, 1, 2, 3, 4}}, Case{{3, 1, 2}, {1, 1, 2, 3, 3}},
+                          Case{{8, 1, 2, 3, 4, 5, 6, 7}, {1, 2, 4, 6, 8}}, Case{{5}, {5, 5, 5, 5, 5}},
                           Case{{1, 4}, {1, 1, 2, 4, 4}}}) {
         const BoxStatistics s = ComputeBoxStatistics(c.values);
         EXPECT_EQ(s.minimum, c.expected.minimum);
@@ -280,7 +282,7 @@ TEST(BoxWhiskerType, BoxSpansTheQuartilesWithARedMedianAndSetsTheDataSetCount) {
     EXPECT_EQ(At(image, c - bw / 4, B - 3 * u), kBlack);             // box top at the upper quartile 3
     EXPECT_EQ(At(image, c - bw / 4, B - 4 * u), kBlack);             // maximum bar at 4 (4.9 truncated)
     EXPECT_NE(At(image, c - bw / 4, B - 4 * u - 1), kBlack);
-    EXPECT_EQ(At(image, c - 2, B - 3 * u - 5), kBlack);              // whisker
+    EXPECT_EQ(At(image, c - 2, B - 3 * u - 5), kBlack);  // whisker
 
     ChartProbe noTicks(GraphTypeBoxWhisker);
     Fill(noTicks, {{{0, 1}, {1, 2}}});

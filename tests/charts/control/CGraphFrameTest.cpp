@@ -10,7 +10,9 @@ namespace {
 
 const QColor kBlack(0, 0, 0);
 
-bool IsDark(const QColor& c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; }
+bool IsDark(const QColor& c) {
+    return c.red() < 80 && c.green() < 80 && c.blue() < 80;
+}
 
 TEST(CGraphFrame, PlotIsLaidOutFromTheAreaAndTheLegendKeepsItsTop) {
     ChartProbe chart(GraphTypeStackedBar);
@@ -27,7 +29,8 @@ TEST(CGraphFrame, PlotIsLaidOutFromTheAreaAndTheLegendKeepsItsTop) {
         ChartProbe withLegend(GraphTypeStackedBar);
         withLegend.resize(800, 500);
         auto series = std::make_unique<CGraphSeries>();
-        for (int i = 0; i < sets; ++i) series->SetData(i, 1);
+        for (int i = 0; i < sets; ++i)
+            series->SetData(i, 1);
         withLegend.AddSeries(std::move(series));
         withLegend.SetLegend(0, u"Done", 0);
         withLegend.RenderImage();
@@ -40,7 +43,8 @@ TEST(CGraphFrame, LegendBoxSitsBottomRightSizedByLongestTextAndDataSets) {
     ChartProbe chart(GraphTypeStackedBar);
     chart.resize(800, 500);
     auto series = std::make_unique<CGraphSeries>();
-    for (int i = 0; i < 3; ++i) series->SetData(i, 1);
+    for (int i = 0; i < 3; ++i)
+        series->SetData(i, 1);
     chart.AddSeries(std::move(series));
     chart.AddColor(0, QColor(255, 102, 0));
     chart.SetLegend(0, u"Overall scope", 0);  // 13 characters
@@ -56,7 +60,8 @@ TEST(CGraphFrame, LegendBoxSitsBottomRightSizedByLongestTextAndDataSets) {
     EXPECT_EQ(At(image, sampleX, boxTop + 5 + 6), QColor(255, 102, 0));
     EXPECT_EQ(At(image, sampleX, boxTop + 5 + 18 * 2 + 6), kBlack);  // no colour entry: black
     bool dashedRed = false;
-    for (int x = boxLeft + 88; x < 795; ++x) dashedRed |= At(image, x, boxTop + 5 + 18 + 6) == QColor(255, 0, 0);
+    for (int x = boxLeft + 88; x < 795; ++x)
+        dashedRed |= At(image, x, boxTop + 5 + 18 + 6) == QColor(255, 0, 0);
     EXPECT_TRUE(dashedRed);
 
     // The legend stays after the data is removed, rows and width kept.
@@ -145,9 +150,9 @@ TEST(CGraphFrame, DegenerateChartsDrawWithoutDividingByZero) {
     for (const Case& c : {Case{GraphTypeStackedBar, 120, 300, 200, 0, 100, 10},  // columns of no width
                           Case{GraphTypeScatter, 300, 200, 3, 5, 5, 0},          // no ticks
                           Case{GraphType3DBar, 300, 200, 3, 0, 100, 0},
-                          Case{GraphType3DRowBar, 70, 90, 0, 0, 100, 10},       // a floor of no width
+                          Case{GraphType3DRowBar, 70, 90, 0, 0, 100, 10},  // a floor of no width
                           Case{GraphType3DRowBar, 300, 200, 4, 0, 0, 0},
-                          Case{GraphTypeLine, 3, 3, 2, 0, 100, 10}}) {         // smaller than its margins
+                          Case{GraphTypeLine, 3, 3, 2, 0, 100, 10}}) {  // smaller than its margins
         ChartProbe chart(c.type);
         chart.resize(c.width, c.height);
         chart.SetRange(c.minimum, c.maximum, c.step);

@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QScreen>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -71,11 +71,18 @@ TEST(PrintWindowImage, PlacementUsesMarginsAndTheLargestWholeEnlargementThatFits
     for (const Case& c : {
              Case{{1000, 600}, {4800, 6600}, 10, {480, 660, 3000, 1800}},
              Case{{1000, 600}, {4800, 6600}, 5, {240, 330, 4000, 2400}},
-             Case{{1000, 600}, {3750, 6600}, 10, {375, 660, 2000, 1200}},  // k * w == room takes the next smaller
-             Case{{6000, 600}, {4800, 6600}, 10, {480, 660, 6000, 600}},   // too wide: factor 1, cut by the page
+             Case{{1000, 600},
+                  {3750, 6600},
+                  10,
+                  {375, 660, 2000, 1200}},  // k * w == room takes the next smaller
+             Case{{6000, 600},
+                  {4800, 6600},
+                  10,
+                  {480, 660, 6000, 600}},  // too wide: factor 1, cut by the page
              Case{{0, 0}, {4800, 6600}, 10, {480, 660, 0, 0}},
          }) {
-        EXPECT_EQ(PrintPlacement(c.image, c.page, c.margin), c.placed) << c.image.width() << " on " << c.page.width();
+        EXPECT_EQ(PrintPlacement(c.image, c.page, c.margin), c.placed)
+            << c.image.width() << " on " << c.page.width();
     }
 }
 
@@ -90,12 +97,14 @@ TEST(PrintWindowImage, OnlyTheVisiblePartOfAWindowIsTaken) {
 QString RunTool(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(20000)) return {};
+    if (!process.waitForFinished(20000))
+        return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 TEST(PrintWindowImage, PrintsOnePageWithTheWindowImageEnlarged) {
-    if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdfimages").isEmpty())
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+        QStandardPaths::findExecutable("pdfimages").isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("window.pdf");
@@ -112,7 +121,8 @@ TEST(PrintWindowImage, PrintsOnePageWithTheWindowImageEnlarged) {
 
     const QString info = RunTool("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Kestrelmonde window screenshot"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Kestrelmonde window screenshot")))
+        << info.toStdString();
 
     const QStringList lines = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // two header lines and one image
@@ -135,7 +145,8 @@ protected:
 };
 
 TEST(PrintWindowImage, WindowPartlyOffTheScreenPrintsItsVisiblePart) {
-    if (QStandardPaths::findExecutable("pdfimages").isEmpty()) GTEST_SKIP() << "poppler-utils are not installed";
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
     QTemporaryDir dir;
     const QString pdf = dir.filePath("partial.pdf");
     HalvesWidget window;
@@ -180,7 +191,8 @@ TEST(PrintWindowImage, WindowShowingNothingIsReportedAndNothingPrinted) {
 }
 
 TEST(PrintWindowImage, MissingDefaultPrinterIsReported) {
-    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
     QWidget window;
     window.resize(100, 100);
     ScriptedPrompt prompt;

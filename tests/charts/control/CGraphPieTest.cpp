@@ -13,7 +13,8 @@ const QColor kA(255, 102, 0), kB(0, 128, 255), kC(0, 160, 0);
 
 CGraphSeries SeriesOf(const std::vector<float>& values) {
     CGraphSeries series;
-    for (size_t i = 0; i < values.size(); ++i) series.SetData(int(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        series.SetData(int(i), values[i]);
     return series;
 }
 
@@ -25,7 +26,8 @@ TEST(PieGeometry, SlicesTakeWholeValuesAboveZeroInIndexOrder) {
         std::u16string label;
     };
     // The total is 4.7; whole parts 1, 1 and 2.
-    const Expected expected[] = {{0, 0, 76, 38, u"21%"}, {2, 76, 153, 114, u"21%"}, {4, 153, 306, 229, u"42%"}};
+    const Expected expected[] = {
+        {0, 0, 76, 38, u"21%"}, {2, 76, 153, 114, u"21%"}, {4, 153, 306, 229, u"42%"}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(slices[i].index, expected[i].index);
         EXPECT_EQ(slices[i].startAngle, expected[i].start);
@@ -93,7 +95,8 @@ struct PieChart {
         chart.AddColor(2, kC);
         auto series = std::make_unique<CGraphSeries>();
         series->SetLabel(u"Mar 01");
-        for (size_t i = 0; i < values.size(); ++i) series->SetData(int(i), values[i]);
+        for (size_t i = 0; i < values.size(); ++i)
+            series->SetData(int(i), values[i]);
         chart.AddSeries(std::move(series));
         image = chart.RenderImage();
         ChartTextMetrics tm;

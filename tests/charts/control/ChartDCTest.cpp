@@ -34,7 +34,8 @@ TEST(ChartDC, FrameRectDrawsInsideAndNothingWhenEmpty) {
     EXPECT_EQ(At(image, 8, 7), kWhite);
     EXPECT_EQ(At(image, 4, 4), kWhite);
     for (int y = 10; y < 20; ++y)
-        for (int x = 10; x < 20; ++x) ASSERT_EQ(At(image, x, y), kWhite) << x << "," << y;
+        for (int x = 10; x < 20; ++x)
+            ASSERT_EQ(At(image, x, y), kWhite) << x << "," << y;
 }
 
 TEST(ChartDC, WideDottedPenDrawsSolidAndThinDottedPenLeavesGaps) {
@@ -47,7 +48,8 @@ TEST(ChartDC, WideDottedPenDrawsSolidAndThinDottedPenLeavesGaps) {
     int thinGaps = 0;
     for (int x = 6; x < 54; ++x) {
         ASSERT_EQ(At(image, x, 5), QColor(0, 0, 255)) << x;
-        if (At(image, x, 15) == kWhite) ++thinGaps;
+        if (At(image, x, 15) == kWhite)
+            ++thinGaps;
     }
     EXPECT_GT(thinGaps, 10);
 }
@@ -79,7 +81,8 @@ TEST(ChartDC, TextIsPlacedByTheTopLeftOfItsCell) {
 TEST(ChartDC, ChartTextIsBoldArialOrItsMetricTwin) {
     QFont font(ChartTextFont(12).face);
     QFontInfo info(font);
-    EXPECT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans") << info.family().toStdString();
+    EXPECT_TRUE(info.family() == "Arial" || info.family() == "Liberation Sans")
+        << info.family().toStdString();
 }
 
 TEST(ChartDC, RightAlignedTextEndsAtItsPoint) {
@@ -92,7 +95,8 @@ TEST(ChartDC, RightAlignedTextEndsAtItsPoint) {
     int right = -1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).red() < 128) right = std::max(right, x);
+            if (image.pixelColor(x, y).red() < 128)
+                right = std::max(right, x);
     EXPECT_LE(right, 150);
     EXPECT_GE(right, 144);
 }
@@ -125,7 +129,8 @@ TEST(ChartDC, PieRunsCounterClockwiseFromTheFirstRayAndEqualRaysDrawTheWholeElli
     EXPECT_EQ(At(rest, 30, 30), fill);
     EXPECT_EQ(At(rest, 10, 10), fill);
     const QImage whole = draw(0, 20, -5, 20);
-    for (QPoint p : {QPoint(10, 10), QPoint(30, 10), QPoint(10, 30), QPoint(30, 30)}) EXPECT_EQ(At(whole, p), fill);
+    for (QPoint p : {QPoint(10, 10), QPoint(30, 10), QPoint(10, 30), QPoint(30, 30)})
+        EXPECT_EQ(At(whole, p), fill);
     EXPECT_EQ(At(whole, 39, 20), kWhite);  // right edge left out
     EXPECT_EQ(At(whole, 38, 20), kBlack);
 }
@@ -134,8 +139,8 @@ TEST(ChartDC, TallShadedFillsAreSeamlessAndKeepTheClip) {
     const QImage image = DrawImage(100, 300, [](ChartDC& dc) {
         dc.GradientRect(ChartRect{0, 0, 50, 300}, QColor(0, 0, 0), QColor(0, 0, 240), true);
         dc.SelectClipRect(ChartRect{50, 0, 100, 150});
-        dc.GradientTriangle(QPoint(50, 0), QColor(200, 0, 0), QPoint(99, 299), QColor(0, 0, 200), QPoint(50, 299),
-                            QColor(0, 0, 200));
+        dc.GradientTriangle(QPoint(50, 0), QColor(200, 0, 0), QPoint(99, 299), QColor(0, 0, 200),
+                            QPoint(50, 299), QColor(0, 0, 200));
         dc.RemoveClip();
     });
     // The gradient runs on evenly across the rows where the fill is split.
@@ -145,9 +150,9 @@ TEST(ChartDC, TallShadedFillsAreSeamlessAndKeepTheClip) {
         ASSERT_LE(step, 2) << y;
     }
     EXPECT_TRUE(Near(At(image, 10, 150), QColor(0, 0, 120), 3));
-    EXPECT_NE(At(image, 55, 140), kWhite);   // inside the clip
-    EXPECT_EQ(At(image, 55, 160), kWhite);   // below it: left out
-    EXPECT_EQ(At(image, 95, 100), kWhite);   // outside the triangle
+    EXPECT_NE(At(image, 55, 140), kWhite);  // inside the clip
+    EXPECT_EQ(At(image, 55, 160), kWhite);  // below it: left out
+    EXPECT_EQ(At(image, 95, 100), kWhite);  // outside the triangle
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ inline bool Near(const QColor& a, const QColor& b, int tolerance = 2) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-inline QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
-inline QColor At(const QImage& image, QPoint p) { return image.pixelColor(p); }
+inline QColor At(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
+inline QColor At(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
 
 }  // namespace km::test

@@ -21,7 +21,9 @@ namespace {
 
 using namespace test;
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 class ExcelExportDlgTest : public ::testing::Test {
 protected:
@@ -35,13 +37,16 @@ protected:
         CGridCellBase* cell = grid.GetCell(1, 1);
         cell->SetTextColor(0x0000FF);
         cell->SetRightAligned(true);
-        previousChooser_ = ExcelExportDlg::SetSavePathChooser(
-            [this](const QString& filter, const QString& name, const QString& ext) -> std::optional<std::u16string> {
+        previousChooser_ =
+            ExcelExportDlg::SetSavePathChooser([this](const QString& filter, const QString& name,
+                                                      const QString& ext) -> std::optional<std::u16string> {
                 asked.push_back((filter + "|" + name + "|" + ext).toStdString());
-                if (chosen.empty()) return std::nullopt;
+                if (chosen.empty())
+                    return std::nullopt;
                 return Wide(chosen);
             });
-        previousOpener_ = ExcelExportDlg::SetFileOpener([this](const std::u16string& path) { opened.push_back(path); });
+        previousOpener_ =
+            ExcelExportDlg::SetFileOpener([this](const std::u16string& path) { opened.push_back(path); });
     }
     void TearDown() override {
         ExcelExportDlg::SetSavePathChooser(previousChooser_);
@@ -49,9 +54,11 @@ protected:
     }
 
     // What a page does: construct, choose, run only after a yes.
-    bool ExportGrid(Exporter& writer, const std::u16string& sheetName, const std::u16string* subtitle = nullptr) {
+    bool ExportGrid(Exporter& writer, const std::u16string& sheetName,
+                    const std::u16string* subtitle = nullptr) {
         ExcelExportDlg dialog(subtitle, writer, &grid, sheetName);
-        if (!dialog.ChooseTargetFile()) return false;
+        if (!dialog.ChooseTargetFile())
+            return false;
         dialog.DoModal();
         return true;
     }
@@ -80,8 +87,10 @@ TEST_F(ExcelExportDlgTest, ExportsTheGridAndOpensTheFileOnYes) {
     EXPECT_EQ(opened, std::vector<std::u16string>{Wide(chosen)});
     const std::string content = ZipEntry(chosen, "content.xml");
     // No document is open: the title row holds an empty text.
-    EXPECT_NE(content.find("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p></text:p>"),
-              std::string::npos);
+    EXPECT_NE(
+        content.find(
+            "<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p></text:p>"),
+        std::string::npos);
     EXPECT_NE(content.find("office:value-type=\"percentage\" office:value=\"0.75\"><text:p>75%</text:p>"),
               std::string::npos);
     EXPECT_NE(content.find("fo:color=\"#ff0000\"/><style:paragraph-properties fo:text-align=\"end\""),

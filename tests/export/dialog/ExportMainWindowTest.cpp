@@ -4,13 +4,13 @@
 #include "ExportTestTools.h"
 #include "export/dialog/ExcelExportDlg.h"
 #include "grid/control/CGridCtrl.h"
-#include "sheets/ChartPage.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Story.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/BasePage.h"
 #include "sheets/BaseSheet.h"
+#include "sheets/ChartPage.h"
 #include "sheets/PropertySheets.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
@@ -47,14 +47,17 @@ public:
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv(name, folder.toLocal8Bit().constData(), 1);
         }
     }
     ~PrivateFolders() {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
@@ -100,7 +103,8 @@ protected:
         ASSERT_NE(sheet, nullptr) << "the object has no sheet";
         int index = -1;
         for (size_t i = 0; i < sheet->Pages().size(); ++i)
-            if (sheet->Pages()[i]->Title() == tab) index = static_cast<int>(i);
+            if (sheet->Pages()[i]->Title() == tab)
+                index = static_cast<int>(i);
         ASSERT_GE(index, 0) << "the sheet has no tab " << tab.toStdString();
         ASSERT_TRUE(sheet->ChangePage(index));
         QApplication::processEvents();
@@ -143,7 +147,8 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(ods));
         ASSERT_TRUE(std::filesystem::exists(xlsx));
         EXPECT_TRUE(XmlLintAccepts(ZipEntry(ods, "content.xml"), folder.Path()));
-        if (!HaveSoffice()) return;
+        if (!HaveSoffice())
+            return;
         for (const std::string& file : {ods, xlsx}) {
             const std::string csv = SofficeCsv(file, folder.Path());
             EXPECT_EQ(csv.rfind(title, 0), 0u) << file << "\n" << csv;
@@ -178,7 +183,8 @@ protected:
     std::vector<std::string> ExportEveryTab(const std::string& titlePrefix) {
         auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
         EXPECT_NE(sheet, nullptr);
-        if (!sheet) return {};
+        if (!sheet)
+            return {};
         struct Exported {
             std::string tab;
             std::string file;
@@ -199,14 +205,16 @@ protected:
             router.UpdateAll();
             EXPECT_EQ(router.Action(cmd::ExportOds)->isEnabled(), page->CanExport()) << tab;
             EXPECT_EQ(router.Action(cmd::ExportExcel)->isEnabled(), page->CanExport()) << tab;
-            if (!page->CanExport()) continue;
+            if (!page->CanExport())
+                continue;
             tabs.push_back(tab);
             const bool chart = dynamic_cast<ChartPage*>(page) != nullptr;
             std::string text;
             if (!chart) {
                 auto* grid = page->findChild<CGridCtrl*>();
                 EXPECT_NE(grid, nullptr) << tab;
-                if (grid) text = SomeGridText(*grid);
+                if (grid)
+                    text = SomeGridText(*grid);
                 EXPECT_FALSE(text.empty()) << tab;
             }
             for (int command : {cmd::ExportOds, cmd::ExportExcel}) {
@@ -218,11 +226,13 @@ protected:
                 EXPECT_EQ(scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1),
                           "File has been saved successfully. Do you want to open it now?")
                     << tab;
-                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before + 1) << tab;
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), before + 1)
+                    << tab;
             }
             for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
                 const std::string file = entry.path().string();
-                if (!file.ends_with(".ods") && !file.ends_with(".xlsx")) continue;
+                if (!file.ends_with(".ods") && !file.ends_with(".xlsx"))
+                    continue;
                 if (std::find_if(exported.begin(), exported.end(), [&](auto& e) { return e.file == file; }) !=
                     exported.end())
                     continue;
@@ -234,7 +244,8 @@ protected:
         for (const Exported& e : exported) {
             const std::string listing = ZipListing(e.file);
             if (e.chart) {
-                EXPECT_NE(listing.find(e.file.ends_with(".ods") ? "Pictures/graphimage.png" : "xl/media/image1.png"),
+                EXPECT_NE(listing.find(e.file.ends_with(".ods") ? "Pictures/graphimage.png"
+                                                                : "xl/media/image1.png"),
                           std::string::npos)
                     << e.tab;
             }
@@ -242,7 +253,8 @@ protected:
                 EXPECT_TRUE(XmlLintAccepts(ZipEntry(e.file, "content.xml"), folder.Path()));
             }
         }
-        if (!HaveSoffice()) return tabs;
+        if (!HaveSoffice())
+            return tabs;
         auto csvs = SofficeCsvs(odsFiles, folder.Path(), "ods-csv");
         csvs.merge(SofficeCsvs(xlsxFiles, folder.Path(), "xlsx-csv"));
         for (const Exported& e : exported) {
@@ -301,10 +313,9 @@ TEST_F(ExportMainWindowTest, ProjectBudgetAndScopeTabsExportThroughTheRibbon) {
 TEST_F(ExportMainWindowTest, EveryExportingTabOfTheIterationSheet) {
     ASSERT_NO_FATAL_FAILURE(OpenFixture());
     ASSERT_NO_FATAL_FAILURE(ShowTab(&FirstIteration(), "Stories"));
-    const std::vector<std::string> expected{"Stories",          "Track Chart",
-                                            "Scope Chart",      "3D Burn Down",
-                                            "Resources && Budget", "Story Readiness Report",
-                                            "Summary Report",   "Workload Report"};
+    const std::vector<std::string> expected{"Stories",        "Track Chart",         "Scope Chart",
+                                            "3D Burn Down",   "Resources && Budget", "Story Readiness Report",
+                                            "Summary Report", "Workload Report"};
     EXPECT_EQ(ExportEveryTab("Sample -> Iteration 1 -> "), expected);
 }
 

@@ -70,7 +70,7 @@ TEST_F(ClipboardTest, PasteSkipsHiddenColumnsKeepsRefusedCellsAndDropsSurplus) {
     grid.SetColumnWidth(2, 0);
     grid.SetItemState(2, 3, GVIS_READONLY);
     ASSERT_TRUE(Paste(1, 1, "1,5\tx\ty\tsurplus\n7\t8"));
-    EXPECT_EQ(grid.GetItemText(1, 1), u"1,5");  // the comma does not split
+    EXPECT_EQ(grid.GetItemText(1, 1), u"1,5");      // the comma does not split
     EXPECT_EQ(grid.GetItemText(1, 2), Text(1, 2));  // hidden: skipped
     EXPECT_EQ(grid.GetItemText(1, 3), u"x");
     EXPECT_EQ(grid.GetItemText(1, 4), u"y");
@@ -132,7 +132,8 @@ TEST_F(ClipboardTest, ADropPastesIntoTheHighlightedCell) {
     EXPECT_FALSE(grid.GetItemState(2, 2) & GVIS_DROPHILITED);
     EXPECT_TRUE(grid.GetItemState(3, 3) & GVIS_DROPHILITED);
 
-    QDropEvent drop(QPointF(next), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::ControlModifier);
+    QDropEvent drop(QPointF(next), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                    Qt::ControlModifier);
     QApplication::sendEvent(grid.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(grid.GetItemText(3, 3), u"x");
@@ -197,7 +198,7 @@ TEST_F(SortTest, HeaderClicksSortAndToggleTheDirection) {
     Show(300, 200);
     grid.SetFocusCell(2, 1);
     Click(0, 1);
-    EXPECT_EQ(Column(), (V{u"B", u"C", u"a", u"b"}));  // code units, case-sensitive
+    EXPECT_EQ(Column(), (V{u"B", u"C", u"a", u"b"}));           // code units, case-sensitive
     EXPECT_EQ(Column(2), (V{u"idB", u"idC", u"ida", u"idb"}));  // whole rows move
     EXPECT_EQ(grid.GetSortColumn(), 1);
     EXPECT_TRUE(grid.GetSortAscending());
@@ -224,9 +225,17 @@ TEST_F(SortTest, CompareFunctionsForNumbersMoneyAndPercentages) {
         V sorted;
     };
     const Case cases[] = {
-        {"numbers", &CGridCtrl::CompareCellNumbers, {u"10", u"9.5", u"-1", u"100"}, {u"-1", u"9.5", u"10", u"100"}},
-        {"money", &CGridCtrl::CompareCurrencyText, {u"$30", u"$4.99", u"$$100", u"$0"}, {u"$0", u"$4.99", u"$30", u"$$100"}},
-        {"percentages", &CGridCtrl::ComparePercentText, {u"50%", u"n/a", u"12,5%", u"-", u"100%"},
+        {"numbers",
+         &CGridCtrl::CompareCellNumbers,
+         {u"10", u"9.5", u"-1", u"100"},
+         {u"-1", u"9.5", u"10", u"100"}},
+        {"money",
+         &CGridCtrl::CompareCurrencyText,
+         {u"$30", u"$4.99", u"$$100", u"$0"},
+         {u"$0", u"$4.99", u"$30", u"$$100"}},
+        {"percentages",
+         &CGridCtrl::ComparePercentText,
+         {u"50%", u"n/a", u"12,5%", u"-", u"100%"},
          {u"n/a", u"-", u"12,5%", u"50%", u"100%"}},
     };
     for (const Case& c : cases) {
@@ -255,9 +264,15 @@ TEST(CompareTest, EdgeCasesOfTheCompareFunctions) {
     EXPECT_EQ(cmp(&CGridCtrl::ComparePercentText, u"abc", u"5%"), 1);  // falls back to text order
     EXPECT_EQ(cmp(&CGridCtrl::CompareCellNumbers, u"abc", u"0"), 0);
     EXPECT_EQ(CGridCtrl::CompareCellText(&a, nullptr, 0), 0);
-    for (auto [text, numeric] : std::initializer_list<std::pair<const char16_t*, bool>>{
-             {u"0%", true}, {u"0.0%", false}, {u"%", false}, {u"5", false}, {u"", false},
-             {u"n/a", true}, {u"-", true}, {u"7,5%", true}, {u"1e3%", false}}) {
+    for (auto [text, numeric] : std::initializer_list<std::pair<const char16_t*, bool>>{{u"0%", true},
+                                                                                        {u"0.0%", false},
+                                                                                        {u"%", false},
+                                                                                        {u"5", false},
+                                                                                        {u"", false},
+                                                                                        {u"n/a", true},
+                                                                                        {u"-", true},
+                                                                                        {u"7,5%", true},
+                                                                                        {u"1e3%", false}}) {
         EXPECT_EQ(CGridCtrl::IsNumericText(text), numeric) << QString::fromStdU16String(text).toStdString();
     }
 }

@@ -1,8 +1,8 @@
 // The grid window on the offscreen platform: pixels of cells, the header
 // tint, scrolling with frozen rows and columns, and what a paint touches.
-#include "grid/control/FixedMeasurer.h"
 #include "grid/control/CGridCell.h"
 #include "grid/control/CGridCtrl.h"
+#include "grid/control/FixedMeasurer.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,7 +14,9 @@
 namespace km {
 namespace {
 
-QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor Colour(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 class CountingCell : public CGridCell {
 public:

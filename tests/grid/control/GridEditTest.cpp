@@ -26,7 +26,7 @@ TEST_F(EditTest, FirstCharactersOpenTheEditor) {
     struct Case {
         const char* name;
         Qt::Key key;
-        QString text;      // what the key types
+        QString text;          // what the key types
         const char16_t* cell;  // the cell while the editor is open
     };
     const Case cases[] = {

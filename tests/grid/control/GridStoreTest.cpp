@@ -1,6 +1,6 @@
 // The cell store without a window: structure, cells, states, texts, sizes.
-#include "grid/control/FixedMeasurer.h"
 #include "grid/control/CGridCell.h"
+#include "grid/control/FixedMeasurer.h"
 #include "grid/control/GridStore.h"
 
 #include <gtest/gtest.h>
@@ -392,7 +392,7 @@ protected:
         grid.SetRowHeight(0, 50);
         grid.SetItemTextPlain(0, 1, std::u16string(20, u'H'));  // 140 + 14 + 1 = 155
         grid.SetItemTextPlain(1, 1, u"1");
-        grid.SetItemTextPlain(2, 1, u"12345");                  // 35 + 14 + 1 = 50
+        grid.SetItemTextPlain(2, 1, u"12345");  // 35 + 14 + 1 = 50
         grid.SetItemTextPlain(3, 1, u"22");
     }
     TestStore grid;
@@ -448,10 +448,10 @@ TEST(GridSizes, ExpandColumnsToFitSpreadsTheRemainderFromTheLeft) {
     } cases[] = {
         {160, {50, 50, 50}, {54, 53, 53}},
         {140, {50, 50, 50}, {46, 47, 47}},
-        {151, {0, 50, 50, 50}, {0, 50, 50, 50}},        // remainder 1 goes to the hidden first column
+        {151, {0, 50, 50, 50}, {0, 50, 50, 50}},  // remainder 1 goes to the hidden first column
         {152, {0, 50, 50, 50}, {0, 51, 50, 50}},
         {30, {50, 50, 50}, {10, 10, 10}},
-        {3, {5, 5, 5, 5}, {1, 1, 1, 1}},                  // never below 1
+        {3, {5, 5, 5, 5}, {1, 1, 1, 1}},  // never below 1
         {0, {20, 20}, {1, 1}},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // Numbers, ratios and percentages written into cells.
-#include "grid/control/FixedMeasurer.h"
 #include "grid/control/CGridCellBase.h"
+#include "grid/control/FixedMeasurer.h"
 #include "grid/control/GridStore.h"
 #include "grid/control/GridValueHelpers.h"
 
@@ -16,9 +16,9 @@ TEST(FormatNumber, WritesTheProgramsNumberFormat) {
         float x;
         const char16_t* text;
     } cases[] = {
-        {0.0f, u"-"},    {3.0f, u"3"},         {2.5f, u"2.5"},   {0.25f, u"0.25"},   {1.2345f, u"1.235"},
-        {-1.5f, u"-1.5"}, {1.0004f, u"1."},    {-7.0f, u"-7"},   {100.125f, u"100.125"},
-        {0.1f, u"0.1"},  {3e9f, u"3000000000."},
+        {0.0f, u"-"},           {3.0f, u"3"},     {2.5f, u"2.5"},         {0.25f, u"0.25"},
+        {1.2345f, u"1.235"},    {-1.5f, u"-1.5"}, {1.0004f, u"1."},       {-7.0f, u"-7"},
+        {100.125f, u"100.125"}, {0.1f, u"0.1"},   {3e9f, u"3000000000."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatNumber(c.x), std::u16string(c.text)) << c.x;
@@ -48,11 +48,16 @@ TEST(RatioColor, GradesFromRedThroughYellowToGreen) {
         float v, t;
         COLORREF colour;
     } cases[] = {
-        {0, 0, RGB(255, 255, 255)}, {0, 4, RGB(255, 128, 128)}, {2, 4, RGB(255, 255, 128)},
-        {4, 4, RGB(128, 255, 128)}, {3, 4, RGB(191, 255, 128)}, {1, 4, RGB(255, 191, 128)},
+        {0, 0, RGB(255, 255, 255)},
+        {0, 4, RGB(255, 128, 128)},
+        {2, 4, RGB(255, 255, 128)},
+        {4, 4, RGB(128, 255, 128)},
+        {3, 4, RGB(191, 255, 128)},
+        {1, 4, RGB(255, 191, 128)},
         {8, 4, RGB(130, 255, 128)},  // past the target the red part wraps
         // A target of 0 has no scale: the colour saturates instead of dividing by zero.
-        {5, 0, RGB(128, 255, 128)}, {-5, 0, RGB(255, 128, 128)},
+        {5, 0, RGB(128, 255, 128)},
+        {-5, 0, RGB(255, 128, 128)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RatioColor(c.v, c.t), c.colour) << c.v << "/" << c.t;
@@ -104,8 +109,9 @@ TEST_F(ValueCellTest, PercentCell) {
         const char16_t* text;
         int image;
     } cases[] = {
-        {1, 0, false, u"n/a", -1}, {1, 300, false, u"-", -1},  {1, 3, false, u"33% (1)", -1},
-        {1, 3, true, u"33%", -1},  {4, 4, false, u"100% (4)", 0}, {0, 4, false, u"-", -1},
+        {1, 0, false, u"n/a", -1},           {1, 300, false, u"-", -1},
+        {1, 3, false, u"33% (1)", -1},       {1, 3, true, u"33%", -1},
+        {4, 4, false, u"100% (4)", 0},       {0, 4, false, u"-", -1},
         {2.5f, 10, false, u"25% (2.5)", -1},
     };
     for (const Case& c : cases) {

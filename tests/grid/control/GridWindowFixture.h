@@ -2,9 +2,9 @@
 // A shown, active grid window for tests of input: rows x cols cells of
 // 40 x 20 pixels with fixed bands, and helpers that click, type and read.
 
-#include "grid/control/FixedMeasurer.h"
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/CGridCtrl.h"
+#include "grid/control/FixedMeasurer.h"
 
 #include <QApplication>
 #include <QTest>

@@ -17,8 +17,8 @@ protected:
         Show(300, 200);
     }
     void Hover(QPoint p, Qt::MouseButtons buttons = Qt::NoButton) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
-                         buttons, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid.viewport()->mapToGlobal(QPointF(p)),
+                         Qt::NoButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(grid.viewport(), &move);
     }
     CTitleTip* Tip() { return grid.GetTitleTip(); }

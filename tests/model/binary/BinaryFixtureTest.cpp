@@ -6,17 +6,19 @@
 #include <map>
 #include <set>
 
-#include "model/binary/BinaryTestTools.h"
-#include "model/ModelTestTools.h"
 #include "core/TextEncoding.h"
+#include "model/ModelTestTools.h"
 #include "model/binary/BinarySnapshot.h"
+#include "model/binary/BinaryTestTools.h"
 
 namespace km {
 namespace {
 
 using test::G;
 
-Date At(int y, int m, int d, int hour) { return MakeUtcTime(y, m, d, hour, 0, 0); }
+Date At(int y, int m, int d, int hour) {
+    return MakeUtcTime(y, m, d, hour, 0, 0);
+}
 
 const std::vector<uint8_t> kRtf = {'{', '\\', 'r', 't', 'f', '1', ' ', 'x', '}'};
 
@@ -29,8 +31,7 @@ class BinaryFixture : public ::testing::TestWithParam<VersionCase> {};
 
 // What a reader must find in the sample at a version; the snapshot sample
 // is version 1400 with snapshot-only differences.
-void ExpectSample(const Project& p, int v, bool snapshot)
-{
+void ExpectSample(const Project& p, int v, bool snapshot) {
     SCOPED_TRACE(::testing::Message() << "version " << v << (snapshot ? " snapshot" : ""));
     EXPECT_FALSE(p.isNew);
     EXPECT_EQ(v >= 400 ? 0x1234ABCD : Project::kNoPassword, p.passwordHash);
@@ -64,9 +65,9 @@ void ExpectSample(const Project& p, int v, bool snapshot)
     EXPECT_EQ(&p, it.owner);
     EXPECT_FALSE(it.isNew);
     EXPECT_EQ("Sprint 1", it.name);
-    EXPECT_EQ((std::vector<Date>{At(2012, 3, 5, 12), At(2012, 3, 6, 12), At(2012, 3, 7, 12),
-                                 At(2012, 3, 8, 12)}),
-              it.workDay);
+    EXPECT_EQ(
+        (std::vector<Date>{At(2012, 3, 5, 12), At(2012, 3, 6, 12), At(2012, 3, 7, 12), At(2012, 3, 8, 12)}),
+        it.workDay);
     EXPECT_EQ(std::vector<Date>{At(2012, 3, 10, 12)}, it.noWorkDay);
     EXPECT_EQ(std::vector<Date>{At(2012, 3, 9, 12)}, it.notTrackedDay);
     EXPECT_EQ(14, it.length);
@@ -96,7 +97,10 @@ void ExpectSample(const Project& p, int v, bool snapshot)
     EXPECT_EQ("", alice.encryptedRate);
     EXPECT_EQ((std::vector<float>{1.0f, 1.0f, 0.5f, 1.0f}), alice.workDayManDays);
     EXPECT_EQ(std::vector<float>{0.25f}, alice.notTrackedManDays);
-    EXPECT_EQ("b\xC3\xB6" "b", bob.name);
+    EXPECT_EQ(
+        "b\xC3\xB6"
+        "b",
+        bob.name);
     EXPECT_EQ(v >= 500 ? 2 : 0, bob.type);
     // A protected project's file holds only the encrypted rate.
     bool encrypted = v >= 1000 && !snapshot;
@@ -113,7 +117,10 @@ void ExpectSample(const Project& p, int v, bool snapshot)
     EXPECT_FALSE(s1.isNew);
     EXPECT_EQ("S-1", s1.shortName);
     EXPECT_EQ("Log in", s1.name);
-    EXPECT_EQ(v >= 600 ? "Users log in \xC3\xBC" "ber SSO" : "", s1.description);
+    EXPECT_EQ(v >= 600 ? "Users log in \xC3\xBC"
+                         "ber SSO"
+                       : "",
+              s1.description);
     EXPECT_EQ(v >= 800 ? kRtf : std::vector<uint8_t>{}, s1.rtf);
     EXPECT_EQ(0, s1.no);
     EXPECT_EQ(1, it.stories[1]->no);
@@ -152,7 +159,10 @@ void ExpectSample(const Project& p, int v, bool snapshot)
     if (v >= 1400) {
         EXPECT_EQ((std::vector<TaskDayRecord>{{0, 0.5f, 0.5f}, {1, 0.5f, 0}, {1, 0, 0}}), t3.days);
         EXPECT_EQ((std::vector<std::string>{"alice", ""}), t1.assignedTo);
-        EXPECT_EQ((std::vector<std::string>{"b\xC3\xB6" "b", "alice"}), t2.assignedTo);
+        EXPECT_EQ((std::vector<std::string>{"b\xC3\xB6"
+                                            "b",
+                                            "alice"}),
+                  t2.assignedTo);
         EXPECT_EQ("The form", t1.description);
     } else {
         EXPECT_EQ((std::vector<TaskDayRecord>{{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}), t3.days);
@@ -174,8 +184,7 @@ void ExpectSample(const Project& p, int v, bool snapshot)
     EXPECT_EQ(v >= 1200 ? 2 : 1, backlog.stories[0]->priority);
 }
 
-TEST_P(BinaryFixture, EveryFieldOfTheSampleReads)
-{
+TEST_P(BinaryFixture, EveryFieldOfTheSampleReads) {
     const VersionCase& c = GetParam();
     std::vector<uint8_t> bytes = test::ReadFixture(c.file);
     ASSERT_GT(bytes.size(), 36u) << c.file;
@@ -196,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, BinaryFixture,
                                            VersionCase{"v1400.qvl", 1400}),
                          [](const auto& info) { return std::to_string(info.param.version); });
 
-TEST(BinaryFixtureTest, FilesBeforeVersion900GetFreshDistinctGuids)
-{
+TEST(BinaryFixtureTest, FilesBeforeVersion900GetFreshDistinctGuids) {
     Project project;
     int errorCode = 0;
     ASSERT_TRUE(test::ReadFile(project, test::ReadFixture("v0300.qvl"), errorCode));
@@ -214,8 +222,7 @@ TEST(BinaryFixtureTest, FilesBeforeVersion900GetFreshDistinctGuids)
     EXPECT_FALSE(seen.count(Guid{}));
 }
 
-TEST(BinaryFixtureTest, Version1400FileWritesBackByteForByte)
-{
+TEST(BinaryFixtureTest, Version1400FileWritesBackByteForByte) {
     std::vector<uint8_t> bytes = test::ReadFixture("v1400.qvl");
     Project project;
     int errorCode = 0;
@@ -223,8 +230,7 @@ TEST(BinaryFixtureTest, Version1400FileWritesBackByteForByte)
     EXPECT_EQ(bytes, test::WriteFile(project));
 }
 
-TEST(BinaryFixtureTest, OlderFilesAreWrittenAsVersion1400)
-{
+TEST(BinaryFixtureTest, OlderFilesAreWrittenAsVersion1400) {
     Project project;
     int errorCode = 0;
     ASSERT_TRUE(test::ReadFile(project, test::ReadFixture("v0900.qvl"), errorCode));
@@ -237,8 +243,7 @@ TEST(BinaryFixtureTest, OlderFilesAreWrittenAsVersion1400)
               again.iterations[0]->stories[0]->tasks[0]->days);
 }
 
-TEST(BinaryFixtureTest, SnapshotSampleReadsAndWritesBackByteForByte)
-{
+TEST(BinaryFixtureTest, SnapshotSampleReadsAndWritesBackByteForByte) {
     std::vector<uint8_t> bytes = test::ReadFixture("snapshot_project.bin");
     Project project;
     ASSERT_TRUE(LoadSnapshotImage(project, bytes));

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/binary/BinaryTestTools.h"
+#include "core/TextEncoding.h"
 #include "model/ModelTestTools.h"
 #include "model/ProjectCompare.h"
-#include "core/TextEncoding.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinarySnapshot.h"
+#include "model/binary/BinaryTestTools.h"
 #include "platform/BinaryArchive.h"
 
 namespace km {
@@ -35,15 +35,13 @@ const char* const kHeaders[11] = {
     "         Kestrelmonde version 14.00"};
 const int kVersions[11] = {300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1400};
 
-std::vector<uint8_t> HeaderBytes(const std::string& text35)
-{
+std::vector<uint8_t> HeaderBytes(const std::string& text35) {
     std::vector<uint8_t> bytes(text35.begin(), text35.end());
     bytes.resize(36, 0);
     return bytes;
 }
 
-TEST(BinaryHeaders, ElevenKnownHeadersAndTheirVersions)
-{
+TEST(BinaryHeaders, ElevenKnownHeadersAndTheirVersions) {
     ASSERT_EQ(11u, KnownBinaryHeaders().size());
     for (int k = 0; k < 11; ++k) {
         SCOPED_TRACE(kHeaders[k]);
@@ -58,8 +56,7 @@ TEST(BinaryHeaders, ElevenKnownHeadersAndTheirVersions)
     }
 }
 
-TEST(BinaryHeaders, ReadErrorsOfHeaders)
-{
+TEST(BinaryHeaders, ReadErrorsOfHeaders) {
     struct Case {
         std::vector<uint8_t> bytes;
         int errorCode;
@@ -71,9 +68,9 @@ TEST(BinaryHeaders, ReadErrorsOfHeaders)
     const Case cases[] = {
         {{}, 0},
         {cut, 0},
-        {HeaderBytes(current), 0},                      // a header and nothing after it
-        {HeaderBytes(with("13.00")), 997},              // there never was a 13.00
-        {HeaderBytes(with("15.00")), 998},              // newer than this program
+        {HeaderBytes(current), 0},                           // a header and nothing after it
+        {HeaderBytes(with("13.00")), 997},                   // there never was a 13.00
+        {HeaderBytes(with("15.00")), 998},                   // newer than this program
         {HeaderBytes(std::string(30, 'x') + "99.99"), 998},  // the version is checked first
         {HeaderBytes(std::string(30, 'x') + "01.00"), 997},
         {HeaderBytes(with("1x.y0")), 997},
@@ -88,8 +85,7 @@ TEST(BinaryHeaders, ReadErrorsOfHeaders)
     }
 }
 
-TEST(BinaryLayout, EmptyProjectInFileModeByteForByte)
-{
+TEST(BinaryLayout, EmptyProjectInFileModeByteForByte) {
     Project project;
     project.id = G("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
     project.type = 0;
@@ -101,23 +97,25 @@ TEST(BinaryLayout, EmptyProjectInFileModeByteForByte)
     project.projectLastActiveIndex = 4;
     Bytes want;
     want.Header("         Kestrelmonde version 14.00")
-        .I32(INT32_MIN)                                // no password
-        .I32(0)                                        // XP
-        .I32(3)                                        // units
-        .GuidLe("ff19966f868b11d0b42d00c04fc964ff")    // Python's uuid bytes_le
-        .I64(0)                                        // server timestamp
-        .Text("")                                      // server document name
-        .I32(0)                                        // deleted iterations
-        .I32(0)                                        // users
+        .I32(INT32_MIN)                              // no password
+        .I32(0)                                      // XP
+        .I32(3)                                      // units
+        .GuidLe("ff19966f868b11d0b42d00c04fc964ff")  // Python's uuid bytes_le
+        .I64(0)                                      // server timestamp
+        .Text("")                                    // server document name
+        .I32(0)                                      // deleted iterations
+        .I32(0)                                      // users
         .Text("Empty")
-        .I32(0)                                        // iterations
-        .I32(0)                                        // selected node
-        .I32(1).I32(2).I32(3).I32(4);                  // last-active indices; no work types
+        .I32(0)  // iterations
+        .I32(0)  // selected node
+        .I32(1)
+        .I32(2)
+        .I32(3)
+        .I32(4);  // last-active indices; no work types
     EXPECT_EQ(want.bytes, test::WriteFile(project));
 }
 
-TEST(BinaryLayout, GuidBytesAreWindowsMemoryOrder)
-{
+TEST(BinaryLayout, GuidBytesAreWindowsMemoryOrder) {
     Guid guid = G("{00112233-4455-6677-8899-AABBCCDDEEFF}");
     std::vector<uint8_t> out;
     BinaryArchive ar(out);
@@ -130,8 +128,7 @@ TEST(BinaryLayout, GuidBytesAreWindowsMemoryOrder)
 // ---- Round trips ----
 
 // A project with every field of every record filled.
-std::unique_ptr<Project> MakeFullProject(int32_t type, const std::u16string& password)
-{
+std::unique_ptr<Project> MakeFullProject(int32_t type, const std::u16string& password) {
     auto p = std::make_unique<Project>();
     p->type = type;
     p->units = 2;
@@ -197,8 +194,7 @@ std::unique_ptr<Project> MakeFullProject(int32_t type, const std::u16string& pas
 
 class BinaryRoundTrip : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(BinaryRoundTrip, FileModeKeepsEveryStoredField)
-{
+TEST_P(BinaryRoundTrip, FileModeKeepsEveryStoredField) {
     auto source = MakeFullProject(GetParam(), u"");
     Project copy;
     int errorCode = -1;
@@ -209,8 +205,7 @@ TEST_P(BinaryRoundTrip, FileModeKeepsEveryStoredField)
     EXPECT_EQ(10.0f, copy.iterations[0]->resources->resources[1]->rate);
 }
 
-TEST_P(BinaryRoundTrip, SnapshotModeKeepsWorkTypesUtf8AndPlainRates)
-{
+TEST_P(BinaryRoundTrip, SnapshotModeKeepsWorkTypesUtf8AndPlainRates) {
     auto source = MakeFullProject(GetParam(), u"");
     source->name = "\xCE\xA9 \xF0\x9F\x98\x80";  // outside every single-byte code page
     std::vector<uint8_t> image;
@@ -227,8 +222,7 @@ TEST_P(BinaryRoundTrip, SnapshotModeKeepsWorkTypesUtf8AndPlainRates)
 INSTANTIATE_TEST_SUITE_P(XpAndScrum, BinaryRoundTrip, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "XP" : "SCRUM"; });
 
-TEST(BinaryFormat, ProtectedProjectStoresOnlyEncryptedRatesUntilThePasswordIsGiven)
-{
+TEST(BinaryFormat, ProtectedProjectStoresOnlyEncryptedRatesUntilThePasswordIsGiven) {
     auto source = MakeFullProject(1, u"secret");
     const Resource& ann = *source->iterations[0]->resources->resources[0];
     ASSERT_FALSE(ann.encryptedRate.empty());
@@ -246,8 +240,7 @@ TEST(BinaryFormat, ProtectedProjectStoresOnlyEncryptedRatesUntilThePasswordIsGiv
     EXPECT_EQ(42.25f, read.rate);
 }
 
-TEST(BinaryFormat, FileModeWorkTypesKeepOnlyTesting)
-{
+TEST(BinaryFormat, FileModeWorkTypesKeepOnlyTesting) {
     auto source = MakeFullProject(0, u"");
     Project copy;
     int errorCode = 0;
@@ -263,8 +256,7 @@ TEST(BinaryFormat, FileModeWorkTypesKeepOnlyTesting)
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), typesOf(*source));  // writing changes nothing
 }
 
-TEST(BinaryFormat, WritingLeavesTheProjectAsItWas)
-{
+TEST(BinaryFormat, WritingLeavesTheProjectAsItWas) {
     auto source = MakeFullProject(1, u"pw");
     std::vector<uint8_t> before, after;
     ASSERT_TRUE(SaveSnapshotImage(*source, before, {true}));
@@ -274,8 +266,7 @@ TEST(BinaryFormat, WritingLeavesTheProjectAsItWas)
     EXPECT_EQ(before, after);
 }
 
-TEST(BinaryFormat, FileModeTextUsesTheCodePage)
-{
+TEST(BinaryFormat, FileModeTextUsesTheCodePage) {
     Project project;
     project.name = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9";  // é and € exist in windows-1252, Ω does not
     std::vector<uint8_t> bytes = test::WriteFile(project);
@@ -288,8 +279,7 @@ TEST(BinaryFormat, FileModeTextUsesTheCodePage)
     EXPECT_EQ("caf\xC3\xA9 \xE2\x82\xAC ?", copy.name);
 }
 
-TEST(BinaryFormat, ReadingMarksObjectsModifiedAndClearsNew)
-{
+TEST(BinaryFormat, ReadingMarksObjectsModifiedAndClearsNew) {
     auto source = MakeFullProject(0, u"");
     source->MarkAllSynchronized();
     Project copy;
@@ -304,8 +294,7 @@ TEST(BinaryFormat, ReadingMarksObjectsModifiedAndClearsNew)
     EXPECT_FALSE(it.stories[0]->isNew);
 }
 
-TEST(BinaryFormat, ChangedOnlyWritesWhatIsNotSynchronized)
-{
+TEST(BinaryFormat, ChangedOnlyWritesWhatIsNotSynchronized) {
     auto source = MakeFullProject(1, u"");
     source->MarkAllSynchronized();
     Project none;
@@ -326,8 +315,7 @@ TEST(BinaryFormat, ChangedOnlyWritesWhatIsNotSynchronized)
     EXPECT_EQ(changed->id, it.stories[0]->tasks[0]->id);
 }
 
-TEST(BinaryFormat, AfterReadingDayDataFollowsTheCalendar)
-{
+TEST(BinaryFormat, AfterReadingDayDataFollowsTheCalendar) {
     auto source = MakeFullProject(1, u"");
     Iteration& it = *source->iterations[0];
     // As an inconsistent file would have them: fewer records than passed
@@ -347,12 +335,12 @@ TEST(BinaryFormat, AfterReadingDayDataFollowsTheCalendar)
         EXPECT_EQ(3u, task->days.size());
     EXPECT_EQ(3, read.passedDays->GetCount());
     EXPECT_EQ(3u, read.passedDays->closedChanges.size());
-    EXPECT_EQ((std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}), read.resources->resources[0]->workDayManDays);
+    EXPECT_EQ((std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}),
+              read.resources->resources[0]->workDayManDays);
     EXPECT_EQ(2u, read.resources->resources[1]->notTrackedManDays.size());
 }
 
-TEST(BinaryFormat, CalendarPromisingFarMoreDaysThanTheFileHoldsIsRefused)
-{
+TEST(BinaryFormat, CalendarPromisingFarMoreDaysThanTheFileHoldsIsRefused) {
     Project source;
     source.type = 0;
     IterationPtr it = source.AddIteration("Huge");
@@ -372,8 +360,7 @@ TEST(BinaryFormat, CalendarPromisingFarMoreDaysThanTheFileHoldsIsRefused)
 
 // ---- Malformed input ----
 
-TEST(BinaryMalformed, EveryTruncationFailsWithTheGenericError)
-{
+TEST(BinaryMalformed, EveryTruncationFailsWithTheGenericError) {
     std::vector<uint8_t> bytes = test::ReadFixture("v1400.qvl");
     ASSERT_FALSE(bytes.empty());
     for (size_t size = 0; size < bytes.size(); ++size) {
@@ -385,8 +372,7 @@ TEST(BinaryMalformed, EveryTruncationFailsWithTheGenericError)
     }
 }
 
-TEST(BinaryMalformed, NegativeAndOversizedCountsAreRefused)
-{
+TEST(BinaryMalformed, NegativeAndOversizedCountsAreRefused) {
     std::vector<uint8_t> bytes = test::ReadFixture("v1400.qvl");
     // The user count follows the header, hash, type, units, GUID, timestamp,
     // document name ("Team board") and one deleted GUID.
@@ -404,8 +390,7 @@ TEST(BinaryMalformed, NegativeAndOversizedCountsAreRefused)
     }
 }
 
-TEST(BinaryFields, StringsStopAtTheirFirstZeroByte)
-{
+TEST(BinaryFields, StringsStopAtTheirFirstZeroByte) {
     std::vector<uint8_t> bytes = Bytes().Text(std::string("ab\0cd", 5)).Text("x").bytes;
     for (bool snapshot : {false, true}) {
         BinaryArchive ar(std::span<const uint8_t>(bytes.data(), bytes.size()));
@@ -419,8 +404,7 @@ TEST(BinaryFields, StringsStopAtTheirFirstZeroByte)
 
 // ---- Files ----
 
-TEST(BinaryFiles, WriteAndReadAFile)
-{
+TEST(BinaryFiles, WriteAndReadAFile) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("km_binary_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -452,8 +436,7 @@ TEST(BinaryFiles, WriteAndReadAFile)
 #endif
 #endif
 
-TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError)
-{
+TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError) {
 #if defined(KM_NO_MEMORY_LIMIT)
     GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
 #else
@@ -468,14 +451,15 @@ TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError)
     ASSERT_TRUE(WriteBinaryProject(empty, none));
     empty.AddIteration("I");
     ASSERT_TRUE(WriteBinaryProject(empty, one));
-    const size_t count = static_cast<size_t>(
-        std::mismatch(none.begin(), none.end(), one.begin()).first - none.begin());
+    const size_t count =
+        static_cast<size_t>(std::mismatch(none.begin(), none.end(), one.begin()).first - none.begin());
     std::vector<uint8_t> bytes(none.begin(), none.begin() + count);
     const int32_t many = INT32_MAX;
-    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&many), reinterpret_cast<const uint8_t*>(&many) + 4);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&many),
+                 reinterpret_cast<const uint8_t*>(&many) + 4);
     {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::error_code error;
     fs::resize_file(path, bytes.size() + uint64_t{80} * INT32_MAX, error);
@@ -489,12 +473,14 @@ TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError)
             // What the process maps already, and 256 MiB more.
             unsigned long pages = 0;
             if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+                if (std::fscanf(statm, "%lu", &pages) != 1)
+                    pages = 0;
                 std::fclose(statm);
             }
             rlimit limit{};
             getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+            limit.rlim_cur =
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             setrlimit(RLIMIT_AS, &limit);
             Project project;
             int errorCode = -1;
@@ -508,8 +494,7 @@ TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError)
 
 // ---- Snapshots of single objects ----
 
-TEST(BinarySnapshot, TaskStoryAndIterationImagesRestoreTheObject)
-{
+TEST(BinarySnapshot, TaskStoryAndIterationImagesRestoreTheObject) {
     auto project = MakeFullProject(1, u"");
     IterationPtr it = project->iterations[0];
     StoryPtr story = it->stories[0];
@@ -541,8 +526,7 @@ TEST(BinarySnapshot, TaskStoryAndIterationImagesRestoreTheObject)
     EXPECT_EQ(storyImage, again);
 }
 
-TEST(BinarySnapshot, BadImagesAndWrongKindsFail)
-{
+TEST(BinarySnapshot, BadImagesAndWrongKindsFail) {
     auto project = MakeFullProject(1, u"");
     Task& task = *project->iterations[0]->stories[0]->tasks[0];
     std::vector<uint8_t> image;
@@ -557,8 +541,7 @@ TEST(BinarySnapshot, BadImagesAndWrongKindsFail)
     EXPECT_FALSE(LoadSnapshotImage(SnapshotKind::Project, task, image));
 }
 
-TEST(BinarySnapshot, EncryptedRatesAreKeptOnlyWhenAsked)
-{
+TEST(BinarySnapshot, EncryptedRatesAreKeptOnlyWhenAsked) {
     auto project = MakeFullProject(0, u"pw");
     Iteration& it = *project->iterations[0];
     const std::string cipher = it.resources->resources[0]->encryptedRate;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/GuidText.h"
-#include "model/binary/BinaryProjectFormat.h"
 #include "model/Project.h"
+#include "model/binary/BinaryProjectFormat.h"
 
 namespace km::test {
 
@@ -21,20 +21,17 @@ public:
     Bytes& I64(int64_t v) { return Raw(&v, 8); }
     Bytes& F32(float v) { return Raw(&v, 4); }
     Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& Text(const std::string& bytes)
-    {
+    Bytes& Text(const std::string& bytes) {
         I32(static_cast<int32_t>(bytes.size()));
         return Raw(bytes.data(), bytes.size());
     }
     Bytes& Header(const char* text35) { return Raw(text35, 36); }
-    Bytes& GuidLe(const char* hex32)
-    {
+    Bytes& GuidLe(const char* hex32) {
         for (int k = 0; k < 16; ++k)
             U8(static_cast<uint8_t>(std::stoi(std::string(hex32 + 2 * k, 2), nullptr, 16)));
         return *this;
     }
-    Bytes& Raw(const void* data, size_t count)
-    {
+    Bytes& Raw(const void* data, size_t count) {
         auto* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + count);
         return *this;
@@ -42,26 +39,22 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-inline std::vector<uint8_t> ReadFixture(const std::string& name)
-{
+inline std::vector<uint8_t> ReadFixture(const std::string& name) {
     std::ifstream in(std::string(KM_FIXTURES_DIR) + "/binary/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::vector<uint8_t> WriteFile(Project& project, bool changedOnly = false)
-{
+inline std::vector<uint8_t> WriteFile(Project& project, bool changedOnly = false) {
     std::vector<uint8_t> out;
     WriteBinaryProject(project, out, changedOnly);
     return out;
 }
 
-inline bool ReadFile(Project& project, const std::vector<uint8_t>& bytes, int& errorCode)
-{
+inline bool ReadFile(Project& project, const std::vector<uint8_t>& bytes, int& errorCode) {
     return ReadBinaryProject(project, std::span<const uint8_t>(bytes.data(), bytes.size()), errorCode);
 }
 
-inline Guid G(const char* text)
-{
+inline Guid G(const char* text) {
     return StringToGuid(text);
 }
 

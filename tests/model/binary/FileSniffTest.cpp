@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "model/xml/XmlTestTools.h"
 #include "core/TextEncoding.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/xml/XmlTestTools.h"
 #include "platform/ScriptedPrompt.h"
 
 namespace km {
@@ -14,19 +14,16 @@ namespace {
 using test::TempDir;
 using test::WriteBytes;
 
-std::string Padded(std::string head)
-{
+std::string Padded(std::string head) {
     head.resize(std::max<size_t>(head.size(), 40), ' ');
     return head;
 }
 
-std::string Header(const char* text35)
-{
+std::string Header(const char* text35) {
     return Padded(std::string(text35, 35) + '\0');
 }
 
-TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes)
-{
+TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -61,8 +58,7 @@ TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes)
     }
 }
 
-TEST(SniffProjectFile, FailuresShowOneMessageWithThePath)
-{
+TEST(SniffProjectFile, FailuresShowOneMessageWithThePath) {
     TempDir dir;
     const std::u16string missing = Utf8ToWide(dir.File("missing.kstz"));
     WriteBytes(dir.File("short.kstt"), "<?xml version=\"1.0\"?><k/>");
@@ -78,8 +74,7 @@ TEST(SniffProjectFile, FailuresShowOneMessageWithThePath)
     EXPECT_EQ(2u, prompt.shown.size());
 }
 
-TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen)
-{
+TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     auto project = test::MakeXmlProject(0);
     XMLSerializer writer(project.get());
     writer.Write();
@@ -97,8 +92,7 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen)
     test::ExpectSameXmlProject(*project, copy);
 }
 
-TEST(ShowProjectReadError, TextPerCode)
-{
+TEST(ShowProjectReadError, TextPerCode) {
     ScriptedPrompt prompt;
     for (int code : {996, 997, 998, 0, 5})
         ShowProjectReadError(code);

@@ -9,8 +9,7 @@
 namespace km {
 namespace {
 
-TEST(ExtrapolationSectorTest, SampleOneTwoThree)
-{
+TEST(ExtrapolationSectorTest, SampleOneTwoThree) {
     // m = 2, s = sqrt((1 + 0 + 1) / 2) = 1, bound = 2 + 6.314 / sqrt(3).
     const std::vector<double> sample{1, 2, 3};
     EXPECT_DOUBLE_EQ(StdDeviation(sample), 1.0);
@@ -22,8 +21,7 @@ TEST(ExtrapolationSectorTest, SampleOneTwoThree)
     EXPECT_EQ(TruncateMarginPercent(RelativeMarginPercent(sample)), 182);
 }
 
-TEST(ExtrapolationSectorTest, DegenerateSamples)
-{
+TEST(ExtrapolationSectorTest, DegenerateSamples) {
     // Equal values: no spread, bound = mean, margin 0.
     const std::vector<double> equal{2.5, 2.5, 2.5, 2.5};
     EXPECT_EQ(StdDeviation(equal), 0.0);
@@ -44,15 +42,14 @@ TEST(ExtrapolationSectorTest, DegenerateSamples)
     EXPECT_EQ(RelativeMarginPercent({1, 3}), 0.0);
 }
 
-TEST(ExtrapolationSectorTest, TablePositionByCount)
-{
+TEST(ExtrapolationSectorTest, TablePositionByCount) {
     // The t value a sample used, recovered from its bound: n - 3 indexes the
     // table; from 39 values on the normal quantile.
     const struct {
         int count;
         double t;
-    } cases[] = {{3, 6.314}, {4, 2.920}, {32, 1.697}, {33, 1.684}, {38, 1.658}, {39, 1.645}, {40, 1.645},
-                 {200, 1.645}};
+    } cases[] = {{3, 6.314},  {4, 2.920},  {32, 1.697}, {33, 1.684},
+                 {38, 1.658}, {39, 1.645}, {40, 1.645}, {200, 1.645}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         std::vector<double> sample;
@@ -62,14 +59,13 @@ TEST(ExtrapolationSectorTest, TablePositionByCount)
         for (double v : sample)
             mean += v;
         mean /= c.count;
-        const double t =
-            (UpperConfidenceBound(sample) - mean) * std::sqrt(static_cast<double>(c.count)) / StdDeviation(sample);
+        const double t = (UpperConfidenceBound(sample) - mean) * std::sqrt(static_cast<double>(c.count)) /
+                         StdDeviation(sample);
         EXPECT_NEAR(t, c.t, 1e-12);
     }
 }
 
-TEST(ExtrapolationSectorTest, MarginTruncatedWithinInt)
-{
+TEST(ExtrapolationSectorTest, MarginTruncatedWithinInt) {
     // A mean close to 0 makes the margin huge; the percent stays an int.
     const std::vector<double> sample{-1.0, 1.0, 1e-12};
     EXPECT_GT(RelativeMarginPercent(sample), static_cast<double>(INT_MAX));

@@ -16,8 +16,7 @@ namespace km::test {
 
 // |actual - expected| within 4 units in the last place of `scale` (the
 // magnitude of the values the figure subtracts; |expected| by default).
-inline ::testing::AssertionResult NearUlps(float actual, double expected, double scale = 0.0)
-{
+inline ::testing::AssertionResult NearUlps(float actual, double expected, double scale = 0.0) {
     const double magnitude = std::max({std::fabs(expected), std::fabs(scale), 1e-30});
     const double tolerance = 4.0 * FLT_EPSILON * magnitude;
     if (std::fabs(static_cast<double>(actual) - expected) <= tolerance)
@@ -25,23 +24,20 @@ inline ::testing::AssertionResult NearUlps(float actual, double expected, double
     return ::testing::AssertionFailure() << actual << " is not " << expected << " within " << tolerance;
 }
 
-inline void SetXpDone(Task& task, std::initializer_list<float> done)
-{
+inline void SetXpDone(Task& task, std::initializer_list<float> done) {
     size_t k = 0;
     for (float value : done)
         task.days.at(k++) = TaskDayRecord{value, 0.0f, 0.0f};
 }
 
-inline void SetScrumDays(Task& task, std::initializer_list<std::pair<float, float>> doneAndTodo)
-{
+inline void SetScrumDays(Task& task, std::initializer_list<std::pair<float, float>> doneAndTodo) {
     size_t k = 0;
     for (auto [done, todo] : doneAndTodo)
         task.days.at(k++) = TaskDayRecord{0.0f, done, todo};
 }
 
 inline ResourcePtr AddPerson(Iteration& iteration, const std::string& name, int32_t type, float rate,
-                             std::initializer_list<float> manDays)
-{
+                             std::initializer_list<float> manDays) {
     ResourcePtr resource = iteration.resources->AddResource(name, type, rate);
     resource->workDayManDays.assign(manDays);
     return resource;
@@ -58,8 +54,7 @@ inline ResourcePtr AddPerson(Iteration& iteration, const std::string& name, int3
 struct XpIteration : ProjectWithIteration {
     TaskPtr t1, t2, t3, t4;
 
-    XpIteration() : ProjectWithIteration(ProjectTypeXP, 5, 3)
-    {
+    XpIteration() : ProjectWithIteration(ProjectTypeXP, 5, 3) {
         t1 = AddTask(10.0f, 1, "S1");
         t2 = AddTask(6.0f, 2, "S1");
         t3 = AddTask(4.0f, 1, "S2");
@@ -88,8 +83,7 @@ struct XpIteration : ProjectWithIteration {
 struct ScrumIteration : ProjectWithIteration {
     TaskPtr t1, t2, t3;
 
-    ScrumIteration() : ProjectWithIteration(ProjectTypeScrum, 4, 2)
-    {
+    ScrumIteration() : ProjectWithIteration(ProjectTypeScrum, 4, 2) {
         t1 = AddTask(8.0f, 1, "S1");
         t2 = AddTask(4.0f, 2, "S1");
         t3 = AddTask(5.0f, 1, "S2");

@@ -18,8 +18,7 @@ namespace plain {
 
 // The task queries summed per story, then the story sums.
 template <typename TaskQuery>
-float SumTasks(const Iteration& it, TaskQuery query)
-{
+float SumTasks(const Iteration& it, TaskQuery query) {
     float total = 0.0f;
     for (const auto& story : it.stories) {
         float sum = 0.0f;
@@ -30,31 +29,26 @@ float SumTasks(const Iteration& it, TaskQuery query)
     return total;
 }
 
-float DoneSum(const Iteration& it, int32_t w, int k, ScopeKind scope = ScopeAll)
-{
+float DoneSum(const Iteration& it, int32_t w, int k, ScopeKind scope = ScopeAll) {
     return SumTasks(it, [&](const Task& task) { return task.GetDoneSum(scope, w, k); });
 }
 
-float EstimateSum(const Iteration& it, int k, int32_t w, ScopeKind scope = ScopeAll)
-{
+float EstimateSum(const Iteration& it, int k, int32_t w, ScopeKind scope = ScopeAll) {
     return SumTasks(it, [&](const Task& task) { return task.GetEstimateForScope(scope, w, k); });
 }
 
-float Remaining(const Iteration& it, int32_t w, int k)
-{
+float Remaining(const Iteration& it, int32_t w, int k) {
     return EstimateSum(it, k, w) - DoneSum(it, w, k);
 }
 
-float DailyDone(const Iteration& it, int32_t w, int k)
-{
+float DailyDone(const Iteration& it, int32_t w, int k) {
     float sum = 0.0f;
     for (const auto& story : it.stories)
         sum += story->GetDoneOnDay(k, w);
     return sum;
 }
 
-float LoadFactor(const Iteration& it, int32_t w)
-{
+float LoadFactor(const Iteration& it, int32_t w) {
     const int passed = it.GetPassedDayCount();
     double available = 0.0, done = 0.0;
     for (int k = 1; k <= passed; ++k) {
@@ -64,20 +58,17 @@ float LoadFactor(const Iteration& it, int32_t w)
     return passed == 0 || done == 0.0 ? 0.0f : static_cast<float>(8.0 * available / done);
 }
 
-float Average(const Iteration& it, int32_t w)
-{
+float Average(const Iteration& it, int32_t w) {
     const int passed = it.GetPassedDayCount();
     return passed > 0 ? DoneSum(it, w, passed) / static_cast<float>(passed) : 0.0f;
 }
 
-double Step(const Iteration& it, int32_t w, int k)
-{
+double Step(const Iteration& it, int32_t w, int k) {
     const float loadFactor = LoadFactor(it, w);  // anew at every step
     return loadFactor != 0.0f ? 8.0 * it.resources->GetAvailability(w, k) / loadFactor : Average(it, w);
 }
 
-float ProjectedDone(const Iteration& it, int32_t w, int k)
-{
+float ProjectedDone(const Iteration& it, int32_t w, int k) {
     const int passed = it.GetPassedDayCount();
     float value = DoneSum(it, w, std::min(k, passed));
     for (int i = passed + 1; i <= k; ++i)
@@ -85,8 +76,7 @@ float ProjectedDone(const Iteration& it, int32_t w, int k)
     return value;
 }
 
-float MaxRemaining(const Iteration& it, int count, int32_t w, Date start)
-{
+float MaxRemaining(const Iteration& it, int count, int32_t w, Date start) {
     const int passed = it.GetPassedDayCount();
     float best = 0.0f;
     for (int j = 0; j < count; ++j) {
@@ -102,13 +92,11 @@ float MaxRemaining(const Iteration& it, int count, int32_t w, Date start)
 
 }  // namespace plain
 
-bool SameBits(float a, float b)
-{
+bool SameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-::testing::AssertionResult SameSeries(const std::vector<float>& actual, const std::vector<float>& expected)
-{
+::testing::AssertionResult SameSeries(const std::vector<float>& actual, const std::vector<float>& expected) {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << actual.size() << " values, not " << expected.size();
     for (size_t i = 0; i < actual.size(); ++i) {
@@ -120,8 +108,7 @@ bool SameBits(float a, float b)
 
 class FiguresConsistencyTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         bench::GeneratorOptions options;
         options.iterations = 3;
         options.storiesPerIteration = 5;
@@ -134,8 +121,7 @@ protected:
     std::unique_ptr<Project> project;
 };
 
-TEST_P(FiguresConsistencyTest, DaySumsLoadFactorAndVelocity)
-{
+TEST_P(FiguresConsistencyTest, DaySumsLoadFactorAndVelocity) {
     for (const auto& iteration : project->iterations) {
         const Iteration& it = *iteration;
         const int passed = it.GetPassedDayCount();
@@ -180,8 +166,7 @@ TEST_P(FiguresConsistencyTest, DaySumsLoadFactorAndVelocity)
     }
 }
 
-TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining)
-{
+TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining) {
     for (const auto& iteration : project->iterations) {
         const Iteration& it = *iteration;
         const int passed = it.GetPassedDayCount();
@@ -236,8 +221,7 @@ TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining)
     }
 }
 
-TEST_P(FiguresConsistencyTest, WorkloadAndProjectTotals)
-{
+TEST_P(FiguresConsistencyTest, WorkloadAndProjectTotals) {
     for (const auto& iteration : project->iterations) {
         const Iteration& it = *iteration;
         std::vector<std::string> names;

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "model/figures/FigureTestTools.h"
 #include "model/figures/ChartWorkTypes.h"
+#include "model/figures/FigureTestTools.h"
 #include "model/figures/IterationDays.h"
 
 namespace km {
@@ -16,15 +16,13 @@ namespace {
 using test::NearUlps;
 
 // An XP iteration of one Coding task with the given running totals.
-test::ProjectWithIteration XpTask(int workDays, float estimate, std::initializer_list<float> done)
-{
+test::ProjectWithIteration XpTask(int workDays, float estimate, std::initializer_list<float> done) {
     test::ProjectWithIteration f(ProjectTypeXP, workDays, static_cast<int>(done.size()));
     test::SetXpDone(*f.AddTask(estimate), done);
     return f;
 }
 
-TEST(IterationFigureEdgesTest, NoPassedDay)
-{
+TEST(IterationFigureEdgesTest, NoPassedDay) {
     test::ProjectWithIteration f(ProjectTypeXP, 5, 0);
     f.AddTask(10.0f);
     test::AddPerson(*f.iteration, "Ann", 1, 10.0f, {1, 1, 1, 1, 1});
@@ -46,8 +44,7 @@ TEST(IterationFigureEdgesTest, NoPassedDay)
     EXPECT_EQ(it.GetMaxScope(-1), 10.0f);
 }
 
-TEST(IterationFigureEdgesTest, NoAvailabilityUsesTheAverage)
-{
+TEST(IterationFigureEdgesTest, NoAvailabilityUsesTheAverage) {
     // Done 2, 6, 9 over three days without any man-days: LF = 0, so the
     // velocity is the daily done itself and the extrapolation subtracts the
     // average 9 / 3 = 3 from R(3) = 12 - 9 = 3: 0, -3.
@@ -65,8 +62,7 @@ TEST(IterationFigureEdgesTest, NoAvailabilityUsesTheAverage)
     EXPECT_EQ(it.GetPredictedDeviation(-1), -1.0f);
 }
 
-TEST(IterationFigureEdgesTest, DeviationFromTheRemainingWorkAtTheTrackDate)
-{
+TEST(IterationFigureEdgesTest, DeviationFromTheRemainingWorkAtTheTrackDate) {
     // Remaining exactly 0 on day 7 of 10: -3.
     EXPECT_EQ(XpTask(10, 14.0f, {2, 4, 6, 8, 10, 12, 14}).iteration->GetPredictedDeviation(-1), -3.0f);
     // Remaining 4 on day 7 with 3 done a day (the average, no availability):
@@ -78,8 +74,7 @@ TEST(IterationFigureEdgesTest, DeviationFromTheRemainingWorkAtTheTrackDate)
     EXPECT_TRUE(NearUlps(XpTask(3, 13.0f, {3, 6, 9}).iteration->GetPredictedDeviation(-1), 4.0 / 3.0, 4.0));
 }
 
-TEST(IterationFigureEdgesTest, DeviationEndsWhereNoCrossingExists)
-{
+TEST(IterationFigureEdgesTest, DeviationEndsWhereNoCrossingExists) {
     // More done than estimated (remaining -2 at the track date): the work
     // counts as finished at the track date, 3 - 5 = -2.
     EXPECT_EQ(XpTask(5, 10.0f, {4, 8, 12}).iteration->GetPredictedDeviation(-1), -2.0f);
@@ -96,8 +91,7 @@ TEST(IterationFigureEdgesTest, DeviationEndsWhereNoCrossingExists)
     EXPECT_EQ(XpTask(5, 10.0f, {0, 0, 0}).iteration->GetPredictedDeviation(-1), 0.0f);
 }
 
-TEST(IterationFigureEdgesTest, DeviationFarPastTheEndIsComputedDirectly)
-{
+TEST(IterationFigureEdgesTest, DeviationFarPastTheEndIsComputedDirectly) {
     // Remaining 10000 with 0.5 a day: 20000 days late, beyond the day-by-day
     // walk, so the rest is computed from the constant decrement (exactly:
     // every value on the way is a multiple of 0.5).
@@ -110,8 +104,7 @@ TEST(IterationFigureEdgesTest, DeviationFarPastTheEndIsComputedDirectly)
     EXPECT_TRUE(NearUlps(XpTask(3, 53.0f, {1, 2, 3}).iteration->GetPredictedDeviation(-1), 50.0));
 }
 
-TEST(IterationFigureEdgesTest, WorkTypeOrderTiesAndExclusions)
-{
+TEST(IterationFigureEdgesTest, WorkTypeOrderTiesAndExclusions) {
     // Equal shares (half left of 4 for Coding and of 8 for Testing): the
     // larger id, Testing, comes first.
     test::ProjectWithIteration f(ProjectTypeXP, 4, 2);
@@ -138,8 +131,7 @@ TEST(IterationFigureEdgesTest, WorkTypeOrderTiesAndExclusions)
     EXPECT_EQ(order, (std::vector<int32_t>{2, 1}));
 }
 
-TEST(IterationFigureEdgesTest, EmptyIterations)
-{
+TEST(IterationFigureEdgesTest, EmptyIterations) {
     // No stories: sums 0, no work types to order, the resources are the
     // assignees.
     test::ProjectWithIteration f(ProjectTypeXP, 3, 2);
@@ -170,8 +162,7 @@ TEST(IterationFigureEdgesTest, EmptyIterations)
     EXPECT_TRUE(future.empty() && past.empty());
 }
 
-TEST(IterationFigureEdgesTest, PassedDaysCountByCalendarDayAtAnyHour)
-{
+TEST(IterationFigureEdgesTest, PassedDaysCountByCalendarDayAtAnyHour) {
     // Work days stored at noon, track dates at every hour around them: the
     // figures' own count agrees with the calendar's.
     test::ProjectWithIteration f(ProjectTypeXP, 0, 0);
@@ -183,8 +174,7 @@ TEST(IterationFigureEdgesTest, PassedDaysCountByCalendarDayAtAnyHour)
     }
 }
 
-TEST(IterationFigureEdgesTest, RecordsShorterThanTheCalendarCountAsZero)
-{
+TEST(IterationFigureEdgesTest, RecordsShorterThanTheCalendarCountAsZero) {
     // A caller edited the calendar without setting the track date again: one
     // task holds one record for three passed days and Ann's man-days stop
     // after day 2. What is missing counts 0 and nothing is read past it.

@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "model/figures/FigureTestTools.h"
 #include "model/figures/ChartWorkTypes.h"
+#include "model/figures/FigureTestTools.h"
 
 namespace km {
 namespace {
 
 using test::NearUlps;
 
-TEST(IterationFiguresTest, XpSumsPerDayWorkTypeAndScope)
-{
+TEST(IterationFiguresTest, XpSumsPerDayWorkTypeAndScope) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // Done, all work: D(1) = (2 + 1) + (0 + 0) = 3, D(2) = (5 + 1) + (2 + 1) = 9,
@@ -46,8 +45,7 @@ TEST(IterationFiguresTest, XpSumsPerDayWorkTypeAndScope)
     EXPECT_TRUE(it.HasTaskIssuedBy(test::Day(2026, 2, 1)));  // t1 is initial scope
 }
 
-TEST(IterationFiguresTest, XpLoadFactorVelocityAndAverage)
-{
+TEST(IterationFiguresTest, XpLoadFactorVelocityAndAverage) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // Daily done (running totals differenced): d(1) = 2 + 1 + 0 + 0 = 3,
@@ -73,8 +71,7 @@ TEST(IterationFiguresTest, XpLoadFactorVelocityAndAverage)
     EXPECT_EQ(it.FormatLoadFactor(0), u"n/a");
 }
 
-TEST(IterationFiguresTest, XpExtrapolationAndDeviation)
-{
+TEST(IterationFiguresTest, XpExtrapolationAndDeviation) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // Remaining R(k) = E(k) - D(k): 20 - 3 = 17, 25 - 9 = 16, 25 - 14 = 11.
@@ -92,8 +89,7 @@ TEST(IterationFiguresTest, XpExtrapolationAndDeviation)
     EXPECT_TRUE(NearUlps(it.GetPredictedDeviation(-1), 87.0 / 126.0, 11.0));
 }
 
-TEST(IterationFiguresTest, XpMaxRemainingScopeAndScopeChange)
-{
+TEST(IterationFiguresTest, XpMaxRemainingScopeAndScopeChange) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // March 1 to 8: the 1st lies before day 1 and is skipped, the 2nd-4th are
@@ -125,8 +121,7 @@ TEST(IterationFiguresTest, XpMaxRemainingScopeAndScopeChange)
     EXPECT_EQ(it.GetScopeChangeOnDay(2), 0.0f);
 }
 
-TEST(IterationFiguresTest, XpWorkTypeOrderAndWorkload)
-{
+TEST(IterationFiguresTest, XpWorkTypeOrderAndWorkload) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // Share left at day 3: Coding 8 / 19 = 0.42, Testing 3 / 6 = 0.5;
@@ -147,7 +142,9 @@ TEST(IterationFiguresTest, XpWorkTypeOrderAndWorkload)
     const struct {
         const char* name;
         float done, toDo, lastDay;
-    } expected[] = {{"Ann", 7.5f, 5.5f, 2.0f}, {"Bob", 4.5f, 3.5f, 3.0f}, {"", 2.0f, 2.0f, 0.0f},
+    } expected[] = {{"Ann", 7.5f, 5.5f, 2.0f},
+                    {"Bob", 4.5f, 3.5f, 3.0f},
+                    {"", 2.0f, 2.0f, 0.0f},
                     {"Max", 0.0f, 0.0f, 0.0f}};
     for (const auto& row : expected) {
         SCOPED_TRACE(row.name);
@@ -157,8 +154,7 @@ TEST(IterationFiguresTest, XpWorkTypeOrderAndWorkload)
     }
 }
 
-TEST(IterationFiguresTest, ScrumFiguresWithChangeRequest)
-{
+TEST(IterationFiguresTest, ScrumFiguresWithChangeRequest) {
     test::ScrumIteration f;
     const Iteration& it = *f.iteration;
     // D(1) = (3 + 1) + 0 = 4, D(2) = (5 + 1) + 2 = 8.
@@ -210,8 +206,7 @@ TEST(IterationFiguresTest, ScrumFiguresWithChangeRequest)
     EXPECT_EQ(order, (std::vector<int32_t>{2, 1}));
 }
 
-TEST(IterationFiguresTest, ScrumWorkloadHalvesSharedTasks)
-{
+TEST(IterationFiguresTest, ScrumWorkloadHalvesSharedTasks) {
     test::ScrumIteration f;
     const Iteration& it = *f.iteration;
     std::vector<std::string> names;

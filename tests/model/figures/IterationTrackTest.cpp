@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "model/figures/FigureTestTools.h"
 #include "model/figures/ChartWorkTypes.h"
+#include "model/figures/FigureTestTools.h"
 
 namespace km {
 namespace {
 
 using test::NearUlps;
 
-TEST(IterationTrackTest, XpPlanProjectionAndTrackValues)
-{
+TEST(IterationTrackTest, XpPlanProjectionAndTrackValues) {
     test::XpIteration f;
     const Iteration& it = *f.iteration;
     // Plan: 8 * A summed over the five days = 8 * (1.5 + 1.5 + 1.5 + 1.0 + 1.5)
@@ -53,8 +52,7 @@ TEST(IterationTrackTest, XpPlanProjectionAndTrackValues)
     EXPECT_EQ(daily, (std::vector<float>{0, 0}));
 }
 
-TEST(IterationTrackTest, ScrumTrackValuesWithChangeRequest)
-{
+TEST(IterationTrackTest, ScrumTrackValuesWithChangeRequest) {
     test::ScrumIteration f;
     const Iteration& it = *f.iteration;
     // Hours 8 * (1 + 2 + 2 + 2) = 56 for I = 12: PLF = 14/3; planned(k) =
@@ -81,8 +79,7 @@ TEST(IterationTrackTest, ScrumTrackValuesWithChangeRequest)
     }
 }
 
-TEST(IterationTrackTest, PlanWithoutAvailabilityOrStories)
-{
+TEST(IterationTrackTest, PlanWithoutAvailabilityOrStories) {
     // No availability on any day, I = 12 over N = 6: planned(k) = 2k.
     test::ProjectWithIteration f(ProjectTypeXP, 6, 2);
     f.AddTask(12.0f);
@@ -101,8 +98,7 @@ TEST(IterationTrackTest, PlanWithoutAvailabilityOrStories)
     }
 }
 
-TEST(IterationTrackTest, NoPassedDayAndTcEqualsTlWithoutChanges)
-{
+TEST(IterationTrackTest, NoPassedDayAndTcEqualsTlWithoutChanges) {
     // P = 0 and LF = 0: the projection stays 0, so TL(k) = -planned(k).
     test::ProjectWithIteration f(ProjectTypeScrum, 4, 0);
     f.AddTask(8.0f);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/figures/FigureTestTools.h"
 #include "model/figures/ChartWorkTypes.h"
+#include "model/figures/FigureTestTools.h"
 
 namespace km {
 namespace {
@@ -13,8 +13,7 @@ namespace {
 // `backlogName`: two work days, both passed, one Coding task of 7 with 1
 // done, and Zed (Coding, 1/h, one man-day a day).
 struct TotalsFixture : test::XpIteration {
-    explicit TotalsFixture(const std::string& backlogName)
-    {
+    explicit TotalsFixture(const std::string& backlogName) {
         backlog = project->AddIteration(backlogName);
         backlog->workDay = {test::WorkDate(1), test::WorkDate(2)};
         backlog->SetTrackDate(test::WorkDate(2));
@@ -26,8 +25,7 @@ struct TotalsFixture : test::XpIteration {
     IterationPtr backlog;
 };
 
-TEST(ProjectTotalsTest, BacklogSkippedByWorkTotalsCountedByBudget)
-{
+TEST(ProjectTotalsTest, BacklogSkippedByWorkTotalsCountedByBudget) {
     TotalsFixture f(Project::kProductBacklog);
     const Project& project = *f.project;
     // The XP iteration alone: D(3) = 14, R(3) = 25 - 14 = 11, I = 20.
@@ -50,8 +48,7 @@ TEST(ProjectTotalsTest, BacklogSkippedByWorkTotalsCountedByBudget)
     EXPECT_DOUBLE_EQ(project.GetTotalBudget(), 976.0);
 }
 
-TEST(ProjectTotalsTest, OnlyTheExactBacklogNameIsSkipped)
-{
+TEST(ProjectTotalsTest, OnlyTheExactBacklogNameIsSkipped) {
     // Another letter case is an ordinary iteration: its 1 done, 6 left, 7
     // of scope and its remaining 7 on day 1 count.
     TotalsFixture f("Product Backlog");
@@ -63,8 +60,7 @@ TEST(ProjectTotalsTest, OnlyTheExactBacklogNameIsSkipped)
     EXPECT_EQ(project.GetTotalMaxRemaining(test::Day(2026, 3, 1), 8), 24.0f);
 }
 
-TEST(ProjectTotalsTest, ProjectOfOnlyTheBacklog)
-{
+TEST(ProjectTotalsTest, ProjectOfOnlyTheBacklog) {
     Project project;
     IterationPtr backlog = project.AddIteration(Project::kProductBacklog);
     backlog->workDay = {test::WorkDate(1)};

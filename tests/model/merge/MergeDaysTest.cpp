@@ -25,44 +25,46 @@ struct RecordRow {
 const Records kXp{{1, 0, 9}, {2, 0, 8}};
 const Records kScrum{{0, 1, 9}, {0, 1, 8}};
 
-Records With(Records list, TaskDayRecord added)
-{
+Records With(Records list, TaskDayRecord added) {
     list.push_back(added);
     return list;
 }
 
-TEST(MergeDays, DayRecordsOfATask)
-{
+TEST(MergeDays, DayRecordsOfATask) {
     const RecordRow rows[] = {
         {"XP untouched", 0, kXp, kXp, kXp, kXp},
-        {"XP other changed day 1, local day 2", 0, kXp, {{1.5f, 0, 9}, {2, 0, 8}},
-         {{1, 0, 9}, {3, 0, 8}}, Records{{1.5f, 0, 9}, {3, 0, 8}}},
-        {"XP both changed day 2 differently", 0, kXp, {{1, 0, 9}, {3, 0, 8}}, {{1, 0, 9}, {4, 0, 8}},
+        {"XP other changed day 1, local day 2",
+         0,
+         kXp,
+         {{1.5f, 0, 9}, {2, 0, 8}},
+         {{1, 0, 9}, {3, 0, 8}},
+         Records{{1.5f, 0, 9}, {3, 0, 8}}},
+        {"XP both changed day 2 differently",
+         0,
+         kXp,
+         {{1, 0, 9}, {3, 0, 8}},
+         {{1, 0, 9}, {4, 0, 8}},
          std::nullopt},
         {"XP local grew", 0, kXp, kXp, With(kXp, {4, 0, 6}), With(kXp, {4, 0, 6})},
         {"XP other grew", 0, kXp, With(kXp, {5, 0, 5}), kXp, With(kXp, {5, 0, 5})},
-        {"XP both grew alike", 0, kXp, With(kXp, {5, 0, 5}), With(kXp, {5, 0, 5}),
-         With(kXp, {5, 0, 5})},
+        {"XP both grew alike", 0, kXp, With(kXp, {5, 0, 5}), With(kXp, {5, 0, 5}), With(kXp, {5, 0, 5})},
         {"XP both grew, other's day untouched", 0, kXp, With(kXp, {2, 0, 8}), With(kXp, {6, 0, 4}),
          With(kXp, {6, 0, 4})},
         {"XP both grew, local day untouched", 0, kXp, With(kXp, {6, 0, 4}), With(kXp, {2, 0, 8}),
          With(kXp, {6, 0, 4})},
-        {"XP both grew, both entered work", 0, kXp, With(kXp, {5, 0, 5}), With(kXp, {6, 0, 4}),
+        {"XP both grew, both entered work", 0, kXp, With(kXp, {5, 0, 5}), With(kXp, {6, 0, 4}), std::nullopt},
+        {"XP work done that day is never untouched", 0, kXp, With(kXp, {2, 3, 8}), With(kXp, {6, 0, 4}),
          std::nullopt},
-        {"XP work done that day is never untouched", 0, kXp, With(kXp, {2, 3, 8}),
-         With(kXp, {6, 0, 4}), std::nullopt},
         {"XP first day, other untouched", 0, {}, {{0, 0, 10}}, {{3, 0, 7}}, Records{{3, 0, 7}}},
         {"XP first day, local untouched", 0, {}, {{3, 0, 7}}, {{0, 0, 10}}, Records{{3, 0, 7}}},
         {"SCRUM both grew, other's day untouched", 1, kScrum, With(kScrum, {0, 0, 8}),
          With(kScrum, {0, 2, 6}), With(kScrum, {0, 2, 6})},
-        {"SCRUM both grew, local day untouched", 1, kScrum, With(kScrum, {0, 3, 5}),
-         With(kScrum, {0, 0, 8}), With(kScrum, {0, 3, 5})},
+        {"SCRUM both grew, local day untouched", 1, kScrum, With(kScrum, {0, 3, 5}), With(kScrum, {0, 0, 8}),
+         With(kScrum, {0, 3, 5})},
         {"SCRUM to-do changed without work is not untouched", 1, kScrum, With(kScrum, {0, 0, 7}),
          With(kScrum, {0, 2, 6}), std::nullopt},
-        {"SCRUM first day untouched at the estimation", 1, {}, {{0, 0, 10}}, {{0, 4, 6}},
-         Records{{0, 4, 6}}},
-        {"SCRUM first day below the estimation is an entry", 1, {}, {{0, 0, 9}}, {{0, 4, 6}},
-         std::nullopt},
+        {"SCRUM first day untouched at the estimation", 1, {}, {{0, 0, 10}}, {{0, 4, 6}}, Records{{0, 4, 6}}},
+        {"SCRUM first day below the estimation is an entry", 1, {}, {{0, 0, 9}}, {{0, 4, 6}}, std::nullopt},
         {"SCRUM other grew", 1, kScrum, With(kScrum, {0, 3, 5}), kScrum, With(kScrum, {0, 3, 5})},
         {"other grew by two days", 0, kXp, With(With(kXp, {2, 0, 8}), {2, 0, 8}), kXp, std::nullopt},
         {"local shrank", 1, kScrum, kScrum, Records{kScrum[0]}, std::nullopt},
@@ -88,8 +90,7 @@ TEST(MergeDays, DayRecordsOfATask)
     }
 }
 
-TEST(MergeDays, LocalTrackDateMovedOnByOneWorkDay)
-{
+TEST(MergeDays, LocalTrackDateMovedOnByOneWorkDay) {
     for (int32_t type : {0, 1}) {
         Versions v(type);
         Iteration& mine = It(*v.local, 0);
@@ -113,8 +114,7 @@ TEST(MergeDays, LocalTrackDateMovedOnByOneWorkDay)
     }
 }
 
-TEST(MergeDays, ATaskAddedWhereTheOtherSideMovedTheTrackDateGetsEveryPassedDay)
-{
+TEST(MergeDays, ATaskAddedWhereTheOtherSideMovedTheTrackDateGetsEveryPassedDay) {
     for (int32_t type : {0, 1}) {
         Versions v(type);
         It(*v.other, 0).SetTrackDate(test::WorkDate(4));
@@ -130,8 +130,7 @@ TEST(MergeDays, ATaskAddedWhereTheOtherSideMovedTheTrackDateGetsEveryPassedDay)
     }
 }
 
-TEST(MergeDays, TrackDateMovedByTwoWorkDaysIsAConflict)
-{
+TEST(MergeDays, TrackDateMovedByTwoWorkDaysIsAConflict) {
     Versions v;
     It(*v.local, 0).SetTrackDate(test::WorkDate(5));
     EXPECT_FALSE(v.Merge());
@@ -142,8 +141,7 @@ TEST(MergeDays, TrackDateMovedByTwoWorkDaysIsAConflict)
     EXPECT_FALSE(both.Merge());
 }
 
-TEST(MergeDays, BothMovedToTheSameDayAndOnlyLocalReported)
-{
+TEST(MergeDays, BothMovedToTheSameDayAndOnlyLocalReported) {
     for (int32_t type : {0, 1}) {
         Versions v(type);
         It(*v.local, 0).SetTrackDate(test::WorkDate(4));

@@ -21,20 +21,18 @@ using test::Versions;
 
 struct FieldCase {
     std::string name;
-    std::function<void(Project&, int)> set;        // value 0 base, 1 other, 2 local
+    std::function<void(Project&, int)> set;  // value 0 base, 1 other, 2 local
     std::function<bool(Project&, int)> holds;
     bool hasConflict;  // false for flags: two values cannot all differ
 };
 
 template <typename T, typename At>
-FieldCase Field(std::string name, At at, std::array<T, 3> values)
-{
+FieldCase Field(std::string name, At at, std::array<T, 3> values) {
     return {std::move(name), [=](Project& p, int v) { at(p) = values[v]; },
             [=](Project& p, int v) { return at(p) == values[v]; }, !(values[1] == values[2])};
 }
 
-std::vector<FieldCase> AllFields()
-{
+std::vector<FieldCase> AllFields() {
     using S = std::string;
     using W = std::u16string;
     using Strings = std::vector<std::string>;
@@ -43,23 +41,19 @@ std::vector<FieldCase> AllFields()
     return {
         Field<int32_t>("project.type", [](Project& p) -> int32_t& { return p.type; }, {0, 1, 7}),
         Field<S>("project.name", [](Project& p) -> S& { return p.name; }, {"b", "o", "l"}),
-        Field<S>("project.serverDocumentName",
-                 [](Project& p) -> S& { return p.serverDocumentName; }, {"b", "o", "l"}),
+        Field<S>("project.serverDocumentName", [](Project& p) -> S& { return p.serverDocumentName; },
+                 {"b", "o", "l"}),
         Field<int32_t>("project.units", [](Project& p) -> int32_t& { return p.units; }, {0, 3, 5}),
-        Field<bool>("project.isNew", [](Project& p) -> bool& { return p.isNew; },
-                    {false, true, true}),
+        Field<bool>("project.isNew", [](Project& p) -> bool& { return p.isNew; }, {false, true, true}),
         Field<int32_t>("project.passwordHash", [](Project& p) -> int32_t& { return p.passwordHash; },
                        {Project::kNoPassword, 11, 22}),
-        Field<W>("project.binaryHeader", [](Project& p) -> W& { return p.binaryHeader; },
-                 {u"b", u"o", u"l"}),
-        Field<W>("project.password", [](Project& p) -> W& { return p.password; },
-                 {u"", u"o", u"l"}),
+        Field<W>("project.binaryHeader", [](Project& p) -> W& { return p.binaryHeader; }, {u"b", u"o", u"l"}),
+        Field<W>("project.password", [](Project& p) -> W& { return p.password; }, {u"", u"o", u"l"}),
         Field<Guid>("project.id", [](Project& p) -> Guid& { return p.id; },
                     {test::OrderedGuid(1), test::OrderedGuid(2), test::OrderedGuid(3)}),
         Field<S>("project.user[1]", [](Project& p) -> S& { return p.user[1]; }, {"b", "o", "l"}),
         Field<S>("project.email[0]", [](Project& p) -> S& { return p.email[0]; }, {"b", "o", "l"}),
-        Field<WorkType>("workType[1]",
-                        [](Project& p) -> WorkType& { return p.workTypes->types.at(1); },
+        Field<WorkType>("workType[1]", [](Project& p) -> WorkType& { return p.workTypes->types.at(1); },
                         {WorkType{"Coding", 1}, WorkType{"Code", 1}, WorkType{"Coding", 0}}),
 
         Field<S>("iteration.name", [](Project& p) -> S& { return It(p, 1).name; }, {"b", "o", "l"}),
@@ -75,8 +69,7 @@ std::vector<FieldCase> AllFields()
                           [](Project& p) -> SyncStatus& { return It(p, 1).syncStatus; },
                           {SyncSynchronized, SyncModified, SyncNew}),
 
-        Field<S>("story.shortName", [](Project& p) -> S& { return St(p, 1, 1).shortName; },
-                 {"b", "o", "l"}),
+        Field<S>("story.shortName", [](Project& p) -> S& { return St(p, 1, 1).shortName; }, {"b", "o", "l"}),
         Field<S>("story.name", [](Project& p) -> S& { return St(p, 1, 1).name; }, {"b", "o", "l"}),
         Field<S>("story.description", [](Project& p) -> S& { return St(p, 1, 1).description; },
                  {"b", "o", "l"}),
@@ -87,8 +80,7 @@ std::vector<FieldCase> AllFields()
                           {SyncSynchronized, SyncModified, SyncNew}),
         Field<int32_t>("story.priority", [](Project& p) -> int32_t& { return St(p, 1, 1).priority; },
                        {1, 2, 3}),
-        Field<bool>("story.rtfSynchronized",
-                    [](Project& p) -> bool& { return St(p, 1, 1).rtfSynchronized; },
+        Field<bool>("story.rtfSynchronized", [](Project& p) -> bool& { return St(p, 1, 1).rtfSynchronized; },
                     {true, false, false}),
         Field<Bytes>("story.rtf", [](Project& p) -> Bytes& { return St(p, 1, 1).rtf; },
                      {Bytes{1, 2}, Bytes{1, 3}, Bytes{1, 2, 4}}),
@@ -113,8 +105,7 @@ std::vector<FieldCase> AllFields()
                           {SyncSynchronized, SyncModified, SyncNew}),
         // The two slots are one value: each side changing another slot is
         // still a conflict.
-        Field<Strings>("task.assignedTo",
-                       [](Project& p) -> Strings& { return Tk(p, 1, 1, 1).assignedTo; },
+        Field<Strings>("task.assignedTo", [](Project& p) -> Strings& { return Tk(p, 1, 1, 1).assignedTo; },
                        {Strings{"ann", ""}, Strings{"bob", ""}, Strings{"ann", "cy"}}),
         Field<TaskDayRecord>("task.days[1]",
                              [](Project& p) -> TaskDayRecord& { return Tk(p, 1, 1, 1).days[1]; },
@@ -129,11 +120,9 @@ std::vector<FieldCase> AllFields()
                       [](Project& p) -> Floats& { return Res(p, 1).workDayManDays; },
                       {Floats{1, 1, 1, 1, 1}, Floats{1, 0.5f, 1, 1, 1}, Floats{1, 0, 1, 1, 1}}),
         Field<float>("resource.notTrackedManDays[0]",
-                     [](Project& p) -> float& { return Res(p, 1).notTrackedManDays[0]; },
-                     {0.5f, 1.0f, 0.0f}),
+                     [](Project& p) -> float& { return Res(p, 1).notTrackedManDays[0]; }, {0.5f, 1.0f, 0.0f}),
         Field<int32_t>("passedDays.closedBugs[2]",
-                       [](Project& p) -> int32_t& { return It(p, 1).passedDays->closedBugs[2]; },
-                       {1, 4, 5}),
+                       [](Project& p) -> int32_t& { return It(p, 1).passedDays->closedBugs[2]; }, {1, 4, 5}),
     };
 }
 
@@ -142,8 +131,7 @@ struct Scenario {
     int expected;  // -1: conflict
 };
 
-TEST(MergeFields, EachFieldFollowsTheRuleWithRolesKeptApart)
-{
+TEST(MergeFields, EachFieldFollowsTheRuleWithRolesKeptApart) {
     const Scenario scenarios[] = {
         {0, 1, 0, 1},   // only other changed
         {0, 0, 2, 2},   // only local changed
@@ -159,8 +147,8 @@ TEST(MergeFields, EachFieldFollowsTheRuleWithRolesKeptApart)
             field.set(*v.other, s.other);
             field.set(*v.local, s.local);
             const bool ok = v.Merge();
-            SCOPED_TRACE(field.name + " b" + std::to_string(s.base) + " o" + std::to_string(s.other) +
-                         " l" + std::to_string(s.local));
+            SCOPED_TRACE(field.name + " b" + std::to_string(s.base) + " o" + std::to_string(s.other) + " l" +
+                         std::to_string(s.local));
             ASSERT_EQ(s.expected >= 0, ok);
             if (ok) {
                 EXPECT_TRUE(field.holds(*v.result, s.expected));
@@ -171,8 +159,7 @@ TEST(MergeFields, EachFieldFollowsTheRuleWithRolesKeptApart)
     }
 }
 
-TEST(MergeFields, SomeValuesComeFromOneSideOnly)
-{
+TEST(MergeFields, SomeValuesComeFromOneSideOnly) {
     Versions v;
     v.base->serverTimestamp = 1;
     v.other->serverTimestamp = 2;
@@ -199,8 +186,7 @@ TEST(MergeFields, SomeValuesComeFromOneSideOnly)
     EXPECT_EQ(50, v.result->estimatedPercent);
 }
 
-TEST(MergeFields, EqualVersionsMergeIntoAnEqualProjectNumberedByPosition)
-{
+TEST(MergeFields, EqualVersionsMergeIntoAnEqualProjectNumberedByPosition) {
     Versions v;
     // Gapped numbers, as removals leave them.
     for (Project* p : {v.base.get(), v.other.get(), v.local.get()}) {
@@ -231,8 +217,7 @@ TEST(MergeFields, EqualVersionsMergeIntoAnEqualProjectNumberedByPosition)
     EXPECT_EQ(v.local->id, v.result->id);
 }
 
-TEST(MergeFields, TheThreeVersionsAreLeftAsTheyWere)
-{
+TEST(MergeFields, TheThreeVersionsAreLeftAsTheyWere) {
     Versions v;
     Tk(*v.other, 0, 0, 0).name = "other's";
     Tk(*v.local, 0, 0, 1).name = "local's";
@@ -249,8 +234,7 @@ TEST(MergeFields, TheThreeVersionsAreLeftAsTheyWere)
     EXPECT_EQ("local's", Tk(*v.result, 0, 0, 1).name);
 }
 
-TEST(MergeFields, TypeConflictFailsBeforeAnythingIsWritten)
-{
+TEST(MergeFields, TypeConflictFailsBeforeAnythingIsWritten) {
     Versions v;
     v.base->type = 0;
     v.other->type = 1;
@@ -266,13 +250,14 @@ struct ListConflict {
     std::function<void(Versions&)> edit;
 };
 
-TEST(MergeFields, ListsThatMustKeepTheirShapeConflict)
-{
+TEST(MergeFields, ListsThatMustKeepTheirShapeConflict) {
     const ListConflict cases[] = {
         {"login added on one side", [](Versions& v) { v.other->user.push_back("cy"); }},
         {"e-mail removed on one side", [](Versions& v) { v.local->email.pop_back(); }},
         {"work type added on one side",
-         [](Versions& v) { v.local->workTypes->Add({"Design", 1}, 3); }},
+         [](Versions& v) {
+             v.local->workTypes->Add({"Design", 1}, 3);
+         }},
         {"work type swapped for another id",
          [](Versions& v) {
              v.other->workTypes->types.erase(2);
@@ -282,8 +267,7 @@ TEST(MergeFields, ListsThatMustKeepTheirShapeConflict)
          [](Versions& v) { It(*v.other, 0).workDay.push_back(test::WorkDate(6)); }},
         {"day without work added on one side",
          [](Versions& v) { It(*v.local, 0).noWorkDay.push_back(test::WorkDate(7)); }},
-        {"not-tracked day removed on one side",
-         [](Versions& v) { It(*v.local, 0).notTrackedDay.clear(); }},
+        {"not-tracked day removed on one side", [](Versions& v) { It(*v.local, 0).notTrackedDay.clear(); }},
         {"calendar changed alike on both sides",
          [](Versions& v) {
              It(*v.other, 0).workDay.pop_back();

@@ -16,30 +16,26 @@ using test::St;
 using test::Tk;
 using test::Versions;
 
-std::vector<std::string> IterationNames(const Project& p)
-{
+std::vector<std::string> IterationNames(const Project& p) {
     std::vector<std::string> names;
     for (const auto& it : p.iterations)
         names.push_back(it->name);
     return names;
 }
 
-std::vector<std::string> StoryIds(const Iteration& it)
-{
+std::vector<std::string> StoryIds(const Iteration& it) {
     std::vector<std::string> ids;
     for (const auto& s : it.stories)
         ids.push_back(s->shortName);
     return ids;
 }
 
-bool HasGuid(const Project& p, const Guid& g)
-{
+bool HasGuid(const Project& p, const Guid& g) {
     return std::any_of(p.iterations.begin(), p.iterations.end(),
                        [&](const IterationPtr& it) { return it->id == g; });
 }
 
-TEST(MergePresence, CommonObjectsInLocalOrderThenAdditionsInGuidOrder)
-{
+TEST(MergePresence, CommonObjectsInLocalOrderThenAdditionsInGuidOrder) {
     Versions v;
     // Identities chosen so that their order is known.
     for (Project* p : {v.base.get(), v.other.get(), v.local.get()}) {
@@ -51,14 +47,12 @@ TEST(MergePresence, CommonObjectsInLocalOrderThenAdditionsInGuidOrder)
     v.local->AddIterationWithGuid(OrderedGuid(0x30))->name = "L-30";
     v.other->AddIterationWithGuid(OrderedGuid(0x10))->name = "O-10";
     ASSERT_TRUE(v.Merge());
-    EXPECT_EQ((std::vector<std::string>{"It1", "It0", "O-10", "L-30", "O-40"}),
-              IterationNames(*v.result));
+    EXPECT_EQ((std::vector<std::string>{"It1", "It0", "O-10", "L-30", "O-40"}), IterationNames(*v.result));
     for (size_t i = 0; i < v.result->iterations.size(); ++i)
         EXPECT_EQ(static_cast<int32_t>(i), v.result->iterations[i]->no);
 }
 
-TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopy)
-{
+TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopy) {
     Versions v;
     IterationPtr added = v.other->AddIteration("Sprint 9");
     added->workDay = {test::WorkDate(1), test::WorkDate(2)};
@@ -84,8 +78,7 @@ TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopy)
     EXPECT_EQ(v.result.get(), copy.owner);
 }
 
-TEST(MergePresence, DeletionWinsOverAnEditAndIsRecordedOnceInGuidOrder)
-{
+TEST(MergePresence, DeletionWinsOverAnEditAndIsRecordedOnceInGuidOrder) {
     Versions v;
     const Guid it0 = It(*v.base, 0).id;
     const Guid story = St(*v.base, 1, 0).id;
@@ -124,8 +117,7 @@ TEST(MergePresence, DeletionWinsOverAnEditAndIsRecordedOnceInGuidOrder)
     EXPECT_EQ((std::vector<Guid>{OrderedGuid(0x20), OrderedGuid(0x90)}), w.result->deletedIteration);
 }
 
-TEST(MergePresence, TheSameObjectAddedOnBothSidesIsAConflict)
-{
+TEST(MergePresence, TheSameObjectAddedOnBothSidesIsAConflict) {
     const Guid g = OrderedGuid(0x77);
     {
         Versions v;
@@ -147,8 +139,7 @@ TEST(MergePresence, TheSameObjectAddedOnBothSidesIsAConflict)
     }
 }
 
-TEST(MergePresence, AddedStoriesWithClashingIdsGetAPrefix)
-{
+TEST(MergePresence, AddedStoriesWithClashingIdsGetAPrefix) {
     Versions v;
     It(*v.local, 0).AddStoryWithGuid(OrderedGuid(0x01))->shortName = "NEW";
     It(*v.other, 0).AddStoryWithGuid(OrderedGuid(0x02))->shortName = "new";
@@ -158,8 +149,7 @@ TEST(MergePresence, AddedStoriesWithClashingIdsGetAPrefix)
     EXPECT_GE(It(*v.result, 0).syncStatus, SyncModified);
 }
 
-TEST(MergePresence, ATaskAddedOnOneSideKeepsItsIdentity)
-{
+TEST(MergePresence, ATaskAddedOnOneSideKeepsItsIdentity) {
     Versions v;
     for (Project* p : {v.base.get(), v.other.get(), v.local.get()}) {
         St(*p, 1, 0).syncStatus = SyncSynchronized;
@@ -187,11 +177,10 @@ TEST(MergePresence, ATaskAddedOnOneSideKeepsItsIdentity)
 // editing it and merges again, its own copy counts as deleted by the other
 // side (deletion wins over edits) and the renamed copy comes back as it was
 // at the first merge.
-TEST(MergePresence, AnAdderLosesLaterEditsOfItsAdditionAtTheNextMerge)
-{
+TEST(MergePresence, AnAdderLosesLaterEditsOfItsAdditionAtTheNextMerge) {
     Versions first;
     IterationPtr mine = first.other->AddIteration("Added by A");  // A saved this
-    ASSERT_TRUE(first.Merge());  // B merges A's file with B's own edits
+    ASSERT_TRUE(first.Merge());                                   // B merges A's file with B's own edits
     const Project& writtenByB = *first.result;
     ASSERT_EQ("Added by A", writtenByB.iterations.back()->name);
     EXPECT_NE(mine->id, writtenByB.iterations.back()->id);

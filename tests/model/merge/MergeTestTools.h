@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "model/ModelTestTools.h"
-#include "model/binary/BinarySnapshot.h"
 #include "model/Project.h"
+#include "model/binary/BinarySnapshot.h"
 
 namespace km::test {
 
 // A GUID that sorts by `first` (its first stored byte).
-inline Guid OrderedGuid(uint8_t first)
-{
+inline Guid OrderedGuid(uint8_t first) {
     Guid g;
     g.Data1 = first;
     g.Data4[7] = 0xA5;
@@ -24,8 +23,7 @@ inline Guid OrderedGuid(uint8_t first)
 
 // Two iterations of 5 work days, 3 passed; each with stories S1, S2 of two
 // tasks and one resource.
-inline std::unique_ptr<Project> MakeMergeBase(int32_t type)
-{
+inline std::unique_ptr<Project> MakeMergeBase(int32_t type) {
     auto p = std::make_unique<Project>();
     p->type = type;
     p->units = 1;
@@ -69,8 +67,7 @@ struct Versions {
     std::unique_ptr<Project> local = std::make_unique<Project>();
     std::unique_ptr<Project> result = std::make_unique<Project>();
 
-    explicit Versions(int32_t type = 0)
-    {
+    explicit Versions(int32_t type = 0) {
         auto source = MakeMergeBase(type);
         for (Project* p : {base.get(), other.get(), local.get()}) {
             p->CopyFrom(*source);
@@ -78,33 +75,27 @@ struct Versions {
         }
     }
 
-    bool Merge()
-    {
+    bool Merge() {
         result = std::make_unique<Project>();
         result->Reset();
         return result->MergeProjects(*other, *local, *base);
     }
 };
 
-inline Iteration& It(Project& p, size_t i)
-{
+inline Iteration& It(Project& p, size_t i) {
     return *p.iterations.at(i);
 }
-inline Story& St(Project& p, size_t i = 0, size_t s = 0)
-{
+inline Story& St(Project& p, size_t i = 0, size_t s = 0) {
     return *p.iterations.at(i)->stories.at(s);
 }
-inline Task& Tk(Project& p, size_t i = 0, size_t s = 0, size_t t = 0)
-{
+inline Task& Tk(Project& p, size_t i = 0, size_t s = 0, size_t t = 0) {
     return *St(p, i, s).tasks.at(t);
 }
-inline Resource& Res(Project& p, size_t i = 0)
-{
+inline Resource& Res(Project& p, size_t i = 0) {
     return *p.iterations.at(i)->resources->resources.at(0);
 }
 
-inline std::vector<uint8_t> Image(Project& p)
-{
+inline std::vector<uint8_t> Image(Project& p) {
     std::vector<uint8_t> image;
     EXPECT_TRUE(SaveSnapshotImage(p, image, {true}));
     return image;

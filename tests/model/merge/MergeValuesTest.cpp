@@ -16,8 +16,7 @@ struct RuleCase {
     std::optional<int> expected;  // nullopt: conflict
 };
 
-TEST(MergeRule, TakesTheOnlyChangeAndRejectsTwoDifferentOnes)
-{
+TEST(MergeRule, TakesTheOnlyChangeAndRejectsTwoDifferentOnes) {
     const RuleCase cases[] = {
         {1, 1, 1, 1},             // nobody changed it
         {1, 2, 1, 2},             // only other
@@ -34,8 +33,7 @@ TEST(MergeRule, TakesTheOnlyChangeAndRejectsTwoDifferentOnes)
     }
 }
 
-TEST(MergeRule, EqualityIsExact)
-{
+TEST(MergeRule, EqualityIsExact) {
     std::string s;
     EXPECT_FALSE(MergeString("name", "Name", "NAME", s));  // case counts
     std::u16string w;
@@ -61,8 +59,7 @@ TEST(MergeRule, EqualityIsExact)
     EXPECT_EQ((WorkType{"Code", 1}), t);
 }
 
-TEST(MergeRule, WholeListsAreOneValue)
-{
+TEST(MergeRule, WholeListsAreOneValue) {
     std::vector<std::string> slots;
     EXPECT_FALSE(MergeStringVector({"a", "b"}, {"x", "b"}, {"a", "y"}, slots));
     EXPECT_TRUE(MergeStringVector({"a", "b"}, {"x", "b"}, {"a", "b"}, slots));
@@ -85,8 +82,7 @@ TEST(MergeRule, WholeListsAreOneValue)
     EXPECT_FALSE(MergeFloatVector({1, 1}, {1, 1}, {1, 1, 1}, manDays));
 }
 
-TEST(MergeRule, CalendarListsMustNotChangeAtAll)
-{
+TEST(MergeRule, CalendarListsMustNotChangeAtAll) {
     std::vector<int64_t> out{5};
     EXPECT_TRUE(MergeIntVector<int64_t>({1, 2}, {1, 2}, {1, 2}, out));
     EXPECT_EQ((std::vector<int64_t>{1, 2}), out);
@@ -101,8 +97,7 @@ struct TailCaseRow {
     std::optional<std::vector<int32_t>> expected;
 };
 
-TEST(MergeVector, TailRule)
-{
+TEST(MergeVector, TailRule) {
     const TailCaseRow rows[] = {
         {"same length, rule per day", {1, 2, 3}, {1, 7, 3}, {1, 2, 8}, {{1, 7, 8}}},
         {"untouched", {1, 2}, {1, 2}, {1, 2}, {{1, 2}}},

@@ -8,12 +8,12 @@
 #include <iterator>
 #include <vector>
 
-#include "model/merge/MergeTestTools.h"
-#include "model/xml/XmlTestTools.h"
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "model/merge/MergeTestTools.h"
 #include "model/merge/Merger.h"
+#include "model/xml/XmlTestTools.h"
 
 namespace km {
 namespace {
@@ -23,8 +23,7 @@ using test::Tk;
 
 enum class Format { Compressed, Plain, Binary };
 
-bool WriteProjectFile(Project& project, const std::string& path, Format format)
-{
+bool WriteProjectFile(Project& project, const std::string& path, Format format) {
     if (format == Format::Binary)
         return WriteBinaryProjectFile(project, path);
     XMLSerializer writer(&project);
@@ -35,8 +34,7 @@ bool WriteProjectFile(Project& project, const std::string& path, Format format)
 struct File {
     std::FILE* f;
     explicit File(const std::string& path, const char* mode = "rb") : f(std::fopen(path.c_str(), mode)) {}
-    ~File()
-    {
+    ~File() {
         if (f)
             std::fclose(f);
     }
@@ -44,8 +42,7 @@ struct File {
 
 class MergerFiles : public ::testing::TestWithParam<Format> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         path = dir.File(GetParam() == Format::Binary ? "p.qvl" : "p.kstz");
         widePath = Utf8ToWide(path);
         auto source = test::MakeMergeBase(0);
@@ -54,8 +51,7 @@ protected:
 
     // What a document does when it opens the file: the base is the project
     // it read, with the digest of the bytes it read.
-    std::unique_ptr<Project> Open(Merger& merger)
-    {
+    std::unique_ptr<Project> Open(Merger& merger) {
         auto project = std::make_unique<Project>();
         File file(path);
         EXPECT_TRUE(Merger::LoadProjectFile(file.f, *project, widePath));
@@ -63,14 +59,12 @@ protected:
         return project;
     }
 
-    std::vector<uint8_t> FileBytes() const
-    {
+    std::vector<uint8_t> FileBytes() const {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    bool Changed(const Merger& merger)
-    {
+    bool Changed(const Merger& merger) {
         File file(path);
         return merger.IsFileChanged(widePath, file.f);
     }
@@ -80,8 +74,7 @@ protected:
     std::u16string widePath;
 };
 
-TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits)
-{
+TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits) {
     Merger mine;
     auto local = Open(mine);
     EXPECT_FALSE(mine.GetBase().isNew);
@@ -122,8 +115,7 @@ TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits)
     EXPECT_EQ("renamed here", mine.GetBase().name);
 }
 
-TEST_P(MergerFiles, OnlyTheContentCounts)
-{
+TEST_P(MergerFiles, OnlyTheContentCounts) {
     Merger merger;
     Open(merger);
     std::string digest;
@@ -155,8 +147,7 @@ TEST_P(MergerFiles, OnlyTheContentCounts)
 INSTANTIATE_TEST_SUITE_P(AllFormats, MergerFiles,
                          ::testing::Values(Format::Compressed, Format::Plain, Format::Binary));
 
-TEST(Merger, WithoutABaseNothingIsChangedOrMerged)
-{
+TEST(Merger, WithoutABaseNothingIsChangedOrMerged) {
     test::TempDir dir;
     const std::string path = dir.File("any.kstt");
     std::ofstream(path) << "whatever";
@@ -175,8 +166,7 @@ TEST(Merger, WithoutABaseNothingIsChangedOrMerged)
     EXPECT_EQ("untouched", result.name);
 }
 
-TEST(Merger, AFileReplacedByAnUnknownFormatCannotBeMerged)
-{
+TEST(Merger, AFileReplacedByAnUnknownFormatCannotBeMerged) {
     test::TempDir dir;
     const std::string path = dir.File("p.kstt");
     const std::u16string wide = Utf8ToWide(path);
@@ -205,8 +195,7 @@ TEST(Merger, AFileReplacedByAnUnknownFormatCannotBeMerged)
     EXPECT_FALSE(merger.IsFileChanged(Utf8ToWide(dir.File("other.kstt")), file.f));
 }
 
-TEST(Merger, AFileThatCannotBeReadCountsAsChanged)
-{
+TEST(Merger, AFileThatCannotBeReadCountsAsChanged) {
     test::TempDir dir;
     const std::string path = dir.File("p.kstz");
     const std::u16string wide = Utf8ToWide(path);
@@ -223,8 +212,7 @@ TEST(Merger, AFileThatCannotBeReadCountsAsChanged)
     EXPECT_TRUE(merger.IsFileChanged(wide, nullptr));
 }
 
-TEST(Merger, ServerBaseOtherVersionAndDetach)
-{
+TEST(Merger, ServerBaseOtherVersionAndDetach) {
     auto onServer = test::MakeMergeBase(1);
     onServer->serverDocumentName = "Team plan";
     onServer->serverTimestamp = 7;

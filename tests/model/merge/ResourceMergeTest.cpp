@@ -6,8 +6,7 @@
 namespace km {
 namespace {
 
-TEST(ResourceMergeTest, OneSidedChangesAreTakenAndTypeChangesFail)
-{
+TEST(ResourceMergeTest, OneSidedChangesAreTakenAndTypeChangesFail) {
     Resource base;
     base.name = "Ann";
     base.rate = 40.0f;
@@ -32,14 +31,16 @@ TEST(ResourceMergeTest, OneSidedChangesAreTakenAndTypeChangesFail)
     EXPECT_FALSE(local.Merge(base, other, result));
 }
 
-TEST(ResourceMergeTest, FloatRule)
-{
+TEST(ResourceMergeTest, FloatRule) {
     struct Case {
         float base, other, local;
         bool ok;
         float out;
     } cases[] = {
-        {1, 2, 2, true, 2}, {1, 2, 1, true, 2}, {1, 1, 3, true, 3}, {1, 2, 3, false, 0},
+        {1, 2, 2, true, 2},
+        {1, 2, 1, true, 2},
+        {1, 1, 3, true, 3},
+        {1, 2, 3, false, 0},
     };
     for (const Case& c : cases) {
         float out = 0.0f;

@@ -18,8 +18,7 @@ namespace {
 
 using Image = std::vector<uint8_t>;
 
-Image RandomImage(size_t size, uint32_t seed, int alphabet = 256)
-{
+Image RandomImage(size_t size, uint32_t seed, int alphabet = 256) {
     std::mt19937 random(seed);
     Image image(size);
     for (auto& byte : image)
@@ -27,37 +26,33 @@ Image RandomImage(size_t size, uint32_t seed, int alphabet = 256)
     return image;
 }
 
-Image Number(int64_t value)
-{
+Image Number(int64_t value) {
     Image bytes(8);
     WritePatchNumber(bytes.data(), value);
     return bytes;
 }
 
-void Append(Image& out, const Image& more)
-{
+void Append(Image& out, const Image& more) {
     out.insert(out.end(), more.begin(), more.end());
 }
 
-TEST(BinaryDelta, IdenticalImagesGiveOneTripleOfZeroDiffBytes)
-{
+TEST(BinaryDelta, IdenticalImagesGiveOneTripleOfZeroDiffBytes) {
     Image image = RandomImage(100, 7);
     Image patch;
     ASSERT_TRUE(MakeBinaryPatch(image, image, patch));
 
     Image expected = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
-    Append(expected, Number(24));   // one control triple
-    Append(expected, Number(100));  // diff block
-    Append(expected, Number(100));  // new length
-    Append(expected, Number(100));  // x: all of it through the diff block
-    Append(expected, Number(0));    // y: no extra bytes
-    Append(expected, Number(-100)); // z: back to the start of the old image
+    Append(expected, Number(24));    // one control triple
+    Append(expected, Number(100));   // diff block
+    Append(expected, Number(100));   // new length
+    Append(expected, Number(100));   // x: all of it through the diff block
+    Append(expected, Number(0));     // y: no extra bytes
+    Append(expected, Number(-100));  // z: back to the start of the old image
     expected.resize(expected.size() + 100, 0);
     EXPECT_EQ(patch, expected);
 }
 
-TEST(BinaryDelta, NumbersAreSignMagnitudeLittleEndian)
-{
+TEST(BinaryDelta, NumbersAreSignMagnitudeLittleEndian) {
     EXPECT_EQ(Number(0x01020304), (Image{4, 3, 2, 1, 0, 0, 0, 0}));
     EXPECT_EQ(Number(-5), (Image{5, 0, 0, 0, 0, 0, 0, 0x80}));
     int64_t value = 0;
@@ -75,8 +70,7 @@ struct ImagePair {
     Image newImage;
 };
 
-std::vector<ImagePair> ImagePairs()
-{
+std::vector<ImagePair> ImagePairs() {
     std::vector<ImagePair> pairs;
     Image base = RandomImage(20000, 1);
     Image text(30000);
@@ -129,8 +123,7 @@ std::vector<ImagePair> ImagePairs()
     return pairs;
 }
 
-TEST(BinaryDelta, PatchesRoundTripInBothDirections)
-{
+TEST(BinaryDelta, PatchesRoundTripInBothDirections) {
     for (const ImagePair& pair : ImagePairs()) {
         SCOPED_TRACE(pair.name);
         Image forward, backward, rebuilt;
@@ -143,8 +136,7 @@ TEST(BinaryDelta, PatchesRoundTripInBothDirections)
     }
 }
 
-TEST(BinaryDelta, AnEditOfAFewBytesNeedsOnlyAFewExtraBytes)
-{
+TEST(BinaryDelta, AnEditOfAFewBytesNeedsOnlyAFewExtraBytes) {
     Image base = RandomImage(100000, 12);
     Image edited = base;
     edited[50000] ^= 1;
@@ -159,26 +151,18 @@ TEST(BinaryDelta, AnEditOfAFewBytesNeedsOnlyAFewExtraBytes)
     EXPECT_LE(control, 24 * 4);
 }
 
-std::vector<int32_t> NaiveSuffixArray(const Image& image)
-{
+std::vector<int32_t> NaiveSuffixArray(const Image& image) {
     std::vector<int32_t> order(image.size() + 1);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return std::lexicographical_compare(image.begin() + a, image.end(), image.begin() + b,
-                                            image.end());
+        return std::lexicographical_compare(image.begin() + a, image.end(), image.begin() + b, image.end());
     });
     return order;
 }
 
-TEST(SuffixSort, MatchesAPlainSortOfTheSuffixes)
-{
+TEST(SuffixSort, MatchesAPlainSortOfTheSuffixes) {
     std::vector<Image> images = {
-        {},
-        {42},
-        Image(200, 'a'),
-        RandomImage(3000, 13),
-        RandomImage(3000, 14, 2),
-        RandomImage(5000, 15, 4),
+        {}, {42}, Image(200, 'a'), RandomImage(3000, 13), RandomImage(3000, 14, 2), RandomImage(5000, 15, 4),
     };
     Image periodic(2000);
     for (size_t i = 0; i < periodic.size(); ++i)
@@ -192,8 +176,7 @@ TEST(SuffixSort, MatchesAPlainSortOfTheSuffixes)
     }
 }
 
-TEST(BinaryPatch, DamagedPatchesFailWithoutTouchingMemoryOutside)
-{
+TEST(BinaryPatch, DamagedPatchesFailWithoutTouchingMemoryOutside) {
     Image oldImage = RandomImage(1000, 16);
     Image newImage = oldImage;
     newImage.insert(newImage.begin() + 10, 50, 7);
@@ -214,7 +197,12 @@ TEST(BinaryPatch, DamagedPatchesFailWithoutTouchingMemoryOutside)
     } cases[] = {
         {"empty", {}},
         {"short header", Image(good.begin(), good.begin() + 31)},
-        {"wrong magic", [&] { Image p = good; p[7] = '1'; return p; }()},
+        {"wrong magic",
+         [&] {
+             Image p = good;
+             p[7] = '1';
+             return p;
+         }()},
         {"control beyond the patch", withNumber(8, 1 << 20)},
         {"diff beyond the patch", withNumber(16, 1 << 20)},
         {"negative control length", withNumber(8, -24)},
@@ -235,8 +223,7 @@ TEST(BinaryPatch, DamagedPatchesFailWithoutTouchingMemoryOutside)
     EXPECT_EQ(out, newImage);
 }
 
-TEST(BinaryPatch, OldPositionsOutsideTheImageReadAsZero)
-{
+TEST(BinaryPatch, OldPositionsOutsideTheImageReadAsZero) {
     // One triple whose diff bytes run past the end of a 2-byte old image.
     Image patch = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
     Append(patch, Number(24));

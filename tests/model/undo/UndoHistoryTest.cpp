@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "generator/ProjectGenerator.h"
-#include "model/undo/BinaryDelta.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
 #include "model/UndoStep.h"
+#include "model/undo/BinaryDelta.h"
 #include "platform/ScriptedPrompt.h"
 
 namespace km {
@@ -23,8 +23,7 @@ using Image = std::vector<uint8_t>;
 // Objects read back from an image are marked modified, as the binary
 // reader marks what it reads; starting from modified objects lets images
 // be compared byte for byte.
-void MarkEverythingModified(Project& project)
-{
+void MarkEverythingModified(Project& project) {
     for (auto& iteration : project.iterations) {
         iteration->syncStatus = SyncModified;
         for (auto& story : iteration->stories) {
@@ -35,8 +34,7 @@ void MarkEverythingModified(Project& project)
     }
 }
 
-std::unique_ptr<Project> SmallProject()
-{
+std::unique_ptr<Project> SmallProject() {
     bench::GeneratorOptions options;
     options.iterations = 3;
     options.storiesPerIteration = 3;
@@ -47,8 +45,7 @@ std::unique_ptr<Project> SmallProject()
     return project;
 }
 
-Image ImageOf(SnapshotKind kind, ModelObject& object)
-{
+Image ImageOf(SnapshotKind kind, ModelObject& object) {
     Image image;
     EXPECT_TRUE(UndoHistory::SaveSnapshot(image, kind, object));
     return image;
@@ -68,8 +65,7 @@ struct EditCase {
     std::function<Step(Project&, UndoHistory&)> edit;
 };
 
-std::vector<EditCase> EditCases()
-{
+std::vector<EditCase> EditCases() {
     return {
         {"task changed", SnapshotKind::Task,
          [](Project& p, UndoHistory& h) {
@@ -162,24 +158,21 @@ std::vector<EditCase> EditCases()
     };
 }
 
-void SetIndices(Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole)
-{
+void SetIndices(Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole) {
     project.taskLastActiveIndex = task;
     project.storyLastActiveIndex = story;
     project.iterationLastActiveIndex = iteration;
     project.projectLastActiveIndex = whole;
 }
 
-void ExpectIndices(const Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole)
-{
+void ExpectIndices(const Project& project, int32_t task, int32_t story, int32_t iteration, int32_t whole) {
     EXPECT_EQ(project.taskLastActiveIndex, task);
     EXPECT_EQ(project.storyLastActiveIndex, story);
     EXPECT_EQ(project.iterationLastActiveIndex, iteration);
     EXPECT_EQ(project.projectLastActiveIndex, whole);
 }
 
-TEST(UndoHistory, UndoThenRedoGivesTheImagesBackByteForByte)
-{
+TEST(UndoHistory, UndoThenRedoGivesTheImagesBackByteForByte) {
     for (const EditCase& c : EditCases()) {
         SCOPED_TRACE(c.name);
         auto project = SmallProject();
@@ -226,8 +219,7 @@ TEST(UndoHistory, UndoThenRedoGivesTheImagesBackByteForByte)
     }
 }
 
-TEST(UndoHistory, UndoRestoresTheFieldsOfTheEditedObject)
-{
+TEST(UndoHistory, UndoRestoresTheFieldsOfTheEditedObject) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Story& story = *project->iterations[0]->stories[0];
@@ -249,8 +241,7 @@ TEST(UndoHistory, UndoRestoresTheFieldsOfTheEditedObject)
     EXPECT_EQ(story.owner, project->iterations[0].get());
 }
 
-TEST(UndoHistory, EmptyStacksOfferNothing)
-{
+TEST(UndoHistory, EmptyStacksOfferNothing) {
     auto project = SmallProject();
     SnapshotKind kind{};
     EXPECT_EQ(project->undoHistory->PeekTop(false, *project, kind), nullptr);
@@ -260,8 +251,7 @@ TEST(UndoHistory, EmptyStacksOfferNothing)
     EXPECT_FALSE(project->undoHistory->Apply(false, *project, page, action, child));
 }
 
-TEST(UndoHistory, NewStepsEmptyTheRedoStackUnlessAskedNotTo)
-{
+TEST(UndoHistory, NewStepsEmptyTheRedoStackUnlessAskedNotTo) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Task& task = *project->iterations[0]->stories[0]->tasks[0];
@@ -285,8 +275,7 @@ TEST(UndoHistory, NewStepsEmptyTheRedoStackUnlessAskedNotTo)
     EXPECT_EQ(history.undoStack.size(), 3u);
 }
 
-TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold)
-{
+TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold) {
     for (bool redo : {false, true}) {
         SCOPED_TRACE(redo ? "redo" : "undo");
         auto project = SmallProject();
@@ -311,13 +300,11 @@ TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold)
         EXPECT_TRUE(history.redoStack.empty());
         ASSERT_EQ(prompt.shown.size(), 1u);
         EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Warning);
-        EXPECT_NE(prompt.Text(0).find(redo ? "cannot be redone" : "cannot be undone"),
-                  std::string::npos);
+        EXPECT_NE(prompt.Text(0).find(redo ? "cannot be redone" : "cannot be undone"), std::string::npos);
     }
 }
 
-TEST(UndoHistory, StepsFindTheirObjectByGuidWhenPathsRepeat)
-{
+TEST(UndoHistory, StepsFindTheirObjectByGuidWhenPathsRepeat) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Iteration& iteration = *project->iterations[0];
@@ -341,8 +328,7 @@ TEST(UndoHistory, StepsFindTheirObjectByGuidWhenPathsRepeat)
     EXPECT_EQ(ImageOf(SnapshotKind::Task, second), secondBefore);
 }
 
-TEST(UndoHistory, AStepWhoseObjectIsGoneIsRefusedEvenIfAnotherTakesItsPlace)
-{
+TEST(UndoHistory, AStepWhoseObjectIsGoneIsRefusedEvenIfAnotherTakesItsPlace) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Story& story = *project->iterations[0]->stories[0];
@@ -368,8 +354,7 @@ TEST(UndoHistory, AStepWhoseObjectIsGoneIsRefusedEvenIfAnotherTakesItsPlace)
     EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
-TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone)
-{
+TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     history.TakeProjectSnapshot(*project);
@@ -391,8 +376,7 @@ TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone)
     EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST(UndoHistory, UndoKeepsTheEncryptedRatesOfAProtectedProject)
-{
+TEST(UndoHistory, UndoKeepsTheEncryptedRatesOfAProtectedProject) {
     auto project = SmallProject();
     project->passwordHash = Project::PasswordHash(u"secret");
     Iteration& iteration = *project->iterations[0];
@@ -406,12 +390,10 @@ TEST(UndoHistory, UndoKeepsTheEncryptedRatesOfAProtectedProject)
     int32_t page = 0, action = 0;
     Guid child;
     ASSERT_TRUE(history.Apply(false, *project, page, action, child));
-    EXPECT_EQ(iteration.resources->resources[0]->encryptedRate,
-              "00112233445566778899aabbccddeeff0a0b0c0d");
+    EXPECT_EQ(iteration.resources->resources[0]->encryptedRate, "00112233445566778899aabbccddeeff0a0b0c0d");
 }
 
-TEST(UndoHistory, UndoingAProjectStepResetsWhatNoImageHoldsButTheAddresses)
-{
+TEST(UndoHistory, UndoingAProjectStepResetsWhatNoImageHoldsButTheAddresses) {
     auto project = SmallProject();
     project->email = {"team@example.org"};
     project->password = u"secret";
@@ -436,8 +418,7 @@ TEST(UndoHistory, UndoingAProjectStepResetsWhatNoImageHoldsButTheAddresses)
 // Saving marks every object synchronized and forgets the deleted lists; the
 // steps made before still undo and redo, and what they change counts as
 // changed against the saved copy.
-TEST(UndoHistory, StepsSurviveASave)
-{
+TEST(UndoHistory, StepsSurviveASave) {
     for (const EditCase& c : EditCases()) {
         SCOPED_TRACE(c.name);
         auto project = SmallProject();
@@ -472,8 +453,7 @@ TEST(UndoHistory, StepsSurviveASave)
     }
 }
 
-TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep)
-{
+TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep) {
     ScriptedPrompt prompt;
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
@@ -493,8 +473,7 @@ TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep)
 
 // Each step keeps its own image: two steps open at once record each its
 // own change, and a step never committed records nothing.
-TEST(UndoStep, StepsKeepTheirOwnImagesAndUncommittedOnesAreDropped)
-{
+TEST(UndoStep, StepsKeepTheirOwnImagesAndUncommittedOnesAreDropped) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Task& first = *project->iterations[0]->stories[0]->tasks[0];
@@ -532,8 +511,7 @@ TEST(UndoStep, StepsKeepTheirOwnImagesAndUncommittedOnesAreDropped)
     EXPECT_EQ(second.name, secondName);
 }
 
-TEST(UndoStep, AHeldAdditionIsRecordedOnItsParentAtTheFirstApply)
-{
+TEST(UndoStep, AHeldAdditionIsRecordedOnItsParentAtTheFirstApply) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Story& story = *project->iterations[1]->stories[1];

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/xml/XmlTestTools.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlTestTools.h"
 
 namespace km {
 namespace {
@@ -17,8 +17,7 @@ using test::Shell;
 using test::TempDir;
 using test::WriteBytes;
 
-std::vector<uint8_t> ServerForm(Project& project)
-{
+std::vector<uint8_t> ServerForm(Project& project) {
     XMLSerializer serializer(&project);
     serializer.Write();
     std::vector<uint8_t> bytes;
@@ -27,8 +26,7 @@ std::vector<uint8_t> ServerForm(Project& project)
 }
 
 // A server form built by hand: any length field, any zlib payload.
-std::vector<uint8_t> Form(uint64_t length, const std::string& text)
-{
+std::vector<uint8_t> Form(uint64_t length, const std::string& text) {
     std::vector<uint8_t> out(8);
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<uint8_t>(length >> (8 * i));
@@ -39,8 +37,7 @@ std::vector<uint8_t> Form(uint64_t length, const std::string& text)
     return out;
 }
 
-TEST(ServerForm, LengthThenZlibStreamThatPythonInflates)
-{
+TEST(ServerForm, LengthThenZlibStreamThatPythonInflates) {
     for (int32_t type : {0, 1}) {
         auto project = test::MakeXmlProject(type);
         XMLSerializer serializer(project.get());
@@ -70,8 +67,7 @@ TEST(ServerForm, LengthThenZlibStreamThatPythonInflates)
     }
 }
 
-TEST(ServerForm, WhatDecompressAccepts)
-{
+TEST(ServerForm, WhatDecompressAccepts) {
     const std::string xml = "<?xml version=\"1.0\"?><kestrelmonde><project name=\"n\"/></kestrelmonde>";
     struct Case {
         const char* what;
@@ -107,8 +103,7 @@ TEST(ServerForm, WhatDecompressAccepts)
     }
 }
 
-TEST(ServerForm, EmptyDocumentRoundTripFails)
-{
+TEST(ServerForm, EmptyDocumentRoundTripFails) {
     Project project;
     XMLSerializer serializer(&project);
     std::vector<uint8_t> bytes;
@@ -118,8 +113,7 @@ TEST(ServerForm, EmptyDocumentRoundTripFails)
     EXPECT_TRUE(reader.LacksProject());
 }
 
-TEST(ServerForm, AStreamThatExpandsBeyondItsLengthStops)
-{
+TEST(ServerForm, AStreamThatExpandsBeyondItsLengthStops) {
     // A megabyte of zeros behind a length field of one kilobyte: inflating
     // stops at the length instead of following the stream.
     const std::string zeros(size_t{1} << 20, '\0');

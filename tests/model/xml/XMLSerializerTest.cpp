@@ -3,9 +3,9 @@
 #include <clocale>
 #include <string>
 
-#include "model/xml/XmlTestTools.h"
 #include "core/GuidText.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlTestTools.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -24,22 +24,19 @@ struct Loaded {
     bool ok = false;
 };
 
-Loaded LoadPath(const std::string& path)
-{
+Loaded LoadPath(const std::string& path) {
     Loaded loaded;
     loaded.ok = loaded.serializer->LoadFile(path, nullptr, loaded.code);
     return loaded;
 }
 
-Loaded LoadText(const std::string& text)
-{
+Loaded LoadText(const std::string& text) {
     TempDir dir;
     WriteBytes(dir.File("p.kstt"), text);
     return LoadPath(dir.File("p.kstt"));
 }
 
-std::string SaveText(Project& project)
-{
+std::string SaveText(Project& project) {
     auto serializer = XMLSerializer::NewDocument(&project);
     serializer->Write();
     return DocumentText(*serializer);
@@ -49,8 +46,7 @@ std::string SaveText(Project& project)
 
 class XmlRoundTrip : public ::testing::TestWithParam<std::tuple<int32_t, bool>> {};
 
-TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad)
-{
+TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad) {
     const auto [type, compress] = GetParam();
     auto source = test::MakeXmlProject(type);
     auto writer = XMLSerializer::NewDocument(source.get());
@@ -84,11 +80,9 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad)
     EXPECT_EQ(DocumentText(*writer).size(), once.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, XmlRoundTrip,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Modes, XmlRoundTrip, ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()));
 
-TEST(XMLSerializer, LoadsFilesCompressedByGzip)
-{
+TEST(XMLSerializer, LoadsFilesCompressedByGzip) {
     auto source = test::MakeXmlProject(1);
     TempDir dir;
     WriteBytes(dir.File("p.kstt"), SaveText(*source));
@@ -98,8 +92,7 @@ TEST(XMLSerializer, LoadsFilesCompressedByGzip)
     test::ExpectSameXmlProject(*source, *loaded.project);
 }
 
-TEST(XMLSerializer, LoadsFromAnOpenFileFromItsStart)
-{
+TEST(XMLSerializer, LoadsFromAnOpenFileFromItsStart) {
     auto source = test::MakeXmlProject(0);
     TempDir dir;
     WriteBytes(dir.File("p.kstt"), SaveText(*source));
@@ -138,8 +131,7 @@ const char* kWithUnknowns = R"(<?xml version="1.0" encoding="UTF-8"?>
 </kestrelmonde>
 )";
 
-TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel)
-{
+TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel) {
     Loaded loaded = LoadText(kWithUnknowns);
     ASSERT_TRUE(loaded.ok);
     Project& p = *loaded.project;
@@ -158,20 +150,23 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel)
     loaded.serializer->Write();
     const std::string text = DocumentText(*loaded.serializer);
 
-    for (const char* unknown : {"<!-- file comment -->", "future=\"1\"", "zeta=\"z\"", "<setting value=\"keep me\"/>",
-                                "colour=\"red\"", "<!-- iteration comment -->", "hat=\"blue\"", "mood=\"ok\"",
-                                "<attachment href=\"x\"/>", "flavour=\"sweet\"", "<sub/>", "<sibling/>"})
+    for (const char* unknown :
+         {"<!-- file comment -->", "future=\"1\"", "zeta=\"z\"", "<setting value=\"keep me\"/>",
+          "colour=\"red\"", "<!-- iteration comment -->", "hat=\"blue\"", "mood=\"ok\"",
+          "<attachment href=\"x\"/>", "flavour=\"sweet\"", "<sub/>", "<sibling/>"})
         EXPECT_NE(std::string::npos, text.find(unknown)) << unknown;
     for (const char* removed : {"name=\"Gone\"", "<extra/>", "name=\"Old\"", "<note/>", "name=\"T2\""})
         EXPECT_EQ(std::string::npos, text.find(removed)) << removed;
     // Known attributes keep their places, missing ones follow the others.
-    EXPECT_NE(std::string::npos, text.find("<project zeta=\"z\" id=\"{00000000-0000-0000-0000-000000000001}\" "
-                                           "name=\"P\" type=\"SCRUM\" xmlVersion=\"1\" version=\"1400\""));
+    EXPECT_NE(std::string::npos,
+              text.find("<project zeta=\"z\" id=\"{00000000-0000-0000-0000-000000000001}\" "
+                        "name=\"P\" type=\"SCRUM\" xmlVersion=\"1\" version=\"1400\""));
     // Matched elements keep their places; new ones come after everything.
     EXPECT_LT(text.find("<plugin>"), text.find("name=\"Kept\""));
     EXPECT_LT(text.find("name=\"Kept\""), text.find("name=\"New\""));
     EXPECT_LT(text.find("name=\"T1\""), text.find("name=\"T3\""));
-    EXPECT_LT(text.find("<task id=\"{00000000-0000-0000-0000-0000000000C1}\""), text.find("shortName=\"S2\""));
+    EXPECT_LT(text.find("<task id=\"{00000000-0000-0000-0000-0000000000C1}\""),
+              text.find("shortName=\"S2\""));
     EXPECT_LT(text.find("hat=\"blue\""), text.find("name=\"Cy\""));
 
     // And the result reads back into the same model.
@@ -182,8 +177,7 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel)
     test::ExpectSameXmlProject(p, again);
 }
 
-TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach)
-{
+TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach) {
     // A hand-edited file with a repeated task id: saving must lose neither.
     const std::string text = R"(<?xml version="1.0"?><kestrelmonde><project><iteration><story>
         <task id="{00000000-0000-0000-0000-0000000000C1}" name="first"/>
@@ -205,8 +199,7 @@ TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach)
     EXPECT_EQ("second, edited", read.tasks[1]->name);
 }
 
-TEST(XMLSerializer, RewrittenGroupsAndTheSelectedNodeChain)
-{
+TEST(XMLSerializer, RewrittenGroupsAndTheSelectedNodeChain) {
     auto project = test::MakeXmlProject(0);
     auto serializer = XMLSerializer::NewDocument(project.get());
     serializer->Write();
@@ -223,8 +216,7 @@ TEST(XMLSerializer, RewrittenGroupsAndTheSelectedNodeChain)
 
 // ---- Results of a read ----
 
-TEST(XMLSerializer, ReadResults)
-{
+TEST(XMLSerializer, ReadResults) {
     struct Case {
         const char* text;
         bool ok;
@@ -237,9 +229,11 @@ TEST(XMLSerializer, ReadResults)
         {"<?xml version=\"1.0\"?><kestrelmonde><project", false, 996},
         {"not xml at all", false, 996},
         {"", false, 996},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"2\" name=\"n\"/></kestrelmonde>", false, 998},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"2\" name=\"n\"/></kestrelmonde>", false,
+         998},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\" +17x\"/></kestrelmonde>", false, 998},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"1\" version=\"9999\"/></kestrelmonde>", true, 0},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"1\" version=\"9999\"/></kestrelmonde>",
+         true, 0},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"0\"/></kestrelmonde>", true, 0},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"-1\"/></kestrelmonde>", true, 0},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"abc\"/></kestrelmonde>", true, 0},
@@ -257,8 +251,7 @@ TEST(XMLSerializer, ReadResults)
     }
 }
 
-TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills)
-{
+TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills) {
     TempDir dir;
     Loaded missing = LoadPath(dir.File("none.kstt"));
     EXPECT_FALSE(missing.ok);
@@ -281,8 +274,7 @@ TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills)
 
 // ---- Value forms ----
 
-TEST(XMLSerializer, AttributeValuesAsTheyAreRead)
-{
+TEST(XMLSerializer, AttributeValuesAsTheyAreRead) {
     const std::string text = R"(<?xml version="1.0"?><kestrelmonde>
       <project type="scrum" passwordHash="" serverTimestamp="4294967301">
         <user login="a"/><user login="a"/><email address="m"/><email address="m"/>
@@ -327,8 +319,7 @@ TEST(XMLSerializer, AttributeValuesAsTheyAreRead)
     EXPECT_EQ((std::vector<float>{1, 2.5f, 1}), r.workDayManDays);
 }
 
-TEST(XMLSerializer, DayElementsAgainstThePassedDays)
-{
+TEST(XMLSerializer, DayElementsAgainstThePassedDays) {
     for (const char* type : {"XP", "SCRUM"}) {
         const std::string text = std::string(R"(<?xml version="1.0"?><kestrelmonde><project type=")") + type +
                                  R"("><iteration trackDate="1772589600">
@@ -351,8 +342,7 @@ TEST(XMLSerializer, DayElementsAgainstThePassedDays)
     }
 }
 
-TEST(XmlValues, NumbersAreWrittenTheSameUnderEveryLocale)
-{
+TEST(XmlValues, NumbersAreWrittenTheSameUnderEveryLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     XmlNumberText text;
@@ -379,10 +369,12 @@ TEST(XmlValues, NumbersAreWrittenTheSameUnderEveryLocale)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed; checked in the C locale only";
 }
 
-TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed)
-{
+TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed) {
     auto project = test::MakeXmlProject(0);
-    const std::string nasty = std::string("a\x01" "b") + '\0' + "c\x1F\xED\xA0\x80\xEF\xBF\xBE\xFF" + "\t\r\n";
+    const std::string nasty = std::string(
+                                  "a\x01"
+                                  "b") +
+                              '\0' + "c\x1F\xED\xA0\x80\xEF\xBF\xBE\xFF" + "\t\r\n";
     project->name = nasty;
     project->iterations[0]->stories[0]->tasks[0]->description = "bell\x07";
     project->iterations[0]->resources->resources[0]->name = "Ann\x02";
@@ -393,9 +385,12 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed)
     EXPECT_EQ(0, Shell("xmllint --noout '" + dir.File("p.kstt") + "'"));
     Loaded loaded = LoadPath(dir.File("p.kstt"));
     ASSERT_TRUE(loaded.ok);
-    EXPECT_EQ("a\xE2\x90\x81" "b\xE2\x90\x80" "c\xE2\x90\x9F"
-              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t\r\n",
-              loaded.project->name);
+    EXPECT_EQ(
+        "a\xE2\x90\x81"
+        "b\xE2\x90\x80"
+        "c\xE2\x90\x9F"
+        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t\r\n",
+        loaded.project->name);
     EXPECT_EQ("bell\xE2\x90\x87", loaded.project->iterations[0]->stories[0]->tasks[0]->description);
     // A second save of the same model finds the resource's element again.
     serializer->Write();
@@ -407,8 +402,7 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed)
 
 // ---- Hostile input ----
 
-TEST(XMLSerializer, HostileDocumentsEndInAResult)
-{
+TEST(XMLSerializer, HostileDocumentsEndInAResult) {
     // Many work days against many empty tasks would ask for far more day
     // records than the document holds.
     std::string calendar;
@@ -417,8 +411,9 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     std::string tasks;
     for (int k = 0; k < 20000; ++k)
         tasks += "<task/>";
-    Loaded amplified = LoadText("<?xml version=\"1.0\"?><kestrelmonde><project><iteration trackDate=\"2000000000\">" +
-                                calendar + "<story>" + tasks + "</story></iteration></project></kestrelmonde>");
+    Loaded amplified =
+        LoadText("<?xml version=\"1.0\"?><kestrelmonde><project><iteration trackDate=\"2000000000\">" +
+                 calendar + "<story>" + tasks + "</story></iteration></project></kestrelmonde>");
     EXPECT_FALSE(amplified.ok);
     EXPECT_EQ(996, amplified.code);
     EXPECT_TRUE(amplified.project->iterations.empty());
@@ -426,9 +421,9 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     // Entity declarations are refused before they can expand.
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE k [<!ENTITY a \"aaaaaaaaaa\">";
     for (char c = 'b'; c <= 'k'; ++c)
-        laughs += std::string("<!ENTITY ") + c + " \"&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) +
-                  ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" +
-                  char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";\">";
+        laughs += std::string("<!ENTITY ") + c + " \"&" + char(c - 1) + ";&" + char(c - 1) + ";&" +
+                  char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" +
+                  char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";\">";
     laughs += "]><kestrelmonde><project name=\"&k;\">&k;</project></kestrelmonde>";
     Loaded expanded = LoadText(laughs);
     EXPECT_EQ(996, expanded.code);
@@ -447,8 +442,7 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult)
     EXPECT_TRUE(nested.serializer->Dump(true, dump));
 }
 
-TEST(XMLSerializer, LongValuesLoadAgain)
-{
+TEST(XMLSerializer, LongValuesLoadAgain) {
     // A story whose rich text holds pictures can pass the parser's usual
     // ten-megabyte limit for one value; the file must still load.
     auto project = test::MakeXmlProject(1);
@@ -464,8 +458,7 @@ TEST(XMLSerializer, LongValuesLoadAgain)
     EXPECT_EQ(size_t{11} << 20, loaded.project->iterations[0]->stories[0]->tasks[0]->description.size());
 }
 
-TEST(XMLSerializer, SavingOverAFileReplacesItWhole)
-{
+TEST(XMLSerializer, SavingOverAFileReplacesItWhole) {
     TempDir dir;
     const std::string path = dir.File("p.kstz");
     auto first = test::MakeXmlProject(0);
@@ -488,8 +481,7 @@ TEST(XMLSerializer, SavingOverAFileReplacesItWhole)
 namespace km {
 namespace {
 
-TEST(XMLSerializerFixtures, SampleFilesLoad)
-{
+TEST(XMLSerializerFixtures, SampleFilesLoad) {
     const std::string dir = std::string(KM_FIXTURES_DIR) + "/xml/";
     for (const char* name : {"project-xp.kstt", "project-scrum.kstz"}) {
         Loaded loaded = LoadPath(dir + name);
@@ -510,8 +502,7 @@ TEST(XMLSerializerFixtures, SampleFilesLoad)
     }
 }
 
-TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave)
-{
+TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave) {
     // Found by fuzzing: such an element is recreated behind the rewritten
     // groups on the first save; later saves keep the layout.
     std::string text = ReadBytes(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt");
@@ -533,19 +524,20 @@ TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave)
 namespace km {
 namespace {
 
-TEST(XMLSerializer, GroupElementsComeOutAsIfWrittenAnew)
-{
+TEST(XMLSerializer, GroupElementsComeOutAsIfWrittenAnew) {
     // Old day elements are reused for speed, yet the result is what removing
     // and re-creating them gives: the writer's attributes only, in order.
     std::string text = ReadBytes(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt");
-    text.replace(text.find("<day index=\"0\" done=\"2.5\"/>"), 27, "<day extra=\"x\" index=\"0\" done=\"2.5\"/>");
+    text.replace(text.find("<day index=\"0\" done=\"2.5\"/>"), 27,
+                 "<day extra=\"x\" index=\"0\" done=\"2.5\"/>");
     Loaded loaded = LoadText(text);
     ASSERT_TRUE(loaded.ok);
     Task& task = *loaded.project->iterations[0]->stories[0]->tasks[0];
     task.days[1].done = 7;
     loaded.serializer->Write();
     std::string saved = DocumentText(*loaded.serializer);
-    EXPECT_NE(std::string::npos, saved.find("<day index=\"0\" done=\"2.5\"/><day index=\"1\" done=\"7\"/></task>"));
+    EXPECT_NE(std::string::npos,
+              saved.find("<day index=\"0\" done=\"2.5\"/><day index=\"1\" done=\"7\"/></task>"));
     EXPECT_EQ(std::string::npos, saved.find("extra="));
 
     loaded.project->type = 1;

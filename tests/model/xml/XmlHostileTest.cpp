@@ -19,8 +19,8 @@ namespace {
 
 // A gzip stream of head, unit repeated count times, and tail, built without
 // ever holding the inflated text.
-std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint64_t count, const std::string& tail)
-{
+std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint64_t count,
+                          const std::string& tail) {
     z_stream zs{};
     EXPECT_EQ(Z_OK, deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY));
     std::string out;
@@ -61,8 +61,7 @@ std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint
 
 // Reads bytes in a child under a memory limit of what the process maps
 // and 256 MiB more; the child exits 0 when the read ended in its error.
-void ExpectRefusedWithinMemory(const std::string& bytes)
-{
+void ExpectRefusedWithinMemory(const std::string& bytes) {
 #if defined(KM_NO_MEMORY_LIMIT)
     Project project;
     XMLSerializer serializer(&project);
@@ -93,8 +92,7 @@ void ExpectRefusedWithinMemory(const std::string& bytes)
 #endif
 }
 
-TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead)
-{
+TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead) {
     // 500 MiB of empty unknown elements in about half a megabyte.
     const std::string bytes = GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde><project>", "<x/>",
                                             (uint64_t{500} << 20) / 4, "</project></kestrelmonde>");
@@ -102,8 +100,7 @@ TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead)
     ExpectRefusedWithinMemory(bytes);
 }
 
-TEST(XmlHostileFiles, NestingBeyondTheDepthLimitEndsTheRead)
-{
+TEST(XmlHostileFiles, NestingBeyondTheDepthLimitEndsTheRead) {
     // 50 million nested elements: the reader stops at its depth limit.
     const uint64_t depth = 50'000'000;
     std::string bytes = GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde><project>", "<n>", depth, "");

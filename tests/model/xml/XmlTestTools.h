@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "model/ModelTestTools.h"
-#include "model/ProjectCompare.h"
 #include "core/XmlFile.h"
+#include "model/ModelTestTools.h"
 #include "model/Project.h"
+#include "model/ProjectCompare.h"
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "platform/SafeFile.h"
@@ -24,8 +24,7 @@ namespace km::test {
 
 // type 0 XP, 1 SCRUM. Day records hold what the format keeps of them in
 // that mode, with the rest as a reader leaves it.
-inline std::unique_ptr<Project> MakeXmlProject(int32_t type)
-{
+inline std::unique_ptr<Project> MakeXmlProject(int32_t type) {
     auto p = std::make_unique<Project>();
     p->type = type;
     p->units = 2;
@@ -94,16 +93,14 @@ inline std::unique_ptr<Project> MakeXmlProject(int32_t type)
     return p;
 }
 
-inline void ExpectSameXmlProject(const Project& a, const Project& b)
-{
+inline void ExpectSameXmlProject(const Project& a, const Project& b) {
     ExpectSameProject(a, b, {.xml = true});
 }
 
 // A folder of its own for each test, removed afterwards.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "km-xml-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
@@ -114,25 +111,21 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::string ReadBytes(const std::string& path)
-{
+inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline int Shell(const std::string& command)
-{
+inline int Shell(const std::string& command) {
     return std::system(command.c_str());
 }
 
 // The written text on one line, for looking at what a write did.
-inline std::string DocumentText(const XMLSerializer& serializer)
-{
+inline std::string DocumentText(const XMLSerializer& serializer) {
     std::string text;
     EXPECT_TRUE(serializer.Text(false, text));
     return text;
@@ -140,8 +133,7 @@ inline std::string DocumentText(const XMLSerializer& serializer)
 
 // Saves the serializer's project as a file (the document's save does the
 // same through its lock).
-inline bool SaveProjectFile(const XMLSerializer& serializer, const std::string& path, bool compress)
-{
+inline bool SaveProjectFile(const XMLSerializer& serializer, const std::string& path, bool compress) {
     std::string bytes;
     return serializer.Dump(compress, bytes) && WriteFileSafely(path, bytes);
 }

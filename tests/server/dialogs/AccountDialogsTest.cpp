@@ -12,9 +12,9 @@ using AccountDialogsTest = DialogFixture;
 
 TEST(EmailPattern, MatchesAsTheRegistrationExpects) {
     const std::pair<const char*, bool> cases[] = {
-        {"carl@example.org", true},     {"Carl.C@EXAMPLE.ORG", true}, {"a+b%c@x-y.info", true},
-        {"carl@example", false},        {"carl@example.abcde", false}, {"carl@example.o", false},
-        {"carl example@x.org", false},  {"@example.org", false},
+        {"carl@example.org", true},    {"Carl.C@EXAMPLE.ORG", true},  {"a+b%c@x-y.info", true},
+        {"carl@example", false},       {"carl@example.abcde", false}, {"carl@example.o", false},
+        {"carl example@x.org", false}, {"@example.org", false},
     };
     for (const auto& [address, plausible] : cases)
         EXPECT_EQ(RegisterNewUser::IsPlausibleEmail(QString::fromLatin1(address)), plausible) << address;
@@ -35,14 +35,15 @@ TEST_F(AccountDialogsTest, RegistrationChecksEntriesAndAsksAboutAnOddAddress) {
     prompt.Answer(PromptAnswer::Yes);
     dialog.NameEdit()->setText(" Carl ");
     dialog.OnOkClicked();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{
-                           "Please enter login for new user.",
-                           "Please enter email address.",
-                           "Are you sure email address is valid?\nUser password will be sent to this address.",
-                           "Are you sure email address is valid?\nUser password will be sent to this address.",
-                           "User 'carl' has been registered on Kestrelmonde server.\nUser password has been emailed "
-                           "to 'carl@example'.",
-                       }));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{
+                  "Please enter login for new user.",
+                  "Please enter email address.",
+                  "Are you sure email address is valid?\nUser password will be sent to this address.",
+                  "Are you sure email address is valid?\nUser password will be sent to this address.",
+                  "User 'carl' has been registered on Kestrelmonde server.\nUser password has been emailed "
+                  "to 'carl@example'.",
+              }));
     EXPECT_EQ(prompt.shown.back().icon, PromptIcon::Information);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const std::string body = server.Requests().back().body;

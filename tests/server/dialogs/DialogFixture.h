@@ -39,13 +39,15 @@ protected:
     int Calls(const std::string& operation) const {
         int n = 0;
         for (const HttpRequest& r : server.Requests())
-            if (r.Header("SOAPAction").find("/" + operation + "\"") != std::string::npos) ++n;
+            if (r.Header("SOAPAction").find("/" + operation + "\"") != std::string::npos)
+                ++n;
         return n;
     }
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (size_t i = 0; i < prompt.shown.size(); ++i) out.push_back(prompt.Text(i));
+        for (size_t i = 0; i < prompt.shown.size(); ++i)
+            out.push_back(prompt.Text(i));
         return out;
     }
 

@@ -26,8 +26,9 @@ TEST_F(NamingDialogsTest, SaveAsRefusesEmptyAndTakenNamesInAnyCase) {
         }
     });
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Please enter document name.",
-                                                 "Document with this name already exists. Please enter new name."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Please enter document name.",
+                                        "Document with this name already exists. Please enter new name."}));
     EXPECT_EQ(dialog.GetEnteredText(), "Other's");
 }
 
@@ -53,7 +54,8 @@ TEST_F(NamingDialogsTest, RenameRefusesTheOwnNameAndEnterNeverRenames) {
         QTest::keyClick(dialog.NewNameEdit(), Qt::Key_Return);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Document with this name already exists. Please enter new name."});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Document with this name already exists. Please enter new name."});
     EXPECT_EQ(Calls("RenameProject"), 0);
     EXPECT_EQ(service.Documents().begin()->second.title, "Apollo");
 }

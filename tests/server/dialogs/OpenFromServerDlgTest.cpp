@@ -17,7 +17,8 @@ class OpenFromServerDlgTest : public DialogFixture {
 protected:
     static QStringList Names(const OpenFromServerDlg& dialog) {
         QStringList names;
-        for (int i = 0; i < dialog.DocumentList()->count(); ++i) names << dialog.DocumentList()->item(i)->text();
+        for (int i = 0; i < dialog.DocumentList()->count(); ++i)
+            names << dialog.DocumentList()->item(i)->text();
         return names;
     }
 };
@@ -72,7 +73,8 @@ TEST_F(OpenFromServerDlgTest, PopupOpensOnlyOnTheSelectedItem) {
     const QRect second = list.visualItemRect(list.item(1));
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, second.center());
     EXPECT_EQ(list.currentRow(), 1);
-    QContextMenuEvent mouse(QContextMenuEvent::Mouse, second.center(), list.viewport()->mapToGlobal(second.center()));
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, second.center(),
+                            list.viewport()->mapToGlobal(second.center()));
     QApplication::sendEvent(list.viewport(), &mouse);
     ASSERT_EQ(shownAt.size(), 1u);
     EXPECT_EQ(shownAt[0], second.center());
@@ -114,10 +116,11 @@ TEST_F(OpenFromServerDlgTest, PopupRenamesAndRemoves) {
     emit dialog.DocumentList()->CommandChosen(dialog.RemoveCommand());
     EXPECT_EQ(service.Documents().size(), 1u);
     EXPECT_EQ(Names(dialog), QStringList{"beta"});
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Server document renamed successfully.",
-                                                 "Are you sure you want to delete document 'omega' on server?",
-                                                 "Are you sure you want to delete document 'omega' on server?",
-                                                 "Document 'omega' has been deleted."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Server document renamed successfully.",
+                                        "Are you sure you want to delete document 'omega' on server?",
+                                        "Are you sure you want to delete document 'omega' on server?",
+                                        "Document 'omega' has been deleted."}));
 }
 
 }  // namespace

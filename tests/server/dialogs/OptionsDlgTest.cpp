@@ -47,7 +47,8 @@ TEST_F(OptionsDlgTest, SwitchingTheProxyOffEmptiesItsFieldsAndOkStoresThem) {
     EXPECT_EQ(page.TypeList()->currentText(), "SOCKS5");  // SOCKS4 shows as SOCKS5
     EXPECT_TRUE(page.ProxyLoginEdit()->isEnabled());
     page.UseProxyBox()->click();
-    for (QLineEdit* edit : {page.AddressEdit(), page.PortEdit(), page.ProxyLoginEdit(), page.ProxyPasswordEdit()}) {
+    for (QLineEdit* edit :
+         {page.AddressEdit(), page.PortEdit(), page.ProxyLoginEdit(), page.ProxyPasswordEdit()}) {
         EXPECT_TRUE(edit->text().isEmpty());
         EXPECT_FALSE(edit->isEnabled());
     }
@@ -137,16 +138,19 @@ TEST_F(OptionsDlgTest, PasswordChangeFillsTheSecurityPage) {
 }
 
 TEST_F(OptionsDlgTest, RetryLoopRepeatsWithTheSavedSettingsUntilCancel) {
-    options.SetAttribute("WebServiceURL", "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/KWS/KWS.asmx");
+    options.SetAttribute("WebServiceURL",
+                         "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/KWS/KWS.asmx");
     options.Save();
     OptionsDlg dialog;
     ModalDriver driver;
     driver.Then([this](QWidget* modal) {
-        static_cast<OptionsDlg*>(modal)->ConnectionTab()->UrlEdit()->setText(QString::fromStdString(server.Url()));
+        static_cast<OptionsDlg*>(modal)->ConnectionTab()->UrlEdit()->setText(
+            QString::fromStdString(server.Url()));
         static_cast<OptionsDlg*>(modal)->OnOkClicked();
     });
     std::vector<ProjectHeader> headers;
-    EXPECT_EQ(CallWithServerSettingsRetry(dialog, [&] { return ServerGetProjectList(headers); }), ServerResultOk);
+    EXPECT_EQ(CallWithServerSettingsRetry(dialog, [&] { return ServerGetProjectList(headers); }),
+              ServerResultOk);
     EXPECT_EQ(driver.Ran(), 1);
     EXPECT_EQ(Stored("WebServiceURL"), server.Url());
 

@@ -24,7 +24,8 @@ TEST_F(RenderLookTest, DialogsPaint) {
         w.adjustSize();
         const QPixmap picture = w.grab();
         EXPECT_FALSE(picture.isNull()) << name;
-        if (folder) picture.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+        if (folder)
+            picture.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
     };
     OptionsDlg options;
     render(options, "settings-security");

@@ -1,8 +1,8 @@
 // The server dialogs' tests: libcurl and libxml2 started as the application
 // starts them, the user's folders in a temporary one, and a QApplication
 // made when the tests start, not when CTest lists them.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <curl/curl.h>
 #include <libxml/parser.h>

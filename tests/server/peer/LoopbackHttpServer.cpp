@@ -19,16 +19,14 @@ namespace {
 // Reads and writes over a plain socket or a TLS session.
 class Connection {
 public:
-    Connection(int fd, SSL_CTX* tls) : fd_(fd)
-    {
+    Connection(int fd, SSL_CTX* tls) : fd_(fd) {
         if (tls) {
             ssl_ = SSL_new(tls);
             SSL_set_fd(ssl_, fd);
             ok_ = SSL_accept(ssl_) == 1;
         }
     }
-    ~Connection()
-    {
+    ~Connection() {
         if (ssl_) {
             if (ok_)
                 SSL_shutdown(ssl_);
@@ -37,14 +35,12 @@ public:
         ::close(fd_);
     }
     bool Ok() const { return ok_; }
-    long Read(char* buffer, size_t size)
-    {
+    long Read(char* buffer, size_t size) {
         if (ssl_)
             return SSL_read(ssl_, buffer, static_cast<int>(size));
         return ::recv(fd_, buffer, size, 0);
     }
-    bool Write(const std::string& bytes)
-    {
+    bool Write(const std::string& bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
             const long n = ssl_ ? SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done))
@@ -62,16 +58,14 @@ private:
     bool ok_ = true;
 };
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 }  // namespace
 
-std::string HttpRequest::Header(const std::string& name) const
-{
+std::string HttpRequest::Header(const std::string& name) const {
     const std::string wanted = Lower(name);
     for (const std::string& line : headerLines) {
         const size_t colon = line.find(':');
@@ -85,8 +79,7 @@ std::string HttpRequest::Header(const std::string& name) const
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, const std::string& certFile,
                                        const std::string& keyFile)
-    : handler_(std::move(handler))
-{
+    : handler_(std::move(handler)) {
     if (!certFile.empty()) {
         tls_ = SSL_CTX_new(TLS_server_method());
         if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, certFile.c_str()) != 1 ||
@@ -106,26 +99,22 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, const std::string& certF
     acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer()
-{
+LoopbackHttpServer::~LoopbackHttpServer() {
     Stop();
     if (tls_)
         SSL_CTX_free(tls_);
 }
 
-std::string LoopbackHttpServer::Url(const std::string& path, const std::string& host) const
-{
+std::string LoopbackHttpServer::Url(const std::string& path, const std::string& host) const {
     return std::string(tls_ ? "https://" : "http://") + host + ":" + std::to_string(port_) + path;
 }
 
-std::vector<HttpRequest> LoopbackHttpServer::Requests() const
-{
+std::vector<HttpRequest> LoopbackHttpServer::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-void LoopbackHttpServer::Stop()
-{
+void LoopbackHttpServer::Stop() {
     if (stopping_.exchange(true))
         return;
     stopped_.notify_all();
@@ -142,8 +131,7 @@ void LoopbackHttpServer::Stop()
         t.join();
 }
 
-void LoopbackHttpServer::AcceptLoop()
-{
+void LoopbackHttpServer::AcceptLoop() {
     while (!stopping_) {
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
@@ -156,8 +144,7 @@ void LoopbackHttpServer::AcceptLoop()
     }
 }
 
-void LoopbackHttpServer::Serve(int fd)
-{
+void LoopbackHttpServer::Serve(int fd) {
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     Connection connection(fd, tls_);
@@ -190,7 +177,8 @@ void LoopbackHttpServer::Serve(int fd)
     }
     const std::string lengthText = request.Header("Content-Length");
     const size_t length = lengthText.empty() ? 0 : std::stoul(lengthText);
-    if (Lower(request.Header("Expect")) == "100-continue" && !connection.Write("HTTP/1.1 100 Continue\r\n\r\n"))
+    if (Lower(request.Header("Expect")) == "100-continue" &&
+        !connection.Write("HTTP/1.1 100 Continue\r\n\r\n"))
         return;
     request.body = data.substr(headerEnd + 4);
     while (request.body.size() < length) {
@@ -206,7 +194,8 @@ void LoopbackHttpServer::Serve(int fd)
     const HttpResponse response = handler_(request);
     if (response.delayMs > 0) {
         std::unique_lock lock(mutex_);
-        stopped_.wait_for(lock, std::chrono::milliseconds(response.delayMs), [this] { return stopping_.load(); });
+        stopped_.wait_for(lock, std::chrono::milliseconds(response.delayMs),
+                          [this] { return stopping_.load(); });
     }
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     reply += "Content-Type: " + response.contentType + "\r\n";
@@ -216,8 +205,7 @@ void LoopbackHttpServer::Serve(int fd)
     connection.Write(reply);
 }
 
-int UnusedLoopbackPort()
-{
+int UnusedLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -13,8 +13,7 @@ namespace {
 
 constexpr const char* kNamespace = "http://kestrelmonde.org/KWS/";
 
-std::string Escape(const std::string& text)
-{
+std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '&')
@@ -29,18 +28,15 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-std::string Element(const std::string& name, const std::string& value)
-{
+std::string Element(const std::string& name, const std::string& value) {
     return "<" + name + ">" + Escape(value) + "</" + name + ">";
 }
 
-std::string Nil(const std::string& name)
-{
+std::string Nil(const std::string& name) {
     return "<" + name + " xsi:nil=\"true\" />";
 }
 
-std::string Envelope(const std::string& operation, const std::string& children)
-{
+std::string Envelope(const std::string& operation, const std::string& children) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -49,28 +45,26 @@ std::string Envelope(const std::string& operation, const std::string& children)
            "Response></soap:Body></soap:Envelope>";
 }
 
-HttpResponse Fault(const std::string& text)
-{
+HttpResponse Fault(const std::string& text) {
     HttpResponse response;
     response.status = 500;
     response.reason = "Internal Server Error";
-    response.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                    "<soap:Fault><faultcode>soap:Client</faultcode><faultstring>" +
-                    Escape(text) + "</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>";
+    response.body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+        "<soap:Fault><faultcode>soap:Client</faultcode><faultstring>" +
+        Escape(text) + "</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>";
     return response;
 }
 
-std::string Text(xmlNodePtr node)
-{
+std::string Text(xmlNodePtr node) {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
     return text;
 }
 
-xmlNodePtr FirstElement(xmlNodePtr node)
-{
+xmlNodePtr FirstElement(xmlNodePtr node) {
     for (; node; node = node->next) {
         if (node->type == XML_ELEMENT_NODE)
             return node;
@@ -78,16 +72,14 @@ xmlNodePtr FirstElement(xmlNodePtr node)
     return nullptr;
 }
 
-std::string Attribute(xmlNodePtr node, const char* name)
-{
+std::string Attribute(xmlNodePtr node, const char* name) {
     xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
     std::string text = value ? reinterpret_cast<const char*>(value) : "";
     xmlFree(value);
     return text;
 }
 
-std::vector<uint8_t> DecodeBase64(const std::string& text)
-{
+std::vector<uint8_t> DecodeBase64(const std::string& text) {
     std::string compact;
     for (char c : text) {
         if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
@@ -102,8 +94,7 @@ struct ProjectInfo {
     std::set<std::string> users;
 };
 
-std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
-{
+std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 8)
         return std::nullopt;
     uint64_t length = 0;
@@ -113,10 +104,11 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
         return std::nullopt;
     std::string xml(length, '\0');
     uLongf produced = length;
-    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) != Z_OK)
+    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) !=
+        Z_OK)
         return std::nullopt;
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return std::nullopt;
     std::optional<ProjectInfo> info;
@@ -137,8 +129,7 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes)
 // The project as the service hands it out: the server stamps its own
 // revision into the project's serverTimestamp, which the client's merge and
 // watch rely on. Bytes that are no project go out unchanged.
-std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t revision)
-{
+std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t revision) {
     if (bytes.size() < 8)
         return bytes;
     uint64_t length = 0;
@@ -148,10 +139,11 @@ std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t re
         return bytes;
     std::string xml(length, '\0');
     uLongf produced = length;
-    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) != Z_OK)
+    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, bytes.data() + 8, bytes.size() - 8) !=
+        Z_OK)
         return bytes;
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return bytes;
     xmlNodePtr root = xmlDocGetRootElement(doc);
@@ -179,38 +171,32 @@ struct ProjectServiceFake::Call {
     const std::string& Value(const std::string& name) { return values[name]; }
 };
 
-void ProjectServiceFake::AddUser(const std::string& login, const std::string& password)
-{
+void ProjectServiceFake::AddUser(const std::string& login, const std::string& password) {
     std::lock_guard lock(mutex_);
     users_[login] = User{password, {}, {}};
 }
 
-std::map<std::string, ProjectServiceFake::Document> ProjectServiceFake::Documents() const
-{
+std::map<std::string, ProjectServiceFake::Document> ProjectServiceFake::Documents() const {
     std::lock_guard lock(mutex_);
     return documents_;
 }
 
-void ProjectServiceFake::ForceError(int32_t error)
-{
+void ProjectServiceFake::ForceError(int32_t error) {
     std::lock_guard lock(mutex_);
     forcedError_ = error;
 }
 
-void ProjectServiceFake::StampRevisions(bool on)
-{
+void ProjectServiceFake::StampRevisions(bool on) {
     std::lock_guard lock(mutex_);
     stampRevisions_ = on;
 }
 
-void ProjectServiceFake::ForceConflict(const std::string& login)
-{
+void ProjectServiceFake::ForceConflict(const std::string& login) {
     std::lock_guard lock(mutex_);
     forcedConflict_ = login;
 }
 
-int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm)
-{
+int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm) {
     const std::optional<ProjectInfo> info = ReadServerForm(serverForm);
     if (!info)
         return 0;
@@ -227,10 +213,9 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
     return document.revision;
 }
 
-int64_t ProjectServiceFake::StoreOldFormAs(const std::string& login, const std::string& id,
-                                           const std::set<std::string>& users,
-                                           const std::function<std::vector<uint8_t>(int64_t revision)>& make)
-{
+int64_t ProjectServiceFake::StoreOldFormAs(
+    const std::string& login, const std::string& id, const std::set<std::string>& users,
+    const std::function<std::vector<uint8_t>(int64_t revision)>& make) {
     std::lock_guard lock(mutex_);
     Document& document = documents_[id];
     document.owner = login;
@@ -243,10 +228,10 @@ int64_t ProjectServiceFake::StoreOldFormAs(const std::string& login, const std::
     return document.revision;
 }
 
-HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
-{
-    xmlDocPtr doc = xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml",
-                                  nullptr, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+HttpResponse ProjectServiceFake::Handle(const HttpRequest& request) {
+    xmlDocPtr doc =
+        xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml", nullptr,
+                      XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return Fault("Server was unable to read request.");
     Call call;
@@ -264,7 +249,8 @@ HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
     }
     xmlFreeDoc(doc);
     if (request.Header("SOAPAction") != "\"" + std::string(kNamespace) + call.operation + "\"")
-        return Fault("Server did not recognize the value of HTTP Header SOAPAction: " + request.Header("SOAPAction") + ".");
+        return Fault("Server did not recognize the value of HTTP Header SOAPAction: " +
+                     request.Header("SOAPAction") + ".");
     std::lock_guard lock(mutex_);
     const std::string reply = Dispatch(call);
     if (reply.empty())
@@ -274,21 +260,18 @@ HttpResponse ProjectServiceFake::Handle(const HttpRequest& request)
     return response;
 }
 
-int32_t ProjectServiceFake::CheckLogin(const Call& call) const
-{
+int32_t ProjectServiceFake::CheckLogin(const Call& call) const {
     const auto user = users_.find(call.values.at("login"));
     if (user == users_.end())
         return 1;
     return user->second.password == call.values.at("password") ? 0 : 2;
 }
 
-bool ProjectServiceFake::MayUse(const Document& document, const std::string& login) const
-{
+bool ProjectServiceFake::MayUse(const Document& document, const std::string& login) const {
     return document.owner == login || document.users.count(login) != 0;
 }
 
-std::string ProjectServiceFake::Dispatch(Call& call)
-{
+std::string ProjectServiceFake::Dispatch(Call& call) {
     const std::string& op = call.operation;
     auto errorOnly = [&](int32_t error) { return Envelope(op, Element("error", std::to_string(error))); };
     if (op == "GetProjectRowVersion") {
@@ -307,16 +290,19 @@ std::string ProjectServiceFake::Dispatch(Call& call)
         return errorOnly(0);
     }
     if (op != "RemoveProject" && op != "SaveProjectV2" && op != "SaveProject" && op != "RenameProject" &&
-        op != "GetProjectList" && op != "ChangeUserPassword" && op != "IsUserRegistered" && op != "GetProjectV2")
+        op != "GetProjectList" && op != "ChangeUserPassword" && op != "IsUserRegistered" &&
+        op != "GetProjectV2")
         return {};
     if (forcedError_ || CheckLogin(call)) {
         const int32_t error = forcedError_ ? forcedError_ : CheckLogin(call);
         if (op == "SaveProjectV2" || op == "SaveProject")
-            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", std::to_string(error)));
+            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) +
+                                    Element("error", std::to_string(error)));
         if (op == "GetProjectV2")
             return Envelope(op, Element("error", std::to_string(error)) + Element("v2", "false"));
         if (op == "IsUserRegistered")
-            return Envelope(op, Element("error", std::to_string(error)) + Element("IsUserRegisteredResult", "false"));
+            return Envelope(
+                op, Element("error", std::to_string(error)) + Element("IsUserRegisteredResult", "false"));
         return errorOnly(error);
     }
     const std::string login = call.Value("login");
@@ -325,15 +311,18 @@ std::string ProjectServiceFake::Dispatch(Call& call)
         return errorOnly(0);
     }
     if (op == "IsUserRegistered")
-        return Envelope(op, Element("error", "0") +
-                                Element("IsUserRegisteredResult", users_.count(call.Value("userLogin")) ? "true" : "false"));
+        return Envelope(
+            op, Element("error", "0") + Element("IsUserRegisteredResult",
+                                                users_.count(call.Value("userLogin")) ? "true" : "false"));
     if (op == "GetProjectList") {
         std::string items;
         for (const auto& [id, d] : documents_) {
             if (MayUse(d, login))
-                items += "<ProjectHeader>" + Element("ProjectID", id) + Element("Title", d.title) + "</ProjectHeader>";
+                items += "<ProjectHeader>" + Element("ProjectID", id) + Element("Title", d.title) +
+                         "</ProjectHeader>";
         }
-        return Envelope(op, Element("error", "0") + "<GetProjectListResult>" + items + "</GetProjectListResult>");
+        return Envelope(op,
+                        Element("error", "0") + "<GetProjectListResult>" + items + "</GetProjectListResult>");
     }
     if (op == "SaveProjectV2" || op == "SaveProject") {
         const bool v2 = op == "SaveProjectV2";
@@ -347,18 +336,20 @@ std::string ProjectServiceFake::Dispatch(Call& call)
             return {};
         for (const std::string& user : info->users) {
             if (!users_.count(user))
-                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "7"));
+                return Envelope(
+                    op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "7"));
         }
         if (!forcedConflict_.empty())
-            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "0") +
-                                    Element(op + "Result", forcedConflict_));
+            return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) +
+                                    Element("error", "0") + Element(op + "Result", forcedConflict_));
         auto d = documents_.find(info->id);
         if (d != documents_.end()) {
             if (!MayUse(d->second, login))
-                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "4"));
+                return Envelope(
+                    op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "4"));
             if (std::to_string(d->second.revision) != call.Value("newRowVersion"))
-                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) + Element("error", "0") +
-                                        Element(op + "Result", d->second.lastAuthor));
+                return Envelope(op, Element("newRowVersion", call.Value("newRowVersion")) +
+                                        Element("error", "0") + Element(op + "Result", d->second.lastAuthor));
         }
         Document& document = documents_[info->id];
         if (document.owner.empty())
@@ -369,8 +360,8 @@ std::string ProjectServiceFake::Dispatch(Call& call)
         document.revision = ++lastRevision_;
         document.lastAuthor = login;
         document.users = info->users;
-        return Envelope(op, Element("newRowVersion", std::to_string(document.revision)) + Element("error", "0") +
-                                Nil(op + "Result"));
+        return Envelope(op, Element("newRowVersion", std::to_string(document.revision)) +
+                                Element("error", "0") + Nil(op + "Result"));
     }
     auto d = documents_.find(call.Value("projectID"));
     if (d == documents_.end() || !MayUse(d->second, login)) {
@@ -383,7 +374,9 @@ std::string ProjectServiceFake::Dispatch(Call& call)
         return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
                                 Element("GetProjectV2Result", [&] {
                                     const std::vector<uint8_t> out =
-                                        document.v2 && stampRevisions_ ? StampRevision(document.bytes, document.revision) : document.bytes;
+                                        document.v2 && stampRevisions_
+                                            ? StampRevision(document.bytes, document.revision)
+                                            : document.bytes;
                                     return Base64Encode(out.data(), out.size());
                                 }()));
     }
@@ -395,8 +388,7 @@ std::string ProjectServiceFake::Dispatch(Call& call)
     return errorOnly(0);
 }
 
-std::vector<uint8_t> MakeServerForm(const std::string& xml)
-{
+std::vector<uint8_t> MakeServerForm(const std::string& xml) {
     std::vector<uint8_t> bytes(8 + compressBound(xml.size()));
     uint64_t length = xml.size();
     for (int i = 0; i < 8; ++i)
@@ -407,8 +399,8 @@ std::vector<uint8_t> MakeServerForm(const std::string& xml)
     return bytes;
 }
 
-std::string ProjectXml(const std::string& id, const std::string& name, const std::vector<std::string>& users)
-{
+std::string ProjectXml(const std::string& id, const std::string& name,
+                       const std::vector<std::string>& users) {
     std::string escaped;
     for (char c : Escape(name))
         escaped += c == '"' ? std::string("&quot;") : std::string(1, c);

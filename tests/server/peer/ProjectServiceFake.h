@@ -30,7 +30,9 @@ public:
     };
 
     HttpResponse Handle(const HttpRequest& request);
-    LoopbackHttpServer::Handler Handler() { return [this](const HttpRequest& r) { return Handle(r); }; }
+    LoopbackHttpServer::Handler Handler() {
+        return [this](const HttpRequest& r) { return Handle(r); };
+    }
 
     void AddUser(const std::string& login, const std::string& password);
     std::map<std::string, Document> Documents() const;
@@ -47,7 +49,8 @@ public:
     int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm);
     // Stores a project in the older binary form, made for the revision it
     // gets, shared with the given users.
-    int64_t StoreOldFormAs(const std::string& login, const std::string& id, const std::set<std::string>& users,
+    int64_t StoreOldFormAs(const std::string& login, const std::string& id,
+                           const std::set<std::string>& users,
                            const std::function<std::vector<uint8_t>(int64_t revision)>& make);
 
 private:

@@ -24,19 +24,16 @@ struct Lock : ProjectWithIteration {
     ResourcePtr ann;
     ScriptedPrompt prompt;
     ModalDialogDriver dialogs;
-    Lock() : ProjectWithIteration(ProjectTypeXP, 3, 1)
-    {
+    Lock() : ProjectWithIteration(ProjectTypeXP, 3, 1) {
         ann = iteration->resources->AddResource("Ann", 1, 12.5f);
         Edit("Renamed");
     }
-    void Edit(const char* name)
-    {
+    void Edit(const char* name) {
         project->undoHistory->TakeIterationSnapshot(*iteration);
         iteration->name = name;
         project->undoHistory->RecordIterationChange(*iteration, 0, false, true, 0, iteration->id);
     }
-    std::vector<std::string> Messages() const
-    {
+    std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
         for (size_t i = 0; i < prompt.shown.size(); ++i)
             texts.push_back(prompt.Text(i));
@@ -46,8 +43,7 @@ struct Lock : ProjectWithIteration {
 
 using Messages = std::vector<std::string>;
 
-TEST(SetPassword, LengthAndRepetitionAreCheckedBeforeTheRatesAreEnciphered)
-{
+TEST(SetPassword, LengthAndRepetitionAreCheckedBeforeTheRatesAreEnciphered) {
     Lock lock;
     lock.dialogs.Ok({{kPassword, "abc"}, {kRepeat, "abc"}});
     lock.dialogs.Ok({{kPassword, "abcd"}, {kRepeat, "abce"}});
@@ -66,8 +62,7 @@ TEST(SetPassword, LengthAndRepetitionAreCheckedBeforeTheRatesAreEnciphered)
     EXPECT_TRUE(lock.project->undoHistory->redoStack.empty());
 }
 
-TEST(SetPassword, CancelChangesNothing)
-{
+TEST(SetPassword, CancelChangesNothing) {
     Lock lock;
     lock.dialogs.Cancel();
     EXPECT_FALSE(SetOrChangeBudgetPassword(*lock.project, nullptr));
@@ -76,8 +71,7 @@ TEST(SetPassword, CancelChangesNothing)
     EXPECT_EQ(lock.project->undoHistory->undoStack.size(), 1u);
 }
 
-TEST(ChangePassword, ChecksInTheirOrderAndAsksAgainAfterAWrongOldPassword)
-{
+TEST(ChangePassword, ChecksInTheirOrderAndAsksAgainAfterAWrongOldPassword) {
     Lock lock;
     ApplyBudgetPassword(*lock.project, u"first");
     lock.project->password.clear();  // a later run: not given yet
@@ -91,10 +85,10 @@ TEST(ChangePassword, ChecksInTheirOrderAndAsksAgainAfterAWrongOldPassword)
     lock.dialogs.Ok({{kOld, "first"}});
     ASSERT_TRUE(SetOrChangeBudgetPassword(*lock.project, nullptr));
 
-    EXPECT_EQ(lock.Messages(), (Messages{"Password length should not be less than 4 characters",
-                                         "Please provide the same string in both input fields",
-                                         "New password should not be the same as the old one",
-                                         "Wrong password"}));
+    EXPECT_EQ(lock.Messages(),
+              (Messages{"Password length should not be less than 4 characters",
+                        "Please provide the same string in both input fields",
+                        "New password should not be the same as the old one", "Wrong password"}));
     EXPECT_EQ(lock.dialogs.titles.back(), "Change Password");
     // The dialog came back with the texts typed before.
     EXPECT_EQ(lock.dialogs.seen.back().at(kPassword), "second");
@@ -104,8 +98,7 @@ TEST(ChangePassword, ChecksInTheirOrderAndAsksAgainAfterAWrongOldPassword)
     EXPECT_TRUE(lock.project->undoHistory->undoStack.empty());
 }
 
-TEST(ChangePassword, WrongOldPasswordUntilCancelKeepsTheOldOne)
-{
+TEST(ChangePassword, WrongOldPasswordUntilCancelKeepsTheOldOne) {
     Lock lock;
     ApplyBudgetPassword(*lock.project, u"first");
     lock.dialogs.Ok({{kOld, "nope"}, {kPassword, "second"}, {kRepeat, "second"}});
@@ -116,8 +109,7 @@ TEST(ChangePassword, WrongOldPasswordUntilCancelKeepsTheOldOne)
     EXPECT_EQ(lock.project->passwordHash, Project::PasswordHash(u"first"));
 }
 
-TEST(RemovePassword, WrongThenRightKeepsUndo)
-{
+TEST(RemovePassword, WrongThenRightKeepsUndo) {
     Lock lock;
     ApplyBudgetPassword(*lock.project, u"first");
     lock.Edit("Again");
@@ -135,8 +127,7 @@ TEST(RemovePassword, WrongThenRightKeepsUndo)
     EXPECT_EQ(lock.project->undoHistory->undoStack.size(), 1u);
 }
 
-TEST(UnlockBudget, AsksOnlyUntilTheRightPasswordWasGiven)
-{
+TEST(UnlockBudget, AsksOnlyUntilTheRightPasswordWasGiven) {
     Lock lock;
     EXPECT_TRUE(UnlockBudget(*lock.project, nullptr));  // no password: open
     ApplyBudgetPassword(*lock.project, u"first");
@@ -157,8 +148,7 @@ TEST(UnlockBudget, AsksOnlyUntilTheRightPasswordWasGiven)
     EXPECT_EQ(lock.dialogs.titles.size(), 3u);
 }
 
-TEST(PasswordDialogs, EditsHideTheTextAndLimitItsLength)
-{
+TEST(PasswordDialogs, EditsHideTheTextAndLimitItsLength) {
     SetPasswordDlg set;
     ChangePasswordDlg change;
     for (QDialog* dialog : std::initializer_list<QDialog*>{&set, &change}) {

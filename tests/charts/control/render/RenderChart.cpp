@@ -12,7 +12,9 @@
 
 namespace {
 
-std::u16string Text(const char* s) { return QString::fromUtf8(s).toStdU16String(); }
+std::u16string Text(const char* s) {
+    return QString::fromUtf8(s).toStdU16String();
+}
 
 void FillSample(km::CGraph& chart, int days) {
     chart.SetTitle(Text("Sample chart"));
@@ -34,8 +36,10 @@ void FillSample(km::CGraph& chart, int days) {
         series->SetData(0, float(d) * 4.0f, d >= reported);
         series->SetData(1, todo, d >= reported);
         series->SetData(2, d % 3 == 0 ? 6.0f : 0.0f, false);
-        if (d < reported) line.push_back(todo);
-        else centre.push_back(todo);
+        if (d < reported)
+            line.push_back(todo);
+        else
+            centre.push_back(todo);
         chart.AddSeries(std::move(series));
     }
     chart.SetRange(0, 120, 20);
@@ -44,7 +48,8 @@ void FillSample(km::CGraph& chart, int days) {
     km::ExtrapolationData& matrix = chart.GetExtrapolationData();
     matrix.SetSize(3, days - reported);
     for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < size_t(days - reported); ++c) matrix.Cell(r, c) = 0.6f - 0.15f * float(r) - 0.08f * float(c);
+        for (size_t c = 0; c < size_t(days - reported); ++c)
+            matrix.Cell(r, c) = 0.6f - 0.15f * float(r) - 0.08f * float(c);
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const Ke
     EXPECT_EQ(x.noWorkDay, y.noWorkDay);
     EXPECT_EQ(x.notTrackedDay, y.notTrackedDay);
     EXPECT_EQ(x.deletedStory, y.deletedStory);
-    if (kept.xml)
+    if (kept.xml) {
         EXPECT_FALSE(y.isNew);
+    }
     EXPECT_EQ(x.passedDays->openedBugs, y.passedDays->openedBugs);
     EXPECT_EQ(x.passedDays->openedChanges, y.passedDays->openedChanges);
     EXPECT_EQ(x.passedDays->closedBugs, y.passedDays->closedBugs);
@@ -103,8 +104,9 @@ inline void ExpectSameProject(const Project& a, const Project& b, const KeptByFo
     EXPECT_EQ(a.serverDocumentName, b.serverDocumentName);
     EXPECT_EQ(a.deletedIteration, b.deletedIteration);
     EXPECT_EQ(a.user, b.user);
-    if (kept.xml)
+    if (kept.xml) {
         EXPECT_EQ(a.email, b.email);
+    }
     EXPECT_EQ(a.selectedNode, b.selectedNode);
     EXPECT_EQ(a.projectLastActiveIndex, b.projectLastActiveIndex);
     EXPECT_EQ(a.iterationLastActiveIndex, b.iterationLastActiveIndex);

@@ -33,10 +33,6 @@ void WriteAll(const std::u16string& path, const std::string& bytes) {
     std::ofstream(WideToUtf8(path), std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool FileExists(const std::u16string& path) {
-    return ::access(WideToUtf8(path).c_str(), F_OK) == 0;
-}
-
 // Holds the file as another instance would while it writes it.
 class HeldFile {
 public:

@@ -91,7 +91,7 @@ TEST_F(GridCtrlTest, ReadOnlyCellIsSolidWithADarkEdge) {
     COLORREF back = RGB(200, 220, 240);
     for (int c : {1, 2}) {
         grid.GetCell(1, c)->SetBackColor(back);
-        grid.SetItemState(1, c, c == 2 ? GVIS_READONLY : 0);
+        grid.SetItemState(1, c, c == 2 ? static_cast<unsigned>(GVIS_READONLY) : 0u);
     }
     QImage image = Grab();
     QColor dark = Colour(grid.GetSystemColors().darkShadow3D);

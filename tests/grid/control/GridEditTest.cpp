@@ -49,8 +49,9 @@ TEST_F(EditTest, FirstCharactersOpenTheEditor) {
         ASSERT_NE(Edit(), nullptr) << c.name;
         EXPECT_EQ(grid.GetItemText(2, 2), c.cell) << c.name;
         EXPECT_EQ(Edit()->text().toStdU16String(), c.cell) << c.name;
-        if (std::u16string(c.cell) == u"12")
+        if (std::u16string(c.cell) == u"12") {
             EXPECT_EQ(Edit()->selectedText(), QStringLiteral("12")) << c.name;
+        }
         EXPECT_TRUE(grid.GetItemState(2, 2) & GVIS_MODIFIED) << c.name;
         grid.EndEditing();
         QApplication::processEvents();

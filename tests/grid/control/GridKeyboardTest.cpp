@@ -56,8 +56,9 @@ TEST_F(KeyboardTest, KeyTableMovesTheFocus) {
         grid.SetFocusCell(c.from);
         Key(c.key, c.mods);
         EXPECT_EQ(Focus(), c.to) << c.name;
-        if (c.to != c.from)
+        if (c.to != c.from) {
             EXPECT_TRUE(grid.IsCellVisible(Focus().row, Focus().col)) << c.name;
+        }
     }
 }
 

@@ -140,7 +140,7 @@ TEST_F(MouseTest, HoldingTheButtonBelowTheWindowScrollsAndExtendsTheSelection) {
     if (grid.viewport()->mapFromGlobal(QCursor::pos()).y() <= grid.viewport()->height())
         GTEST_SKIP() << "the platform does not move the cursor";
     // The auto-scroll timer runs on; a loaded machine only gives it fewer ticks.
-    QTest::qWaitFor([&] { return grid.GetSelectionBounds().maxRow > 9; }, 5000);
+    (void)QTest::qWaitFor([&] { return grid.GetSelectionBounds().maxRow > 9; }, 5000);
     Release(start);
     EXPECT_GT(grid.GetScrollPosition(SB_VERT), 0);
     CCellRange selected = grid.GetSelectionBounds();

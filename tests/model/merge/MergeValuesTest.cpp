@@ -28,8 +28,9 @@ TEST(MergeRule, TakesTheOnlyChangeAndRejectsTwoDifferentOnes) {
         int out = -99;
         const bool ok = MergeValue(c.base, c.other, c.local, out);
         EXPECT_EQ(c.expected.has_value(), ok) << c.base << c.other << c.local;
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(*c.expected, out) << c.base << c.other << c.local;
+        }
     }
 }
 
@@ -117,8 +118,9 @@ TEST(MergeVector, TailRule) {
         std::vector<int32_t> out{99, 99, 99, 99};
         const bool ok = MergeVector(row.base, row.other, row.local, out);
         ASSERT_EQ(row.expected.has_value(), ok) << row.what;
-        if (row.expected)
+        if (row.expected) {
             EXPECT_EQ(*row.expected, out) << row.what;
+        }
     }
 }
 

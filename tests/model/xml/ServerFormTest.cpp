@@ -17,14 +17,6 @@ using test::Shell;
 using test::TempDir;
 using test::WriteBytes;
 
-std::vector<uint8_t> ServerForm(Project& project) {
-    XMLSerializer serializer(&project);
-    serializer.Write();
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(serializer.Compress(bytes));
-    return bytes;
-}
-
 // A server form built by hand: any length field, any zlib payload.
 std::vector<uint8_t> Form(uint64_t length, const std::string& text) {
     std::vector<uint8_t> out(8);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include <cstdio>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -302,6 +303,13 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowWriteError(kind, path);
         return false;
     }
+    // The merger's base needs the digest of exactly these bytes: made while
+    // the file is compared and written instead of after. Declared after
+    // `bytes`, so that an early return waits for it before they go.
+    const auto digestOf = [](const std::string& content) {
+        return std::async(std::launch::async, [&content] { return Md5Hex(content); });
+    };
+    std::future<std::string> digest = digestOf(bytes);
     ProjectFileLock lock;
     bool created = false;
     const auto fail = [&] {
@@ -320,11 +328,13 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
             case External::Cancel: return fail();
             case External::Take:
                 // The project may now be the merged or the other version.
+                digest.wait();
                 bytes.clear();
                 if (!BuildContent(kind, path, bytes)) {
                     ShowWriteError(kind, path);
                     return fail();
                 }
+                digest = digestOf(bytes);
                 break;
             case External::Unchanged: break;
         }
@@ -336,8 +346,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     lock.Close();
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
-    merger_->SetBaseFromLoaded(path, *project_,
-                               std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    merger_->SetBaseFromLoaded(path, *project_, digest.get());
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/Digests.h"
@@ -102,8 +103,12 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
 
 bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
                                std::span<const uint8_t> fileBytes) {
+    return SetBaseFromLoaded(path, project, Md5Hex(fileBytes.data(), fileBytes.size()));
+}
+
+bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project, std::string fileMd5) {
     path_ = path;
-    fileMd5_ = Md5Hex(fileBytes.data(), fileBytes.size());
+    fileMd5_ = std::move(fileMd5);
     hasBase_ = CopyBase(project);
     if (hasBase_) {
         // As a base read from the file would be.

@@ -40,6 +40,9 @@ public:
     // SetBaseFromFile's.
     bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
                            std::span<const uint8_t> fileBytes);
+    // The same with the bytes' digest (Md5Hex) already made, so that a save
+    // can digest what it writes while it writes.
+    bool SetBaseFromLoaded(const std::u16string& path, const Project& project, std::string fileMd5);
     // A copy of a project in memory becomes the base (server documents); its
     // server document name stands in for the path. False when memory runs
     // out; the Merger then has no base.

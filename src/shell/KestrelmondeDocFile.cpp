@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <future>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/Digests.h"
@@ -346,7 +347,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     lock.Close();
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
-    merger_->SetBaseFromLoaded(path, *project_, digest.get());
+    merger_->SetBaseFromLoaded(path, *project_, std::move(digest));
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "core/Digests.h"
@@ -103,13 +102,16 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
 
 bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
                                std::span<const uint8_t> fileBytes) {
-    return SetBaseFromLoaded(path, project, Md5Hex(fileBytes.data(), fileBytes.size()));
+    std::promise<std::string> digest;
+    digest.set_value(Md5Hex(fileBytes.data(), fileBytes.size()));
+    return SetBaseFromLoaded(path, project, digest.get_future());
 }
 
-bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project, std::string fileMd5) {
+bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
+                               std::future<std::string> fileMd5) {
     path_ = path;
-    fileMd5_ = std::move(fileMd5);
     hasBase_ = CopyBase(project);
+    fileMd5_ = fileMd5.get();
     if (hasBase_) {
         // As a base read from the file would be.
         base_->MarkAllSynchronized();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,9 +41,10 @@ public:
     // SetBaseFromFile's.
     bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
                            std::span<const uint8_t> fileBytes);
-    // The same with the bytes' digest (Md5Hex) already made, so that a save
-    // can digest what it writes while it writes.
-    bool SetBaseFromLoaded(const std::u16string& path, const Project& project, std::string fileMd5);
+    // The same with the bytes' digest (Md5Hex) made elsewhere, so that a
+    // save can digest what it writes while it writes; the copy is made while
+    // the digest may still be in the making.
+    bool SetBaseFromLoaded(const std::u16string& path, const Project& project, std::future<std::string> fileMd5);
     // A copy of a project in memory becomes the base (server documents); its
     // server document name stands in for the path. False when memory runs
     // out; the Merger then has no base.

@@ -1,9 +1,13 @@
 #include "model/xml/XmlStreamWriter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -58,6 +62,7 @@ public:
         return found == shadow_->keyed.end() || found->second.empty() ? nullptr : found->second.front().get();
     }
     void After() { Nodes(anchor_); }
+    const std::string& Anchor() const { return anchor_; }
     void Nodes(const std::string& anchor) {
         if (!shadow_)
             return;
@@ -99,7 +104,10 @@ private:
 class Writer {
 public:
     Writer(const Project& project, const XmlKeptDocument& kept, bool indent)
-        : project_(project), kept_(kept), x_(indent) {}
+        : project_(project), kept_(kept), indent_(indent), x_(indent) {}
+    // Writes pieces at `depth` open elements.
+    Writer(const Project& project, const XmlKeptDocument& kept, bool indent, size_t depth)
+        : project_(project), kept_(kept), indent_(indent), x_(indent, depth) {}
 
     std::string& Run();
 
@@ -118,6 +126,7 @@ private:
     }
 
     void WriteProject();
+    void WriteIterations(KeptChildren& children);
     void WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow);
     void WriteResource(const Resource& resource, const XmlKeptElement* shadow);
     void WriteStory(const Story& story, const XmlKeptElement* shadow);
@@ -125,6 +134,7 @@ private:
 
     const Project& project_;
     const XmlKeptDocument& kept_;
+    bool indent_;
     XmlTextOut x_;
 };
 
@@ -206,12 +216,55 @@ void Writer::WriteProject() {
     for (size_t i = 0; i < p.selectedNode.size(); ++i)
         x_.EndElement();
     children.Nodes(kKeptAfterGroups);
-    for (const auto& iteration : p.iterations) {
-        WriteIteration(*iteration, children.Keyed("iteration", GuidToString(iteration->id)));
-        children.After();
-    }
+    WriteIterations(children);
     children.Rest();
     x_.EndElement();
+}
+
+// Iterations are independent of one another and hold nearly all of a large
+// project's text, so they are written side by side, a few at a time (only
+// those few texts are held at once), and put in in the model's order.
+void Writer::WriteIterations(KeptChildren& children) {
+    const auto& iterations = project_.iterations;
+    std::vector<const XmlKeptElement*> shadows;
+    std::vector<std::string> anchors;
+    for (const auto& iteration : iterations) {
+        shadows.push_back(children.Keyed("iteration", GuidToString(iteration->id)));
+        anchors.push_back(children.Anchor());
+    }
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (size_t first = 0; first < iterations.size(); first += workers) {
+        const size_t count = std::min(workers, iterations.size() - first);
+        std::vector<std::string> texts(count);
+        std::atomic<bool> outOfMemory = false;
+        const auto write = [&](size_t k) {
+            try {
+                Writer piece(project_, kept_, indent_, 2);
+                piece.WriteIteration(*iterations[first + k], shadows[first + k]);
+                texts[k].swap(piece.x_.Text());
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k < count; ++k) {
+            try {
+                threads.emplace_back(write, k);
+            } catch (const std::system_error&) {
+                write(k);  // no thread to be had: written here instead
+            }
+        }
+        write(0);
+        for (std::thread& thread : threads)
+            thread.join();
+        if (outOfMemory)
+            throw std::bad_alloc();
+        for (size_t k = 0; k < count; ++k) {
+            x_.Fragment(texts[k]);
+            std::string().swap(texts[k]);
+            children.Nodes(anchors[first + k]);
+        }
+    }
 }
 
 void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow) {

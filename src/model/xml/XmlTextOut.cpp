@@ -51,6 +51,8 @@ XmlTextOut::XmlTextOut(bool indent) : indent_(indent) {
     out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
+XmlTextOut::XmlTextOut(bool indent, size_t depth) : open_(depth, ""), indent_(indent) {}
+
 void XmlTextOut::Indent() {
     if (indent_)
         out_.append(2 * open_.size(), ' ');
@@ -112,6 +114,11 @@ void XmlTextOut::Node(std::string_view xml) {
     out_ += xml;
     if (indent_ || open_.empty())
         out_ += '\n';
+}
+
+void XmlTextOut::Fragment(std::string_view text) {
+    CloseStartTag();
+    out_ += text;
 }
 
 void XmlTextOut::EndTopLevel() {

@@ -18,6 +18,9 @@ std::string SafeXmlText(const std::string& text);
 class XmlTextOut {
 public:
     explicit XmlTextOut(bool indent);
+    // A piece of a document to be put in at `depth` open elements (see
+    // Fragment): no declaration, indented as it will stand.
+    XmlTextOut(bool indent, size_t depth);
 
     void BeginElement(const char* name);
     // value is escaped; a value known to need no escaping may use Plain.
@@ -26,6 +29,8 @@ public:
     void EndElement();
     // A node kept as text: on a line of its own at the current level.
     void Node(std::string_view xml);
+    // The text of a piece made at the current depth.
+    void Fragment(std::string_view text);
     // After the root and the nodes around it.
     void EndTopLevel();
 

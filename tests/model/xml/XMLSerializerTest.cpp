@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 #include "core/GuidText.h"
@@ -175,6 +176,52 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel) {
     int code = -1;
     ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer), code));
     test::ExpectSameXmlProject(p, again);
+}
+
+TEST(XMLSerializer, ManyIterationsKeepTheirOrderAndWhatFollowsEach) {
+    // More iterations than are written side by side at once.
+    const auto idOf = [](int i) {
+        char id[64];
+        std::snprintf(id, sizeof(id), "{00000000-0000-0000-0000-%012d}", i + 1);
+        return std::string(id);
+    };
+    std::string file = "<kestrelmonde><project type=\"XP\">";
+    constexpr int kCount = 37;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string id = idOf(i);
+        file += "<iteration id=\"" + id + "\" name=\"I" + std::to_string(i) +
+                "\"><workDay date=\"1772503200\"/><story id=\"" + id + "\"><task id=\"" + id +
+                "\"/></story></iteration><after n=\"" + std::to_string(i) + "\"/>";
+    }
+    file += "</project></kestrelmonde>";
+    Loaded loaded = LoadText(file);
+    ASSERT_TRUE(loaded.ok);
+    loaded.serializer->Write();
+    for (const bool indent : {false, true}) {
+        std::string text;
+        ASSERT_TRUE(loaded.serializer->Text(indent, text));
+        const std::string between = indent ? "\n    " : "";
+        size_t at = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const std::string n = std::to_string(i);
+            const size_t name =
+                text.find(between + "<iteration id=\"" + idOf(i) + "\" no=\"0\" name=\"I" + n + "\"", at);
+            ASSERT_NE(std::string::npos, name) << i << indent;
+            at = text.find("</iteration>" + between + "<after n=\"" + n + "\"/>", name);
+            ASSERT_NE(std::string::npos, at) << i << indent;
+            EXPECT_EQ(std::string::npos, text.substr(name + between.size() + 1, at - name).find("<iteration")) << i << indent;
+        }
+        EXPECT_EQ(at, text.rfind("</iteration>"));
+        if (indent) {
+            // The layout is what a fresh read and write gives again.
+            Loaded again = LoadText(text);
+            ASSERT_TRUE(again.ok);
+            again.serializer->Write();
+            std::string second;
+            ASSERT_TRUE(again.serializer->Text(true, second));
+            EXPECT_EQ(text, second);
+        }
+    }
 }
 
 TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach) {

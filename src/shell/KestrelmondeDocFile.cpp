@@ -308,7 +308,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     // the file is compared and written instead of after. Declared after
     // `bytes`, so that an early return waits for it before they go.
     const auto digestOf = [](const std::string& content) {
-        return std::async(std::launch::async, [&content] { return Md5Hex(content); });
+        return std::async(std::launch::async, [&content] { return Md5Hex(content.data(), content.size()); });
     };
     std::future<std::string> digest = digestOf(bytes);
     ProjectFileLock lock;

@@ -325,6 +325,12 @@ TEST_F(ExternalChangeTest, TheBaseIsTheSavedProjectAndTheWrittenBytes) {
     // Saved again without anyone else's change: no question.
     EXPECT_TRUE(SaveMine());
     EXPECT_TRUE(prompt.shown.empty());
+    // Every byte counts, also in the forms that hold zero bytes.
+    for (const char* name : {"mine.qvl", "mine.kstz", "mine.kstt"}) {
+        ASSERT_TRUE(SaveAs(mine, Path(name)));
+        const std::string bytes = ReadAll(Path(name));
+        EXPECT_EQ(merger.GetFileMd5(), Md5Hex(bytes.data(), bytes.size())) << name;
+    }
 }
 
 TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "SheetBenchWindow.h"
 #include "generator/ProjectGenerator.h"
 #include "grid/IterationGrid.h"
 #include "model/Iteration.h"
@@ -28,23 +29,7 @@ namespace {
 
 using namespace km;
 
-struct Window {
-    ScriptedPrompt prompt;
-    std::unique_ptr<KestrelmondeDoc> doc;
-    std::unique_ptr<ChildFrame> frame;
-
-    Window() {
-        InstallPropertySheets();
-        doc = std::make_unique<KestrelmondeDoc>();
-        frame = std::make_unique<ChildFrame>(*doc);
-        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return doc.get(); };
-        GetSheetEnvironment().setValidationText = [](const std::u16string&) {};
-        doc->GetProject().CopyFrom(*bench::GenerateProject());
-        frame->Tree()->RebuildTree();
-        frame->resize(1200, 800);
-        frame->show();
-        QApplication::processEvents();
-    }
+struct Window : bench::SheetBenchWindow {
     // The last iterations: the very last is tracked halfway.
     Iteration& IterationAt(int index) const {
         auto& iterations = doc->GetProject().iterations;

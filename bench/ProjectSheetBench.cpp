@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 
+#include "SheetBenchWindow.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
@@ -77,24 +78,8 @@ namespace {
 
 using namespace km;
 
-struct Window {
-    ScriptedPrompt prompt;
-    std::unique_ptr<KestrelmondeDoc> doc;
-    std::unique_ptr<ChildFrame> frame;
-
-    Window() {
-        InstallPropertySheets();
-        doc = std::make_unique<KestrelmondeDoc>();
-        frame = std::make_unique<ChildFrame>(*doc);
-        GetSheetEnvironment().activeDocument = [this]() -> const ShellDocument* { return doc.get(); };
-        GetSheetEnvironment().setValidationText = [](const std::u16string&) {};
-        doc->GetProject().CopyFrom(*bench::GenerateProject());
-        doc->GetProject().isNew = false;
-        frame->Tree()->RebuildTree();
-        frame->resize(1200, 800);
-        frame->show();
-        QApplication::processEvents();
-    }
+struct Window : bench::SheetBenchWindow {
+    Window() : SheetBenchWindow(true) {}
     void SelectProject() const {
         // Through an iteration, so that the project's sheet is made anew.
         frame->Tree()->SelectNode(frame->Tree()->NodeOf(doc->GetProject().iterations.front().get()));

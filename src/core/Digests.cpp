@@ -85,4 +85,26 @@ bool ComputeFileMd5(std::FILE* file, std::string& digest) {
     return true;
 }
 
+struct Md5Stream::Context {
+    DigestContext ctx = NewMd5Context();
+};
+
+Md5Stream::Md5Stream() : context_(std::make_unique<Context>()) {
+    failed_ = !context_->ctx;
+}
+
+Md5Stream::~Md5Stream() = default;
+
+void Md5Stream::Add(const void* bytes, size_t length) {
+    if (!failed_ && length > 0 && EVP_DigestUpdate(context_->ctx.get(), bytes, length) != 1)
+        failed_ = true;
+}
+
+std::string Md5Stream::Finish() {
+    if (failed_)
+        return {};
+    failed_ = true;  // nothing more can be added to a finished digest
+    return FinishHex(context_->ctx.get());
+}
+
 }  // namespace km

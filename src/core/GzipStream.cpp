@@ -84,4 +84,65 @@ bool DeflateGzip(const std::string& plain, std::string& out) {
     return ok;
 }
 
+struct GzipDeflater::Stream {
+    z_stream zs{};
+    bool open = false;
+};
+
+GzipDeflater::GzipDeflater() : stream_(std::make_unique<Stream>()) {
+    stream_->open = deflateInit2(&stream_->zs, 6, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    failed_ = !stream_->open;
+}
+
+GzipDeflater::~GzipDeflater() {
+    if (stream_->open)
+        deflateEnd(&stream_->zs);
+}
+
+bool GzipDeflater::Add(std::string_view plain, std::string& out) {
+    if (failed_)
+        return false;
+    // DeflateGzip refuses a text beyond uInt: so does this.
+    total_ += plain.size();
+    if (total_ > UINT_MAX) {
+        failed_ = true;
+        return false;
+    }
+    stream_->zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream_->zs.avail_in = static_cast<uInt>(plain.size());
+    return Run(Z_NO_FLUSH, out);
+}
+
+bool GzipDeflater::Finish(std::string& out) {
+    if (failed_)
+        return false;
+    stream_->zs.next_in = nullptr;
+    stream_->zs.avail_in = 0;
+    const bool ok = Run(Z_FINISH, out);
+    failed_ = true;  // the stream has ended
+    return ok;
+}
+
+bool GzipDeflater::Run(int flush, std::string& out) {
+    z_stream& zs = stream_->zs;
+    unsigned char block[1 << 16];
+    for (;;) {
+        zs.next_out = block;
+        zs.avail_out = sizeof block;
+        const int rc = deflate(&zs, flush);
+        out.append(reinterpret_cast<const char*>(block), sizeof block - zs.avail_out);
+        if (rc == Z_STREAM_END)
+            return true;
+        const bool stuck = rc == Z_BUF_ERROR && flush == Z_FINISH && zs.avail_out != 0;
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || stuck) {
+            failed_ = true;
+            return false;
+        }
+        // Without Z_FINISH the call is done once all input is taken and the
+        // output had room; with it, only at the stream's end.
+        if (flush == Z_NO_FLUSH && zs.avail_in == 0 && zs.avail_out != 0)
+            return true;
+    }
+}
+
 }  // namespace km

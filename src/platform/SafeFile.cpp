@@ -140,6 +140,7 @@ bool SafeFileWriter::Open() {
             continue;
         }
         fd_ = fd;
+        synced_ = false;
         tempPath_ = std::move(temp);
         if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
             return Fail(errno);
@@ -152,6 +153,8 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
     if (fd_ < 0 || error_ != 0)
         return false;
     const char* at = static_cast<const char*>(data);
+    if (size > 0)
+        synced_ = false;
     while (size > 0) {
         const ssize_t n = ::write(fd_, at, size);
         if (n < 0 && errno == EINTR)
@@ -166,10 +169,19 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
     return true;
 }
 
-bool SafeFileWriter::Commit() {
+bool SafeFileWriter::Sync() {
     if (fd_ < 0 || error_ != 0)
         return Fail(error_ != 0 ? error_ : EBADF);
     if (::fsync(fd_) != 0)
+        return Fail(errno);
+    synced_ = true;
+    return true;
+}
+
+bool SafeFileWriter::Commit() {
+    if (fd_ < 0 || error_ != 0)
+        return Fail(error_ != 0 ? error_ : EBADF);
+    if (!synced_ && ::fsync(fd_) != 0)
         return Fail(errno);
     // Renamed while still locked, so no leftover sweep can take it.
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0)

@@ -35,6 +35,9 @@ public:
     bool Open();
     // All of the bytes or false; after a failure every call fails.
     bool Write(const void* data, size_t size);
+    // Syncs what was written so far, so that a caller can do it before it
+    // takes the target's lock; Commit then syncs only what came after.
+    bool Sync();
     // Syncs, renames and syncs the folder; false at the first failure, with
     // the target as it was and the temporary removed.
     bool Commit();
@@ -57,6 +60,7 @@ private:
     SafeFileOptions options_;
     int fd_ = -1;
     int error_ = 0;
+    bool synced_ = false;  // nothing written since the last Sync
 };
 
 // The whole content in one call.

@@ -17,6 +17,9 @@
 
 namespace km {
 
+class DigestAhead;
+class SafeFileWriter;
+
 class DocumentManager;
 class KestrelmondeView;
 class MainFrame;
@@ -109,9 +112,11 @@ private:
     static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
                          const std::u16string& path, int format, int& code);
     enum class External { Unchanged, Take, Cancel };
-    External ResolveExternalChange(const std::u16string& path, std::FILE* file);
-    bool BuildContent(StorageKind kind, const std::u16string& path, std::string& bytes);
-    bool WriteReplacing(const std::string& path, const std::string& bytes);
+    External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
+    // Builds the file's content into the writer's open temporary and syncs
+    // it; md5 is the digest of exactly the bytes written. Only reads the
+    // project; shows no message.
+    bool WriteContent(StorageKind kind, SafeFileWriter& writer, std::string& md5);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;

@@ -18,6 +18,7 @@
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/merge/DigestAhead.h"
 #include "model/merge/Merger.h"
 #include "platform/ProjectFileLock.h"
 #include "platform/SafeFile.h"
@@ -26,6 +27,7 @@
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/MainFrame.h"
+#include "shell/SaveStream.h"
 #include "shell/TreeView.h"
 
 namespace km {
@@ -44,6 +46,23 @@ void ShowWriteError(StorageKind kind, const std::u16string& path) {
     else
         ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
                     PromptIcon::Error);
+}
+
+// No temporary could be made beside the file: a file that cannot be opened
+// for writing either (a missing folder) is told as such, as when the file
+// itself is opened first; otherwise the write failed.
+void ShowOpenFailure(StorageKind kind, const std::u16string& path) {
+    const std::string utf8 = WideToUtf8(path);
+    ProjectFileLock probe;
+    bool created = false;
+    const bool opened = probe.OpenForWriting(utf8, created);
+    probe.Close();
+    if (created)
+        std::remove(utf8.c_str());
+    if (opened)
+        ShowWriteError(kind, path);
+    else
+        ShowCannotOpen(path);
 }
 
 // The status bar names the long work while it runs.
@@ -240,10 +259,10 @@ bool KestrelmondeDoc::DoSave(const std::optional<std::u16string>& chosen) {
     return true;
 }
 
-KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16string& path,
-                                                                 std::FILE* file) {
+KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16string& path, std::FILE* file,
+                                                                 DigestAhead* ahead) {
     std::rewind(file);
-    if (!merger_->IsFileChanged(path, file))
+    if (!merger_->IsFileChanged(path, file, ahead))
         return External::Unchanged;
     merger_->LoadOtherFromFile(file);
     auto merged = std::make_unique<Project>();
@@ -272,21 +291,22 @@ KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16s
     }
 }
 
-bool KestrelmondeDoc::BuildContent(StorageKind kind, const std::u16string&, std::string& bytes) {
-    if (kind == StorageBinary) {
-        std::vector<uint8_t> out;
-        if (!WriteBinaryProject(*project_, out))
-            return false;
-        bytes.assign(out.begin(), out.end());
-        return true;
+bool KestrelmondeDoc::WriteContent(StorageKind kind, SafeFileWriter& writer, std::string& md5) {
+    SaveStream stream(writer, kind == StorageCompressedXml);
+    bool built = false;
+    try {
+        if (kind == StorageBinary) {
+            std::vector<uint8_t> bytes;
+            built = WriteBinaryProject(*project_, bytes) &&
+                    stream.Add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        } else {
+            serializer_->Write();
+            built = serializer_->DumpTo([&stream](std::string_view text) { return stream.Add(text); });
+        }
+    } catch (const std::bad_alloc&) {
+        built = false;
     }
-    serializer_->Write();
-    return serializer_->Dump(kind == StorageCompressedXml, bytes);
-}
-
-bool KestrelmondeDoc::WriteReplacing(const std::string& path, const std::string& bytes) {
-    // The old content stays whole until the new file is complete on disk.
-    return WriteFileSafely(path, bytes);
+    return built && stream.Finish(md5) && writer.Sync();
 }
 
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
@@ -297,20 +317,31 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     const std::string utf8 = WideToUtf8(path);
     WaitCursor wait;
     BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
-    // Built before the file is locked, so that another instance's save waits
-    // only while this one compares and writes.
-    std::string bytes;
-    if (!RunKeepingWindowsPainted([&] { return BuildContent(kind, path, bytes); })) {
+    // While the content is built and written, the file now on disk is
+    // digested for the check under the lock, and the project is copied for
+    // the merger's base: all of them only read, and the window takes no
+    // input meanwhile. Declared first, so that every return waits for them.
+    const std::unique_ptr<DigestAhead> ahead = merger_->DigestFileAhead(path);
+    std::future<std::unique_ptr<Project>> base =
+        std::async(std::launch::async, [this] { return Merger::CopyForBase(*project_); });
+    // Written and synced into a temporary before the file is locked, so
+    // that another instance's save waits only while this one compares and
+    // renames; the file keeps its old content until the rename.
+    SafeFileWriter writer(utf8);
+    if (!writer.Open()) {
+        ShowOpenFailure(kind, path);
+        return false;
+    }
+    std::string md5;
+    const bool written = RunKeepingWindowsPainted([&] {
+        const bool ok = WriteContent(kind, writer, md5);
+        base.wait();  // before the project may be replaced by a merge
+        return ok;
+    });
+    if (!written) {
         ShowWriteError(kind, path);
         return false;
     }
-    // The merger's base needs the digest of exactly these bytes: made while
-    // the file is compared and written instead of after. Declared after
-    // `bytes`, so that an early return waits for it before they go.
-    const auto digestOf = [](const std::string& content) {
-        return std::async(std::launch::async, [&content] { return Md5Hex(content.data(), content.size()); });
-    };
-    std::future<std::string> digest = digestOf(bytes);
     ProjectFileLock lock;
     bool created = false;
     const auto fail = [&] {
@@ -324,30 +355,34 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowCannotOpen(path);
         return fail();
     }
+    std::unique_ptr<Project> baseCopy = base.get();
     if (!created) {
-        switch (ResolveExternalChange(path, lock.File())) {
+        switch (ResolveExternalChange(path, lock.File(), ahead.get())) {
             case External::Cancel: return fail();
-            case External::Take:
-                // The project may now be the merged or the other version.
-                digest.wait();
-                bytes.clear();
-                if (!BuildContent(kind, path, bytes)) {
+            case External::Take: {
+                // The project is now the merged or the other version: its
+                // content is built again, here under the lock (rare).
+                const bool rebuilt = RunKeepingWindowsPainted([&] {
+                    baseCopy = Merger::CopyForBase(*project_);
+                    return writer.Open() && WriteContent(kind, writer, md5);
+                });
+                if (!rebuilt) {
                     ShowWriteError(kind, path);
                     return fail();
                 }
-                digest = digestOf(bytes);
                 break;
+            }
             case External::Unchanged: break;
         }
     }
-    if (!RunKeepingWindowsPainted([&] { return WriteReplacing(utf8, bytes); })) {
+    if (!RunKeepingWindowsPainted([&] { return writer.Commit(); })) {
         ShowWriteError(kind, path);
         return fail();
     }
     lock.Close();
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
-    merger_->SetBaseFromLoaded(path, *project_, std::move(digest));
+    merger_->SetBaseFromCopy(path, std::move(baseCopy), std::move(md5));
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

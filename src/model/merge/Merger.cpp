@@ -120,6 +120,34 @@ bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& projec
     return hasBase_;
 }
 
+std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
+    try {
+        auto copy = std::make_unique<Project>();
+        copy->CopyFrom(project);
+        // A base is compared, never undone: its copy of the steps would only
+        // hold memory.
+        copy->undoHistory->ClearUndo();
+        copy->undoHistory->ClearRedo();
+        // As a base read from the file would be.
+        copy->MarkAllSynchronized();
+        copy->isNew = false;
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy, std::string fileMd5) {
+    path_ = path;
+    fileMd5_ = std::move(fileMd5);
+    hasBase_ = copy != nullptr;
+    if (copy)
+        base_ = std::move(copy);
+    else
+        base_->Reset();
+    return hasBase_;
+}
+
 bool Merger::SetBase(const Project& project) {
     path_ = Utf8ToWide(project.GetServerDocumentName());
     hasBase_ = CopyBase(project);
@@ -141,15 +169,25 @@ bool Merger::CopyBase(const Project& project) {
     }
 }
 
-bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file) const {
+bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file, DigestAhead* ahead) const {
     if (path.empty() || path != path_)
         return false;
     if (!hasBase_)
         return true;
+    if (ahead) {
+        if (const std::optional<std::string> digest = ahead->For(file))
+            return *digest != fileMd5_;
+    }
     std::string digest;
     if (!ComputeFileMd5(file, digest))
         return true;
     return digest != fileMd5_;
+}
+
+std::unique_ptr<DigestAhead> Merger::DigestFileAhead(const std::u16string& path) const {
+    if (path.empty() || path != path_ || !hasBase_)
+        return nullptr;
+    return std::make_unique<DigestAhead>(WideToUtf8(path));
 }
 
 void Merger::LoadOtherFromFile(std::FILE* file) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/Project.h"
+#include "model/merge/DigestAhead.h"
 
 namespace km {
 
@@ -44,7 +45,15 @@ public:
     // The same with the bytes' digest (Md5Hex) made elsewhere, so that a
     // save can digest what it writes while it writes; the copy is made while
     // the digest may still be in the making.
-    bool SetBaseFromLoaded(const std::u16string& path, const Project& project, std::future<std::string> fileMd5);
+    bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
+                           std::future<std::string> fileMd5);
+    // A copy of a project as a base keeps it (nullptr when memory ran out;
+    // then the copy is half made and dropped). Only reads `project`, so that
+    // a save can make it on a thread while it writes.
+    static std::unique_ptr<Project> CopyForBase(const Project& project);
+    // The same as SetBaseFromLoaded with a copy made by CopyForBase; a null
+    // copy leaves the Merger without a base (as a failed copy there does).
+    bool SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy, std::string fileMd5);
     // A copy of a project in memory becomes the base (server documents); its
     // server document name stands in for the path. False when memory runs
     // out; the Merger then has no base.
@@ -53,7 +62,12 @@ public:
     // recorded digest, and also when the file cannot be read at all or no
     // base could be made from it: a file whose state is unknown must never
     // be overwritten unasked.
-    bool IsFileChanged(const std::u16string& path, std::FILE* file) const;
+    // With `ahead` (see DigestFileAhead), its digest stands in for reading
+    // the file when the file is still the one it digested.
+    bool IsFileChanged(const std::u16string& path, std::FILE* file, DigestAhead* ahead = nullptr) const;
+    // Starts digesting the file at path when IsFileChanged would read it
+    // (its base's file); nullptr otherwise.
+    std::unique_ptr<DigestAhead> DigestFileAhead(const std::u16string& path) const;
     // The current content of the base's file becomes the other version;
     // without a base nothing happens.
     void LoadOtherFromFile(std::FILE* file);

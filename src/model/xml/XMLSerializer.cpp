@@ -66,6 +66,12 @@ bool XMLSerializer::Text(bool indent, std::string& out) const {
     return WriteProjectXml(*project_, *kept_, indent, out);
 }
 
+bool XMLSerializer::DumpTo(const std::function<bool(std::string_view)>& sink) const {
+    if (lacksProject_)
+        return sink("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    return WriteProjectXml(*project_, *kept_, true, sink);
+}
+
 bool XMLSerializer::Dump(bool compress, std::string& out) const {
     std::string text;
     if (!Text(true, text))

@@ -1,12 +1,10 @@
 #include "model/xml/XmlStreamWriter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +12,7 @@
 
 #include "core/Base64.h"
 #include "core/GuidText.h"
+#include "core/OrderedWork.h"
 #include "model/Project.h"
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextOut.h"
@@ -101,15 +100,18 @@ private:
     std::string anchor_;
 };
 
+// The sink would take no more (its file could not be written).
+struct SinkRefused {};
+
 class Writer {
 public:
-    Writer(const Project& project, const XmlKeptDocument& kept, bool indent)
-        : project_(project), kept_(kept), indent_(indent), x_(indent) {}
-    // Writes pieces at `depth` open elements.
+    Writer(const Project& project, const XmlKeptDocument& kept, bool indent, const XmlChunkSink& sink)
+        : project_(project), kept_(kept), indent_(indent), x_(indent), sink_(&sink) {}
+    // Writes pieces at `depth` open elements, kept in x_.
     Writer(const Project& project, const XmlKeptDocument& kept, bool indent, size_t depth)
         : project_(project), kept_(kept), indent_(indent), x_(indent, depth) {}
 
-    std::string& Run();
+    void Run();
 
 private:
     void Attributes(const XmlKeptElement* shadow, std::vector<Known> known);
@@ -134,8 +136,16 @@ private:
 
     const Project& project_;
     const XmlKeptDocument& kept_;
+    // Hands on what x_ holds.
+    void Flush() {
+        if (!x_.Text().empty() && !(*sink_)(x_.Text()))
+            throw SinkRefused();
+        x_.Text().clear();
+    }
+
     bool indent_;
     XmlTextOut x_;
+    const XmlChunkSink* sink_ = nullptr;
 };
 
 void Writer::Attributes(const XmlKeptElement* shadow, std::vector<Known> known) {
@@ -160,7 +170,7 @@ void Writer::Attributes(const XmlKeptElement* shadow, std::vector<Known> known) 
     }
 }
 
-std::string& Writer::Run() {
+void Writer::Run() {
     for (const std::string& node : kept_.beforeRoot)
         x_.Node(node);
     x_.BeginElement("kestrelmonde");
@@ -174,7 +184,7 @@ std::string& Writer::Run() {
     x_.EndTopLevel();
     for (const std::string& node : kept_.afterRoot)
         x_.Node(node);
-    return x_.Text();
+    Flush();
 }
 
 void Writer::WriteProject() {
@@ -222,8 +232,9 @@ void Writer::WriteProject() {
 }
 
 // Iterations are independent of one another and hold nearly all of a large
-// project's text, so they are written side by side, a few at a time (only
-// those few texts are held at once), and put in in the model's order.
+// project's text, so they are written side by side a few ahead (only those
+// few texts are held at once) and handed on in the model's order, each as
+// soon as it and all before it are done.
 void Writer::WriteIterations(KeptChildren& children) {
     const auto& iterations = project_.iterations;
     std::vector<const XmlKeptElement*> shadows;
@@ -232,39 +243,24 @@ void Writer::WriteIterations(KeptChildren& children) {
         shadows.push_back(children.Keyed("iteration", GuidToString(iteration->id)));
         anchors.push_back(children.Anchor());
     }
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    for (size_t first = 0; first < iterations.size(); first += workers) {
-        const size_t count = std::min(workers, iterations.size() - first);
-        std::vector<std::string> texts(count);
-        std::atomic<bool> outOfMemory = false;
-        const auto write = [&](size_t k) {
-            try {
-                Writer piece(project_, kept_, indent_, 2);
-                piece.WriteIteration(*iterations[first + k], shadows[first + k]);
-                texts[k].swap(piece.x_.Text());
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
-            }
-        };
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < count; ++k) {
-            try {
-                threads.emplace_back(write, k);
-            } catch (const std::system_error&) {
-                write(k);  // no thread to be had: written here instead
-            }
-        }
-        write(0);
-        for (std::thread& thread : threads)
-            thread.join();
-        if (outOfMemory)
-            throw std::bad_alloc();
-        for (size_t k = 0; k < count; ++k) {
-            x_.Fragment(texts[k]);
-            std::string().swap(texts[k]);
-            children.Nodes(anchors[first + k]);
-        }
-    }
+    const auto make = [&](size_t i) {
+        Writer piece(project_, kept_, indent_, 2);
+        piece.WriteIteration(*iterations[i], shadows[i]);
+        return std::move(piece.x_.Text());
+    };
+    const auto take = [&](size_t i, std::string& text) {
+        x_.Fragment({});  // the project's start tag closes before the first
+        Flush();
+        if (!(*sink_)(text))
+            return false;
+        children.Nodes(anchors[i]);
+        return true;
+    };
+    OrderedWorkOptions options;
+    options.workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    options.window = 2 * options.workers;
+    if (!RunOrderedWork(iterations.size(), options, make, take))
+        throw SinkRefused();
 }
 
 void Writer::WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow) {
@@ -399,15 +395,30 @@ void Writer::WriteTask(const Task& task, const XmlKeptElement* shadow) {
 
 }  // namespace
 
-bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out) {
+bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent,
+                     const XmlChunkSink& sink) {
     try {
-        Writer writer(project, kept, indent);
-        out.swap(writer.Run());
+        Writer writer(project, kept, indent, sink);
+        writer.Run();
         return true;
     } catch (const std::bad_alloc&) {
-        out.clear();
+        return false;
+    } catch (const SinkRefused&) {
         return false;
     }
+}
+
+bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out) {
+    std::string text;
+    const bool ok = WriteProjectXml(project, kept, indent, [&](std::string_view chunk) {
+        text += chunk;
+        return true;
+    });
+    if (ok)
+        out.swap(text);
+    else
+        out.clear();
+    return ok;
 }
 
 }  // namespace km

@@ -1,0 +1,96 @@
+#include "model/merge/DigestAhead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "core/Digests.h"
+
+namespace km {
+
+namespace {
+
+bool IdentityOf(int fd, DigestAhead::Identity& identity) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modifiedSeconds = info.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    identity.changedSeconds = info.st_ctim.tv_sec;
+    identity.changedNanoseconds = info.st_ctim.tv_nsec;
+    return true;
+}
+
+// The digest of the whole file, with its identity taken before and after
+// the read; an empty digest when they differ or the read failed.
+std::string DigestWhole(int fd, DigestAhead::Identity& identity) {
+    DigestAhead::Identity after;
+    if (!IdentityOf(fd, identity))
+        return {};
+    Md5Stream md5;
+    std::vector<char> block(1 << 20);
+    off_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        md5.Add(block.data(), static_cast<size_t>(got));
+        total += got;
+    }
+    if (!IdentityOf(fd, after) || !(after == identity) || total != identity.size)
+        return {};
+    return md5.Finish();
+}
+
+}  // namespace
+
+DigestAhead::DigestAhead(std::string path) {
+    const auto work = [path = std::move(path)] {
+        Result result;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return result;
+        try {
+            result.digest = DigestWhole(fd, result.identity);
+        } catch (const std::bad_alloc&) {
+            result.digest.clear();
+        }
+        ::close(fd);
+        return result;
+    };
+    try {
+        result_ = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        // No thread: the check under the lock digests the file as ever.
+    }
+}
+
+DigestAhead::~DigestAhead() {
+    if (result_.valid())
+        result_.wait();
+}
+
+std::optional<std::string> DigestAhead::For(std::FILE* locked) {
+    if (!result_.valid() || !locked)
+        return std::nullopt;
+    const Result result = result_.get();
+    Identity now;
+    if (result.digest.empty() || std::fflush(locked) != 0 || !IdentityOf(::fileno(locked), now) ||
+        !(now == result.identity))
+        return std::nullopt;
+    return result.digest;
+}
+
+}  // namespace km

@@ -1,0 +1,46 @@
+#include "shell/SaveStream.h"
+
+#include "platform/SafeFile.h"
+
+namespace km {
+
+namespace {
+// Compressed output is written in blocks of about this size rather than in
+// zlib's many small ones.
+constexpr size_t kCompressedBlock = size_t{1} << 20;
+}  // namespace
+
+SaveStream::SaveStream(SafeFileWriter& writer, bool compress) : writer_(writer), compress_(compress) {}
+
+bool SaveStream::Add(std::string_view text) {
+    if (!ok_)
+        return false;
+    if (!compress_)
+        return Out(text);
+    ok_ = deflater_.Add(text, compressed_);
+    if (ok_ && compressed_.size() >= kCompressedBlock) {
+        ok_ = Out(compressed_);
+        compressed_.clear();
+    }
+    return ok_;
+}
+
+bool SaveStream::Finish(std::string& md5) {
+    if (ok_ && compress_) {
+        ok_ = deflater_.Finish(compressed_) && Out(compressed_);
+        compressed_.clear();
+    }
+    if (!ok_)
+        return false;
+    md5 = md5_.Finish();
+    return !md5.empty();
+}
+
+bool SaveStream::Out(std::string_view bytes) {
+    ok_ = ok_ && writer_.Write(bytes.data(), bytes.size());
+    if (ok_)
+        md5_.Add(bytes.data(), bytes.size());
+    return ok_;
+}
+
+}  // namespace km

@@ -1,0 +1,40 @@
+#pragma once
+// What a save writes, taken piece by piece as it is built: compressed when
+// the file is, written into the temporary that will replace the file, and
+// digested, so that the merger's base knows exactly the bytes on disk
+// without reading them back or holding them whole.
+
+#include <string>
+#include <string_view>
+
+#include "core/Digests.h"
+#include "core/GzipStream.h"
+
+namespace km {
+
+class SafeFileWriter;
+
+class SaveStream {
+public:
+    // writer: opened; compress: the gzip form.
+    SaveStream(SafeFileWriter& writer, bool compress);
+
+    // False once anything failed (write, compression); the writer then
+    // holds its error.
+    bool Add(std::string_view text);
+    // Writes what compression still holds; md5 becomes the digest of every
+    // byte written.
+    bool Finish(std::string& md5);
+
+private:
+    bool Out(std::string_view bytes);
+
+    SafeFileWriter& writer_;
+    bool compress_;
+    GzipDeflater deflater_;
+    std::string compressed_;  // gathered into larger writes
+    Md5Stream md5_;
+    bool ok_ = true;
+};
+
+}  // namespace km

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CoreTestTools.h"
 #include "core/Digests.h"
 
@@ -75,6 +77,18 @@ TEST(ComputeFileMd5, ShortReadFailsAndKeepsTheOldDigest) {
     EXPECT_EQ("before", digest);
     pclose(pipe);
     EXPECT_FALSE(ComputeFileMd5(nullptr, digest));
+}
+
+TEST(Md5Stream, PiecesGiveTheDigestOfTheWhole) {
+    const std::string bytes = test::RandomBytes(200000, 3) + std::string(5, '\0');
+    for (size_t piece : {1u, 63u, 64u, 65536u, 300000u}) {
+        Md5Stream md5;
+        md5.Add(bytes.data(), 0);
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            md5.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(md5.Finish(), Md5Hex(bytes.data(), bytes.size())) << piece;
+    }
+    EXPECT_EQ(Md5Stream().Finish(), kEmptyMd5);
 }
 
 }  // namespace

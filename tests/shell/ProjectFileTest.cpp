@@ -6,17 +6,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "ProjectDocumentFixture.h"
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
+#include "generator/ProjectGenerator.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/merge/Merger.h"
+#include "model/xml/XMLSerializer.h"
 #include "support/FileFaults.h"
 
 namespace km::test {
@@ -331,6 +335,59 @@ TEST_F(ExternalChangeTest, TheBaseIsTheSavedProjectAndTheWrittenBytes) {
         const std::string bytes = ReadAll(Path(name));
         EXPECT_EQ(merger.GetFileMd5(), Md5Hex(bytes.data(), bytes.size())) << name;
     }
+}
+
+// Another instance renames its file over this one's while this save waits
+// for the lock, after the file was digested ahead: the digest made ahead is
+// of a file that is gone, so the new one is compared and merged.
+TEST_F(ExternalChangeTest, AFileReplacedBeforeTheLockIsTakenGoesToTheMerge) {
+    OpenDocument other = Open(Path("shared.kstt"));
+    other.Model().name = "Theirs";
+    ASSERT_TRUE(other.doc->SaveProjectToFile(Path("theirs.kstt"), StoragePlainXml));
+    const std::string theirs = ReadAll(Path("theirs.kstt"));
+    ProjectFileLock::retries = 1000;
+    ProjectFileLock::retryDelayMs = 2;
+    auto held = std::make_unique<HeldFile>(Path("shared.kstt"));
+    std::thread otherInstance([&] {
+        // Long after this save digested the file, while it waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::rename(WideToUtf8(Path("theirs.kstt")).c_str(), WideToUtf8(Path("shared.kstt")).c_str());
+        held.reset();
+    });
+    prompt.Answer(PromptAnswer::Cancel);
+    const bool saved = SaveMine();
+    otherInstance.join();
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].buttons, PromptButtons::YesNoCancel);
+    EXPECT_EQ(ReadAll(Path("shared.kstt")), theirs);
+}
+
+// A project of many iterations (more than are built at once) is written in
+// pieces, compressed piece by piece: the file holds exactly the text built
+// whole, and the gzip of it.
+TEST_F(ProjectDocumentTest, AStreamedSaveWritesTheTextBuiltWholeByteForByte) {
+    OpenDocument d = Make();
+    bench::GeneratorOptions options;
+    options.iterations = 40;
+    options.storiesPerIteration = 6;
+    options.tasksPerStory = 4;
+    options.workDays = 20;
+    d.Model().CopyFrom(*bench::GenerateProject(options));
+    d.Tree().RebuildTree();
+    std::string text, compressed;
+    {
+        XMLSerializer whole(&d.Model());
+        whole.Write();
+        ASSERT_TRUE(whole.Dump(false, text));
+        ASSERT_TRUE(whole.Dump(true, compressed));
+    }
+    ASSERT_GT(text.size(), 1u << 20);
+    ASSERT_TRUE(d.doc->SaveProjectToFile(Path("mid.kstt"), StoragePlainXml));
+    ASSERT_TRUE(d.doc->SaveProjectToFile(Path("mid.kstz"), StorageCompressedXml));
+    EXPECT_TRUE(ReadAll(Path("mid.kstt")) == text);
+    EXPECT_TRUE(ReadAll(Path("mid.kstz")) == compressed);
+    EXPECT_EQ(d.doc->GetMerger().GetFileMd5(), Md5Hex(compressed.data(), compressed.size()));
 }
 
 TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {

@@ -78,6 +78,10 @@ DigestAhead::DigestAhead(std::string path) {
 }
 
 DigestAhead::~DigestAhead() {
+    Wait();
+}
+
+void DigestAhead::Wait() const {
     if (result_.valid())
         result_.wait();
 }

@@ -28,6 +28,8 @@ public:
     // The digest when `locked` is the file digested, unchanged since;
     // nothing when it may not be (then it must be digested again).
     std::optional<std::string> For(std::FILE* locked);
+    // Until the file has been read.
+    void Wait() const;
 
     struct Identity {
         dev_t device = 0;

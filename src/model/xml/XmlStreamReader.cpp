@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextOut.h"
+#include "model/xml/XmlTreeParse.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -45,6 +47,27 @@ constexpr uint64_t kKeptEntryCost = 64;
 struct Failed {
     int code;
 };
+
+// libxml2's reader feeds its push parser 512 bytes at a time. A node whose
+// end the parser has not seen yet (a start tag with its attributes, a
+// comment, a CDATA section, an instruction) is looked over again from its
+// start for every piece that holds a '>', and for every piece at all once
+// more than ten million bytes wait unparsed: a value of tens of megabytes,
+// or of a few with many '>', would take quadratic time. Such a node sends
+// the read to the whole-file parser instead.
+constexpr uint64_t kParserPiece = 512;
+// The longest node left to the streaming parser, in the parser's UTF-8: a
+// margin below its ten million bytes for what it reads ahead.
+constexpr uint64_t kDefaultLongNodeBytes = uint64_t{9} << 20;
+// The bytes the parser may look over again for one node, a fraction of a
+// second's work.
+constexpr uint64_t kMaxRescanBytes = uint64_t{256} << 20;
+
+std::atomic<uint64_t> longNodeBytes{kDefaultLongNodeBytes};
+
+uint64_t KeptBudget(uint64_t givenBytes) {
+    return kBaseKept + kKeptPerGivenByte * givenBytes;
+}
 
 // Hands the source's bytes to the parser, inflating them on the way, and
 // refuses any entity declaration before the parser sees it: project files
@@ -83,11 +106,33 @@ public:
             self->failed_ = true;
             return -1;
         }
+        if (self->watching_ && !self->Measure(buffer, n)) {
+            self->tooLong_ = true;
+            self->failed_ = true;
+            return -1;
+        }
         return n;
     }
     static int Close(void*) { return 0; }
 
     bool Failed() const { return failed_; }
+
+    // Fails the stream, and marks it as too long, once one node of the
+    // streaming reader takes more than the parser reads in linear time.
+    void WatchNodes() { watching_ = true; }
+    bool TooLong() const { return tooLong_; }
+    // Called before the reader asks for its next node.
+    void StartNode() {
+        nodeBytes_ = 0;
+        rescanBytes_ = 0;
+        lastPieceWithEnd_ = UINT64_MAX;
+    }
+    // The file's encoding as declared (null without a declaration). Other
+    // encodings than UTF-8 may grow up to double in the parser's text.
+    void SetEncoding(const char* name) {
+        utf8_ = asciiStart_ && (!name || xmlStrcasecmp(reinterpret_cast<const xmlChar*>(name),
+                                                       reinterpret_cast<const xmlChar*>("UTF-8")) == 0);
+    }
 
 private:
     int Fill(char* buffer, int length) {
@@ -125,6 +170,28 @@ private:
         return static_cast<int>(n);
     }
 
+    bool Measure(const char* data, int n) {
+        if (!started_ && n > 0) {
+            started_ = true;
+            const unsigned char first = static_cast<unsigned char>(data[0]);
+            asciiStart_ = first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\r' ||
+                          first == '\n';
+        }
+        // Each piece that holds a '>' has the parser look over the node so far.
+        const char* end = data + n;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '>', end - p))); ++p) {
+            const uint64_t at = nodeBytes_ + static_cast<uint64_t>(p - data);
+            if (at / kParserPiece != lastPieceWithEnd_) {
+                lastPieceWithEnd_ = at / kParserPiece;
+                rescanBytes_ += at;
+            }
+        }
+        nodeBytes_ += static_cast<uint64_t>(n);
+        const uint64_t widening = utf8_ ? 1 : 2;
+        return nodeBytes_ * widening <= longNodeBytes.load(std::memory_order_relaxed) &&
+               rescanBytes_ * widening <= kMaxRescanBytes;
+    }
+
     bool Screen(const char* data, int n) {
         static constexpr char kEntity[] = "<!ENTITY";
         for (int i = 0; i < n; ++i) {
@@ -143,9 +210,17 @@ private:
     size_t offset_ = 0;
     uint64_t produced_ = 0;
     size_t matched_ = 0;
+    uint64_t nodeBytes_ = 0;
+    uint64_t rescanBytes_ = 0;
+    uint64_t lastPieceWithEnd_ = UINT64_MAX;
     bool inflating_ = false;
     bool ended_ = false;
     bool failed_ = false;
+    bool watching_ = false;
+    bool tooLong_ = false;
+    bool started_ = false;
+    bool asciiStart_ = false;
+    bool utf8_ = false;
 };
 
 const char* C(const xmlChar* text) {
@@ -174,8 +249,11 @@ uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate) {
 
 class Reader {
 public:
-    Reader(xmlTextReaderPtr reader, Project& project, XmlKeptDocument& kept, uint64_t givenBytes)
-        : r_(reader), project_(project), kept_(kept), keptLeft_(kBaseKept + kKeptPerGivenByte * givenBytes) {}
+    // watched: the stream of a streaming reader, told of each node asked
+    // for; null for a reader that walks a tree.
+    Reader(xmlTextReaderPtr reader, SourceStream* watched, Project& project, XmlKeptDocument& kept,
+           uint64_t givenBytes)
+        : r_(reader), watched_(watched), project_(project), kept_(kept), keptLeft_(KeptBudget(givenBytes)) {}
 
     void Run();
 
@@ -185,8 +263,20 @@ private:
 
     // ---- The reader ----
 
-    void Advance() {
+    int ReadNode() {
+        if (watched_)
+            watched_->StartNode();
         const int rc = xmlTextReaderRead(r_);
+        if (rc == 1 && watched_ && !encodingKnown_) {
+            // Known once the declaration is read, before the first node.
+            encodingKnown_ = true;
+            watched_->SetEncoding(reinterpret_cast<const char*>(xmlTextReaderConstEncoding(r_)));
+        }
+        return rc;
+    }
+
+    void Advance() {
+        const int rc = ReadNode();
         if (rc != 1)
             throw Failed{kXmlReadNoProject};
         ++elementsSeen_;
@@ -403,6 +493,8 @@ private:
     };
 
     xmlTextReaderPtr r_;
+    SourceStream* watched_;
+    bool encodingKnown_ = false;
     Project& project_;
     std::vector<PendingPassed> pendingPassed_;
     std::vector<PendingManDay> pendingManDays_;
@@ -430,7 +522,7 @@ void Reader::Run() {
     ReadDocument();
     // After the root, up to the end of the text.
     for (;;) {
-        const int rc = xmlTextReaderRead(r_);
+        const int rc = ReadNode();
         if (rc == 0)
             break;
         if (rc != 1)
@@ -931,30 +1023,72 @@ void Reader::ReadTask(Task& task, XmlKeptElement& shadow) {
 
 }  // namespace
 
+namespace {
+
+// Runs the reader over xmlReader (freed here); false with code on failure.
+bool RunReader(xmlTextReaderPtr xmlReader, SourceStream* watched, const XmlReadSource& source, Project& project,
+               XmlKeptDocument& kept, int& code) {
+    if (!xmlReader)
+        return false;
+    bool ok = false;
+    try {
+        Reader(xmlReader, watched, project, kept, source.bytes.size()).Run();
+        ok = true;
+    } catch (const Failed& failed) {
+        code = failed.code;
+    } catch (const std::bad_alloc&) {
+        code = kXmlReadNoProject;
+    }
+    xmlFreeTextReader(xmlReader);
+    return ok;
+}
+
+// The read of a file with a node too long for the streaming parser: the
+// whole file parsed into a tree, within the kept-content budget, and the
+// same reader walking it.
+bool ReadThroughTree(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
+    SourceStream stream(source);
+    if (stream.Failed())
+        return false;
+    xmlDocPtr doc = ParseXmlTree(SourceStream::Read, &stream, KeptBudget(source.bytes.size()), kMaxXmlDepth);
+    if (!doc)
+        return false;
+    const bool ok = !stream.Failed() && RunReader(xmlReaderWalker(doc), nullptr, source, project, kept, code);
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+}  // namespace
+
+void SetXmlLongNodeBytes(uint64_t bytes) {
+    longNodeBytes.store(bytes ? bytes : kDefaultLongNodeBytes, std::memory_order_relaxed);
+}
+
 bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
     project.Reset();
     kept = XmlKeptDocument();
     code = kXmlReadNoProject;
     if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty())
         return false;
-    SourceStream stream(source);
-    if (stream.Failed())
-        return false;
-    xmlTextReaderPtr reader = xmlReaderForIO(
-        SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
-    if (!reader)
-        return false;
     bool ok = false;
-    try {
-        Reader(reader, project, kept, source.bytes.size()).Run();
-        ok = !stream.Failed();
-    } catch (const Failed& failed) {
-        code = failed.code;
-    } catch (const std::bad_alloc&) {
-        code = kXmlReadNoProject;
+    bool tooLong = false;
+    {
+        SourceStream stream(source);
+        if (stream.Failed())
+            return false;
+        stream.WatchNodes();
+        xmlTextReaderPtr reader = xmlReaderForIO(
+            SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+        ok = RunReader(reader, &stream, source, project, kept, code) && !stream.Failed();
+        tooLong = stream.TooLong();
     }
-    xmlFreeTextReader(reader);
+    if (tooLong) {
+        project.Reset();
+        kept = XmlKeptDocument();
+        code = kXmlReadNoProject;
+        ok = ReadThroughTree(source, project, kept, code);
+    }
     if (!ok) {
         project.Reset();
         kept = XmlKeptDocument();

@@ -28,6 +28,13 @@ struct XmlReadSource {
 // project and would only grow the parser's stacks.
 constexpr int kMaxXmlDepth = 1 << 17;
 
+// A file with a single node (a value, a text, a comment) longer than this
+// many bytes of UTF-8 is not streamed but parsed whole into a tree, within
+// the same bounds, since the streaming parser takes quadratic time over
+// such a node. Tests lower it to send small files that way; 0 restores the
+// default (9 MiB).
+void SetXmlLongNodeBytes(uint64_t bytes);
+
 // Reads the project of the source into project (reset first) and its
 // unknown content into kept (cleared first). code: kXmlReadOk,
 // kXmlReadNoProject (not a project file, broken, or beyond a bound),

@@ -1026,8 +1026,8 @@ void Reader::ReadTask(Task& task, XmlKeptElement& shadow) {
 namespace {
 
 // Runs the reader over xmlReader (freed here); false with code on failure.
-bool RunReader(xmlTextReaderPtr xmlReader, SourceStream* watched, const XmlReadSource& source, Project& project,
-               XmlKeptDocument& kept, int& code) {
+bool RunReader(xmlTextReaderPtr xmlReader, SourceStream* watched, const XmlReadSource& source,
+               Project& project, XmlKeptDocument& kept, int& code) {
     if (!xmlReader)
         return false;
     bool ok = false;

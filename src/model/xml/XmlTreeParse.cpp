@@ -65,8 +65,8 @@ void StartElement(void* context, const xmlChar* localname, const xmlChar* prefix
     }
     if (!Charge(context, cost))
         return;
-    xmlSAX2StartElementNs(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                          attributes);
+    xmlSAX2StartElementNs(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
     // As the streaming reader tells them apart: the parser stands on the
     // "/>" of a tag that closes itself.
     const xmlParserInputPtr input = ctxt->input;
@@ -80,7 +80,8 @@ void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, 
     if (state.stopped)
         return;
     const xmlNodePtr node = ctxt->node;
-    if (node && !node->children && !(node == state.started && state.selfClosing) && Charge(context, kNodeCost)) {
+    if (node && !node->children && !(node == state.started && state.selfClosing) &&
+        Charge(context, kNodeCost)) {
         if (xmlNodePtr text = xmlNewDocTextLen(ctxt->myDoc, reinterpret_cast<const xmlChar*>(""), 0))
             xmlAddChild(node, text);
     }
@@ -89,13 +90,14 @@ void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix, 
 }
 
 void Characters(void* context, const xmlChar* text, int length) {
-    if (Charge(context, static_cast<uint64_t>(length) + (ExtendsText(context, XML_TEXT_NODE) ? 0 : kNodeCost)))
+    if (Charge(context,
+               static_cast<uint64_t>(length) + (ExtendsText(context, XML_TEXT_NODE) ? 0 : kNodeCost)))
         xmlSAX2Characters(context, text, length);
 }
 
 void CData(void* context, const xmlChar* text, int length) {
-    if (Charge(context,
-               static_cast<uint64_t>(length) + (ExtendsText(context, XML_CDATA_SECTION_NODE) ? 0 : kNodeCost)))
+    if (Charge(context, static_cast<uint64_t>(length) +
+                            (ExtendsText(context, XML_CDATA_SECTION_NODE) ? 0 : kNodeCost)))
         xmlSAX2CDataBlock(context, text, length);
 }
 
@@ -113,7 +115,8 @@ void Instruction(void* context, const xmlChar* target, const xmlChar* data) {
 }  // namespace
 
 xmlDocPtr ParseXmlTree(xmlInputReadCallback read, void* context, uint64_t budget, int maxDepth) {
-    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(nullptr, nullptr, read, nullptr, context, XML_CHAR_ENCODING_NONE);
+    xmlParserCtxtPtr ctxt =
+        xmlCreateIOParserCtxt(nullptr, nullptr, read, nullptr, context, XML_CHAR_ENCODING_NONE);
     if (!ctxt)
         return nullptr;
     TreeState state{budget, maxDepth};

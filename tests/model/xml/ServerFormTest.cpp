@@ -59,6 +59,22 @@ TEST(ServerForm, LengthThenZlibStreamThatPythonInflates) {
     }
 }
 
+TEST(ServerForm, ALongValueComesBack) {
+    // Longer than the streaming parser reads in linear time.
+    auto project = test::MakeXmlProject(0);
+    project->iterations[0]->stories[0]->tasks[0]->description.assign(size_t{11} << 20, 'y');
+    XMLSerializer serializer(project.get());
+    serializer.Write();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(serializer.Compress(bytes));
+    Project copy;
+    XMLSerializer reader(&copy);
+    ASSERT_TRUE(reader.Decompress(bytes));
+    int code = -1;
+    ASSERT_TRUE(reader.Read(code));
+    test::ExpectSameXmlProject(*project, copy);
+}
+
 TEST(ServerForm, WhatDecompressAccepts) {
     const std::string xml = "<?xml version=\"1.0\"?><kestrelmonde><project name=\"n\"/></kestrelmonde>";
     struct Case {

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlStreamReader.h"
 
 namespace km {
 namespace {
@@ -60,8 +62,8 @@ std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint
 #endif
 
 // Reads bytes in a child under a memory limit of what the process maps
-// and 256 MiB more; the child exits 0 when the read ended in its error.
-void ExpectRefusedWithinMemory(const std::string& bytes) {
+// and headroom more; the child exits 0 when the read ended in its error.
+void ExpectRefusedWithinMemory(const std::string& bytes, rlim_t headroom = rlim_t{256} << 20) {
 #if defined(KM_NO_MEMORY_LIMIT)
     Project project;
     XMLSerializer serializer(&project);
@@ -80,7 +82,7 @@ void ExpectRefusedWithinMemory(const std::string& bytes) {
             rlimit limit{};
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur =
-                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
             setrlimit(RLIMIT_AS, &limit);
             Project project;
             XMLSerializer serializer(&project);
@@ -109,6 +111,36 @@ TEST(XmlHostileFiles, NestingBeyondTheDepthLimitEndsTheRead) {
     bytes += GzipOfRepeats("", "</n>", depth, "</project></kestrelmonde>");
     EXPECT_LT(bytes.size(), size_t{700} << 10);
     ExpectRefusedWithinMemory(bytes);
+}
+
+TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsEndWithinTheTreeBudget) {
+    // A value too long for the streaming parser sends the read to the tree,
+    // followed by half a million repeats of one user: the model keeps one,
+    // the tree would keep them all (some 200 MB, which the limit allows).
+    const std::string head = "<?xml version=\"1.0\"?><kestrelmonde><project>";
+    const std::string flood = "<user login=\"u\"/>";
+    const uint64_t count = 500'000;
+    const std::string tail = "</project></kestrelmonde>";
+    const std::string longValue = "<project name=\"" + std::string(size_t{10} << 20, 'x') + "\">";
+    ExpectRefusedWithinMemory(
+        GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde>" + longValue, flood, count, tail),
+        rlim_t{512} << 20);
+
+    // The same flood without the long value streams; sent to the tree by a
+    // lowered threshold, it ends in the budget too.
+    const std::string streamed = GzipOfRepeats(head, flood, count, tail);
+    for (const uint64_t longNodeBytes : {uint64_t{0}, uint64_t{1} << 10}) {
+        SetXmlLongNodeBytes(longNodeBytes);
+        Project project;
+        XMLSerializer serializer(&project);
+        int code = -1;
+        const bool ok = serializer.LoadBytes(streamed, code);
+        SetXmlLongNodeBytes(0);
+        EXPECT_EQ(longNodeBytes == 0, ok) << longNodeBytes;
+        if (ok) {
+            EXPECT_EQ(std::vector<std::string>{"u"}, project.user);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// A file with a value, text or comment too long for the streaming parser is
+// read through a tree of the whole file: it must give what the streaming
+// read gives, byte for byte once written again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/GzipStream.h"
+#include "model/Project.h"
+#include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlStreamReader.h"
+
+namespace km {
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    int code = -1;
+    std::string text;
+    std::string indented;
+};
+
+// longNodeBytes 0: the usual threshold.
+Outcome Load(const std::string& bytes, uint64_t longNodeBytes) {
+    SetXmlLongNodeBytes(longNodeBytes);
+    Outcome outcome;
+    Project project;
+    XMLSerializer serializer(&project);
+    outcome.ok = serializer.LoadBytes(bytes, outcome.code);
+    SetXmlLongNodeBytes(0);
+    if (outcome.ok) {
+        serializer.Write();
+        EXPECT_TRUE(serializer.Text(false, outcome.text));
+        EXPECT_TRUE(serializer.Text(true, outcome.indented));
+    }
+    return outcome;
+}
+
+std::string Long(const std::string& unit, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+// Unknown content of every kind at several levels, around values long
+// enough to send the file to the tree once the threshold is lowered.
+std::string FileWithLongValues(const std::string& projectAttributes) {
+    const std::string value = Long("a &amp; b &gt; c&#10;\xC3\xA9 ", 200);
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE kestrelmonde>
+<!-- before the root -->
+<?tool before?>
+<kestrelmonde future="1" xmlns:q="urn:q">
+  <!-- first -->
+  <project id="{00000000-0000-0000-0000-000000000001}" )" +
+           projectAttributes + R"( name="P" q:mark="m" type="XP">
+    <plugin a="1"></plugin><empty/><q:el q:z="2"><inner>text &lt; more</inner>  <e/></q:el>
+    <def xmlns="urn:d"><x></x></def>
+    <mixed>a <b/> c <!--k--> <![CDATA[ <raw> ]]> </mixed>
+    <longText>)" +
+           value + R"(</longText>
+    <!--)" +
+           Long("- comment > ", 300) + R"(-->
+    <user login="u1"/>
+    <iteration id="{00000000-0000-0000-0000-0000000000A1}" name="It" colour="red" trackDate="1772589600">
+      <workDay date="1772503200"/><workDay date="1772589600"/>
+      <?iteration pi?>
+      <resource name="Ann" hat="blue"><trackedDay index="0" quantity="0.5"/><note></note></resource>
+      <story id="{00000000-0000-0000-0000-0000000000B1}" shortName="S" mood="ok" description=")" +
+           value + R"(">
+        <rtf data=")" +
+           Long("QUJD", 1000) + R"("/>
+        <attachment><![CDATA[)" +
+           Long("x]y>", 500) + R"(]]></attachment>
+        <task id="{00000000-0000-0000-0000-0000000000C1}" name="T1" flavour="sweet" description=")" +
+           value + R"("><sub></sub><day index="0" done="3"/><assignedTo name="Ann"/></task>
+      </story>
+      <after/>
+    </iteration>
+    <!-- last -->
+  </project>
+  <sibling/>
+</kestrelmonde>
+<!-- after the root -->
+)";
+}
+
+TEST(XmlLongValues, TheTreeReadsWhatTheStreamReads) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::string good = FileWithLongValues("");
+    const Case cases[] = {
+        {"plain", good},
+        {"newer version", FileWithLongValues("xmlVersion=\"2\"")},
+        {"broken after the long values", good.substr(0, good.size() - 40)},
+    };
+    for (const Case& c : cases) {
+        for (const bool compress : {false, true}) {
+            std::string bytes = c.file;
+            if (compress) {
+                ASSERT_TRUE(DeflateGzip(c.file, bytes));
+            }
+            const Outcome streamed = Load(bytes, 0);
+            const Outcome tree = Load(bytes, 1024);
+            EXPECT_EQ(streamed.ok, tree.ok) << c.name << compress;
+            EXPECT_EQ(streamed.code, tree.code) << c.name << compress;
+            EXPECT_EQ(streamed.text, tree.text) << c.name << compress;
+            EXPECT_EQ(streamed.indented, tree.indented) << c.name << compress;
+        }
+    }
+    const Outcome read = Load(good, 1024);
+    ASSERT_TRUE(read.ok);
+    for (const char* kept : {"<plugin a=\"1\"></plugin>", "<empty/>", "<note></note>", "<sub></sub>",
+                             "<x></x>", "<!-- before the root -->", "<?iteration pi?>", "q:mark=\"m\"",
+                             "<![CDATA[x]y>", "<after/>", "<!-- after the root -->"})
+        EXPECT_NE(std::string::npos, read.indented.find(kept)) << kept;
+    EXPECT_EQ(0, Load(good, 0).code);
+    EXPECT_EQ(998, Load(cases[1].file, 1024).code);
+}
+
+}  // namespace
+}  // namespace km

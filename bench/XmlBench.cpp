@@ -158,6 +158,43 @@ void BM_WriteNewDocument(benchmark::State& state) {
     });
 }
 
+// A small project whose one task carries a description of range(0) MB (text
+// as long as a story's rich text with pictures): 8 is read streaming, 16
+// and 32 through the whole-file tree. Time should grow with the size.
+void BM_LoadLongValue(benchmark::State& state) {
+    static std::string plain[33];
+    const int megabytes = static_cast<int>(state.range(0));
+    std::string& bytes = plain[megabytes];
+    if (bytes.empty()) {
+        Project project;
+        km::TaskPtr task = project.AddIteration("I")->AddStory("S")->AddTask();
+        task->description.resize(size_t(megabytes) << 20);
+        for (size_t i = 0; i < task->description.size(); ++i)
+            task->description[i] = static_cast<char>('A' + i * 7 % 53 % 26);
+        XMLSerializer serializer(&project);
+        serializer.Write();
+        serializer.Dump(false, bytes);
+    }
+    size_t worst = 0;
+    for (auto _ : state) {
+        const size_t base = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(base);
+        auto project = std::make_unique<Project>();
+        auto serializer = std::make_unique<XMLSerializer>(project.get());
+        int code = -1;
+        if (!serializer->LoadBytes(bytes, code))
+            state.SkipWithError("load failed");
+        worst = std::max(worst, km::bench::HeapPeak() - base);
+        state.PauseTiming();
+        serializer.reset();
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.counters["xml_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+
 // ---- The floor: the libraries alone on the same bytes ----
 
 void BM_FloorParse(benchmark::State& state) {
@@ -213,6 +250,13 @@ XML_BENCH(BM_SaveCompressed);
 XML_BENCH(BM_SavePlain);
 XML_BENCH(BM_WriteInPlace);
 XML_BENCH(BM_WriteNewDocument);
+BENCHMARK(BM_LoadLongValue)
+    ->ArgName("MB")
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 XML_BENCH(BM_FloorParse);
 XML_BENCH(BM_FloorInflate);
 XML_BENCH(BM_FloorDump);

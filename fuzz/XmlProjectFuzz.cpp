@@ -3,7 +3,12 @@
 // reads back and writes the same text again: a reader that accepts what
 // its writer cannot reproduce loses data. (The first write may lay out
 // what the file held differently, so the text compared is the one written
-// after a first trip through the server form.)
+// after a first trip through the server form.) A file with a node too long
+// for the streaming parser is read through a tree of the whole file; the
+// threshold is lowered for a second read of every input: what it reads,
+// the streaming read reads too, and writes the same text. (The tree may
+// also end in its budget where the stream does not, and a broken file may
+// end with another code, found where each path stops.)
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +17,38 @@
 
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlStreamReader.h"
+
+namespace {
+
+// The text the project read from bytes writes, or false.
+bool LoadAndWrite(const std::string& bytes, uint64_t longNodeBytes, int& code, std::string& text) {
+    km::SetXmlLongNodeBytes(longNodeBytes);
+    km::Project project;
+    km::XMLSerializer serializer(&project);
+    const bool ok = serializer.LoadBytes(bytes, code);
+    km::SetXmlLongNodeBytes(0);
+    if (ok) {
+        serializer.Write();
+        if (!serializer.Text(false, text))
+            std::abort();
+    }
+    return ok;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    {
+        int streamedCode = -1;
+        int treeCode = -1;
+        std::string streamed;
+        std::string tree;
+        const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed);
+        if (LoadAndWrite(bytes, 16, treeCode, tree) && (!ok || tree != streamed))
+            std::abort();
+    }
     km::Project project;
     km::XMLSerializer serializer(&project);
     int code = -1;

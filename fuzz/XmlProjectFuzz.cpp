@@ -21,14 +21,20 @@
 
 namespace {
 
-// The text the project read from bytes writes, or false.
-bool LoadAndWrite(const std::string& bytes, uint64_t longNodeBytes, int& code, std::string& text) {
+// The text the project read from bytes writes, or false. A project without
+// an id gets a new one at each read: id is the one it is written with
+// (taken from the read when empty).
+bool LoadAndWrite(const std::string& bytes, uint64_t longNodeBytes, int& code, std::string& text,
+                  km::Guid& id) {
     km::SetXmlLongNodeBytes(longNodeBytes);
     km::Project project;
     km::XMLSerializer serializer(&project);
     const bool ok = serializer.LoadBytes(bytes, code);
     km::SetXmlLongNodeBytes(0);
     if (ok) {
+        if (id == km::Guid())
+            id = project.id;
+        project.id = id;
         serializer.Write();
         if (!serializer.Text(false, text))
             std::abort();
@@ -45,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int treeCode = -1;
         std::string streamed;
         std::string tree;
-        const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed);
-        if (LoadAndWrite(bytes, 16, treeCode, tree) && (!ok || tree != streamed))
+        km::Guid id;
+        const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed, id);
+        if (LoadAndWrite(bytes, 16, treeCode, tree, id) && (!ok || tree != streamed))
             std::abort();
     }
     km::Project project;

@@ -141,6 +141,7 @@ bool SafeFileWriter::Open() {
         }
         fd_ = fd;
         synced_ = false;
+        written_ = writebackFrom_ = 0;
         tempPath_ = std::move(temp);
         if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
             return Fail(errno);
@@ -165,8 +166,22 @@ bool SafeFileWriter::Write(const void* data, size_t size) {
             return Fail(ENOSPC);
         at += n;
         size -= static_cast<size_t>(n);
+        written_ += static_cast<uint64_t>(n);
     }
+    StartWriteback();
     return true;
+}
+
+// A large file goes to disk while the rest is still being made, so that the
+// sync at the end waits only for its last part; the sync alone makes the
+// content durable.
+void SafeFileWriter::StartWriteback() {
+    constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+    if (written_ - writebackFrom_ < kWritebackStep)
+        return;
+    ::sync_file_range(fd_, static_cast<off64_t>(writebackFrom_),
+                      static_cast<off64_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
 }
 
 bool SafeFileWriter::Sync() {

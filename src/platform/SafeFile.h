@@ -12,6 +12,7 @@
 // process holds are taken for leftovers.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,7 @@ public:
 
 private:
     bool Fail(int error);
+    void StartWriteback();
 
     std::string path_;
     std::string tempPath_;
@@ -61,6 +63,8 @@ private:
     int fd_ = -1;
     int error_ = 0;
     bool synced_ = false;  // nothing written since the last Sync
+    uint64_t written_ = 0;
+    uint64_t writebackFrom_ = 0;
 };
 
 // The whole content in one call.

@@ -297,11 +297,14 @@ bool KestrelmondeDoc::WriteContent(StorageKind kind, SafeFileWriter& writer, std
     try {
         if (kind == StorageBinary) {
             std::vector<uint8_t> bytes;
-            built = WriteBinaryProject(*project_, bytes) &&
-                    stream.Add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            if (WriteBinaryProject(*project_, bytes)) {
+                std::string content(bytes.begin(), bytes.end());
+                std::vector<uint8_t>().swap(bytes);
+                built = stream.Add(content);
+            }
         } else {
             serializer_->Write();
-            built = serializer_->DumpTo([&stream](std::string_view text) { return stream.Add(text); });
+            built = serializer_->DumpTo([&stream](std::string& text) { return stream.Add(text); });
         }
     } catch (const std::bad_alloc&) {
         built = false;

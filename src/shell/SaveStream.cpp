@@ -1,5 +1,7 @@
 #include "shell/SaveStream.h"
 
+#include <utility>
+
 #include "platform/SafeFile.h"
 
 namespace km {
@@ -12,34 +14,31 @@ constexpr size_t kCompressedBlock = size_t{1} << 20;
 
 SaveStream::SaveStream(SafeFileWriter& writer, bool compress) : writer_(writer), compress_(compress) {}
 
-bool SaveStream::Add(std::string_view text) {
+bool SaveStream::Add(std::string& text) {
     if (!ok_)
         return false;
     if (!compress_)
         return Out(text);
     ok_ = deflater_.Add(text, compressed_);
-    if (ok_ && compressed_.size() >= kCompressedBlock) {
+    if (ok_ && compressed_.size() >= kCompressedBlock)
         ok_ = Out(compressed_);
-        compressed_.clear();
-    }
     return ok_;
 }
 
 bool SaveStream::Finish(std::string& md5) {
-    if (ok_ && compress_) {
+    if (ok_ && compress_)
         ok_ = deflater_.Finish(compressed_) && Out(compressed_);
-        compressed_.clear();
-    }
     if (!ok_)
         return false;
-    md5 = md5_.Finish();
+    md5 = digest_.Finish();
     return !md5.empty();
 }
 
-bool SaveStream::Out(std::string_view bytes) {
+bool SaveStream::Out(std::string& bytes) {
     ok_ = ok_ && writer_.Write(bytes.data(), bytes.size());
     if (ok_)
-        md5_.Add(bytes.data(), bytes.size());
+        digest_.Push(std::move(bytes));
+    bytes.clear();  // a moved-from string is valid but unspecified
     return ok_;
 }
 

@@ -5,10 +5,9 @@
 // without reading them back or holding them whole.
 
 #include <string>
-#include <string_view>
 
-#include "core/Digests.h"
 #include "core/GzipStream.h"
+#include "shell/DigestQueue.h"
 
 namespace km {
 
@@ -19,21 +18,22 @@ public:
     // writer: opened; compress: the gzip form.
     SaveStream(SafeFileWriter& writer, bool compress);
 
-    // False once anything failed (write, compression); the writer then
-    // holds its error.
-    bool Add(std::string_view text);
+    // Takes the text that follows (it may be moved away). False once
+    // anything failed (write, compression); the writer then holds its error.
+    bool Add(std::string& text);
     // Writes what compression still holds; md5 becomes the digest of every
     // byte written.
     bool Finish(std::string& md5);
 
 private:
-    bool Out(std::string_view bytes);
+    // Writes the bytes and hands them on to the digest.
+    bool Out(std::string& bytes);
 
     SafeFileWriter& writer_;
     bool compress_;
     GzipDeflater deflater_;
     std::string compressed_;  // gathered into larger writes
-    Md5Stream md5_;
+    DigestQueue digest_;
     bool ok_ = true;
 };
 

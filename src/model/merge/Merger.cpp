@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/Digests.h"
@@ -141,11 +143,21 @@ bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project
     path_ = path;
     fileMd5_ = std::move(fileMd5);
     hasBase_ = copy != nullptr;
-    if (copy)
-        base_ = std::move(copy);
-    else
+    if (!copy) {
         base_->Reset();
-    return hasBase_;
+        return false;
+    }
+    // Freeing a large project takes a while: the base let go is freed on a
+    // thread, waited for by the next one's or by the Merger's end.
+    std::unique_ptr<Project> old = std::exchange(base_, std::move(copy));
+    if (retired_.valid())
+        retired_.wait();
+    try {
+        retired_ = std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); });
+    } catch (const std::system_error&) {
+        // No thread: freed here, with the task that held it.
+    }
+    return true;
 }
 
 bool Merger::SetBase(const Project& project) {

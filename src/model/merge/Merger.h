@@ -96,6 +96,7 @@ private:
     bool CopyBase(const Project& project);
 
     std::unique_ptr<Project> base_;
+    std::future<void> retired_;       // an earlier base being freed
     std::unique_ptr<Project> other_;  // declared last: destroyed first
     bool hasBase_ = false;
     bool hasOther_ = false;

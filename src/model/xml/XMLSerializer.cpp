@@ -66,9 +66,11 @@ bool XMLSerializer::Text(bool indent, std::string& out) const {
     return WriteProjectXml(*project_, *kept_, indent, out);
 }
 
-bool XMLSerializer::DumpTo(const std::function<bool(std::string_view)>& sink) const {
-    if (lacksProject_)
-        return sink("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+bool XMLSerializer::DumpTo(const std::function<bool(std::string&)>& sink) const {
+    if (lacksProject_) {
+        std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        return sink(declaration);
+    }
     return WriteProjectXml(*project_, *kept_, true, sink);
 }
 

@@ -61,8 +61,9 @@ public:
     // The text as written, indented or on one line.
     bool Text(bool indent, std::string& out) const;
     // The file's text (Dump's without compress) handed on in pieces as it
-    // is made; false when memory runs out or the sink refused a piece.
-    bool DumpTo(const std::function<bool(std::string_view)>& sink) const;
+    // is made (the sink may move each away); false when memory runs out or
+    // the sink refused a piece.
+    bool DumpTo(const std::function<bool(std::string&)>& sink) const;
 
     std::string ToXmlText(const std::string& text) const { return text; }
     std::string FromXmlText(const std::string& text) const { return text; }

@@ -410,7 +410,7 @@ bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool i
 
 bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out) {
     std::string text;
-    const bool ok = WriteProjectXml(project, kept, indent, [&](std::string_view chunk) {
+    const bool ok = WriteProjectXml(project, kept, indent, [&](std::string& chunk) {
         text += chunk;
         return true;
     });

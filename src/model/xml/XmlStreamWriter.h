@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace km {
 
@@ -16,8 +15,9 @@ struct XmlKeptDocument;
 // text of the server form. False only when memory runs out.
 bool WriteProjectXml(const Project& project, const XmlKeptDocument& kept, bool indent, std::string& out);
 
-// Takes the text in order, piece by piece; false stops the writing.
-using XmlChunkSink = std::function<bool(std::string_view)>;
+// Takes the text in order, piece by piece, and may move each piece away;
+// false stops the writing.
+using XmlChunkSink = std::function<bool(std::string&)>;
 // The same text handed on as it is made, so that it can be written (and
 // digested, compressed) while the rest is still being built. False when
 // memory runs out or the sink refused a piece.

@@ -70,9 +70,12 @@ uint64_t KeptBudget(uint64_t givenBytes) {
 }
 
 // Hands the source's bytes to the parser, inflating them on the way, and
-// refuses any entity declaration before the parser sees it: project files
-// never declare entities, and without the parser's limits (values may be
-// large) their expansion would be unbounded.
+// refuses any declaration of a document type's internal subset (entity,
+// element, attribute list, notation) before the parser sees it: project
+// files declare none. Without the parser's limits (values may be large)
+// an entity's expansion would be unbounded, and libxml2 stores the other
+// declarations whole and takes quadratic time over many of them (two
+// million element declarations in 5 MB of gzip: 3 minutes, 600 MB).
 class SourceStream {
 public:
     explicit SourceStream(const XmlReadSource& source) : source_(source) {
@@ -192,16 +195,39 @@ private:
                rescanBytes_ * widening <= kMaxRescanBytes;
     }
 
+    // False at a "<!" followed by a declaration's keyword, across reads.
     bool Screen(const char* data, int n) {
-        static constexpr char kEntity[] = "<!ENTITY";
-        for (int i = 0; i < n; ++i) {
-            if (data[i] == kEntity[matched_]) {
-                if (++matched_ == sizeof kEntity - 1)
+        const char* p = data;
+        const char* const end = data + n;
+        for (;;) {
+            while (p < end && (afterLess_ || keywordLength_ >= 0)) {
+                if (!Step(*p++))
                     return false;
-            } else {
-                matched_ = data[i] == '<' ? 1 : 0;
             }
+            if (p == end)
+                return true;
+            p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+            if (!p)
+                return true;
+            ++p;
+            afterLess_ = true;
         }
+    }
+
+    bool Step(char c) {
+        if (keywordLength_ >= 0) {
+            if (c >= 'A' && c <= 'Z' && keywordLength_ < kKeywordMax) {
+                keyword_[keywordLength_++] = c;
+                const std::string_view word(keyword_, static_cast<size_t>(keywordLength_));
+                return word != "ENTITY" && word != "ELEMENT" && word != "ATTLIST" && word != "NOTATION";
+            }
+            keywordLength_ = -1;
+        } else if (afterLess_ && c == '!') {
+            afterLess_ = false;
+            keywordLength_ = 0;
+            return true;
+        }
+        afterLess_ = c == '<';
         return true;
     }
 
@@ -209,7 +235,10 @@ private:
     z_stream zs_{};
     size_t offset_ = 0;
     uint64_t produced_ = 0;
-    size_t matched_ = 0;
+    static constexpr int kKeywordMax = 8;
+    char keyword_[kKeywordMax] = {};
+    int keywordLength_ = -1;  // -1 unless letters after "<!" are being read
+    bool afterLess_ = false;
     uint64_t nodeBytes_ = 0;
     uint64_t rescanBytes_ = 0;
     uint64_t lastPieceWithEnd_ = UINT64_MAX;

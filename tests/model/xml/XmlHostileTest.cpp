@@ -113,6 +113,30 @@ TEST(XmlHostileFiles, NestingBeyondTheDepthLimitEndsTheRead) {
     ExpectRefusedWithinMemory(bytes);
 }
 
+TEST(XmlHostileFiles, DeclarationsOfADocumentTypeAreRefused) {
+    // libxml2 keeps declarations whole and slows down with their number:
+    // 300,000 element declarations in 800 KB took 3.7 s, two million 3 min.
+    const std::string head = "<?xml version=\"1.0\"?><!DOCTYPE kestrelmonde [";
+    const std::string tail = "]><kestrelmonde><project/></kestrelmonde>";
+    for (const char* declaration : {"<!ELEMENT kestrelmonde ANY>", "<!ATTLIST project name CDATA \"n\">",
+                                    "<!NOTATION n SYSTEM \"n\">", "<!ENTITY e \"e\">"}) {
+        Project project;
+        XMLSerializer serializer(&project);
+        int code = -1;
+        EXPECT_FALSE(serializer.LoadBytes(head + declaration + tail, code)) << declaration;
+        EXPECT_EQ(kXmlReadNoProject, code) << declaration;
+    }
+    // Wherever the parser's reads cut the keyword.
+    for (size_t pad = 0; pad < 4200; ++pad) {
+        Project project;
+        XMLSerializer serializer(&project);
+        int code = -1;
+        const std::string file = head + "<!--" + std::string(pad, 'x') + "--><!ELEMENT k ANY>" + tail;
+        ASSERT_FALSE(serializer.LoadBytes(file, code)) << pad;
+    }
+    ExpectRefusedWithinMemory(GzipOfRepeats(head, "<!ELEMENT e ANY>", 2'000'000, tail));
+}
+
 TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsEndWithinTheTreeBudget) {
     // A value too long for the streaming parser sends the read to the tree,
     // followed by half a million repeats of one user: the model keeps one,

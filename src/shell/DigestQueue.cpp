@@ -40,6 +40,17 @@ std::string DigestQueue::Finish() {
     return md5_.Finish();
 }
 
+std::future<std::string> DigestQueue::FinishLater(std::unique_ptr<DigestQueue> queue) {
+    std::shared_ptr<DigestQueue> shared = std::move(queue);
+    try {
+        return std::async(std::launch::async, [shared] { return shared->Finish(); });
+    } catch (const std::system_error&) {
+        std::promise<std::string> now;
+        now.set_value(shared->Finish());
+        return now.get_future();
+    }
+}
+
 void DigestQueue::Run() {
     for (;;) {
         std::string piece;

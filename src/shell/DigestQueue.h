@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +28,9 @@ public:
     void Push(std::string&& bytes);
     // The digest of every byte pushed, once all are digested; ends the queue.
     std::string Finish();
+    // The same without waiting here: the queue goes with the future, whose
+    // end waits for it.
+    static std::future<std::string> FinishLater(std::unique_ptr<DigestQueue> queue);
 
 private:
     void Run();

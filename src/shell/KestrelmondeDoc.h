@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,9 +115,9 @@ private:
     enum class External { Unchanged, Take, Cancel };
     External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
     // Builds the file's content into the writer's open temporary and syncs
-    // it; md5 is the digest of exactly the bytes written. Only reads the
-    // project; shows no message.
-    bool WriteContent(StorageKind kind, SafeFileWriter& writer, std::string& md5);
+    // it; md5 is (or will be) the digest of exactly the bytes written. Only
+    // reads the project; shows no message.
+    bool WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;

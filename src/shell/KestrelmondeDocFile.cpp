@@ -291,7 +291,7 @@ KestrelmondeDoc::External KestrelmondeDoc::ResolveExternalChange(const std::u16s
     }
 }
 
-bool KestrelmondeDoc::WriteContent(StorageKind kind, SafeFileWriter& writer, std::string& md5) {
+bool KestrelmondeDoc::WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5) {
     SaveStream stream(writer, kind == StorageCompressedXml);
     bool built = false;
     try {
@@ -335,7 +335,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowOpenFailure(kind, path);
         return false;
     }
-    std::string md5;
+    std::future<std::string> md5;
     const bool written = RunKeepingWindowsPainted([&] {
         const bool ok = WriteContent(kind, writer, md5);
         base.wait();  // before the project may be replaced by a merge

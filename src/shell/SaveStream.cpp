@@ -12,7 +12,8 @@ namespace {
 constexpr size_t kCompressedBlock = size_t{1} << 20;
 }  // namespace
 
-SaveStream::SaveStream(SafeFileWriter& writer, bool compress) : writer_(writer), compress_(compress) {}
+SaveStream::SaveStream(SafeFileWriter& writer, bool compress)
+    : writer_(writer), compress_(compress), digest_(std::make_unique<DigestQueue>()) {}
 
 bool SaveStream::Add(std::string& text) {
     if (!ok_)
@@ -25,19 +26,19 @@ bool SaveStream::Add(std::string& text) {
     return ok_;
 }
 
-bool SaveStream::Finish(std::string& md5) {
+bool SaveStream::Finish(std::future<std::string>& md5) {
     if (ok_ && compress_)
         ok_ = deflater_.Finish(compressed_) && Out(compressed_);
     if (!ok_)
         return false;
-    md5 = digest_.Finish();
-    return !md5.empty();
+    md5 = DigestQueue::FinishLater(std::move(digest_));
+    return true;
 }
 
 bool SaveStream::Out(std::string& bytes) {
     ok_ = ok_ && writer_.Write(bytes.data(), bytes.size());
     if (ok_)
-        digest_.Push(std::move(bytes));
+        digest_->Push(std::move(bytes));
     bytes.clear();  // a moved-from string is valid but unspecified
     return ok_;
 }

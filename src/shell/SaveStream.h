@@ -4,6 +4,8 @@
 // digested, so that the merger's base knows exactly the bytes on disk
 // without reading them back or holding them whole.
 
+#include <future>
+#include <memory>
 #include <string>
 
 #include "core/GzipStream.h"
@@ -22,8 +24,8 @@ public:
     // anything failed (write, compression); the writer then holds its error.
     bool Add(std::string& text);
     // Writes what compression still holds; md5 becomes the digest of every
-    // byte written.
-    bool Finish(std::string& md5);
+    // byte written, which may still be in the making.
+    bool Finish(std::future<std::string>& md5);
 
 private:
     // Writes the bytes and hands them on to the digest.
@@ -33,7 +35,7 @@ private:
     bool compress_;
     GzipDeflater deflater_;
     std::string compressed_;  // gathered into larger writes
-    DigestQueue digest_;
+    std::unique_ptr<DigestQueue> digest_;
     bool ok_ = true;
 };
 

@@ -86,6 +86,7 @@ bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16st
 bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
     base_->Reset();
     path_ = path;
+    pendingMd5_ = {};
     fileMd5_.clear();
     // One read: the digest describes exactly the bytes the base came from,
     // even if someone writes the file between two reads.
@@ -113,6 +114,7 @@ bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& projec
                                std::future<std::string> fileMd5) {
     path_ = path;
     hasBase_ = CopyBase(project);
+    pendingMd5_ = {};
     fileMd5_ = fileMd5.get();
     if (hasBase_) {
         // As a base read from the file would be.
@@ -139,9 +141,11 @@ std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
     }
 }
 
-bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy, std::string fileMd5) {
+bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy,
+                             std::future<std::string> fileMd5) {
     path_ = path;
-    fileMd5_ = std::move(fileMd5);
+    pendingMd5_ = std::move(fileMd5);
+    fileMd5_.clear();
     hasBase_ = copy != nullptr;
     if (!copy) {
         base_->Reset();
@@ -188,12 +192,18 @@ bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file, DigestAh
         return true;
     if (ahead) {
         if (const std::optional<std::string> digest = ahead->For(file))
-            return *digest != fileMd5_;
+            return *digest != GetFileMd5();
     }
     std::string digest;
     if (!ComputeFileMd5(file, digest))
         return true;
-    return digest != fileMd5_;
+    return digest != GetFileMd5();
+}
+
+const std::string& Merger::GetFileMd5() const {
+    if (pendingMd5_.valid())
+        fileMd5_ = pendingMd5_.get();
+    return fileMd5_;
 }
 
 std::unique_ptr<DigestAhead> Merger::DigestFileAhead(const std::u16string& path) const {

@@ -53,7 +53,11 @@ public:
     static std::unique_ptr<Project> CopyForBase(const Project& project);
     // The same as SetBaseFromLoaded with a copy made by CopyForBase; a null
     // copy leaves the Merger without a base (as a failed copy there does).
-    bool SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy, std::string fileMd5);
+    // The digest may still be in the making (a save need not wait for it):
+    // it is waited for where it is first needed. An empty digest never
+    // matches a file.
+    bool SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy,
+                         std::future<std::string> fileMd5);
     // A copy of a project in memory becomes the base (server documents); its
     // server document name stands in for the path. False when memory runs
     // out; the Merger then has no base.
@@ -85,7 +89,7 @@ public:
     const Project& GetBase() const { return *base_; }
     const Project& GetOther() const { return *other_; }
     const std::u16string& GetPath() const { return path_; }
-    const std::string& GetFileMd5() const { return fileMd5_; }
+    const std::string& GetFileMd5() const;
 
 private:
     // Loads from the bytes of a whole file, so that a caller can keep the
@@ -103,7 +107,9 @@ private:
     // Kept also when no base could be made, so that the file is never
     // taken as unchanged.
     std::u16string path_;
-    std::string fileMd5_;
+    // A digest still in the making, taken into fileMd5_ on first use.
+    mutable std::future<std::string> pendingMd5_;
+    mutable std::string fileMd5_;
 };
 
 }  // namespace km

@@ -7,11 +7,10 @@
 
 #include <cstdio>
 #include <future>
-#include <span>
+#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "core/Digests.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -82,6 +81,16 @@ public:
 private:
     MainFrame* frame_;
 };
+
+// The merger's base copied on a thread; without one, when it is asked for.
+std::future<std::unique_ptr<Project>> CopyBaseAhead(const Project& project) {
+    const auto copy = [&project] { return Merger::CopyForBase(project); };
+    try {
+        return std::async(std::launch::async, copy);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, copy);
+    }
+}
 
 // The whole content of an open file, read from its start; false beyond
 // kMaxProjectFileBytes.
@@ -325,8 +334,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     // the merger's base: all of them only read, and the window takes no
     // input meanwhile. Declared first, so that every return waits for them.
     const std::unique_ptr<DigestAhead> ahead = merger_->DigestFileAhead(path);
-    std::future<std::unique_ptr<Project>> base =
-        std::async(std::launch::async, [this] { return Merger::CopyForBase(*project_); });
+    std::future<std::unique_ptr<Project>> base = CopyBaseAhead(*project_);
     // Written and synced into a temporary before the file is locked, so
     // that another instance's save waits only while this one compares and
     // renames; the file keeps its old content until the rename.

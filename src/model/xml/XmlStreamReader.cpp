@@ -19,9 +19,9 @@
 #include "core/GuidText.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "model/xml/XmlEventNodes.h"
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextOut.h"
-#include "model/xml/XmlTreeParse.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -54,7 +54,7 @@ struct Failed {
 // start for every piece that holds a '>', and for every piece at all once
 // more than ten million bytes wait unparsed: a value of tens of megabytes,
 // or of a few with many '>', would take quadratic time. Such a node sends
-// the read to the whole-file parser instead.
+// the read to libxml2's pull parser instead (XmlEventNodes.h).
 constexpr uint64_t kParserPiece = 512;
 // The longest node left to the streaming parser, in the parser's UTF-8: a
 // margin below its ten million bytes for what it reads ahead.
@@ -276,13 +276,45 @@ uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate) {
     return count;
 }
 
+// The streaming reader's nodes, each told to the stream before it is read.
+class StreamNodes final {
+public:
+    StreamNodes(xmlTextReaderPtr reader, SourceStream& stream) : r_(reader), stream_(stream) {}
+
+    int Read() {
+        stream_.StartNode();
+        const int rc = xmlTextReaderRead(r_);
+        if (rc == 1 && !encodingKnown_) {
+            // Known once the declaration is read, before the first node.
+            encodingKnown_ = true;
+            stream_.SetEncoding(reinterpret_cast<const char*>(xmlTextReaderConstEncoding(r_)));
+        }
+        return rc;
+    }
+    int Type() const { return xmlTextReaderNodeType(r_); }
+    int Depth() const { return xmlTextReaderDepth(r_); }
+    const char* Name() const { return C(xmlTextReaderConstName(r_)); }
+    const char* Value() const { return C(xmlTextReaderConstValue(r_)); }
+    bool IsPlain() const { return xmlTextReaderConstNamespaceUri(r_) == nullptr; }
+    bool IsEmptyElement() const { return xmlTextReaderIsEmptyElement(r_) != 0; }
+    bool FirstAttribute() { return xmlTextReaderMoveToFirstAttribute(r_) == 1; }
+    bool NextAttribute() { return xmlTextReaderMoveToNextAttribute(r_) == 1; }
+    void ToElement() { xmlTextReaderMoveToElement(r_); }
+
+private:
+    xmlTextReaderPtr r_;
+    SourceStream& stream_;
+    bool encodingKnown_ = false;
+};
+
+// Builds the model from the nodes of a file as libxml2's streaming reader
+// reports them, from that reader (StreamNodes) or from the pull parser
+// (XmlEventNodes).
+template <class Nodes>
 class Reader {
 public:
-    // watched: the stream of a streaming reader, told of each node asked
-    // for; null for a reader that walks a tree.
-    Reader(xmlTextReaderPtr reader, SourceStream* watched, Project& project, XmlKeptDocument& kept,
-           uint64_t givenBytes)
-        : r_(reader), watched_(watched), project_(project), kept_(kept), keptLeft_(KeptBudget(givenBytes)) {}
+    Reader(Nodes& nodes, Project& project, XmlKeptDocument& kept, uint64_t givenBytes)
+        : n_(nodes), project_(project), kept_(kept), keptLeft_(KeptBudget(givenBytes)) {}
 
     void Run();
 
@@ -292,35 +324,25 @@ private:
 
     // ---- The reader ----
 
-    int ReadNode() {
-        if (watched_)
-            watched_->StartNode();
-        const int rc = xmlTextReaderRead(r_);
-        if (rc == 1 && watched_ && !encodingKnown_) {
-            // Known once the declaration is read, before the first node.
-            encodingKnown_ = true;
-            watched_->SetEncoding(reinterpret_cast<const char*>(xmlTextReaderConstEncoding(r_)));
-        }
-        return rc;
-    }
+    int ReadNode() { return n_.Read(); }
 
     void Advance() {
         const int rc = ReadNode();
         if (rc != 1)
             throw Failed{kXmlReadNoProject};
         ++elementsSeen_;
-        if (xmlTextReaderDepth(r_) > kMaxXmlDepth)
+        if (n_.Depth() > kMaxXmlDepth)
             throw Failed{kXmlReadNoProject};
     }
-    int Type() const { return xmlTextReaderNodeType(r_); }
-    int Depth() const { return xmlTextReaderDepth(r_); }
-    const char* Name() const { return C(xmlTextReaderConstName(r_)); }
-    bool IsPlainElement() const { return xmlTextReaderConstNamespaceUri(r_) == nullptr; }
+    int Type() const { return n_.Type(); }
+    int Depth() const { return n_.Depth(); }
+    const char* Name() const { return n_.Name(); }
+    bool IsPlainElement() const { return n_.IsPlain(); }
 
     // Calls onChild for each child node of the current element other than
     // blank text; onChild consumes an element child whole.
     void Children(const OnChild& onChild) {
-        if (xmlTextReaderIsEmptyElement(r_))
+        if (n_.IsEmptyElement())
             return;
         const int depth = Depth();
         for (;;) {
@@ -336,7 +358,7 @@ private:
 
     // Consumes the current element whole.
     void Skip() {
-        if (xmlTextReaderIsEmptyElement(r_))
+        if (n_.IsEmptyElement())
             return;
         const int depth = Depth();
         do
@@ -349,17 +371,16 @@ private:
     void Attributes(XmlKeptElement* shadow, const OnAttribute& onAttribute) {
         bool unknown = false;
         std::vector<XmlKeptAttribute> layout;
-        for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
-             more = xmlTextReaderMoveToNextAttribute(r_)) {
+        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute()) {
             const char* name = Name();
-            const char* value = C(xmlTextReaderConstValue(r_));
-            const bool known = xmlTextReaderConstNamespaceUri(r_) == nullptr && onAttribute(name, value);
+            const char* value = n_.Value();
+            const bool known = n_.IsPlain() && onAttribute(name, value);
             if (!shadow)
                 continue;
             unknown = unknown || !known;
             layout.push_back({name, known ? std::string() : std::string(value), known});
         }
-        xmlTextReaderMoveToElement(r_);
+        n_.ToElement();
         if (unknown) {
             for (const XmlKeptAttribute& attribute : layout)
                 Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
@@ -392,16 +413,15 @@ private:
                 case XML_READER_TYPE_ELEMENT: {
                     out += '<';
                     out += Name();
-                    for (int more = xmlTextReaderMoveToFirstAttribute(r_); more == 1;
-                         more = xmlTextReaderMoveToNextAttribute(r_)) {
+                    for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute()) {
                         out += ' ';
                         out += Name();
                         out += "=\"";
-                        AppendEscapedAttribute(out, C(xmlTextReaderConstValue(r_)));
+                        AppendEscapedAttribute(out, n_.Value());
                         out += '"';
                     }
-                    xmlTextReaderMoveToElement(r_);
-                    if (xmlTextReaderIsEmptyElement(r_)) {
+                    n_.ToElement();
+                    if (n_.IsEmptyElement()) {
                         out += "/>";
                     } else {
                         out += '>';
@@ -415,7 +435,7 @@ private:
                     out += '>';
                     break;
                 case XML_READER_TYPE_TEXT: {
-                    std::string_view text = C(xmlTextReaderConstValue(r_));
+                    std::string_view text = n_.Value();
                     if (Depth() == base) {
                         // Text straight inside a known element is laid out on a
                         // line of its own; the blanks around it are layout only,
@@ -430,18 +450,18 @@ private:
                 }
                 case XML_READER_TYPE_CDATA:
                     out += "<![CDATA[";
-                    out += C(xmlTextReaderConstValue(r_));
+                    out += n_.Value();
                     out += "]]>";
                     break;
                 case XML_READER_TYPE_COMMENT:
                     out += "<!--";
-                    out += C(xmlTextReaderConstValue(r_));
+                    out += n_.Value();
                     out += "-->";
                     break;
                 case XML_READER_TYPE_PROCESSING_INSTRUCTION:
                     out += "<?";
                     out += Name();
-                    if (const char* value = C(xmlTextReaderConstValue(r_)); *value) {
+                    if (const char* value = n_.Value(); *value) {
                         out += ' ';
                         out += value;
                     }
@@ -521,9 +541,7 @@ private:
         float values[3];
     };
 
-    xmlTextReaderPtr r_;
-    SourceStream* watched_;
-    bool encodingKnown_ = false;
+    Nodes& n_;
     Project& project_;
     std::vector<PendingPassed> pendingPassed_;
     std::vector<PendingManDay> pendingManDays_;
@@ -534,7 +552,8 @@ private:
     uint64_t spent_ = 0;
 };
 
-void Reader::Run() {
+template <class Nodes>
+void Reader<Nodes>::Run() {
     // Before the root: comments and instructions are kept.
     for (;;) {
         Advance();
@@ -564,7 +583,8 @@ void Reader::Run() {
     }
 }
 
-void Reader::ReadDocument() {
+template <class Nodes>
+void Reader<Nodes>::ReadDocument() {
     Attributes(&kept_.root, [](const char*, const char*) { return false; });
     bool seenProject = false;
     Children([&](int type, const char* name) {
@@ -581,7 +601,8 @@ void Reader::ReadDocument() {
         throw Failed{kXmlReadNoProject};
 }
 
-void Reader::ReadProject() {
+template <class Nodes>
+void Reader<Nodes>::ReadProject() {
     Project& p = project_;
     XmlKeptElement& shadow = kept_.project;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -680,14 +701,15 @@ void Reader::ReadProject() {
 // The chain of selected nodes, one element inside the other: the first
 // selectedNode child continues it, anything else in it is passed over.
 // Read without recursion, however long the chain.
-void Reader::ReadSelectedNodes() {
+template <class Nodes>
+void Reader<Nodes>::ReadSelectedNodes() {
     const auto readName = [this] {
         std::string name;
         Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (name = v, true); });
         project_.selectedNode.push_back(std::move(name));
     };
     readName();
-    if (xmlTextReaderIsEmptyElement(r_))
+    if (n_.IsEmptyElement())
         return;
     const int outer = Depth();
     int chainDepth = outer;
@@ -707,7 +729,7 @@ void Reader::ReadSelectedNodes() {
             continue;
         if (open && depth == chainDepth + 1 && IsPlainElement() && Is(Name(), "selectedNode")) {
             readName();
-            if (xmlTextReaderIsEmptyElement(r_))
+            if (n_.IsEmptyElement())
                 open = false;
             else
                 chainDepth = depth;
@@ -717,7 +739,8 @@ void Reader::ReadSelectedNodes() {
     }
 }
 
-void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) {
+template <class Nodes>
+void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) {
     Date trackDate = 0;
     int32_t syncStatus = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -875,7 +898,8 @@ void Reader::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) {
     iteration.syncStatus = static_cast<SyncStatus>(syncStatus);
 }
 
-void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow) {
+template <class Nodes>
+void Reader<Nodes>::ReadResource(Resource& resource, XmlKeptElement& shadow) {
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "name"))
             resource.name = value;
@@ -916,7 +940,8 @@ void Reader::ReadResource(Resource& resource, XmlKeptElement& shadow) {
     });
 }
 
-void Reader::ReadStory(Story& story, XmlKeptElement& shadow) {
+template <class Nodes>
+void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
     bool rtfSynchronized = false;
     int32_t syncStatus = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
@@ -978,7 +1003,8 @@ void Reader::ReadStory(Story& story, XmlKeptElement& shadow) {
     story.syncStatus = static_cast<SyncStatus>(syncStatus);
 }
 
-void Reader::ReadTask(Task& task, XmlKeptElement& shadow) {
+template <class Nodes>
+void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
     int32_t workType = 0;
     bool coding = false;
     int32_t syncStatus = 0;
@@ -1054,37 +1080,50 @@ void Reader::ReadTask(Task& task, XmlKeptElement& shadow) {
 
 namespace {
 
-// Runs the reader over xmlReader (freed here); false with code on failure.
-bool RunReader(xmlTextReaderPtr xmlReader, SourceStream* watched, const XmlReadSource& source,
-               Project& project, XmlKeptDocument& kept, int& code) {
-    if (!xmlReader)
-        return false;
-    bool ok = false;
+// Runs the reader over nodes; false with code on failure.
+template <class Nodes>
+bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
+               int& code) {
     try {
-        Reader(xmlReader, watched, project, kept, source.bytes.size()).Run();
-        ok = true;
+        Reader<Nodes>(nodes, project, kept, source.bytes.size()).Run();
+        return true;
     } catch (const Failed& failed) {
         code = failed.code;
     } catch (const std::bad_alloc&) {
         code = kXmlReadNoProject;
     }
-    xmlFreeTextReader(xmlReader);
+    return false;
+}
+
+bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
+                   int& code) {
+    xmlTextReaderPtr reader = xmlReaderForIO(
+        SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+    if (!reader)
+        return false;
+    StreamNodes nodes(reader, stream);
+    const bool ok = RunReader(nodes, source, project, kept, code);
+    xmlFreeTextReader(reader);
     return ok;
 }
 
 // The read of a file with a node too long for the streaming parser: the
-// whole file parsed into a tree, within the kept-content budget, and the
-// same reader walking it.
-bool ReadThroughTree(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
+// pull parser on a thread of its own hands the same nodes to the same
+// reader.
+bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
     SourceStream stream(source);
     if (stream.Failed())
         return false;
-    xmlDocPtr doc = ParseXmlTree(SourceStream::Read, &stream, KeptBudget(source.bytes.size()), kMaxXmlDepth);
-    if (!doc)
+    bool ok = false;
+    try {
+        // Ends (stopping the parser) before the stream it reads goes.
+        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth);
+        ok = RunReader(nodes, source, project, kept, code);
+    } catch (const std::bad_alloc&) {
         return false;
-    const bool ok = !stream.Failed() && RunReader(xmlReaderWalker(doc), nullptr, source, project, kept, code);
-    xmlFreeDoc(doc);
-    return ok;
+    }
+    return ok && !stream.Failed();
 }
 
 }  // namespace
@@ -1106,17 +1145,14 @@ bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocume
         if (stream.Failed())
             return false;
         stream.WatchNodes();
-        xmlTextReaderPtr reader = xmlReaderForIO(
-            SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
-        ok = RunReader(reader, &stream, source, project, kept, code) && !stream.Failed();
+        ok = ReadStreaming(stream, source, project, kept, code) && !stream.Failed();
         tooLong = stream.TooLong();
     }
     if (tooLong) {
         project.Reset();
         kept = XmlKeptDocument();
         code = kXmlReadNoProject;
-        ok = ReadThroughTree(source, project, kept, code);
+        ok = ReadThroughPullParser(source, project, kept, code);
     }
     if (!ok) {
         project.Reset();

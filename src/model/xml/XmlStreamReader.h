@@ -29,7 +29,7 @@ struct XmlReadSource {
 constexpr int kMaxXmlDepth = 1 << 17;
 
 // A file with a single node (a value, a text, a comment) longer than this
-// many bytes of UTF-8 is not streamed but parsed whole into a tree, within
+// many bytes of UTF-8 is read again through libxml2's pull parser, within
 // the same bounds, since the streaming parser takes quadratic time over
 // such a node. Tests lower it to send small files that way; 0 restores the
 // default (9 MiB).

@@ -1,0 +1,96 @@
+#pragma once
+// The nodes of a file as libxml2's streaming reader reports them, produced
+// by the pull parser on a thread of its own. The streaming reader feeds a
+// push parser in small pieces and takes quadratic time over a single node
+// of many megabytes (a value, a comment); the pull parser reads such a node
+// in linear time. Nodes are handed over in batches through a short queue,
+// so memory stays a few batches plus the longest node.
+
+#include <libxml/xmlIO.h>
+#include <libxml/xmlreader.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace km {
+
+struct XmlEventNode {
+    int type;
+    int depth;
+    // Offsets into the batch's text, each string ended by a zero byte.
+    size_t name;
+    size_t value;
+    size_t firstAttribute;
+    size_t attributeCount;
+    bool plain;  // in no namespace
+    bool empty;  // an element whose tag closes itself
+};
+
+struct XmlEventAttribute {
+    size_t name;
+    size_t value;
+    bool plain;
+};
+
+struct XmlEventBatch {
+    std::vector<XmlEventNode> nodes;
+    std::vector<XmlEventAttribute> attributes;
+    // Starts with a zero byte: the offset of an absent string.
+    std::string text = std::string(1, '\0');
+};
+
+struct XmlEventQueue;
+
+// Reads the nodes parsed from what read delivers (with context), without
+// network or entity loading, with the streaming reader's options. Read
+// returns 1 for a node, 0 at the end of a well-formed text and -1 once the
+// text is broken, nests deeper than maxDepth, or memory ran out on either
+// side. Destroying it stops the parser and waits for its thread, so read's
+// context must outlive it.
+class XmlEventNodes final {
+public:
+    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth);
+    ~XmlEventNodes();
+    XmlEventNodes(const XmlEventNodes&) = delete;
+    XmlEventNodes& operator=(const XmlEventNodes&) = delete;
+
+    int Read();
+    int Type() const { return Node().type; }
+    int Depth() const { return Node().depth; }
+    const char* Name() const { return Text(attribute_ ? attribute_->name : Node().name); }
+    const char* Value() const { return Text(attribute_ ? attribute_->value : Node().value); }
+    bool IsPlain() const { return attribute_ ? attribute_->plain : Node().plain; }
+    bool IsEmptyElement() const { return !attribute_ && Node().empty; }
+    bool FirstAttribute() {
+        const XmlEventNode& node = Node();
+        attribute_ = node.attributeCount ? &batch_->attributes[node.firstAttribute] : nullptr;
+        return attribute_ != nullptr;
+    }
+    bool NextAttribute() {
+        if (!attribute_)
+            return false;
+        const XmlEventNode& node = Node();
+        const XmlEventAttribute* next = attribute_ + 1;
+        if (next == batch_->attributes.data() + node.firstAttribute + node.attributeCount)
+            return false;
+        attribute_ = next;
+        return true;
+    }
+    void ToElement() { attribute_ = nullptr; }
+
+private:
+    const XmlEventNode& Node() const { return batch_->nodes[index_]; }
+    const char* Text(size_t offset) const { return batch_->text.data() + offset; }
+
+    std::unique_ptr<XmlEventQueue> queue_;
+    std::unique_ptr<XmlEventBatch> batch_;
+    size_t index_ = 0;
+    const XmlEventAttribute* attribute_ = nullptr;
+    int end_ = 1;  // 1 until the last batch is read, then Read's last answer
+    std::thread thread_;
+};
+
+}  // namespace km

@@ -232,6 +232,8 @@ private:
         parent.last = kind;
     }
 
+    // Text being gathered must be flushed before the strings of the node
+    // are added.
     XmlEventNode& Emit(int type, size_t name, size_t value) {
         FlushText();
         batch_->nodes.push_back({type, Depth(), name, value, batch_->attributes.size(), 0, true, false});
@@ -303,6 +305,7 @@ private:
 
     static void InternalSubset(void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
         Guarded(context, [&](Producer& self) {
+            self.FlushText();
             self.Emit(XML_READER_TYPE_DOCUMENT_TYPE, self.Add(name), 0);
             self.Sent();
         });
@@ -389,6 +392,7 @@ private:
         if (static_cast<xmlParserCtxtPtr>(context)->inSubset)
             return;
         Guarded(context, [&](Producer& self) {
+            self.FlushText();
             self.Child(Kind::Other);
             self.Emit(XML_READER_TYPE_COMMENT, 0, self.Add(text));
             self.Sent();
@@ -409,6 +413,7 @@ private:
 
     static void Reference(void* context, const xmlChar* name) {
         Guarded(context, [&](Producer& self) {
+            self.FlushText();
             self.Child(Kind::Other);
             self.Emit(XML_READER_TYPE_ENTITY_REFERENCE, self.Add(name), 0);
             self.Sent();

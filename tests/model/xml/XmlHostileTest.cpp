@@ -62,14 +62,15 @@ std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint
 #endif
 
 // Reads bytes in a child under a memory limit of what the process maps
-// and headroom more; the child exits 0 when the read ended in its error.
-void ExpectRefusedWithinMemory(const std::string& bytes, rlim_t headroom = rlim_t{256} << 20) {
+// and headroom more; the child exits 0 when the read ended in its error
+// or, with loads, when it loaded a project of one user.
+void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroom) {
 #if defined(KM_NO_MEMORY_LIMIT)
     Project project;
     XMLSerializer serializer(&project);
     int code = -1;
-    EXPECT_FALSE(serializer.LoadBytes(bytes, code));
-    EXPECT_EQ(kXmlReadNoProject, code);
+    EXPECT_EQ(loads, serializer.LoadBytes(bytes, code));
+    EXPECT_EQ(loads ? kXmlReadOk : kXmlReadNoProject, code);
 #else
     EXPECT_EXIT(
         {
@@ -88,10 +89,15 @@ void ExpectRefusedWithinMemory(const std::string& bytes, rlim_t headroom = rlim_
             XMLSerializer serializer(&project);
             int code = -1;
             const bool ok = serializer.LoadBytes(bytes, code);
-            std::_Exit(!ok && code == kXmlReadNoProject && project.iterations.empty() ? 0 : 1);
+            const bool refused = !ok && code == kXmlReadNoProject && project.iterations.empty();
+            std::_Exit((loads ? ok && project.user.size() == 1 : refused) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+void ExpectRefusedWithinMemory(const std::string& bytes) {
+    ExpectReadWithinMemory(bytes, false, rlim_t{256} << 20);
 }
 
 TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead) {
@@ -137,33 +143,31 @@ TEST(XmlHostileFiles, DeclarationsOfADocumentTypeAreRefused) {
     ExpectRefusedWithinMemory(GzipOfRepeats(head, "<!ELEMENT e ANY>", 2'000'000, tail));
 }
 
-TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsEndWithinTheTreeBudget) {
-    // A value too long for the streaming parser sends the read to the tree,
-    // followed by half a million repeats of one user: the model keeps one,
-    // the tree would keep them all (some 200 MB, which the limit allows).
+TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsLoadInBoundedMemory) {
+    // A value too long for the streaming parser sends the read to the pull
+    // parser, followed by half a million repeats of one user: the model
+    // keeps one, and nothing else holds them (a tree of the file took some
+    // 230 MB, more than the limit allows).
     const std::string head = "<?xml version=\"1.0\"?><kestrelmonde><project>";
     const std::string flood = "<user login=\"u\"/>";
     const uint64_t count = 500'000;
     const std::string tail = "</project></kestrelmonde>";
     const std::string longValue = "<project name=\"" + std::string(size_t{10} << 20, 'x') + "\">";
-    ExpectRefusedWithinMemory(
-        GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde>" + longValue, flood, count, tail),
-        rlim_t{512} << 20);
+    ExpectReadWithinMemory(
+        GzipOfRepeats("<?xml version=\"1.0\"?><kestrelmonde>" + longValue, flood, count, tail), true,
+        rlim_t{160} << 20);
 
-    // The same flood without the long value streams; sent to the tree by a
-    // lowered threshold, it ends in the budget too.
+    // The same flood without the long value, streamed and (by a lowered
+    // threshold) through the pull parser.
     const std::string streamed = GzipOfRepeats(head, flood, count, tail);
     for (const uint64_t longNodeBytes : {uint64_t{0}, uint64_t{1} << 10}) {
         SetXmlLongNodeBytes(longNodeBytes);
         Project project;
         XMLSerializer serializer(&project);
         int code = -1;
-        const bool ok = serializer.LoadBytes(streamed, code);
+        EXPECT_TRUE(serializer.LoadBytes(streamed, code)) << longNodeBytes;
         SetXmlLongNodeBytes(0);
-        EXPECT_EQ(longNodeBytes == 0, ok) << longNodeBytes;
-        if (ok) {
-            EXPECT_EQ(std::vector<std::string>{"u"}, project.user);
-        }
+        EXPECT_EQ(std::vector<std::string>{"u"}, project.user) << longNodeBytes;
     }
 }
 

@@ -1,12 +1,13 @@
 // A file with a value, text or comment too long for the streaming parser is
-// read through a tree of the whole file: it must give what the streaming
-// read gives, byte for byte once written again.
+// read again through libxml2's pull parser: it must give what the streaming
+// read gives, byte for byte once written again, for a project of any size.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/GzipStream.h"
+#include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlStreamReader.h"
@@ -87,7 +88,7 @@ std::string FileWithLongValues(const std::string& projectAttributes) {
 )";
 }
 
-TEST(XmlLongValues, TheTreeReadsWhatTheStreamReads) {
+TEST(XmlLongValues, ThePullParserReadsWhatTheStreamReads) {
     struct Case {
         const char* name;
         std::string file;
@@ -120,6 +121,46 @@ TEST(XmlLongValues, TheTreeReadsWhatTheStreamReads) {
         EXPECT_NE(std::string::npos, read.indented.find(kept)) << kept;
     EXPECT_EQ(0, Load(good, 0).code);
     EXPECT_EQ(998, Load(cases[1].file, 1024).code);
+}
+
+TEST(XmlLongValues, AProjectWithAPictureInADescriptionOpens) {
+    // Thousands of tasks' days beside a 12 MB description (a photo as Base64
+    // in a story's text): once read through a tree of the whole file, which
+    // its budget refused for a project of this size.
+    bench::GeneratorOptions options;
+    options.iterations = 24;
+    options.storiesPerIteration = 10;
+    options.tasksPerStory = 10;
+    options.workDays = 30;
+    std::unique_ptr<Project> project = bench::GenerateProject(options);
+    // As a read settles it.
+    for (const auto& iteration : project->iterations) {
+        for (const auto& story : iteration->stories) {
+            for (const auto& task : story->tasks)
+                task->workType = task->workType != 0 ? task->workType : 2;
+        }
+    }
+    std::string& description = project->iterations[3]->stories[4]->description;
+    description.resize(size_t{12} << 20);
+    for (size_t i = 0; i < description.size(); ++i)
+        description[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i * 7919 % 64];
+    XMLSerializer written(project.get());
+    written.Write();
+    std::string plain;
+    ASSERT_TRUE(written.Text(false, plain));
+    EXPECT_GT(plain.size() - description.size(), size_t{2} << 20);
+    std::string compressed;
+    ASSERT_TRUE(DeflateGzip(plain, compressed));
+
+    Project loaded;
+    XMLSerializer serializer(&loaded);
+    int code = -1;
+    ASSERT_TRUE(serializer.LoadBytes(compressed, code)) << code;
+    EXPECT_EQ(description, loaded.iterations[3]->stories[4]->description);
+    serializer.Write();
+    std::string again;
+    ASSERT_TRUE(serializer.Text(false, again));
+    EXPECT_EQ(plain, again);
 }
 
 }  // namespace

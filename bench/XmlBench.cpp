@@ -160,7 +160,8 @@ void BM_WriteNewDocument(benchmark::State& state) {
 
 // A small project whose one task carries a description of range(0) MB (text
 // as long as a story's rich text with pictures): 8 is read streaming, 16
-// and 32 through the whole-file tree. Time should grow with the size.
+// and 32 (after streaming up to 9 MiB) through the pull parser. Time should
+// grow with the size.
 void BM_LoadLongValue(benchmark::State& state) {
     static std::string plain[33];
     const int megabytes = static_cast<int>(state.range(0));
@@ -192,6 +193,50 @@ void BM_LoadLongValue(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["xml_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+}
+
+// The generated project (a tenth or all of it), compressed, with one
+// story's description of 12 MB: read through the pull parser, in time and
+// memory that grow with the file, not a multiple of it.
+void BM_LoadLargeWithLongValue(benchmark::State& state) {
+    static std::string compressed[11];
+    static size_t plainSize[11];
+    const int tenths = static_cast<int>(state.range(0));
+    std::string& bytes = compressed[tenths];
+    if (bytes.empty()) {
+        km::bench::GeneratorOptions options;
+        options.iterations = options.iterations * tenths / 10;
+        auto project = km::bench::GenerateProject(options);
+        std::string& description = project->iterations[0]->stories[0]->description;
+        description.resize(size_t{12} << 20);
+        for (size_t i = 0; i < description.size(); ++i)
+            description[i] = static_cast<char>('A' + i * 7 % 53 % 26);
+        XMLSerializer serializer(project.get());
+        serializer.Write();
+        std::string plain;
+        serializer.Dump(false, plain);
+        plainSize[tenths] = plain.size();
+        km::DeflateGzip(plain, bytes);
+    }
+    size_t worst = 0;
+    for (auto _ : state) {
+        const size_t base = km::bench::HeapInUse();
+        km::bench::ResetHeapPeak(base);
+        auto project = std::make_unique<Project>();
+        auto serializer = std::make_unique<XMLSerializer>(project.get());
+        int code = -1;
+        if (!serializer->LoadBytes(bytes, code))
+            state.SkipWithError("load failed");
+        worst = std::max(worst, km::bench::HeapPeak() - base);
+        state.PauseTiming();
+        serializer.reset();
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plainSize[tenths]));
+    state.counters["xml_MB"] = static_cast<double>(plainSize[tenths]) / (1 << 20);
+    state.counters["gzip_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
 }
 
@@ -257,6 +302,7 @@ BENCHMARK(BM_LoadLongValue)
     ->Arg(32)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+XML_BENCH(BM_LoadLargeWithLongValue);
 XML_BENCH(BM_FloorParse);
 XML_BENCH(BM_FloorInflate);
 XML_BENCH(BM_FloorDump);

@@ -4,11 +4,10 @@
 // its writer cannot reproduce loses data. (The first write may lay out
 // what the file held differently, so the text compared is the one written
 // after a first trip through the server form.) A file with a node too long
-// for the streaming parser is read through a tree of the whole file; the
-// threshold is lowered for a second read of every input: what it reads,
-// the streaming read reads too, and writes the same text. (The tree may
-// also end in its budget where the stream does not, and a broken file may
-// end with another code, found where each path stops.)
+// for the streaming parser is read again through libxml2's pull parser; the
+// threshold is lowered for a second read of every input: both read the
+// same files and write the same text. (A broken file
+// may end with another code, found where each path stops.)
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     {
         int streamedCode = -1;
-        int treeCode = -1;
+        int pulledCode = -1;
         std::string streamed;
-        std::string tree;
+        std::string pulled;
         km::Guid id;
         const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed, id);
-        if (LoadAndWrite(bytes, 16, treeCode, tree, id) && (!ok || tree != streamed))
+        if (LoadAndWrite(bytes, 16, pulledCode, pulled, id) != ok || (ok && pulled != streamed))
             std::abort();
     }
     km::Project project;

@@ -173,9 +173,11 @@ private:
         Producer& self = Of(context);
         if (self.Stopping())
             return;
+        // Nothing may unwind through the parser's C frames; out of memory
+        // (or any other failure) ends the parse.
         try {
             body(self);
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
             self.Fail();
         }
     }

@@ -66,6 +66,7 @@ std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint
 // or, with loads, when it loaded a project of one user.
 void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroom) {
 #if defined(KM_NO_MEMORY_LIMIT)
+    static_cast<void>(headroom);
     Project project;
     XMLSerializer serializer(&project);
     int code = -1;

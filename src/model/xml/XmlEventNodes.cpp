@@ -328,6 +328,13 @@ private:
             XmlEventBatch& batch = *self.batch_;
             self.FlushText();
             self.Child(Kind::Other);
+            // Room for the values at once: a value of many megabytes is
+            // not copied again as the text grows.
+            size_t values = 0;
+            for (int i = 0; i < nbAttributes; ++i)
+                values += static_cast<size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
+            if (batch.text.capacity() - batch.text.size() < values)
+                batch.text.reserve(batch.text.size() + values + kBatchText);
             const size_t first = batch.attributes.size();
             const size_t name = self.AddName(prefix, localname);
             // Namespace declarations come first, as the reader lists them.

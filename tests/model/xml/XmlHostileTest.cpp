@@ -97,8 +97,14 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
 #endif
 }
 
+// Streamed, and through the pull parser (whose thread must stop when the
+// reader gives up, however far ahead it is).
 void ExpectRefusedWithinMemory(const std::string& bytes) {
-    ExpectReadWithinMemory(bytes, false, rlim_t{256} << 20);
+    for (const uint64_t longNodeBytes : {uint64_t{0}, uint64_t{16}}) {
+        SetXmlLongNodeBytes(longNodeBytes);
+        ExpectReadWithinMemory(bytes, false, rlim_t{256} << 20);
+        SetXmlLongNodeBytes(0);
+    }
 }
 
 TEST(XmlHostileFiles, UnknownElementsBeyondTheKeptCapEndTheRead) {

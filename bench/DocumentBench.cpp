@@ -115,12 +115,19 @@ Window MakeWindow() {
     return w;
 }
 
+// The folder of every file the benchmarks write. Never destroyed (the
+// process ends with _exit), so main removes it: each run writes some
+// hundreds of megabytes.
+QTemporaryDir& BenchFolder() {
+    static auto* dir = new QTemporaryDir;
+    return *dir;
+}
+
 // The three files, written once through a document; kept to the end of the
 // process.
 struct Files {
-    QTemporaryDir dir;
     std::u16string Path(int kind) const {
-        return dir.filePath(QString::fromLatin1(kNames[kind])).toStdU16String();
+        return BenchFolder().filePath(QString::fromLatin1(kNames[kind])).toStdU16String();
     }
 };
 
@@ -164,12 +171,12 @@ BENCHMARK(BM_OpenDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchm
 // The compressed file of a project with a tenth of the iterations and of the
 // whole one: open time and peak heap should grow by the same factor.
 const std::u16string& GrowthFile(int iterations) {
-    static QTemporaryDir* dir = new QTemporaryDir;
     static std::map<int, std::u16string> paths;
     auto found = paths.find(iterations);
     if (found != paths.end())
         return found->second;
-    const std::u16string path = dir->filePath(QString("growth-%1.kstz").arg(iterations)).toStdU16String();
+    const std::u16string path =
+        BenchFolder().filePath(QString("growth-%1.kstz").arg(iterations)).toStdU16String();
     Window w = MakeWindow();
     bench::GeneratorOptions options;
     options.iterations = iterations;
@@ -299,6 +306,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const bool quiet = prompt.shown.empty();
+    BenchFolder().remove();
     std::fflush(stdout);
     _exit(quiet ? 0 : 1);  // the kept project must not outlive the libraries
 }

@@ -61,9 +61,9 @@ protected:
     }
     KestrelmondeDoc* Active() { return dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()); }
 
-    // What File > Open does once the dialog has given the path. (The
-    // dialog itself is driven in the file-dialog tests; here its own
-    // directory watcher would only make the test slower and racy.)
+    // What File > Open does once its dialog has given the path. (Qt's file
+    // dialog is left out: its directory watcher makes an accept racy under
+    // a busy test run.)
     void Open(const QString& path) {
         app->Documents().OpenDocumentFile(path.toStdU16String());
         QApplication::processEvents();

@@ -158,24 +158,17 @@ void BM_WriteNewDocument(benchmark::State& state) {
     });
 }
 
-// A small project whose one task carries a description of range(0) MB (text
-// as long as a story's rich text with pictures): 8 is read streaming, 16
-// and 32 (after streaming up to 9 MiB) through the pull parser. Time should
-// grow with the size.
-void BM_LoadLongValue(benchmark::State& state) {
-    static std::string plain[33];
-    const int megabytes = static_cast<int>(state.range(0));
-    std::string& bytes = plain[megabytes];
-    if (bytes.empty()) {
-        Project project;
-        km::TaskPtr task = project.AddIteration("I")->AddStory("S")->AddTask();
-        task->description.resize(size_t(megabytes) << 20);
-        for (size_t i = 0; i < task->description.size(); ++i)
-            task->description[i] = static_cast<char>('A' + i * 7 % 53 % 26);
-        XMLSerializer serializer(&project);
-        serializer.Write();
-        serializer.Dump(false, bytes);
-    }
+// Text of the given length without markup, as a picture's encoded bytes.
+std::string LongText(size_t bytes) {
+    std::string text(bytes, ' ');
+    for (size_t i = 0; i < bytes; ++i)
+        text[i] = static_cast<char>('A' + i * 7 % 53 % 26);
+    return text;
+}
+
+// Loads bytes once per iteration, the project freed outside the timing;
+// the most heap one load held above its start.
+size_t LoadBytesRepeatedly(benchmark::State& state, const std::string& bytes) {
     size_t worst = 0;
     for (auto _ : state) {
         const size_t base = km::bench::HeapInUse();
@@ -191,6 +184,26 @@ void BM_LoadLongValue(benchmark::State& state) {
         project.reset();
         state.ResumeTiming();
     }
+    return worst;
+}
+
+// A small project whose one task carries a description of range(0) MB (text
+// as long as a story's rich text with pictures): 8 is read streaming, 16
+// and 32 (after streaming up to 9 MiB) through the pull parser. Time should
+// grow with the size.
+void BM_LoadLongValue(benchmark::State& state) {
+    static std::string plain[33];
+    const int megabytes = static_cast<int>(state.range(0));
+    std::string& bytes = plain[megabytes];
+    if (bytes.empty()) {
+        Project project;
+        km::TaskPtr task = project.AddIteration("I")->AddStory("S")->AddTask();
+        task->description = LongText(size_t(megabytes) << 20);
+        XMLSerializer serializer(&project);
+        serializer.Write();
+        serializer.Dump(false, bytes);
+    }
+    const size_t worst = LoadBytesRepeatedly(state, bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["xml_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
@@ -208,10 +221,7 @@ void BM_LoadLargeWithLongValue(benchmark::State& state) {
         km::bench::GeneratorOptions options;
         options.iterations = options.iterations * tenths / 10;
         auto project = km::bench::GenerateProject(options);
-        std::string& description = project->iterations[0]->stories[0]->description;
-        description.resize(size_t{12} << 20);
-        for (size_t i = 0; i < description.size(); ++i)
-            description[i] = static_cast<char>('A' + i * 7 % 53 % 26);
+        project->iterations[0]->stories[0]->description = LongText(size_t{12} << 20);
         XMLSerializer serializer(project.get());
         serializer.Write();
         std::string plain;
@@ -219,21 +229,7 @@ void BM_LoadLargeWithLongValue(benchmark::State& state) {
         plainSize[tenths] = plain.size();
         km::DeflateGzip(plain, bytes);
     }
-    size_t worst = 0;
-    for (auto _ : state) {
-        const size_t base = km::bench::HeapInUse();
-        km::bench::ResetHeapPeak(base);
-        auto project = std::make_unique<Project>();
-        auto serializer = std::make_unique<XMLSerializer>(project.get());
-        int code = -1;
-        if (!serializer->LoadBytes(bytes, code))
-            state.SkipWithError("load failed");
-        worst = std::max(worst, km::bench::HeapPeak() - base);
-        state.PauseTiming();
-        serializer.reset();
-        project.reset();
-        state.ResumeTiming();
-    }
+    const size_t worst = LoadBytesRepeatedly(state, bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plainSize[tenths]));
     state.counters["xml_MB"] = static_cast<double>(plainSize[tenths]) / (1 << 20);
     state.counters["gzip_MB"] = static_cast<double>(bytes.size()) / (1 << 20);

@@ -107,21 +107,7 @@ bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& projec
                                std::span<const uint8_t> fileBytes) {
     std::promise<std::string> digest;
     digest.set_value(Md5Hex(fileBytes.data(), fileBytes.size()));
-    return SetBaseFromLoaded(path, project, digest.get_future());
-}
-
-bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
-                               std::future<std::string> fileMd5) {
-    path_ = path;
-    hasBase_ = CopyBase(project);
-    pendingMd5_ = {};
-    fileMd5_ = fileMd5.get();
-    if (hasBase_) {
-        // As a base read from the file would be.
-        base_->MarkAllSynchronized();
-        base_->isNew = false;
-    }
-    return hasBase_;
+    return SetBaseFromCopy(path, CopyForBase(project), digest.get_future());
 }
 
 std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {

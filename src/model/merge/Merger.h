@@ -42,17 +42,13 @@ public:
     // SetBaseFromFile's.
     bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
                            std::span<const uint8_t> fileBytes);
-    // The same with the bytes' digest (Md5Hex) made elsewhere, so that a
-    // save can digest what it writes while it writes; the copy is made while
-    // the digest may still be in the making.
-    bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
-                           std::future<std::string> fileMd5);
     // A copy of a project as a base keeps it (nullptr when memory ran out;
     // then the copy is half made and dropped). Only reads `project`, so that
     // a save can make it on a thread while it writes.
     static std::unique_ptr<Project> CopyForBase(const Project& project);
-    // The same as SetBaseFromLoaded with a copy made by CopyForBase; a null
-    // copy leaves the Merger without a base (as a failed copy there does).
+    // The same as SetBaseFromLoaded with a copy made by CopyForBase and the
+    // bytes' digest made elsewhere; a null copy leaves the Merger without a
+    // base (as a failed copy there does).
     // The digest may still be in the making (a save need not wait for it):
     // it is waited for where it is first needed. An empty digest never
     // matches a file.

@@ -88,11 +88,13 @@ function(km_library target)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
-# km_test(<target> [LIBS <targets...>]) builds the folder's .cpp files into
-# one test program and registers its tests with CTest. Widget tests run on
-# Qt's offscreen platform.
+# km_test(<target> [GERMAN_LOCALE_TOO] [LIBS <targets...>]) builds the
+# folder's .cpp files into one test program and registers its tests with
+# CTest. Widget tests run on Qt's offscreen platform. GERMAN_LOCALE_TOO
+# registers every test a second time (suffix .de_DE) under a locale whose C
+# library writes decimal commas, for programs that write or show numbers.
 function(km_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GERMAN_LOCALE_TOO" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -105,6 +107,13 @@ function(km_test target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+  if(ARG_GERMAN_LOCALE_TOO)
+    gtest_discover_tests(${target}
+      TEST_SUFFIX .de_DE
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8"
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # km_bench(<target> <source> [LIBS <targets...>]) builds one benchmark program.

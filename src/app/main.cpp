@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "charts/control/PrintWindowImage.h"
+#include "platform/ProcessSettings.h"
 #include "platform/SecretStore.h"
 #include "sheets/PropertySheets.h"
 #include "shell/KestrelmondeApp.h"
@@ -13,7 +14,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    km::IgnoreFileSizeSignal();
     QApplication qtApp(argc, argv);
+    km::KeepNumericLocaleC();
     QApplication::setApplicationName(QStringLiteral("Kestrelmonde"));
     QApplication::setOrganizationName(QStringLiteral("Kestrelmonde"));
 

@@ -3,6 +3,7 @@
 #include "export/Automation.h"
 #include "export/ExcelBook.h"
 #include "export/ExportText.h"
+#include "export/XlsxPartsCheck.h"
 
 #include <xlsxwriter.h>
 
@@ -122,6 +123,8 @@ void SaveBookAsXlsx(const BookModel& book, const std::string& path) {
         throw;
     }
     Check(workbook_close(out), "The workbook file could not be written");
+    if (!XlsxPartsAreWhole(path))
+        throw AutomationException("The workbook file could not be written: a part of it was cut short.");
 }
 
 }  // namespace km

@@ -24,21 +24,27 @@ bool ProjectFileLock::OpenForReading(const std::string& path, std::string& error
     return file_ != nullptr;
 }
 
-bool ProjectFileLock::OpenForWriting(const std::string& path, bool& created) {
+bool ProjectFileLock::OpenForWriting(const std::string& path, bool& absent) {
     Close();
     path_ = path;
-    created = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        created = true;
-    else if (errno == EEXIST)
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    absent = fd < 0 && errno == ENOENT;
     if (fd < 0)
         return false;
     file_ = ::fdopen(fd, "r+b");
     if (!file_)
         ::close(fd);
     return file_ != nullptr;
+}
+
+bool ProjectFileLock::IsWritable(const std::string& path) {
+    if (::access(path.c_str(), W_OK) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool ProjectFileLock::Lock(bool exclusive) {

@@ -22,9 +22,13 @@ public:
     // Opens the existing file for reading; false at once when it cannot be
     // opened at all (errorText says why).
     bool OpenForReading(const std::string& path, std::string& errorText);
-    // Opens the file for writing, creating it when missing; created tells
-    // whether this call made it.
-    bool OpenForWriting(const std::string& path, bool& created);
+    // Opens the existing file for writing. A missing file is not made:
+    // absent tells so, and the writer's rename makes it (a placeholder made
+    // to hold the lock would outlive a crash as an empty file).
+    bool OpenForWriting(const std::string& path, bool& absent);
+    // Whether a save could write the file, or make it in its folder when
+    // missing; nothing is made.
+    static bool IsWritable(const std::string& path);
     // Takes the lock, retrying; false when the file stays busy.
     bool Lock(bool exclusive);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,40 @@ mode_t ModeFor(const std::string& path, const SafeFileOptions& options) {
     if (::stat(path.c_str(), &info) == 0)
         return info.st_mode & 07777;
     return 0666 & ~CurrentUmask();
+}
+
+// The replaced file's owner and group pass to the new one where the process
+// may give them (root may; anyone may give a group of their own): a save as
+// root must not take another user's file from them. Before the mode, which
+// a change of owner would clear of its set-id bits.
+void KeepOwner(int fd, const std::string& path) {
+    struct stat old {
+    }, fresh{};
+    if (::stat(path.c_str(), &old) != 0 || ::fstat(fd, &fresh) != 0)
+        return;
+    if (old.st_uid == fresh.st_uid && old.st_gid == fresh.st_gid)
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_gid != fresh.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// Saving through a symbolic link writes the file it points to and keeps the
+// link, as editors do; a dangling link gets its target made. A relative
+// link is read from the link's own folder.
+std::string FollowLinks(std::string path) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit on a path
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(length));
+        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+    }
+    return path;  // a loop: the rename replaces the link, as the open would fail
 }
 
 bool IsLeftoverName(const char* name, const std::string& prefix) {
@@ -120,11 +155,12 @@ std::string SafeFileWriter::TemporaryPrefix(const std::string& path) {
 bool SafeFileWriter::Open() {
     Discard();
     error_ = 0;
-    RemoveLeftovers(path_);
+    target_ = FollowLinks(path_);
+    RemoveLeftovers(target_);
     // A leftover sweep of another save may take our file between its
     // creation and our lock; a file already unlinked is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string temp = TemporaryPrefix(path_) + std::string(kRandomPart, 'X');
+        std::string temp = TemporaryPrefix(target_) + std::string(kRandomPart, 'X');
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0)
             return Fail(errno);
@@ -143,7 +179,8 @@ bool SafeFileWriter::Open() {
         synced_ = false;
         written_ = writebackFrom_ = 0;
         tempPath_ = std::move(temp);
-        if (::fchmod(fd_, ModeFor(path_, options_)) != 0)
+        KeepOwner(fd_, target_);
+        if (::fchmod(fd_, ModeFor(target_, options_)) != 0)
             return Fail(errno);
         return true;
     }
@@ -194,23 +231,56 @@ bool SafeFileWriter::Sync() {
 }
 
 bool SafeFileWriter::Commit() {
-    if (fd_ < 0 || error_ != 0)
-        return Fail(error_ != 0 ? error_ : EBADF);
-    if (!synced_ && ::fsync(fd_) != 0)
-        return Fail(errno);
+    return Finish(false) == Outcome::Done;
+}
+
+SafeFileWriter::Outcome SafeFileWriter::CommitAsNew() {
+    return Finish(true);
+}
+
+// Renames without replacing: renameat2 where the filesystem has it, else a
+// hard link, which fails on an existing name too.
+bool SafeFileWriter::RenameAsNew() {
+    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(tempPath_.c_str(), target_.c_str()) != 0)
+        return false;
+    ::unlink(tempPath_.c_str());
+    return true;
+}
+
+SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
+    if (fd_ < 0 || error_ != 0) {
+        Fail(error_ != 0 ? error_ : EBADF);
+        return Outcome::Failed;
+    }
+    if (!synced_ && ::fsync(fd_) != 0) {
+        Fail(errno);
+        return Outcome::Failed;
+    }
+    synced_ = true;
     // Renamed while still locked, so no leftover sweep can take it.
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        return Fail(errno);
+    const bool renamed = asNew ? RenameAsNew() : ::rename(tempPath_.c_str(), target_.c_str()) == 0;
+    if (!renamed && asNew && errno == EEXIST)
+        return Outcome::Exists;  // the temporary stays for Commit
+    if (!renamed) {
+        Fail(errno);
+        return Outcome::Failed;
+    }
     tempPath_.clear();
     // close reports what a network filesystem could not write back; the
     // caller must not take the save for done then.
-    if (::close(std::exchange(fd_, -1)) != 0)
-        return Fail(errno);
-    if (!SyncFolder(path_)) {
-        error_ = errno;
-        return false;
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        Fail(errno);
+        return Outcome::Failed;
     }
-    return true;
+    if (!SyncFolder(target_)) {
+        error_ = errno;
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 void SafeFileWriter::Discard() {

@@ -4,7 +4,9 @@
 // synced and renamed over the target, and the folder is synced so that the
 // rename itself survives a crash. Whatever fails, the target keeps its old
 // content byte for byte and no temporary stays behind. The new file keeps
-// the old one's permission bits (a new file gets the usual ones).
+// the old one's permission bits (a new file gets the usual ones) and, where
+// the process may give them, its owner and group. A symbolic link stays:
+// the file it points to is replaced (made, for a dangling link).
 //
 // A save killed between its temporary and the rename leaves the temporary;
 // the next save of the same file removes it. A writer holds an exclusive
@@ -42,6 +44,12 @@ public:
     // Syncs, renames and syncs the folder; false at the first failure, with
     // the target as it was and the temporary removed.
     bool Commit();
+    // Commit for a file that does not exist yet: the rename makes it, so no
+    // placeholder is needed that a crash could leave behind. Exists when
+    // another writer made the file meanwhile: the temporary stays, and
+    // Commit may still replace it.
+    enum class Outcome { Done, Exists, Failed };
+    Outcome CommitAsNew();
     // Removes the temporary; the target stays as it was.
     void Discard();
 
@@ -56,8 +64,11 @@ public:
 private:
     bool Fail(int error);
     void StartWriteback();
+    Outcome Finish(bool asNew);
+    bool RenameAsNew();
 
     std::string path_;
+    std::string target_;  // path_ with its symbolic links followed
     std::string tempPath_;
     SafeFileOptions options_;
     int fd_ = -1;

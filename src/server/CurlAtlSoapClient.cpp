@@ -121,9 +121,7 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     reply.maxBytes = maxReplyBytes_;
     CurlRequestBody body{requestStream_, 0};
 
-    if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToBuffer) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_POST, 1L) != CURLE_OK ||
+    if (!CollectReplyInto(curl, reply) || curl_easy_setopt(curl, CURLOPT_POST, 1L) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_URL, url_.c_str()) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK)
         return E_FAIL;

@@ -28,6 +28,16 @@ size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffe
     return n;
 }
 
+bool CollectReplyInto(CURL* curl, CurlReplyBuffer& buffer) {
+    if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToBuffer) != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer) != CURLE_OK)
+        return false;
+    if (buffer.maxBytes == static_cast<size_t>(-1))
+        return true;
+    const auto cap = static_cast<curl_off_t>(std::min<uint64_t>(buffer.maxBytes, INT64_MAX));
+    return curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, cap) == CURLE_OK;
+}
+
 size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder) {
     auto* holder = static_cast<CurlRequestBody*>(bodyHolder);
     const size_t wanted =

@@ -3,7 +3,7 @@
 // feeding a request body. The version check of the shell collects its
 // download with CurlWriteToBuffer as well.
 
-#include <curl/system.h>
+#include <curl/curl.h>
 
 #include <cstddef>
 #include <string>
@@ -27,6 +27,12 @@ struct CurlRequestBody {
 };
 
 size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffer);
+// Collects the transfer's reply into buffer with CurlWriteToBuffer. A reply
+// that announces more than buffer.maxBytes is refused on its headers
+// (CURLE_FILESIZE_EXCEEDED), before any of its body is held; one without a
+// length is refused when it reaches the cap. False when libcurl refuses an
+// option.
+bool CollectReplyInto(CURL* curl, CurlReplyBuffer& buffer);
 size_t CurlReadFromBody(char* target, size_t size, size_t count, void* bodyHolder);
 // Rewinds the body when libcurl must send it again: a proxy that asks for
 // its credentials answers the first attempt with 407, and without a rewind

@@ -119,8 +119,7 @@ PadResult DownloadPadFile(const NewVersionCheckSettings& settings,
     reply.maxBytes = kMaxPadBytes;
     const std::string agent = "Kestrelmonde " + std::to_string(settings.major) + "." +
                               (settings.minor < 10 ? "0" : "") + std::to_string(settings.minor);
-    if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWriteToBuffer) != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) != CURLE_OK ||
+    if (!CollectReplyInto(curl, reply) ||
         curl_easy_setopt(curl, CURLOPT_URL, settings.url.c_str()) != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str()) != CURLE_OK ||

@@ -118,6 +118,11 @@ private:
     // it; md5 is (or will be) the digest of exactly the bytes written. Only
     // reads the project; shows no message.
     bool WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5);
+    // Checks the file under its lock and renames the written content over
+    // it; false after telling the user.
+    bool CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,
+                         std::future<std::string>& md5, std::unique_ptr<Project>& baseCopy,
+                         DigestAhead* ahead);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;

@@ -51,14 +51,7 @@ void ShowWriteError(StorageKind kind, const std::u16string& path) {
 // for writing either (a missing folder) is told as such, as when the file
 // itself is opened first; otherwise the write failed.
 void ShowOpenFailure(StorageKind kind, const std::u16string& path) {
-    const std::string utf8 = WideToUtf8(path);
-    ProjectFileLock probe;
-    bool created = false;
-    const bool opened = probe.OpenForWriting(utf8, created);
-    probe.Close();
-    if (created)
-        std::remove(utf8.c_str());
-    if (opened)
+    if (ProjectFileLock::IsWritable(WideToUtf8(path)))
         ShowWriteError(kind, path);
     else
         ShowCannotOpen(path);
@@ -321,6 +314,63 @@ bool KestrelmondeDoc::WriteContent(StorageKind kind, SafeFileWriter& writer, std
     return built && stream.Finish(md5) && writer.Sync();
 }
 
+bool KestrelmondeDoc::CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,
+                                      std::future<std::string>& md5, std::unique_ptr<Project>& baseCopy,
+                                      DigestAhead* ahead) {
+    const std::string utf8 = WideToUtf8(path);
+    ProjectFileLock lock;
+    bool absent = false;
+    if (!lock.OpenForWriting(utf8, absent)) {
+        if (!absent) {
+            ShowCannotOpen(path);
+            return false;
+        }
+        // A new file: nothing to lock, and the rename alone makes it, so a
+        // crash leaves no empty file under the name. Another save that made
+        // it meanwhile is met below like any other change of the file.
+        SafeFileWriter::Outcome outcome = SafeFileWriter::Outcome::Failed;
+        RunKeepingWindowsPainted([&] {
+            outcome = writer.CommitAsNew();
+            return true;
+        });
+        switch (outcome) {
+            case SafeFileWriter::Outcome::Done: return true;
+            case SafeFileWriter::Outcome::Failed: ShowWriteError(kind, path); return false;
+            case SafeFileWriter::Outcome::Exists: break;
+        }
+        if (!lock.OpenForWriting(utf8, absent)) {
+            ShowCannotOpen(path);
+            return false;
+        }
+    }
+    if (!lock.Lock(true)) {
+        ShowCannotOpen(path);
+        return false;
+    }
+    switch (ResolveExternalChange(path, lock.File(), ahead)) {
+        case External::Cancel: return false;
+        case External::Take: {
+            // The project is now the merged or the other version: its
+            // content is built again, here under the lock (rare).
+            const bool rebuilt = RunKeepingWindowsPainted([&] {
+                baseCopy = Merger::CopyForBase(*project_);
+                return writer.Open() && WriteContent(kind, writer, md5);
+            });
+            if (!rebuilt) {
+                ShowWriteError(kind, path);
+                return false;
+            }
+            break;
+        }
+        case External::Unchanged: break;
+    }
+    if (!RunKeepingWindowsPainted([&] { return writer.Commit(); })) {
+        ShowWriteError(kind, path);
+        return false;
+    }
+    return true;
+}
+
 bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind kind) {
     // A local save ends the watching, even when it then fails.
     UnregisterWatch();
@@ -353,44 +403,9 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         ShowWriteError(kind, path);
         return false;
     }
-    ProjectFileLock lock;
-    bool created = false;
-    const auto fail = [&] {
-        lock.Close();
-        // Only a file that this save made itself may go; what was there stays.
-        if (created)
-            std::remove(utf8.c_str());
-        return false;
-    };
-    if (!lock.OpenForWriting(utf8, created) || !lock.Lock(true)) {
-        ShowCannotOpen(path);
-        return fail();
-    }
     std::unique_ptr<Project> baseCopy = base.get();
-    if (!created) {
-        switch (ResolveExternalChange(path, lock.File(), ahead.get())) {
-            case External::Cancel: return fail();
-            case External::Take: {
-                // The project is now the merged or the other version: its
-                // content is built again, here under the lock (rare).
-                const bool rebuilt = RunKeepingWindowsPainted([&] {
-                    baseCopy = Merger::CopyForBase(*project_);
-                    return writer.Open() && WriteContent(kind, writer, md5);
-                });
-                if (!rebuilt) {
-                    ShowWriteError(kind, path);
-                    return fail();
-                }
-                break;
-            }
-            case External::Unchanged: break;
-        }
-    }
-    if (!RunKeepingWindowsPainted([&] { return writer.Commit(); })) {
-        ShowWriteError(kind, path);
-        return fail();
-    }
-    lock.Close();
+    if (!CommitUnderLock(path, kind, writer, md5, baseCopy, ahead.get()))
+        return false;
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
     merger_->SetBaseFromCopy(path, std::move(baseCopy), std::move(md5));

@@ -2,6 +2,7 @@
 #include "export/ExcelExporter.h"
 
 #include "ExportFixtures.h"
+#include "support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,31 @@ TEST_F(ExcelExporterTest, RefusedSheetNameOrFullDiskLeavesTheOldFile) {
     EXPECT_THROW(writer.ExportGrid(SampleGrid(), Wide(path), u"S", u"", u"T"), AutomationException);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(ReadFile(path) == "the old export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+// The library writes each sheet to a temporary file of its own and zips
+// whatever got there: a limit that cuts the sheet part but leaves room for
+// the smaller package must still fail the export.
+TEST_F(ExcelExporterTest, ASheetPartCutByAFileSizeLimitFailsTheExport) {
+    TempFolder folder;
+    std::vector<std::vector<ExportCell>> rows(3000);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 8; ++c)
+            rows[r].push_back(ExportCell{Wide(std::to_string(r * 8 + c) + ".25")});
+    const TableGrid grid(std::move(rows));
+    const std::string path = folder.File("big.xlsx");
+    ExcelExporter writer;
+    ASSERT_TRUE(writer.ExportGrid(grid, Wide(path), u"S", u"", u"T"));
+    const std::string whole = ReadFile(path);
+    const size_t sheetBytes = ZipEntry(path, "xl/worksheets/sheet1.xml").size();
+    const size_t limit = whole.size() + 20000;
+    ASSERT_LT(limit, sheetBytes) << "the limit must cut the sheet part only";
+    {
+        FileSizeLimit small(limit);
+        EXPECT_THROW(writer.ExportGrid(grid, Wide(path), u"S", u"", u"T"), AutomationException);
+    }
+    EXPECT_TRUE(ReadFile(path) == whole);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 

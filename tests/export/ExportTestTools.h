@@ -107,6 +107,10 @@ inline bool XmlLintAccepts(const std::string& xml, const std::string& folder) {
     return status == 0;
 }
 
+// LibreOffice writes the CSV in its own locale's number format, which the
+// tests' second, German run would change: it runs in the C locale.
+inline const std::string kSoffice = "LC_ALL=C.UTF-8 LANG=C.UTF-8 soffice -env:UserInstallation=file://";
+
 inline bool HaveSoffice() {
     return !RunCommand("command -v soffice").empty();
 }
@@ -115,7 +119,7 @@ inline bool HaveSoffice() {
 inline std::string SofficeCsv(const std::string& file, const std::string& folder) {
     const std::string out = folder + "/csv";
     std::filesystem::create_directories(out);
-    RunCommand("soffice -env:UserInstallation=file://" + folder +
+    RunCommand(kSoffice + folder +
                "/lo-profile --headless --convert-to "
                "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
                Quote(out) + " " + Quote(file));
@@ -168,7 +172,7 @@ inline std::map<std::string, std::string> SofficeCsvs(const std::vector<std::str
     const std::string out = folder + "/" + outName;
     std::filesystem::create_directories(out);
     std::string command =
-        "soffice -env:UserInstallation=file://" + folder +
+        kSoffice + folder +
         "/lo-profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
         Quote(out);
     for (const std::string& file : files)

@@ -153,6 +153,70 @@ TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporaryOfAKilledSave) {
     EXPECT_EQ(3u, NamesIn(dir_).size());
 }
 
+// As editors do: the file a link names is replaced, the link stays; a
+// dangling link gets its file made. Relative links are read from their own
+// folder, and a chain is followed to its end.
+TEST_F(SafeFileTest, ALinkKeepsPointingAtTheReplacedFile) {
+    fs::create_directory(dir_ + "/elsewhere");
+    const std::string real = dir_ + "/elsewhere/real.kstz";
+    std::ofstream(real) << "old";
+    ASSERT_EQ(0, ::chmod(real.c_str(), 0640));
+    fs::create_symlink("elsewhere/real.kstz", dir_ + "/hop");
+    fs::create_symlink("hop", path_);
+    ASSERT_TRUE(WriteFileSafely(path_, "new"));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/hop"));
+    EXPECT_EQ("new", FileBytes(real));
+    EXPECT_EQ(0640u, ModeOf(real));
+    EXPECT_EQ(std::vector<std::string>{"real.kstz"}, NamesIn(dir_ + "/elsewhere"));
+
+    const std::string dangling = dir_ + "/dangling.kstz";
+    fs::create_symlink(dir_ + "/elsewhere/made.kstz", dangling);
+    ASSERT_TRUE(WriteFileSafely(dangling, "made"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ("made", FileBytes(dir_ + "/elsewhere/made.kstz"));
+
+    // A failed write leaves both the link and its file alone.
+    FileSizeLimit limit(4);
+    EXPECT_FALSE(WriteFileSafely(path_, "too long"));
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ("new", FileBytes(real));
+}
+
+// Root saving another user's file leaves it theirs.
+TEST_F(SafeFileTest, TheReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    WriteOld("theirs");
+    ASSERT_EQ(0, ::chown(path_.c_str(), 4321, 4322));
+    ASSERT_EQ(0, ::chmod(path_.c_str(), 0604));
+    ASSERT_TRUE(WriteFileSafely(path_, "still theirs"));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+    EXPECT_EQ(4321u, info.st_uid);
+    EXPECT_EQ(4322u, info.st_gid);
+    EXPECT_EQ(0604u, info.st_mode & 07777);
+}
+
+// A new file is made by the rename alone; where another writer made it
+// meanwhile, the temporary stays and may still replace it.
+TEST_F(SafeFileTest, CommitAsNewNeverReplacesAFile) {
+    SafeFileWriter fresh(path_);
+    ASSERT_TRUE(fresh.Open());
+    ASSERT_TRUE(fresh.Write("first", 5));
+    EXPECT_EQ(SafeFileWriter::Outcome::Done, fresh.CommitAsNew());
+    EXPECT_EQ("first", FileBytes(path_));
+
+    SafeFileWriter late(path_);
+    ASSERT_TRUE(late.Open());
+    ASSERT_TRUE(late.Write("second", 6));
+    EXPECT_EQ(SafeFileWriter::Outcome::Exists, late.CommitAsNew());
+    EXPECT_EQ("first", FileBytes(path_));
+    EXPECT_TRUE(late.Commit());
+    EXPECT_EQ("second", FileBytes(path_));
+    EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+}
+
 TEST_F(SafeFileTest, BinaryArchiveWritesThroughIt) {
     const std::string old = PatternBytes(2000, 'o');
     for (size_t size : {size_t{5000}, size_t{300000}}) {

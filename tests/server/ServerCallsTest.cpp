@@ -207,12 +207,12 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
         HttpResponse response;
         std::string message;
     } cases[] = {
-        {{500, "Internal Server Error", "text/xml", fault, 0}, "SOAP Error: Object reference not set"},
-        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0},
+        {{500, "Internal Server Error", "text/xml", fault, 0, {}}, "SOAP Error: Object reference not set"},
+        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0, {}},
          "HTTP Response: 503 (Service Unavailable)"},
-        {{200, "OK", "text/html", "<html><body>Welcome</body></html>", 0}, ""},
-        {{200, "OK", "text/xml", "", 0}, ""},
-        {{200, "OK", "text/xml", "<a>", 1500}, "Error code: 28 (Timeout was reached)"},
+        {{200, "OK", "text/html", "<html><body>Welcome</body></html>", 0, {}}, ""},
+        {{200, "OK", "text/xml", "", 0, {}}, ""},
+        {{200, "OK", "text/xml", "<a>", 1500, {}}, "Error code: 28 (Timeout was reached)"},
     };
     ServerTimeouts timeouts;
     timeouts.getProjectList = 300;

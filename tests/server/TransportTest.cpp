@@ -110,15 +110,20 @@ TEST(CurlAtlSoapClient, ReportsTransferFailures) {
         EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_OPERATION_TIMEDOUT));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     }
-    {
-        // A reply larger than the cap is cut off rather than held.
-        LoopbackHttpServer server(
-            [](const HttpRequest&) { return Answer(200, "OK", std::string(5000, 'x')); });
+    // A reply that announces more than the cap is refused on its headers,
+    // before its body is held: one that then sends only a little of it
+    // would otherwise end as a short transfer.
+    for (const size_t sent : {size_t{5000}, size_t{10}}) {
+        LoopbackHttpServer server([sent](const HttpRequest&) {
+            HttpResponse r = Answer(200, "OK", std::string(sent, 'x'));
+            r.announcedLength = 5000;
+            return r;
+        });
         CurlAtlSoapClient client;
         test::PrepareTransport(client, server.Url());
         client.SetMaxReplyBytes(1000);
         EXPECT_EQ(client.SendRequest(u"SOAPAction: \"x\"\r\n"), E_FAIL);
-        EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_WRITE_ERROR));
+        EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_FILESIZE_EXCEEDED)) << sent;
         EXPECT_EQ(test::ResponseText(client), "");
     }
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {

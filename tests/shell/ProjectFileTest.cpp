@@ -3,9 +3,11 @@
 // what was on disk.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -140,6 +142,61 @@ TEST_F(ProjectDocumentTest, SaveAsKeepsAFileItDidNotCreate) {
     }
     EXPECT_EQ(ReadAll(Path("theirs.kstz")), "someone else's file");
     EXPECT_TRUE(d.doc->GetPathName().empty());
+}
+
+// The names made in a folder while it is watched, by creation ("+name") or
+// by a rename into it (">name").
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~FolderWatch() { ::close(fd_); }
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                events.push_back(((event->mask & IN_CREATE) ? "+" : ">") + std::string(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+};
+
+// A save killed between its lock and its rename must leave no empty file
+// under a new name: nothing but the rename may make it.
+TEST_F(ProjectDocumentTest, SaveAsToANewNameMakesTheFileOnlyByTheRename) {
+    OpenDocument d = MakeSample();
+    FolderWatch watch(dir.path().toStdString());
+    ASSERT_TRUE(SaveAs(d, Path("new.kstz")));
+    const std::vector<std::string> events = watch.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "+new.kstz"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), ">new.kstz"), 1);
+    EXPECT_EQ(NamesIn(dir.path().toStdString()), std::vector<std::string>{"new.kstz"});
+}
+
+// A project opened through a symbolic link is saved into the file the link
+// names; the link stays.
+TEST_F(ProjectDocumentTest, SavingThroughALinkWritesTheLinkedFile) {
+    OpenDocument first = MakeSample();
+    ASSERT_TRUE(SaveAs(first, Path("real.kstt")));
+    std::filesystem::create_symlink("real.kstt", WideToUtf8(Path("link.kstt")));
+    OpenDocument d = Open(Path("link.kstt"));
+    ASSERT_TRUE(d.doc);
+    d.Model().name = "Through the link";
+    d.doc->SetModifiedFlag(true);
+    ASSERT_TRUE(d.doc->DoFileSave());
+    EXPECT_TRUE(std::filesystem::is_symlink(WideToUtf8(Path("link.kstt"))));
+    OpenDocument real = Open(Path("real.kstt"));
+    ASSERT_TRUE(real.doc);
+    EXPECT_EQ(real.Model().name, "Through the link");
 }
 
 TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "platform/ProcessSettings.h"
+
 #include <memory>
 
 namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     QtEnvironment(int& argc, char** argv) : argc_(argc), argv_(argv) {}
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void SetUp() override {
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        // As the application does: the tests run under a German locale too.
+        km::KeepNumericLocaleC();
+    }
     void TearDown() override { app_.reset(); }
 
 private:

@@ -199,7 +199,8 @@ void LoopbackHttpServer::Serve(int fd) {
     }
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     reply += "Content-Type: " + response.contentType + "\r\n";
-    reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    reply +=
+        "Content-Length: " + std::to_string(response.announcedLength.value_or(response.body.size())) + "\r\n";
     reply += "Connection: close\r\n\r\n";
     reply += response.body;
     connection.Write(reply);

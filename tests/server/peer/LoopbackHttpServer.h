@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,9 @@ struct HttpResponse {
     std::string contentType = "text/xml; charset=utf-8";
     std::string body;
     int delayMs = 0;  // before answering; cut short when the server stops
+    // The Content-Length sent, when not the body's own: a larger one makes
+    // a reply that announces more than it carries.
+    std::optional<uint64_t> announcedLength;
 };
 
 class LoopbackHttpServer {

@@ -59,7 +59,7 @@ void Step(benchmark::State& state, Project& project, Edit edit) {
         if (!edit(history, true))
             state.SkipWithError("recording failed");
         Clock::time_point recorded = Clock::now();
-        total.patchBytes = history.undoStack.back().patch.size();
+        total.patchBytes = history.undoStack.back().patch.StoredBytes();
         int32_t page = 0, action = 0;
         km::Guid child;
         if (!history.Apply(false, project, page, action, child))

@@ -37,6 +37,16 @@ Project& GetProject(int iterations) {
     return *slot;
 }
 
+// What a step keeps; the bench also builds against the older history,
+// whose steps held the patch as plain bytes.
+template <typename Patch>
+size_t PatchBytes(const Patch& patch) {
+    if constexpr (requires { patch.StoredBytes(); })
+        return patch.StoredBytes();
+    else
+        return patch.size();
+}
+
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -59,7 +69,7 @@ void Step(benchmark::State& state, Project& project, Edit edit) {
         if (!edit(history, true))
             state.SkipWithError("recording failed");
         Clock::time_point recorded = Clock::now();
-        total.patchBytes = history.undoStack.back().patch.size();
+        total.patchBytes = PatchBytes(history.undoStack.back().patch);
         int32_t page = 0, action = 0;
         km::Guid child;
         if (!history.Apply(false, project, page, action, child))

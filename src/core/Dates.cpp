@@ -92,7 +92,16 @@ Date LocalDayDate(int64_t now) {
 }
 
 Date TodayDate() {
-    return LocalDayDate(static_cast<int64_t>(std::time(nullptr)));
+    // Every new task is dated today, and a reader makes tens of thousands
+    // within the same second: the date is worked out once per second.
+    thread_local std::time_t second = -1;
+    thread_local Date today = -1;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        today = LocalDayDate(static_cast<int64_t>(now));
+        second = now;
+    }
+    return today;
 }
 
 Date SystemTimeToDate(const SystemTime& st) {

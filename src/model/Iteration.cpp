@@ -14,9 +14,19 @@ Iteration::Iteration()
     Reset();
 }
 
+Iteration::Iteration(WithoutGuid)
+    : passedDays(std::make_unique<PassedDayList>(this)), resources(std::make_unique<ResourceList>(this)) {
+    ResetValues();
+}
+
 Iteration::~Iteration() = default;
 
 void Iteration::Reset() {
+    ResetValues();
+    id = NewGuid();
+}
+
+void Iteration::ResetValues() {
     syncStatus = SyncNew;
     name.clear();
     deletedStory.clear();
@@ -25,7 +35,6 @@ void Iteration::Reset() {
     noWorkDay.clear();
     notTrackedDay.clear();
     length = -1;
-    id = NewGuid();
     startDate = TodayDate();
     trackDate = TodayDate() - kSecondsPerDay;
     no = 0;
@@ -93,7 +102,7 @@ StoryPtr Iteration::AddStory(const std::string& storyId) {
 }
 
 StoryPtr Iteration::AddStoryWithGuid(const Guid& guid) {
-    auto story = std::make_shared<Story>();
+    auto story = std::make_shared<Story>(WithoutGuid{});
     story->owner = this;
     story->MarkModified();
     story->id = guid;

@@ -28,6 +28,7 @@ using StoryPtr = std::shared_ptr<Story>;
 class Iteration : public ModelObject {
 public:
     Iteration();
+    explicit Iteration(WithoutGuid);
     ~Iteration() override;
     Iteration(const Iteration&) = delete;
     Iteration& operator=(const Iteration&) = delete;
@@ -153,6 +154,8 @@ public:
     int32_t no = 0;
 
 private:
+    // Reset without drawing a GUID.
+    void ResetValues();
     bool IsOnServer() const;
     void ConformResourceDays();
 };

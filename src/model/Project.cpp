@@ -93,7 +93,7 @@ IterationPtr Project::AddIteration(const std::string& iterationName) {
 }
 
 IterationPtr Project::AddIterationWithGuid(const Guid& guid) {
-    auto iteration = std::make_shared<Iteration>();
+    auto iteration = std::make_shared<Iteration>(WithoutGuid{});
     iteration->owner = this;
     iteration->MarkModified();
     iteration->id = guid;

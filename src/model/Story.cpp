@@ -12,14 +12,22 @@ Story::Story() {
     Reset();
 }
 
+Story::Story(WithoutGuid) {
+    ResetValues();
+}
+
 void Story::Reset() {
+    ResetValues();
+    id = NewGuid();
+}
+
+void Story::ResetValues() {
     shortName.clear();
     name.clear();
     description.clear();
     rtf.clear();
     tasks.clear();
     deletedTask.clear();
-    id = NewGuid();
     syncStatus = SyncNew;
     rtfSynchronized = true;
     no = 0;
@@ -74,7 +82,7 @@ TaskPtr Story::AddTask() {
 }
 
 TaskPtr Story::AddTaskWithGuid(const Guid& guid) {
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<Task>(WithoutGuid{});
     task->SetStory(this, true);
     task->id = guid;
     tasks.push_back(task);

@@ -24,6 +24,7 @@ using TaskPtr = std::shared_ptr<Task>;
 class Story : public ModelObject {
 public:
     Story();
+    explicit Story(WithoutGuid);
     void Reset();
 
     Project* GetProject() const;
@@ -90,6 +91,8 @@ public:
     int32_t priority = 1;
 
 private:
+    // Reset without drawing a GUID.
+    void ResetValues();
     bool IsOnServer() const;
 };
 

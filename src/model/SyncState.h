@@ -29,14 +29,27 @@ struct SyncStateEntry {
 
 using SyncState = std::vector<SyncStateEntry>;
 
-// The state of the object and everything below it, in tree order.
-SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object);
-// Puts the state back on the objects that it names; others are left alone.
+// The state of the object and everything below it, in tree order. A full
+// capture names every object; otherwise only the objects whose state is not
+// the default one (synchronized, story text synchronized, nothing deleted)
+// are named, so that what a step keeps follows what is unsaved rather than
+// the size of the project.
+SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object, bool full = false);
+// The entries of a capture that are not in the default state.
+SyncState WithoutDefaults(const SyncState& state);
+// Puts the state back: the objects it names take their entry, the others
+// the default state.
 void RestoreSyncState(SnapshotKind kind, ModelObject& object, const SyncState& state);
-// After a step was applied over a saved project: objects that were there
-// get their saved state marked modified, objects the step brought back are
-// new to the saved copy, objects the step removed are listed as deleted,
-// and no deleted list names an object that exists.
-void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState& saved);
+// After a step was applied over a saved project (`saved` is the full
+// capture from before): objects that were there keep their saved state,
+// marked modified where the step changed their content (`changed`) or
+// removed one of their children, objects the step brought back are new to
+// the saved copy, objects the step removed are listed as deleted, and no
+// deleted list names an object that exists.
+void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState& saved,
+                        const std::vector<ModelObject*>& changed);
+// Marks the objects modified whose content a step changed (those with a
+// state of their own).
+void MarkChangedModified(const std::vector<ModelObject*>& changed);
 
 }  // namespace km

@@ -14,6 +14,10 @@ Task::Task() {
     Reset();
 }
 
+Task::Task(WithoutGuid) {
+    ResetValues();
+}
+
 Task::Task(int32_t number, const std::string& taskName, float initialEstimate) {
     Reset();
     no = number;
@@ -26,6 +30,11 @@ Task::Task(int32_t number, const std::string& taskName, float initialEstimate) {
 }
 
 void Task::Reset() {
+    ResetValues();
+    id = NewGuid();
+}
+
+void Task::ResetValues() {
     no = 0;
     change = false;
     workType = 1;
@@ -36,7 +45,6 @@ void Task::Reset() {
     days.clear();
     name.clear();
     description.clear();
-    id = NewGuid();
     assignedTo.assign(2, std::string());
 }
 

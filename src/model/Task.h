@@ -22,6 +22,7 @@ class Project;
 class Task : public ModelObject {
 public:
     Task();
+    explicit Task(WithoutGuid);
     // The tree's new task: numbered, named and estimated, start day 0.
     Task(int32_t no, const std::string& name, float estimation);
 
@@ -95,6 +96,8 @@ public:
     std::vector<std::string> assignedTo;  // always two slots
 
 private:
+    // Reset without drawing a GUID.
+    void ResetValues();
     TaskDayRecord FillRecord() const;
     Date WorkDayDate(int day, bool& known) const;
     float DoneUpTo(int day) const;  // 0 when the records do not reach it

@@ -20,6 +20,7 @@
 
 #include "model/SnapshotKind.h"
 #include "model/SyncState.h"
+#include "model/UndoPatch.h"
 #include "platform/Guid.h"
 
 namespace km {
@@ -37,13 +38,23 @@ enum UndoAction : int32_t {
     UndoRemovesChild = 2  // applying the step removes the child
 };
 
+// What applying a step changed below (and including) its object. Kept
+// objects keep their address; the others are new.
+struct ImageChanges {
+    // Kept objects whose own content differs (not their children's); the
+    // project is always among them when it is the step's object.
+    std::vector<ModelObject*> changed;
+    // Objects that were not there before, each with everything below it.
+    std::vector<ModelObject*> added;
+};
+
 struct UndoRecord {
     std::string iterationName;
     std::string storyId;
     int32_t taskNumber = -1;
     int32_t kind = 0;  // SnapshotKind: 0 task, 1 story, 2 iteration, 3 project
     int32_t pageIndex = 0;
-    std::vector<uint8_t> patch;
+    PackedPatch patch;
     int32_t action = UndoChanged;
     Guid childGuid;
     int32_t taskLastActiveIndex = 0;
@@ -96,6 +107,8 @@ public:
     // inverse step is on the other stack and the outputs tell the caller
     // which page to show and which child node appears or disappears.
     bool Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid);
+    // What the last successful Apply changed; the tree redraws only that.
+    const ImageChanges& LastApplied() const { return lastApplied_; }
 
     // The object of the top step and its kind; null for an empty stack, or
     // when the object is gone (Apply then refuses the step).
@@ -118,6 +131,8 @@ public:
     // so a failed load leaves the object as it was.
     static bool SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object);
     static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes);
+    static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
+                             ImageChanges& changes);
 
     std::vector<uint8_t> snapshot;      // before the edit; in Apply the present image
     std::vector<uint8_t> work;          // after the edit; in Apply the patched image
@@ -127,6 +142,7 @@ public:
 private:
     std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
     std::vector<std::pair<Guid, std::unique_ptr<UndoStep>>> additions_;
+    ImageChanges lastApplied_;
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                       int32_t action, const Guid& childGuid);
     bool Refuse(bool redo);

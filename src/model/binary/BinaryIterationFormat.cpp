@@ -7,6 +7,7 @@
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
+#include "platform/Guid.h"
 
 namespace km {
 
@@ -47,7 +48,7 @@ bool SerializeIterationList(BinaryContext& ctx, Project& project) {
         return false;
     project.iterations.clear();
     for (int32_t k = 0; k < count; ++k) {
-        auto iteration = std::make_shared<Iteration>();
+        auto iteration = std::make_shared<Iteration>(WithoutGuid{});
         // The owner first: the day data follows the project's type.
         iteration->owner = &project;
         project.iterations.push_back(iteration);
@@ -56,7 +57,9 @@ bool SerializeIterationList(BinaryContext& ctx, Project& project) {
     }
     if (ctx.version < 1100)
         project.RenumberIterations();
-    project.SetIterationOwners();
+    // An undo image keeps the state it was taken with (see the task list).
+    if (!ctx.snapshotMode)
+        project.SetIterationOwners();
     return true;
 }
 
@@ -78,7 +81,7 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration) {
         return false;
     iteration.stories.clear();
     for (int32_t k = 0; k < count; ++k) {
-        auto story = std::make_shared<Story>();
+        auto story = std::make_shared<Story>(WithoutGuid{});
         story->owner = &iteration;
         iteration.stories.push_back(story);
         if (!SerializeStoryRecord(ctx, *story))
@@ -86,14 +89,18 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration) {
     }
     if (ctx.version < 1100)
         iteration.RenumberStories();
-    iteration.SetStoryOwners();
+    if (!ctx.snapshotMode)
+        iteration.SetStoryOwners();
     return true;
 }
 
 bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration) {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading())
+    if (ctx.Loading()) {
         iteration.isNew = false;
+        if (ctx.version < 900)
+            iteration.id = NewGuid();
+    }
     if (!SerializeString(ar, iteration.name, ctx.snapshotMode) || !SerializeStoryList(ctx, iteration) ||
         !SerializeIntVector(ar, iteration.workDay) || !SerializeIntVector(ar, iteration.noWorkDay) ||
         !SerializeIntVector(ar, iteration.notTrackedDay) || !SerializeValue(ar, iteration.length) ||

@@ -8,6 +8,7 @@
 #include "model/WorkTypeList.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryRecords.h"
+#include "platform/Guid.h"
 
 namespace km {
 
@@ -63,19 +64,27 @@ bool SerializeTaskList(BinaryContext& ctx, Story& story) {
         return false;
     story.tasks.clear();
     for (int32_t k = 0; k < count; ++k) {
-        auto task = std::make_shared<Task>();
+        auto task = std::make_shared<Task>(WithoutGuid{});
         story.tasks.push_back(task);
         if (!SerializeTaskRecord(ctx, *task))
             return false;
-        task->SetStory(&story, false);
+        // An undo image puts back the state it was taken with; a file's
+        // objects count as changed until the caller marks them synchronized.
+        if (ctx.snapshotMode)
+            task->owner = &story;
+        else
+            task->SetStory(&story, false);
     }
     return true;
 }
 
 bool SerializeTaskRecord(BinaryContext& ctx, Task& task) {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading())
+    if (ctx.Loading()) {
         task.isNew = false;
+        if (ctx.version < 900)
+            task.id = NewGuid();  // older files hold none
+    }
     if (!SerializeValue(ar, task.no) || !SerializeByte(ar, task.change) || !SerializeWorkType(ctx, task) ||
         !SerializeDate(ar, task.changeDate) || !SerializeValue(ar, task.startDay) ||
         !SerializeString(ar, task.name, ctx.snapshotMode) || !SerializeValue(ar, task.estimation))
@@ -102,8 +111,11 @@ bool SerializeTaskRecord(BinaryContext& ctx, Task& task) {
 
 bool SerializeStoryRecord(BinaryContext& ctx, Story& story) {
     BinaryArchive& ar = ctx.ar;
-    if (ctx.Loading())
+    if (ctx.Loading()) {
         story.isNew = false;
+        if (ctx.version < 900)
+            story.id = NewGuid();
+    }
     if (!SerializeString(ar, story.shortName, ctx.snapshotMode) ||
         !SerializeString(ar, story.name, ctx.snapshotMode))
         return false;

@@ -1,5 +1,9 @@
 // The delta maker: for each stretch of the new image, the best-aligned
-// stretch of the old one, found through the old image's suffix array.
+// stretch of the old one. Where the images differ over a short middle, it
+// is found through the old middle's suffix array; over a long one (a
+// project whose later iterations all changed a number), building that
+// array would take most of a second, and blocks of the old middle found by
+// their hash give the alignments instead, in one pass over both images.
 
 #include "model/undo/BinaryDelta.h"
 
@@ -14,19 +18,84 @@ namespace km {
 namespace {
 
 constexpr int64_t kMaxImageSize = INT32_MAX;
-const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
 
 // A better alignment must win by more than this many bytes before the scan
 // leaves the current one.
 constexpr int64_t kAlignmentMargin = 8;
 
+// Middles longer than this are aligned by blocks rather than searched
+// through a suffix array.
+constexpr size_t kSuffixSearchLimit = 128 * 1024;
+// Blocks: the old middle is indexed at every kBlockStride-th byte by the
+// hash of the kBlockSize bytes there, so a shared stretch of kBlockSize +
+// kBlockStride bytes or more is always found.
+constexpr size_t kBlockSize = 32;
+constexpr size_t kBlockStride = 16;
+// A present alignment that fails on a byte is kept when it holds again for
+// kResumeBytes within this many bytes (a changed number inside a record).
+constexpr int64_t kResumeWithin = 64;
+constexpr int64_t kResumeBytes = 8;
+// The diff bytes of a long stretch are worked out in pieces of this size.
+constexpr int64_t kDiffPiece = 64 * 1024;
+
 int64_t MatchLength(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     size_t limit = std::min(a.size(), b.size());
     size_t i = 0;
+    while (i + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+        i += 8;
+    }
     while (i < limit && a[i] == b[i])
         ++i;
     return static_cast<int64_t>(i);
 }
+
+uint64_t BlockHash(const uint8_t* bytes) {
+    uint64_t w[4];
+    std::memcpy(w, bytes, sizeof w);
+    uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1] * 0xC2B2AE3D27D4EB4Full ^ w[2] * 0x165667B19E3779F9ull ^
+                 w[3] * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 29);
+}
+
+// Where a block of the old image starts, by the hash of its bytes; the
+// first such block wins.
+class BlockIndex {
+public:
+    explicit BlockIndex(std::span<const uint8_t> old) : old_(old) {
+        const size_t blocks = old.size() >= kBlockSize ? (old.size() - kBlockSize) / kBlockStride + 1 : 0;
+        size_t slots = 1024;
+        while (slots < blocks * 2)
+            slots *= 2;
+        mask_ = slots - 1;
+        slots_.assign(slots, 0);
+        for (size_t k = 0; k < blocks; ++k) {
+            const size_t at = k * kBlockStride;
+            uint32_t& slot = slots_[BlockHash(old.data() + at) & mask_];
+            if (slot == 0)
+                slot = static_cast<uint32_t>(at + 1);
+        }
+    }
+
+    // The old position of a block equal to the kBlockSize bytes at `bytes`,
+    // or -1.
+    int64_t Find(const uint8_t* bytes) const {
+        const uint32_t slot = slots_[BlockHash(bytes) & mask_];
+        if (slot == 0)
+            return -1;
+        const size_t at = slot - 1;
+        return std::memcmp(old_.data() + at, bytes, kBlockSize) == 0 ? static_cast<int64_t>(at) : -1;
+    }
+
+private:
+    std::span<const uint8_t> old_;
+    std::vector<uint32_t> slots_;
+    size_t mask_ = 0;
+};
 
 class DeltaMaker {
 public:
@@ -39,7 +108,7 @@ public:
     // Edits of one object leave most of an image in place: the bytes that
     // both images share at their start and at their end pass through the
     // diff block unchanged, and only what lies between is searched.
-    void Make(std::vector<uint8_t>& patch) {
+    void Make(PackedPatch& patch) {
         const size_t oldLength = old_.size();
         const size_t newLength = new_.size();
         size_t prefix = 0;
@@ -50,7 +119,6 @@ public:
         while (suffix < shorter - prefix && old_[oldLength - 1 - suffix] == new_[newLength - 1 - suffix])
             ++suffix;
 
-        diff_.reserve(newLength);
         if (prefix > 0)
             AddSame(prefix);
         std::span<const uint8_t> fullOld = old_;
@@ -58,7 +126,9 @@ public:
         new_ = new_.subspan(prefix, newLength - prefix - suffix);
         oldSize_ = static_cast<int64_t>(old_.size());
         newSize_ = static_cast<int64_t>(new_.size());
-        if (newSize_ > 0) {
+        if (newSize_ > 0 && (old_.size() > kSuffixSearchLimit || new_.size() > kSuffixSearchLimit)) {
+            ScanByBlocks();
+        } else if (newSize_ > 0) {
             BuildSuffixArray(old_, order_);
             Scan();
         }
@@ -68,10 +138,10 @@ public:
         }
         // The last triple returns to the start of the old image, as the
         // search would leave it for two identical images.
-        if (!control_.empty())
+        if (triples_ > 0)
             MoveOldPosition(-oldPosition_);
-        newSize_ = static_cast<int64_t>(newLength);
-        Assemble(patch);
+        patch_.SetNewLength(static_cast<int64_t>(newLength));
+        patch = std::move(patch_);
     }
 
 private:
@@ -183,57 +253,91 @@ private:
         return best;
     }
 
+    // Alignments by blocks: the present alignment is followed as long as
+    // it holds (allowing a few changed bytes); where it ends for good, the
+    // next stretch of the new image that a block of the old one matches
+    // starts the next, extended backward as far as the bytes agree.
+    void ScanByBlocks() {
+        const BlockIndex blocks(old_);
+        int64_t lastScan = 0, lastPos = 0, end = 0;
+        while (true) {
+            end = Follow(lastScan, lastPos, end);
+            int64_t scan = end, pos = -1;
+            for (; scan + static_cast<int64_t>(kBlockSize) <= newSize_; ++scan) {
+                pos = blocks.Find(new_.data() + scan);
+                if (pos >= 0)
+                    break;
+            }
+            if (pos < 0)
+                break;
+            while (scan > end && pos > 0 && new_[scan - 1] == old_[pos - 1])
+                --scan, --pos;
+            Emit(lastScan, lastPos, end - lastScan, scan, pos);
+            lastScan = scan;
+            lastPos = pos;
+            end = scan;
+        }
+        Emit(lastScan, lastPos, end - lastScan, newSize_, lastPos + (end - lastScan));
+    }
+
+    // How far the alignment of new position `scan` with old position `pos`
+    // reaches from `from` on, across changed bytes where it soon holds again.
+    int64_t Follow(int64_t scan, int64_t pos, int64_t from) const {
+        const int64_t offset = pos - scan;
+        int64_t at = from;
+        while (at < newSize_ && at + offset < oldSize_) {
+            at += MatchLength(new_.subspan(static_cast<size_t>(at)),
+                              old_.subspan(static_cast<size_t>(at + offset)));
+            int64_t resume = 1;
+            for (; resume <= kResumeWithin; ++resume) {
+                const int64_t next = at + resume;
+                if (next + kResumeBytes > newSize_ || next + offset + kResumeBytes > oldSize_)
+                    return at;
+                if (std::memcmp(new_.data() + next, old_.data() + next + offset, kResumeBytes) == 0)
+                    break;
+            }
+            if (resume > kResumeWithin)
+                return at;
+            at += resume;
+        }
+        return std::min(at, newSize_);
+    }
+
     void Emit(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t nextScan, int64_t nextPos) {
-        for (int64_t i = 0; i < forward; ++i)
-            diff_.push_back(static_cast<uint8_t>(new_[lastScan + i] - old_[lastPos + i]));
+        piece_.resize(static_cast<size_t>(std::min(forward, kDiffPiece)));
+        uint8_t* piece = piece_.data();
+        for (int64_t done = 0; done < forward;) {
+            const int64_t count = std::min(kDiffPiece, forward - done);
+            for (int64_t i = 0; i < count; ++i)
+                piece[i] = static_cast<uint8_t>(new_[lastScan + done + i] - old_[lastPos + done + i]);
+            patch_.AddDiff(piece, static_cast<size_t>(count));
+            done += count;
+        }
         int64_t extraLength = nextScan - (lastScan + forward);
-        extra_.insert(extra_.end(), new_.begin() + lastScan + forward, new_.begin() + nextScan);
+        patch_.AddExtra(new_.data() + lastScan + forward, static_cast<size_t>(extraLength));
         AddTriple(forward, extraLength, nextPos - (lastPos + forward));
     }
 
     // Bytes equal in both images at the present positions.
     void AddSame(size_t length) {
-        diff_.resize(diff_.size() + length, 0);
+        patch_.AddDiffZeros(length);
         AddTriple(static_cast<int64_t>(length), 0, 0);
     }
 
     void AddTriple(int64_t x, int64_t y, int64_t z) {
-        // Grown first and written in place: GCC 12 cannot follow a range
-        // insert into a vector that may still be empty and warns of an
-        // overflow that the reallocation rules out.
-        const size_t at = control_.size();
-        control_.resize(at + 24);
-        uint8_t* triple = control_.data() + at;
-        WritePatchNumber(triple, x);
-        WritePatchNumber(triple + 8, y);
-        WritePatchNumber(triple + 16, z);
+        patch_.AddControl(x, y, z);
+        ++triples_;
         oldPosition_ += x + z;
     }
 
     // Moves the old position by changing the last triple's z.
     void MoveOldPosition(int64_t by) {
-        if (control_.empty()) {
+        if (triples_ == 0) {
             AddTriple(0, 0, by);
             return;
         }
-        uint8_t* z = control_.data() + control_.size() - 8;
-        int64_t value = 0;
-        ReadPatchNumber(z, value);
-        WritePatchNumber(z, value + by);
+        patch_.MoveLastOldPosition(by);
         oldPosition_ += by;
-    }
-
-    void Assemble(std::vector<uint8_t>& patch) const {
-        patch.clear();
-        patch.reserve(kBinaryPatchHeaderSize + control_.size() + diff_.size() + extra_.size());
-        patch.resize(kBinaryPatchHeaderSize);
-        std::memcpy(patch.data(), kMagic, sizeof kMagic);
-        WritePatchNumber(patch.data() + 8, static_cast<int64_t>(control_.size()));
-        WritePatchNumber(patch.data() + 16, static_cast<int64_t>(diff_.size()));
-        WritePatchNumber(patch.data() + 24, newSize_);
-        patch.insert(patch.end(), control_.begin(), control_.end());
-        patch.insert(patch.end(), diff_.begin(), diff_.end());
-        patch.insert(patch.end(), extra_.begin(), extra_.end());
     }
 
     std::span<const uint8_t> old_;
@@ -241,9 +345,9 @@ private:
     int64_t oldSize_;
     int64_t newSize_;
     std::vector<int32_t> order_;
-    std::vector<uint8_t> control_;
-    std::vector<uint8_t> diff_;
-    std::vector<uint8_t> extra_;
+    PackedPatch patch_;
+    size_t triples_ = 0;
+    std::vector<uint8_t> piece_;
     int64_t oldPosition_ = 0;  // where the next triple starts in the full old image
 };
 
@@ -266,12 +370,26 @@ bool ReadPatchNumber(const uint8_t* in, int64_t& value) {
 }
 
 bool MakeBinaryPatch(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage,
-                     std::vector<uint8_t>& patch) {
+                     PackedPatch& patch) {
     if (static_cast<int64_t>(oldImage.size()) >= kMaxImageSize ||
         static_cast<int64_t>(newImage.size()) >= kMaxImageSize)
         return false;
     try {
         DeltaMaker(oldImage, newImage).Make(patch);
+        return true;
+    } catch (const std::bad_alloc&) {
+        patch = PackedPatch();
+        return false;
+    }
+}
+
+bool MakeBinaryPatch(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage,
+                     std::vector<uint8_t>& patch) {
+    PackedPatch packed;
+    if (!MakeBinaryPatch(oldImage, newImage, packed))
+        return false;
+    try {
+        patch = packed.Unpack();
         return true;
     } catch (const std::bad_alloc&) {
         patch.clear();

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-namespace km {
+#include "model/UndoPatch.h"
 
-constexpr size_t kBinaryPatchHeaderSize = 32;
+namespace km {
 
 // Writes `value` (|value| < 2^31) as an 8-byte sign-magnitude number.
 void WritePatchNumber(uint8_t* out, int64_t value);
@@ -24,11 +24,15 @@ bool ReadPatchNumber(const uint8_t* in, int64_t& value);
 // The patch that turns `oldImage` into `newImage`. False when memory runs
 // out or an image is too large for the layout (2 GB).
 bool MakeBinaryPatch(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage,
+                     PackedPatch& patch);
+bool MakeBinaryPatch(std::span<const uint8_t> oldImage, std::span<const uint8_t> newImage,
                      std::vector<uint8_t>& patch);
 
 // Rebuilds the new image from the old one. False, with `newImage` left
 // unspecified, for a patch that is malformed or does not fit the old image.
 bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
                       std::span<const uint8_t> patch);
+bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
+                      const PackedPatch& patch);
 
 }  // namespace km

@@ -2,6 +2,7 @@
 // every length and position is still checked, so that a damaged patch
 // fails instead of reading or writing outside its buffers.
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -39,45 +40,62 @@ bool ReadLayout(std::span<const uint8_t> patch, PatchLayout& layout) {
     return true;
 }
 
-}  // namespace
+// The diff block of a patch in its layout.
+class PlainDiff {
+public:
+    explicit PlainDiff(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    uint64_t Length() const { return bytes_.size(); }
+    void AddTo(uint8_t* out, uint64_t at, uint64_t count) const {
+        const uint8_t* diff = bytes_.data() + at;
+        for (uint64_t i = 0; i < count; ++i)
+            out[i] = static_cast<uint8_t>(out[i] + diff[i]);
+    }
 
-bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
-                      std::span<const uint8_t> patch) {
-    PatchLayout layout;
-    if (!ReadLayout(patch, layout))
-        return false;
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+// Applies one triple at a time, in order: the block between `at` and
+// `at + count` is read through a cursor that only moves forward.
+template <typename Diff>
+bool ApplyTriples(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
+                  std::span<const uint8_t> control, Diff& diff, std::span<const uint8_t> extraBlock,
+                  int64_t newLength) {
     try {
-        newImage.assign(static_cast<size_t>(layout.newLength), 0);
+        newImage.assign(static_cast<size_t>(newLength), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
     const int64_t oldLength = static_cast<int64_t>(oldImage.size());
-    const int64_t newLength = layout.newLength;
-    size_t control = 0, diff = 0, extra = 0;
+    size_t at = 0;
+    uint64_t diffAt = 0;
+    size_t extra = 0;
     int64_t n = 0, o = 0;
     while (n < newLength) {
-        if (layout.control.size() - control < 24)
+        if (control.size() - at < 24)
             return false;  // the triples end before the image is complete
         int64_t x = 0, y = 0, z = 0;
-        if (!ReadPatchNumber(&layout.control[control], x) ||
-            !ReadPatchNumber(&layout.control[control + 8], y) ||
-            !ReadPatchNumber(&layout.control[control + 16], z))
+        if (!ReadPatchNumber(&control[at], x) || !ReadPatchNumber(&control[at + 8], y) ||
+            !ReadPatchNumber(&control[at + 16], z))
             return false;
-        control += 24;
-        if (x < 0 || y < 0 || n + x > newLength || static_cast<uint64_t>(x) > layout.diff.size() - diff)
+        at += 24;
+        if (x < 0 || y < 0 || n + x > newLength || static_cast<uint64_t>(x) > diff.Length() - diffAt)
             return false;
-        for (int64_t i = 0; i < x; ++i) {
-            int64_t from = o + i;
-            uint8_t base = from >= 0 && from < oldLength ? oldImage[static_cast<size_t>(from)] : 0;
-            newImage[static_cast<size_t>(n + i)] = static_cast<uint8_t>(layout.diff[diff + i] + base);
-        }
-        diff += static_cast<size_t>(x);
+        // The old bytes under the diff bytes; outside the old image they
+        // count as zeros, which the output already holds.
+        const int64_t from = std::max<int64_t>(o, 0);
+        const int64_t to = std::min<int64_t>(o + x, oldLength);
+        if (from < to)
+            std::memcpy(newImage.data() + (n + from - o), oldImage.data() + from,
+                        static_cast<size_t>(to - from));
+        diff.AddTo(newImage.data() + n, diffAt, static_cast<uint64_t>(x));
+        diffAt += static_cast<uint64_t>(x);
         n += x;
         o += x;
-        if (n + y > newLength || static_cast<uint64_t>(y) > layout.extra.size() - extra)
+        if (n + y > newLength || static_cast<uint64_t>(y) > extraBlock.size() - extra)
             return false;
         if (y > 0)
-            std::memcpy(newImage.data() + n, layout.extra.data() + extra, static_cast<size_t>(y));
+            std::memcpy(newImage.data() + n, extraBlock.data() + extra, static_cast<size_t>(y));
         extra += static_cast<size_t>(y);
         n += y;
         o += z;
@@ -87,6 +105,57 @@ bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> o
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+// The blocks of a packed patch; its diff block is walked in order.
+class PackedPatchReader {
+public:
+    explicit PackedPatchReader(const PackedPatch& patch) : patch_(patch) {}
+    std::span<const uint8_t> Control() const { return patch_.control_; }
+    std::span<const uint8_t> Extra() const { return patch_.extra_; }
+    int64_t NewLength() const { return patch_.newLength_; }
+    uint64_t Length() const { return patch_.diffLength_; }
+
+    void AddTo(uint8_t* out, uint64_t at, uint64_t count) {
+        const auto& stretches = patch_.stretches_;
+        const uint64_t end = at + count;
+        while (next_ < stretches.size() && stretches[next_].at + stretches[next_].length <= at) {
+            bytesBefore_ += stretches[next_].length;
+            ++next_;
+        }
+        uint64_t before = bytesBefore_;
+        for (size_t k = next_; k < stretches.size() && stretches[k].at < end; ++k) {
+            const auto& stretch = stretches[k];
+            const uint64_t from = std::max(stretch.at, at);
+            const uint64_t to = std::min(stretch.at + stretch.length, end);
+            const uint8_t* diff = patch_.diffBytes_.data() + before + (from - stretch.at);
+            for (uint64_t i = from; i < to; ++i)
+                out[i - at] = static_cast<uint8_t>(out[i - at] + diff[i - from]);
+            before += stretch.length;
+        }
+    }
+
+private:
+    const PackedPatch& patch_;
+    size_t next_ = 0;
+    uint64_t bytesBefore_ = 0;  // diff bytes of the stretches before next_
+};
+
+bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
+                      std::span<const uint8_t> patch) {
+    PatchLayout layout;
+    if (!ReadLayout(patch, layout))
+        return false;
+    PlainDiff diff(layout.diff);
+    return ApplyTriples(newImage, oldImage, layout.control, diff, layout.extra, layout.newLength);
+}
+
+bool ApplyBinaryPatch(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldImage,
+                      const PackedPatch& patch) {
+    PackedPatchReader diff(patch);
+    return ApplyTriples(newImage, oldImage, diff.Control(), diff, diff.Extra(), diff.NewLength());
 }
 
 }  // namespace km

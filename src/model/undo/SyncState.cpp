@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/Iteration.h"
 #include "model/Project.h"
@@ -18,6 +19,7 @@ struct StateRef {
     SnapshotKind level;
     Guid guid;
     Guid parent;
+    ModelObject* object = nullptr;
     SyncStatus* status = nullptr;
     bool* rtf = nullptr;
     std::vector<Guid>* deleted = nullptr;
@@ -28,26 +30,28 @@ void Walk(SnapshotKind kind, ModelObject& object, const Guid& parent,
     switch (kind) {
         case SnapshotKind::Task: {
             auto& task = static_cast<Task&>(object);
-            visit({kind, task.id, parent, &task.syncStatus, nullptr, nullptr});
+            visit({kind, task.id, parent, &task, &task.syncStatus, nullptr, nullptr});
             break;
         }
         case SnapshotKind::Story: {
             auto& story = static_cast<Story&>(object);
-            visit({kind, story.id, parent, &story.syncStatus, &story.rtfSynchronized, &story.deletedTask});
+            visit({kind, story.id, parent, &story, &story.syncStatus, &story.rtfSynchronized,
+                   &story.deletedTask});
             for (auto& task : story.tasks)
                 Walk(SnapshotKind::Task, *task, story.id, visit);
             break;
         }
         case SnapshotKind::Iteration: {
             auto& iteration = static_cast<Iteration&>(object);
-            visit({kind, iteration.id, parent, &iteration.syncStatus, nullptr, &iteration.deletedStory});
+            visit({kind, iteration.id, parent, &iteration, &iteration.syncStatus, nullptr,
+                   &iteration.deletedStory});
             for (auto& story : iteration.stories)
                 Walk(SnapshotKind::Story, *story, iteration.id, visit);
             break;
         }
         case SnapshotKind::Project: {
             auto& project = static_cast<Project&>(object);
-            visit({kind, project.id, parent, nullptr, nullptr, &project.deletedIteration});
+            visit({kind, project.id, parent, &project, nullptr, nullptr, &project.deletedIteration});
             for (auto& iteration : project.iterations)
                 Walk(SnapshotKind::Iteration, *iteration, project.id, visit);
             break;
@@ -59,17 +63,43 @@ void Walk(SnapshotKind kind, ModelObject& object, const std::function<void(const
     Walk(kind, object, Guid(), visit);
 }
 
-const SyncStateEntry* Find(const SyncState& state, const StateRef& ref) {
-    for (const SyncStateEntry& entry : state) {
-        if (entry.level == static_cast<int32_t>(ref.level) && entry.guid == ref.guid)
-            return &entry;
+bool IsDefault(const SyncStateEntry& entry) {
+    return entry.status == SyncSynchronized && entry.rtfSynchronized && entry.deleted.empty();
+}
+
+// An object by its level and GUID.
+struct Key {
+    int32_t level;
+    Guid guid;
+    bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+    size_t operator()(const Key& key) const noexcept {
+        return GuidHash()(key.guid) ^ static_cast<size_t>(key.level);
     }
-    return nullptr;
+};
+
+Key KeyOf(const StateRef& ref) {
+    return {static_cast<int32_t>(ref.level), ref.guid};
+}
+
+std::unordered_map<Key, const SyncStateEntry*, KeyHash> Index(const SyncState& state) {
+    std::unordered_map<Key, const SyncStateEntry*, KeyHash> index;
+    index.reserve(state.size());
+    for (const SyncStateEntry& entry : state)
+        index.emplace(Key{entry.level, entry.guid}, &entry);
+    return index;
+}
+
+void AddMissing(std::vector<Guid>& list, const Guid& guid) {
+    if (std::find(list.begin(), list.end(), guid) == list.end())
+        list.push_back(guid);
 }
 
 }  // namespace
 
-SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object) {
+SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object, bool full) {
     SyncState state;
     Walk(kind, object, [&](const StateRef& ref) {
         SyncStateEntry entry;
@@ -82,36 +112,71 @@ SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object) {
             entry.rtfSynchronized = *ref.rtf;
         if (ref.deleted)
             entry.deleted = *ref.deleted;
-        state.push_back(std::move(entry));
+        if (full || !IsDefault(entry))
+            state.push_back(std::move(entry));
     });
     return state;
 }
 
+SyncState WithoutDefaults(const SyncState& state) {
+    SyncState named;
+    for (const SyncStateEntry& entry : state) {
+        if (!IsDefault(entry))
+            named.push_back(entry);
+    }
+    return named;
+}
+
 void RestoreSyncState(SnapshotKind kind, ModelObject& object, const SyncState& state) {
+    const auto index = Index(state);
+    const SyncStateEntry defaults;
     Walk(kind, object, [&](const StateRef& ref) {
-        const SyncStateEntry* entry = Find(state, ref);
-        if (!entry)
-            return;
+        const auto found = index.find(KeyOf(ref));
+        const SyncStateEntry& entry = found == index.end() ? defaults : *found->second;
         if (ref.status)
-            *ref.status = entry->status;
+            *ref.status = entry.status;
         if (ref.rtf)
-            *ref.rtf = entry->rtfSynchronized;
+            *ref.rtf = entry.rtfSynchronized;
         if (ref.deleted)
-            *ref.deleted = entry->deleted;
+            *ref.deleted = entry.deleted;
     });
 }
 
-void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState& saved) {
-    std::set<std::pair<int32_t, Guid>> present;
+void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState& saved,
+                        const std::vector<ModelObject*>& changed) {
+    const auto savedIndex = Index(saved);
+    std::unordered_set<Key, KeyHash> present;
+    Walk(kind, object, [&](const StateRef& ref) { present.insert(KeyOf(ref)); });
+    // The saved objects that the step removed, under their parent.
+    std::unordered_map<Key, std::vector<Guid>, KeyHash> goneByParent;
+    for (const SyncStateEntry& entry : saved) {
+        if (!present.count({entry.level, entry.guid}))
+            goneByParent[{entry.level + 1, entry.parent}].push_back(entry.guid);
+    }
+    const std::unordered_set<const ModelObject*> changedSet(changed.begin(), changed.end());
     Walk(kind, object, [&](const StateRef& ref) {
-        present.insert({static_cast<int32_t>(ref.level), ref.guid});
-    });
-    Walk(kind, object, [&](const StateRef& ref) {
-        const SyncStateEntry* entry = Find(saved, ref);
+        const auto found = savedIndex.find(KeyOf(ref));
+        const SyncStateEntry* entry = found == savedIndex.end() ? nullptr : found->second;
+        bool modified = changedSet.count(ref.object) > 0;
+        if (ref.deleted) {
+            std::vector<Guid> merged = entry ? entry->deleted : std::vector<Guid>{};
+            for (const Guid& guid : *ref.deleted)
+                AddMissing(merged, guid);
+            const auto gone = goneByParent.find(KeyOf(ref));
+            if (gone != goneByParent.end()) {
+                for (const Guid& guid : gone->second)
+                    AddMissing(merged, guid);
+                modified = true;
+            }
+            const int32_t childLevel = static_cast<int32_t>(ref.level) - 1;
+            std::erase_if(merged, [&](const Guid& guid) { return present.count({childLevel, guid}) > 0; });
+            *ref.deleted = std::move(merged);
+        }
         if (ref.status) {
             if (entry) {
                 *ref.status = entry->status;
-                RaiseToModified(*ref.status);
+                if (modified)
+                    RaiseToModified(*ref.status);
             } else {
                 *ref.status = SyncNew;
             }
@@ -119,23 +184,18 @@ void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState&
         // The text differs from the saved one unless both say it does not.
         if (ref.rtf && entry)
             *ref.rtf = *ref.rtf && entry->rtfSynchronized;
-        if (ref.deleted) {
-            std::vector<Guid> merged = entry ? entry->deleted : std::vector<Guid>{};
-            for (const Guid& guid : *ref.deleted) {
-                if (std::find(merged.begin(), merged.end(), guid) == merged.end())
-                    merged.push_back(guid);
-            }
-            const int32_t childLevel = static_cast<int32_t>(ref.level) - 1;
-            for (const SyncStateEntry& gone : saved) {
-                if (gone.level == childLevel && gone.parent == ref.guid &&
-                    !present.count({childLevel, gone.guid}) &&
-                    std::find(merged.begin(), merged.end(), gone.guid) == merged.end())
-                    merged.push_back(gone.guid);
-            }
-            std::erase_if(merged, [&](const Guid& guid) { return present.count({childLevel, guid}) > 0; });
-            *ref.deleted = std::move(merged);
-        }
     });
+}
+
+void MarkChangedModified(const std::vector<ModelObject*>& changed) {
+    for (ModelObject* object : changed) {
+        if (auto* task = dynamic_cast<Task*>(object))
+            task->MarkModified();
+        else if (auto* story = dynamic_cast<Story*>(object))
+            RaiseToModified(story->syncStatus);
+        else if (auto* iteration = dynamic_cast<Iteration*>(object))
+            RaiseToModified(iteration->syncStatus);
+    }
 }
 
 }  // namespace km

@@ -76,8 +76,14 @@ bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, M
 }
 
 bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes) {
+    ImageChanges changes;
+    return LoadSnapshot(kind, object, bytes, changes);
+}
+
+bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
+                               ImageChanges& changes) {
     try {
-        return ReadImageInPlace(kind, object, bytes);
+        return ReadImageInPlace(kind, object, bytes, changes);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -202,10 +208,12 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     LastActiveIndices(record).ApplyTo(project);
     // A save since the step changed only the objects' state against the
     // saved copy: compare with the state the step was made with.
-    const SyncState saved = CaptureSyncState(kind, *object);
-    const bool savedSince = saved != record.syncState;
-    if (savedSince)
+    const bool savedSince = CaptureSyncState(kind, *object) != record.syncState;
+    SyncState saved;
+    if (savedSince) {
+        saved = CaptureSyncState(kind, *object, true);
         RestoreSyncState(kind, *object, record.syncState);
+    }
     const auto putBack = [&] {
         if (savedSince)
             RestoreSyncState(kind, *object, saved);
@@ -219,12 +227,17 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         putBack();
         return Refuse(redo);
     }
-    if (!ApplyBinaryPatch(work, snapshot, record.patch) || !LoadSnapshot(kind, *object, work)) {
+    ImageChanges changes;
+    if (!ApplyBinaryPatch(work, snapshot, record.patch) || !LoadSnapshot(kind, *object, work, changes)) {
         putBack();
         return false;
     }
+    // The image put back the state the objects had when it was taken; what
+    // the step changed now differs from that.
     if (savedSince)
-        ReconcileSyncState(kind, *object, saved);
+        ReconcileSyncState(kind, *object, saved, changes.changed);
+    else
+        MarkChangedModified(changes.changed);
 
     const int32_t page = record.pageIndex;
     const int32_t recordAction = record.action;
@@ -233,10 +246,11 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         // Without its inverse the step could not be taken back: put the
         // object back as it was.
         LoadSnapshot(kind, *object, snapshot);
-        before.ApplyTo(project);
+        putBack();
         return false;
     }
     stack.pop_back();
+    lastApplied_ = std::move(changes);
     pageIndex = page;
     action = recordAction;
     childGuid = child;

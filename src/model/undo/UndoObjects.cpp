@@ -1,7 +1,7 @@
 #include "model/undo/UndoObjects.h"
 
 #include <memory>
-#include <utility>
+#include <type_traits>
 
 #include "model/Project.h"
 
@@ -14,89 +14,17 @@ Object* As(ModelObject& object) {
     return dynamic_cast<Object*>(&object);
 }
 
-// A task or story read into a fresh object under the target's owner (so
-// its day data follows the same calendar), moved into place only when the
-// whole image read.
+// The image is read into a fresh object placed like the target (same
+// owner, so the day data follows the same calendar), and its content goes
+// into the target only when the whole image read.
 template <typename Object>
-bool ReadMovable(Object& target, std::span<const uint8_t> image) {
-    Object fresh;
-    fresh.owner = target.owner;
-    if (!LoadSnapshotImage(fresh, image, kUndoImageOptions))
-        return false;
-    auto* owner = target.owner;
-    target = std::move(fresh);
-    target.owner = owner;
-    return true;
-}
-
-bool ReadTask(Task& target, std::span<const uint8_t> image) {
-    return ReadMovable(target, image);
-}
-
-bool ReadStory(Story& target, std::span<const uint8_t> image) {
-    if (!ReadMovable(target, image))
-        return false;
-    for (auto& task : target.tasks)
-        task->owner = &target;
-    return true;
-}
-
-bool ReadIteration(Iteration& target, std::span<const uint8_t> image) {
-    auto fresh = std::make_unique<Iteration>();
-    fresh->owner = target.owner;
+bool ReadInPlace(Object& target, std::span<const uint8_t> image, ImageChanges& changes) {
+    auto fresh = std::make_unique<Object>();
+    if constexpr (!std::is_same_v<Object, Project>)
+        fresh->owner = target.owner;
     if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
         return false;
-    target.id = fresh->id;
-    target.name = std::move(fresh->name);
-    target.stories = std::move(fresh->stories);
-    for (auto& story : target.stories)
-        story->owner = &target;
-    std::swap(target.passedDays, fresh->passedDays);
-    target.passedDays->owner = &target;
-    std::swap(target.resources, fresh->resources);
-    target.resources->owner = &target;
-    target.workDay = std::move(fresh->workDay);
-    target.noWorkDay = std::move(fresh->noWorkDay);
-    target.notTrackedDay = std::move(fresh->notTrackedDay);
-    target.deletedStory = std::move(fresh->deletedStory);
-    target.length = fresh->length;
-    target.startDate = fresh->startDate;
-    target.trackDate = fresh->trackDate;
-    target.isNew = fresh->isNew;
-    target.syncStatus = fresh->syncStatus;
-    target.no = fresh->no;
-    return true;
-}
-
-// The project's undo history stays (it is the caller), and so do the
-// e-mail addresses, which images do not hold: losing them here would drop
-// them from the next save.
-bool ReadProject(Project& target, std::span<const uint8_t> image) {
-    auto fresh = std::make_unique<Project>();
-    if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
-        return false;
-    target.name = std::move(fresh->name);
-    target.serverDocumentName = std::move(fresh->serverDocumentName);
-    target.iterations = std::move(fresh->iterations);
-    for (auto& iteration : target.iterations)
-        iteration->owner = &target;
-    target.isNew = fresh->isNew;
-    target.selectedNode = std::move(fresh->selectedNode);
-    target.deletedIteration = std::move(fresh->deletedIteration);
-    target.passwordHash = fresh->passwordHash;
-    target.binaryHeader = std::move(fresh->binaryHeader);
-    target.password = std::move(fresh->password);
-    target.id = fresh->id;
-    target.serverTimestamp = fresh->serverTimestamp;
-    target.user = std::move(fresh->user);
-    target.taskLastActiveIndex = fresh->taskLastActiveIndex;
-    target.storyLastActiveIndex = fresh->storyLastActiveIndex;
-    target.iterationLastActiveIndex = fresh->iterationLastActiveIndex;
-    target.projectLastActiveIndex = fresh->projectLastActiveIndex;
-    target.type = fresh->type;
-    target.units = fresh->units;
-    target.estimatedPercent = fresh->estimatedPercent;
-    std::swap(target.workTypes, fresh->workTypes);
+    TakeImageContent(target, *fresh, changes);
     return true;
 }
 
@@ -205,13 +133,15 @@ ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& gui
     return FindByGuid(project, kind, guid);
 }
 
-bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image) {
+bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
+                      ImageChanges& changes) {
     switch (kind) {
-        case SnapshotKind::Task: return As<Task>(object) && ReadTask(*As<Task>(object), image);
-        case SnapshotKind::Story: return As<Story>(object) && ReadStory(*As<Story>(object), image);
+        case SnapshotKind::Task: return As<Task>(object) && ReadInPlace(*As<Task>(object), image, changes);
+        case SnapshotKind::Story: return As<Story>(object) && ReadInPlace(*As<Story>(object), image, changes);
         case SnapshotKind::Iteration:
-            return As<Iteration>(object) && ReadIteration(*As<Iteration>(object), image);
-        case SnapshotKind::Project: return As<Project>(object) && ReadProject(*As<Project>(object), image);
+            return As<Iteration>(object) && ReadInPlace(*As<Iteration>(object), image, changes);
+        case SnapshotKind::Project:
+            return As<Project>(object) && ReadInPlace(*As<Project>(object), image, changes);
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/binary/BinarySnapshot.h"
+#include "model/undo/ImageMerge.h"
 #include "platform/Guid.h"
 
 namespace km {
@@ -32,7 +33,9 @@ ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& gui
 
 // Reads the image into a fresh object placed like `object` (same owner, so
 // the day data follows the same calendar) and, only when that succeeded,
-// moves the fresh content into `object`, which keeps its address.
-bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image);
+// puts the fresh content in place (model/undo/ImageMerge.h): `object` and
+// the children it keeps keep their addresses.
+bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
+                      ImageChanges& changes);
 
 }  // namespace km

@@ -743,10 +743,12 @@ template <class Nodes>
 void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) {
     Date trackDate = 0;
     int32_t syncStatus = 0;
+    bool hasId = false;
     Attributes(&shadow, [&](const char* name, const char* value) {
-        if (Is(name, "id"))
+        if (Is(name, "id")) {
             iteration.id = StringToGuid(value);
-        else if (Is(name, "name"))
+            hasId = true;
+        } else if (Is(name, "name"))
             iteration.name = value;
         else if (Is(name, "no"))
             iteration.no = ParseXmlInt(value);
@@ -762,6 +764,10 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
             return false;
         return true;
     });
+    // The object was made without a GUID: one is drawn only where the file
+    // has none.
+    if (!hasId)
+        iteration.id = NewGuid();
     iteration.isNew = false;
     iteration.deletedStory.clear();
 
@@ -944,10 +950,12 @@ template <class Nodes>
 void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
     bool rtfSynchronized = false;
     int32_t syncStatus = 0;
+    bool hasId = false;
     Attributes(&shadow, [&](const char* name, const char* value) {
-        if (Is(name, "id"))
+        if (Is(name, "id")) {
             story.id = StringToGuid(value);
-        else if (Is(name, "no"))
+            hasId = true;
+        } else if (Is(name, "no"))
             story.no = ParseXmlInt(value);
         else if (Is(name, "shortName"))
             story.shortName = value;
@@ -965,6 +973,8 @@ void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
             return false;
         return true;
     });
+    if (!hasId)
+        story.id = NewGuid();
     story.isNew = false;
     story.deletedTask.clear();
     KeyedChildren keyed(shadow);
@@ -1008,10 +1018,12 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
     int32_t workType = 0;
     bool coding = false;
     int32_t syncStatus = 0;
+    bool hasId = false;
     Attributes(&shadow, [&](const char* name, const char* value) {
-        if (Is(name, "id"))
+        if (Is(name, "id")) {
             task.id = StringToGuid(value);
-        else if (Is(name, "no"))
+            hasId = true;
+        } else if (Is(name, "no"))
             task.no = ParseXmlInt(value);
         else if (Is(name, "name"))
             task.name = value;
@@ -1036,7 +1048,8 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
         return true;
     });
     task.workType = workType != 0 ? workType : coding ? 1 : 2;
-
+    if (!hasId)
+        task.id = NewGuid();
     task.isNew = false;
 
     size_t slot = 0;

@@ -120,6 +120,18 @@ std::vector<ImagePair> ImagePairs() {
         pairs.push_back({"1 MB with scattered edits", large, edited});
         pairs.push_back({"1 MB random pair", large, RandomImage(1 << 20, 11)});
     }
+    {
+        // Long and repetitive, as a large project's image: aligned by blocks.
+        Image records;
+        for (int i = 0; i < 12000; ++i)
+            records.insert(records.end(), text.begin() + (i % 9) * 3, text.begin() + (i % 9) * 3 + 27);
+        Image edited = records;
+        for (size_t at = 1000; at < edited.size(); at += 30011)
+            edited[at] ^= 0x21;
+        Image more = RandomImage(5000, 13);
+        edited.insert(edited.begin() + 150000, more.begin(), more.end());
+        pairs.push_back({"long repetitive records edited", records, edited});
+    }
     return pairs;
 }
 
@@ -133,7 +145,27 @@ TEST(BinaryDelta, PatchesRoundTripInBothDirections) {
         ASSERT_TRUE(MakeBinaryPatch(pair.newImage, pair.oldImage, backward));
         ASSERT_TRUE(ApplyBinaryPatch(rebuilt, pair.newImage, backward));
         EXPECT_EQ(rebuilt, pair.oldImage);
+        // The packed form applies alike and unpacks to the same bytes.
+        PackedPatch packed;
+        ASSERT_TRUE(MakeBinaryPatch(pair.oldImage, pair.newImage, packed));
+        EXPECT_EQ(packed.Unpack(), forward);
+        ASSERT_TRUE(ApplyBinaryPatch(rebuilt, pair.oldImage, packed));
+        EXPECT_EQ(rebuilt, pair.newImage);
     }
+}
+
+TEST(BinaryDelta, ALongImageWithFewEditsKeepsAFewBytes) {
+    Image large = RandomImage(1 << 20, 14);
+    Image edited = large;
+    for (size_t at : {10u, 400000u, 800000u})
+        edited[at] ^= 0xFF;
+    edited.erase(edited.begin() + 500000, edited.begin() + 500100);
+    PackedPatch packed;
+    ASSERT_TRUE(MakeBinaryPatch(edited, large, packed));
+    EXPECT_LT(packed.StoredBytes(), 1024u);  // the 100 bytes back, three bytes and the triples
+    Image rebuilt;
+    ASSERT_TRUE(ApplyBinaryPatch(rebuilt, edited, packed));
+    EXPECT_EQ(rebuilt, large);
 }
 
 TEST(BinaryDelta, AnEditOfAFewBytesNeedsOnlyAFewExtraBytes) {

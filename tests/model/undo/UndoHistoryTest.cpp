@@ -20,9 +20,8 @@ namespace {
 
 using Image = std::vector<uint8_t>;
 
-// Objects read back from an image are marked modified, as the binary
-// reader marks what it reads; starting from modified objects lets images
-// be compared byte for byte.
+// An undo marks what it changed modified; starting from modified objects
+// lets images be compared byte for byte.
 void MarkEverythingModified(Project& project) {
     for (auto& iteration : project.iterations) {
         iteration->syncStatus = SyncModified;

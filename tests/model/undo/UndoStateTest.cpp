@@ -1,0 +1,156 @@
+// What an undo leaves behind besides the content: each object's state
+// against the server copy, the objects' addresses, and the size of what a
+// step keeps.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator/ProjectGenerator.h"
+#include "model/Project.h"
+#include "model/UndoHistory.h"
+#include "model/undo/BinaryDelta.h"
+
+namespace km {
+namespace {
+
+using Image = std::vector<uint8_t>;
+
+// As a document holds a project it has just opened: everything synchronized.
+std::unique_ptr<Project> OpenedProject(int iterations = 4) {
+    bench::GeneratorOptions options;
+    options.iterations = iterations;
+    options.storiesPerIteration = 5;
+    options.tasksPerStory = 6;
+    options.workDays = 20;
+    auto project = bench::GenerateProject(options);
+    project->MarkAllSynchronized();
+    return project;
+}
+
+Image ImageOf(Project& project) {
+    Image image;
+    EXPECT_TRUE(UndoHistory::SaveSnapshot(image, SnapshotKind::Project, project));
+    return image;
+}
+
+std::vector<Task*> ModifiedTasks(Project& project) {
+    std::vector<Task*> modified;
+    for (auto& iteration : project.iterations) {
+        EXPECT_EQ(iteration->syncStatus, SyncSynchronized) << iteration->name;
+        for (auto& story : iteration->stories) {
+            EXPECT_EQ(story->syncStatus, SyncSynchronized) << story->name;
+            for (auto& task : story->tasks) {
+                if (task->syncStatus != SyncSynchronized)
+                    modified.push_back(task.get());
+            }
+        }
+    }
+    return modified;
+}
+
+bool Undo(Project& project, bool redo = false) {
+    int32_t page = 0, action = 0;
+    Guid child;
+    return project.undoHistory->Apply(redo, project, page, action, child);
+}
+
+// A project step that renames the project and one task, undone straight
+// after the open and after a save: the project is the opened one again
+// field for field, the objects keep their addresses, and only the task the
+// step touched counts as modified (before, every object did, and the next
+// upload sent the whole project).
+TEST(UndoState, UndoOfAProjectStepMarksOnlyWhatItTouched) {
+    for (bool savedBetween : {false, true}) {
+        SCOPED_TRACE(savedBetween ? "saved between" : "straight after the open");
+        auto project = OpenedProject();
+        const Image opened = ImageOf(*project);
+        Task* touched = project->iterations[2]->stories[3]->tasks[4].get();
+        Task* untouched = project->iterations[1]->stories[0]->tasks[0].get();
+        UndoHistory& history = *project->undoHistory;
+
+        ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+        project->name += "!";
+        touched->name = "Renamed";
+        touched->MarkModified();
+        ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+        if (savedBetween)
+            project->MarkAllSynchronized();
+        ASSERT_TRUE(Undo(*project));
+
+        EXPECT_EQ(project->iterations[2]->stories[3]->tasks[4].get(), touched);
+        EXPECT_EQ(project->iterations[1]->stories[0]->tasks[0].get(), untouched);
+        EXPECT_EQ(ModifiedTasks(*project), std::vector<Task*>{touched});
+        EXPECT_EQ(touched->syncStatus, SyncModified);
+        touched->syncStatus = SyncSynchronized;
+        EXPECT_EQ(ImageOf(*project), opened);
+    }
+}
+
+TEST(UndoState, UndoOfADeletedIterationBringsItBackWithItsIdsDaysAndState) {
+    auto project = OpenedProject();
+    Iteration& first = *project->iterations[0];
+    Image before;
+    ASSERT_TRUE(UndoHistory::SaveSnapshot(before, SnapshotKind::Iteration, first));
+    const Guid id = first.id;
+    UndoHistory& history = *project->undoHistory;
+
+    ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+    project->RemoveIteration(&first);
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoBringsChild, id));
+    ASSERT_TRUE(Undo(*project));
+
+    IterationPtr back = project->FindIterationByGuid(id);
+    ASSERT_TRUE(back);
+    Image after;
+    ASSERT_TRUE(UndoHistory::SaveSnapshot(after, SnapshotKind::Iteration, *back));
+    EXPECT_EQ(after, before);  // names, ids, days, resources and sync state
+    EXPECT_EQ(back->owner, project.get());
+    EXPECT_TRUE(project->deletedIteration.empty());
+    const auto& added = history.LastApplied().added;
+    EXPECT_NE(std::find(added.begin(), added.end(), back.get()), added.end());
+
+    // And redo deletes it again, listed for the server.
+    ASSERT_TRUE(Undo(*project, true));
+    EXPECT_FALSE(project->FindIterationByGuid(id));
+}
+
+// A step keeps the changed bytes, not the image: one name in a project of
+// hundreds of kilobytes, and a deleted iteration about its own size.
+TEST(UndoState, AStepKeepsBytesInProportionToWhatChanged) {
+    auto project = OpenedProject(30);
+    const size_t imageBytes = ImageOf(*project).size();
+    ASSERT_GT(imageBytes, 256u * 1024);  // long enough for the block alignment
+    UndoHistory& history = *project->undoHistory;
+
+    ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+    project->iterations[5]->stories[2]->name = "Another name";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    EXPECT_LT(history.undoStack.back().patch.StoredBytes(), 1024u);
+
+    Iteration& third = *project->iterations[2];
+    Image iterationImage;
+    ASSERT_TRUE(UndoHistory::SaveSnapshot(iterationImage, SnapshotKind::Iteration, third));
+    const Image whole = ImageOf(*project);
+    ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+    const Guid id = third.id;
+    project->RemoveIteration(&third);
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoBringsChild, id));
+    const PackedPatch& patch = history.undoStack.back().patch;
+    EXPECT_LT(patch.StoredBytes(), iterationImage.size() + iterationImage.size() / 4);
+
+    // The packed step is the same patch as the layout holds it.
+    const Image layout = patch.Unpack();
+    Image rebuilt;
+    ASSERT_TRUE(ApplyBinaryPatch(rebuilt, ImageOf(*project), layout));
+    EXPECT_EQ(rebuilt, whole);
+    PackedPatch repacked;
+    ASSERT_TRUE(PackedPatch::Pack(layout, repacked));
+    EXPECT_EQ(repacked.Unpack(), layout);
+    ASSERT_TRUE(Undo(*project));
+    EXPECT_EQ(ImageOf(*project).size(), whole.size());
+}
+
+}  // namespace
+}  // namespace km

@@ -7,6 +7,7 @@
 #include "core/Options.h"
 #include "core/TextEncoding.h"
 #include "server/CurlCallbacks.h"
+#include "server/CurlPerform.h"
 #include "server/SoapOperations.h"
 #include "server/SoapSaxParser.h"
 
@@ -174,7 +175,7 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
         (!caFile_.empty() && curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str()) != CURLE_OK))
         return E_FAIL;
 
-    const CURLcode transfer = curl_easy_perform(curl);
+    const CURLcode transfer = PerformStoppable(curl, stop_);
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return E_FAIL;

@@ -33,6 +33,11 @@ struct HttpResponse {
     std::string contentType = "text/xml; charset=utf-8";
     std::string body;
     int delayMs = 0;  // before answering; cut short when the server stops
+    // A reply lost on the way: the connection closes without a byte of it.
+    bool drop = false;
+    // A reply cut off: only this many bytes of the body are sent after the
+    // full length was announced (negative: the whole body).
+    long cutAfter = -1;
 };
 
 class LoopbackHttpServer {

@@ -113,6 +113,8 @@ bool CurlAtlSoapClient::ApplyProxy(void* handle) const {
 HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     const std::string actionLine = WideToUtf8(soapActionLine);
     errorText_.clear();
+    // Until the transfer has run, a failure is one of its set-up.
+    failure_ = TransportFailure::Other;
 
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle)
@@ -194,23 +196,27 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
         SetCurlErrorText(transfer);
         return E_FAIL;
     }
+    failure_ = TransportFailure::None;
     responseStream_.SetData(std::move(reply.bytes));
     return S_OK;
 }
 
 void CurlAtlSoapClient::SetSoapFaultText() {
+    failure_ = TransportFailure::ServerFault;
     FaultHandler handler;
     if (ParseXmlStream(responseStream_, handler) && !handler.Text().empty())
         errorText_ = "SOAP Error: " + handler.Text();
 }
 
 void CurlAtlSoapClient::SetHttpErrorText(long status) {
+    failure_ = TransportFailure::HttpError;
     errorText_ = "HTTP Response: " + std::to_string(status) + " (";
     errorText_ += HttpReasonPhrase(status);
     errorText_ += ")";
 }
 
 void CurlAtlSoapClient::SetCurlErrorText(int code) {
+    failure_ = ClassifyCurlResult(code);
     errorText_ = "Error code: " + std::to_string(code) + " (";
     errorText_ += curl_easy_strerror(static_cast<CURLcode>(code));
     errorText_ += ")";

@@ -12,6 +12,7 @@
 #include "server/KestrelmondeWSClass.h"
 #include "server/ServerConnection.h"
 #include "server/ServerTimeouts.h"
+#include "server/TransportFailure.h"
 
 namespace km {
 namespace {
@@ -92,8 +93,9 @@ std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResu
         case ServerResultWrongClientVersion:
             return translate("This server requres a different version of Kestrelmonde client.");
         case ServerResultConnectionFailed:
-            return FormatTranslatedMessage("MessageBox", "Cannot connect to server.\n%1%",
-                                           Utf8ToWide(transport.GetErrorText()));
+            return FormatTranslatedMessage(
+                "MessageBox", "Cannot connect to server.\n%1%",
+                DescribeTransportFailure(transport.GetFailure(), transport.GetErrorText()));
         default: return translate("Unknown error.");
     }
 }

@@ -245,9 +245,10 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
     std::vector<ProjectHeader> headers;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
     ASSERT_EQ(refused.shown.size(), 1u);
-    EXPECT_EQ(refused.Text(0),
-              "Cannot connect to server.\nThe server could not be reached. Error code: 7 (Couldn't connect to "
-              "server)");
+    EXPECT_EQ(
+        refused.Text(0),
+        "Cannot connect to server.\nThe server could not be reached. Error code: 7 (Couldn't connect to "
+        "server)");
 
     // The watcher's query shows nothing and takes no wait cursor.
     std::string author = "kept";
@@ -261,8 +262,9 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
     options.SetAttribute("WebServiceURL", "");
     ScriptedPrompt empty;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
-    EXPECT_EQ(empty.Text(0).rfind("Cannot connect to server.\nThe server could not be reached. Error code: ", 0),
-              0u)
+    EXPECT_EQ(
+        empty.Text(0).rfind("Cannot connect to server.\nThe server could not be reached. Error code: ", 0),
+        0u)
         << empty.Text(0);
 }
 
@@ -445,7 +447,8 @@ TEST(ServerCallsTls, ThePrivateServersAuthorityComesFromTheOptions) {
     std::vector<ProjectHeader> headers;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0).rfind("Cannot connect to server.\nThe server could not be reached. Error code: 60 (", 0),
+    EXPECT_EQ(prompt.Text(0).rfind(
+                  "Cannot connect to server.\nThe server could not be reached. Error code: 60 (", 0),
               0u)
         << prompt.Text(0);
     options.SetAttribute("WebServiceCAFile", cert);

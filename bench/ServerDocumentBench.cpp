@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
 
 #include <csignal>
 #include <cstdio>
@@ -22,8 +25,10 @@
 #include "model/xml/XMLSerializer.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/NetworkLibrary.h"
+#include "server/ServerCalls.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
+#include "shell/BackgroundWork.h"
 #include "shell/ChildFrame.h"
 #include "shell/KestrelmondeDoc.h"
 
@@ -40,6 +45,48 @@ public:
 
 private:
     size_t base_;
+};
+
+// How long the window thread went without its event loop while an
+// operation ran. Work on a worker thread lets the loop run every 20 ms (the
+// painting poll), so a tick of a 1 ms timer counts as blocked only the part
+// of its delay beyond that poll: "in all" is the sum of those parts,
+// "longest" the longest single delay.
+class WindowThreadTime {
+public:
+    WindowThreadTime() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        last_ = Clock::now();
+        timer_.start();
+    }
+    // The last stretch, from the last tick to the end, counts as well.
+    void Stop() {
+        Tick();
+        timer_.stop();
+    }
+    double TotalMs() const { return Ms(total_); }
+    double LongestMs() const { return Ms(longest_); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Tick() {
+        const auto now = Clock::now();
+        const auto gap = now - last_;
+        longest_ = std::max(longest_, gap);
+        if (gap > kPoll)
+            total_ += gap - kPoll;
+        last_ = now;
+    }
+    static constexpr auto kPoll = std::chrono::milliseconds(25);
+    static double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration total_{};
+    Clock::duration longest_{};
 };
 
 // The service with the large project stored by its owner, and the options
@@ -101,10 +148,17 @@ void BM_OpenFromServer(benchmark::State& state) {
     Peer& peer = GetPeer();
     ScriptedPrompt prompt;
     double peak = 0;
+    double windowMs = 0;
+    double longestMs = 0;
     for (auto _ : state) {
         HeapWatch watch;
         prompt.shown.clear();
+        WindowThreadTime window;
+        window.Start();
         Window w = OpenFromServer(peer.id);
+        window.Stop();
+        windowMs = std::max(windowMs, window.TotalMs());
+        longestMs = std::max(longestMs, window.LongestMs());
         QApplication::processEvents();
         peak = std::max(peak, watch.PeakMegabytes());
         state.PauseTiming();
@@ -114,6 +168,8 @@ void BM_OpenFromServer(benchmark::State& state) {
     }
     state.counters["server_form_MB"] = static_cast<double>(peer.storedBytes) / (1024.0 * 1024.0);
     state.counters["peak_heap_MB"] = peak;
+    state.counters["window_thread_ms"] = windowMs;
+    state.counters["window_longest_ms"] = longestMs;
 }
 BENCHMARK(BM_OpenFromServer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -122,21 +178,77 @@ void BM_SaveOnServer(benchmark::State& state) {
     ScriptedPrompt prompt;
     Window w = OpenFromServer(peer.id);
     double peak = 0;
+    double windowMs = 0;
+    double longestMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.doc->GetProject().name += "+";
         w.doc->SetModifiedFlag(true);
         state.ResumeTiming();
         HeapWatch watch;
+        WindowThreadTime window;
+        window.Start();
         if (!w.doc->SaveOnServer())
             std::abort();
+        window.Stop();
+        windowMs = std::max(windowMs, window.TotalMs());
+        longestMs = std::max(longestMs, window.LongestMs());
         peak = std::max(peak, watch.PeakMegabytes());
     }
     state.counters["peak_heap_MB"] = peak;
+    state.counters["window_thread_ms"] = windowMs;
+    state.counters["window_longest_ms"] = longestMs;
     if (!prompt.shown.empty())
         state.SkipWithError("a message was shown");
 }
 BENCHMARK(BM_SaveOnServer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same project as a local compressed file, for comparison.
+void BM_OpenAndSaveLocalFile(benchmark::State& state) {
+    Peer& peer = GetPeer();
+    ScriptedPrompt prompt;
+    QTemporaryDir folder;
+    const std::u16string path = folder.filePath("large.kstz").toStdU16String();
+    {
+        Window w = OpenFromServer(peer.id);
+        if (!w.doc->DoSave(path))
+            std::abort();
+    }
+    double openMs = 0, openWindowMs = 0, saveMs = 0, saveWindowMs = 0;
+    for (auto _ : state) {
+        Window w;
+        w.doc = std::make_unique<KestrelmondeDoc>();
+        w.frame = std::make_unique<ChildFrame>(*w.doc);
+        w.frame->resize(1200, 800);
+        w.frame->show();
+        WindowThreadTime openWindow;
+        const auto started = std::chrono::steady_clock::now();
+        openWindow.Start();
+        if (!w.doc->OnOpenDocument(path))
+            std::abort();
+        openWindow.Stop();
+        const auto opened = std::chrono::steady_clock::now();
+        w.doc->GetProject().name += "+";
+        w.doc->SetModifiedFlag(true);
+        WindowThreadTime saveWindow;
+        saveWindow.Start();
+        if (!w.doc->SaveProjectToFile(path, StorageCompressedXml))
+            std::abort();
+        saveWindow.Stop();
+        const auto saved = std::chrono::steady_clock::now();
+        openMs = std::chrono::duration<double, std::milli>(opened - started).count();
+        saveMs = std::chrono::duration<double, std::milli>(saved - opened).count();
+        openWindowMs = std::max(openWindowMs, openWindow.TotalMs());
+        saveWindowMs = std::max(saveWindowMs, saveWindow.TotalMs());
+    }
+    state.counters["open_ms"] = openMs;
+    state.counters["save_ms"] = saveMs;
+    state.counters["open_window_thread_ms"] = openWindowMs;
+    state.counters["save_window_thread_ms"] = saveWindowMs;
+    if (!prompt.shown.empty())
+        state.SkipWithError("a message was shown");
+}
+BENCHMARK(BM_OpenAndSaveLocalFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -151,6 +263,12 @@ int main(int argc, char** argv) {
     InitNetworkLibrary();
     xmlInitParser();
     QApplication app(argc, argv);
+    // As the application runs them: server calls on a worker thread.
+    SetServerCallRunner(
+        [](const std::u16string& activity, std::stop_source stop, const std::function<void()>& transfer) {
+            RunWithProgress(
+                activity, [stop]() mutable { stop.request_stop(); }, transfer);
+        });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -104,6 +104,11 @@ bool Options::Load() {
 
     if (!options_) {
         Migrate(ini);
+        // A password taken from the legacy file must not stay there in
+        // its weak scrambling: once the options file holds the settings,
+        // the legacy file loses its passwords.
+        if ((ini.Has(kLegacySection, "ProxyPassword") || ini.Has(kLegacySection, "UserPassword")) && Save())
+            IniFile::RemoveKeys(LegacyFilePath(), kLegacySection, {"ProxyPassword", "UserPassword"});
         return true;
     }
     // A password left in the file by an older run moves into the secret

@@ -50,6 +50,13 @@ public:
     bool Load();
     bool Save();
 
+    // False when no secret service answered at the last Load: remembered
+    // passwords then go into the options file, scrambled, not encrypted.
+    bool UsesSecretStore() const {
+        std::lock_guard lock(mutex_);
+        return useSecretStore_;
+    }
+
     static std::string FilePath();        // options.xml in the user's data folder
     static std::string LegacyFilePath();  // Kestrelmonde.ini in the user's config folder
 

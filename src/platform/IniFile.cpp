@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/SafeFile.h"
+
 namespace km {
 namespace {
 
@@ -93,6 +95,37 @@ int IniFile::GetInt(const std::string& section, const std::string& key, int fall
             n = INT_MAX;
     }
     return int(negative ? -n : n);
+}
+
+bool IniFile::RemoveKeys(const std::string& path, const std::string& section,
+                         const std::vector<std::string>& keys) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;
+    std::ostringstream kept;
+    std::string line, current;
+    bool removed = false;
+    while (std::getline(in, line)) {
+        const std::string trimmed = Trim(line);
+        if (!trimmed.empty() && trimmed[0] == '[') {
+            const size_t close = trimmed.find(']');
+            current = close == std::string::npos ? std::string() : Lower(Trim(trimmed.substr(1, close - 1)));
+        } else if (current == Lower(section) && trimmed.find('=') != std::string::npos) {
+            const std::string key = Lower(Trim(trimmed.substr(0, trimmed.find('='))));
+            bool drop = false;
+            for (const std::string& k : keys)
+                drop = drop || key == Lower(k);
+            if (drop) {
+                removed = true;
+                continue;
+            }
+        }
+        kept << line;
+        if (!in.eof())
+            kept << '\n';
+    }
+    in.close();
+    return !removed || WriteFileSafely(path, kept.str());
 }
 
 }  // namespace km

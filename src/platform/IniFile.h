@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace km {
 
@@ -22,6 +23,12 @@ public:
     // The leading decimal number of the value (0 when it has none), or
     // fallback when the key is absent.
     int GetInt(const std::string& section, const std::string& key, int fallback) const;
+
+    // Rewrites the file at path without the lines of these keys in the
+    // section; every other line stays as it was. True when nothing needed
+    // removing or the file was rewritten.
+    static bool RemoveKeys(const std::string& path, const std::string& section,
+                           const std::vector<std::string>& keys);
 
 private:
     static std::string Lower(std::string s);

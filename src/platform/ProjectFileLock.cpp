@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace km {
@@ -78,6 +82,30 @@ void ProjectFileLock::Close() {
     if (file_)
         std::fclose(file_);  // closing releases the lock
     file_ = nullptr;
+}
+
+int ProjectFileLock::HolderProcess() const {
+    struct stat info {};
+    if (!file_ || ::fstat(::fileno(file_), &info) != 0)
+        return 0;
+    // Lines such as "1: FLOCK  ADVISORY  WRITE 4711 08:02:1234 0 EOF": the
+    // holder's process and the file as device major:minor (hex) and inode.
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, file;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> file))
+            continue;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(file.c_str(), "%x:%x:%llu", &devMajor, &devMinor, &inode) == 3 &&
+            devMajor == major(info.st_dev) && devMinor == minor(info.st_dev) && inode == info.st_ino &&
+            pid > 0 && pid != ::getpid())
+            return static_cast<int>(pid);
+    }
+    return 0;
 }
 
 }  // namespace km

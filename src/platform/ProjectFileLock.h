@@ -32,6 +32,10 @@ public:
     // Takes the lock, retrying; false when the file stays busy.
     bool Lock(bool exclusive);
 
+    // After Lock failed: the process that holds the file, from the system's
+    // table of locks; 0 when it cannot be told.
+    int HolderProcess() const;
+
     std::FILE* File() const { return file_; }
     void Close();
 

@@ -7,6 +7,7 @@
 #include "core/Options.h"
 #include "core/TextEncoding.h"
 #include "server/CurlCallbacks.h"
+#include "server/CurlPerform.h"
 #include "server/SoapOperations.h"
 #include "server/SoapSaxParser.h"
 
@@ -112,6 +113,8 @@ bool CurlAtlSoapClient::ApplyProxy(void* handle) const {
 HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     const std::string actionLine = WideToUtf8(soapActionLine);
     errorText_.clear();
+    // Until the transfer has run, a failure is one of its set-up.
+    failure_ = TransportFailure::Other;
 
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle)
@@ -172,7 +175,7 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
         (!caFile_.empty() && curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str()) != CURLE_OK))
         return E_FAIL;
 
-    const CURLcode transfer = curl_easy_perform(curl);
+    const CURLcode transfer = PerformStoppable(curl, stop_);
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return E_FAIL;
@@ -191,23 +194,27 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
         SetCurlErrorText(transfer);
         return E_FAIL;
     }
+    failure_ = TransportFailure::None;
     responseStream_.SetData(std::move(reply.bytes));
     return S_OK;
 }
 
 void CurlAtlSoapClient::SetSoapFaultText() {
+    failure_ = TransportFailure::ServerFault;
     FaultHandler handler;
     if (ParseXmlStream(responseStream_, handler) && !handler.Text().empty())
         errorText_ = "SOAP Error: " + handler.Text();
 }
 
 void CurlAtlSoapClient::SetHttpErrorText(long status) {
+    failure_ = TransportFailure::HttpError;
     errorText_ = "HTTP Response: " + std::to_string(status) + " (";
     errorText_ += HttpReasonPhrase(status);
     errorText_ += ")";
 }
 
 void CurlAtlSoapClient::SetCurlErrorText(int code) {
+    failure_ = ClassifyCurlResult(code);
     errorText_ = "Error code: " + std::to_string(code) + " (";
     errorText_ += curl_easy_strerror(static_cast<CURLcode>(code));
     errorText_ += ")";

@@ -12,6 +12,7 @@
 
 #include "server/HResult.h"
 #include "server/ReadStreamOnString.h"
+#include "server/TransportFailure.h"
 
 namespace km {
 
@@ -45,6 +46,9 @@ public:
     // soapActionLine: "SOAPAction: ..." as the proxy passes it, CR LF included.
     HRESULT SendRequest(std::u16string_view soapActionLine);
     std::string GetErrorText() const { return errorText_; }
+    // What kind of failure the error text tells of; None after a transfer
+    // that succeeded.
+    TransportFailure GetFailure() const { return failure_; }
 
     // What the web-service proxy writes before and reads after a send.
     std::string& RequestStream() { return requestStream_; }
@@ -86,6 +90,7 @@ private:
     size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
     ReadStreamOnString responseStream_;
     std::string errorText_;
+    TransportFailure failure_ = TransportFailure::Other;
 };
 
 // The reason phrase of an HTTP status as the error text shows it; empty for

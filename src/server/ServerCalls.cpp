@@ -12,11 +12,17 @@
 #include "server/KestrelmondeWSClass.h"
 #include "server/ServerConnection.h"
 #include "server/ServerTimeouts.h"
+#include "server/TransportFailure.h"
 
 namespace km {
 namespace {
 
 using Proxy = KestrelmondeWSClass::CKestrelmondeWSClassT<CurlAtlSoapClient>;
+
+ServerCallRunner& Runner() {
+    static ServerCallRunner runner;
+    return runner;
+}
 
 struct Login {
     std::u16string login;
@@ -30,16 +36,27 @@ Login ConfiguredLogin(const ServerConnection& connection) {
 // Builds the proxy, runs one operation and reports a failure. operation
 // receives the proxy, the login of the options and the "error" value to
 // send, and returns the proxy method's result.
+// activity names the call in the progress dialog (context "ServerProgress").
 template <typename Operation>
-ServerResult RunServerCall(int32_t timeout, Operation&& operation) {
+ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& operation) {
     std::optional<WaitCursor> wait(std::in_place);
     const ServerConnection connection = ReadServerConnection();
     Proxy proxy;
     ConfigureSoapClient(proxy, connection);
     proxy.SetTimeout(timeout);
     proxy.SetConnectTimeout(GetServerTimeouts().connect);
+    std::stop_source stop;
+    proxy.SetStopToken(stop.get_token());
     int32_t error = 0;
-    const HRESULT hr = operation(proxy, ConfiguredLogin(connection), error);
+    HRESULT hr = E_FAIL;
+    const Login login = ConfiguredLogin(connection);
+    const auto transfer = [&] { hr = operation(proxy, login, error); };
+    if (Runner())
+        Runner()(Translator::Translate("ServerProgress", activity), stop, transfer);
+    else
+        transfer();
+    if (Failed(hr) && stop.stop_requested())
+        return ServerResultCancelled;
     const ServerResult result = Failed(hr) ? ServerResultConnectionFailed : error;
     if (result != ServerResultOk) {
         wait.reset();
@@ -53,6 +70,10 @@ std::u16string GuidText(const Guid& id) {
 }
 
 }  // namespace
+
+void SetServerCallRunner(ServerCallRunner runner) {
+    Runner() = std::move(runner);
+}
 
 std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResult result) {
     auto translate = [](const char* text) { return Translator::Translate("MessageBox", text); };
@@ -72,14 +93,15 @@ std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResu
         case ServerResultWrongClientVersion:
             return translate("This server requres a different version of Kestrelmonde client.");
         case ServerResultConnectionFailed:
-            return FormatTranslatedMessage("MessageBox", "Cannot connect to server.\n%1%",
-                                           Utf8ToWide(transport.GetErrorText()));
+            return FormatTranslatedMessage(
+                "MessageBox", "Cannot connect to server.\n%1%",
+                DescribeTransportFailure(transport.GetFailure(), transport.GetErrorText()));
         default: return translate("Unknown error.");
     }
 }
 
 ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers) {
-    return RunServerCall(GetServerTimeouts().getProjectList,
+    return RunServerCall(GetServerTimeouts().getProjectList, "Reading the list of server documents...",
                          [&](Proxy& proxy, const Login& l, int32_t& error) {
                              std::vector<ProjectHeader> list;
                              const HRESULT hr = proxy.GetProjectList(l.login, l.password, &error, &list);
@@ -91,58 +113,63 @@ ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers) {
 
 ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision, bool currentForm,
                                std::span<const uint8_t> bytes) {
-    return RunServerCall(GetServerTimeouts().saveProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        int64_t rowVersion = revision;
-        KestrelmondeWSClass::SoapTextOut conflict;
-        const HRESULT hr =
-            currentForm ? proxy.SaveProjectV2(l.login, l.password, &rowVersion, &error, &conflict, bytes)
-                        : proxy.SaveProject(l.login, l.password, &rowVersion, &error, &conflict, bytes);
-        if (Succeeded(hr)) {
-            revision = rowVersion;
-            conflictLogin = conflict.value_or(std::u16string());
-        }
-        return hr;
-    });
+    return RunServerCall(
+        GetServerTimeouts().saveProject, "Saving the project on the server...",
+        [&](Proxy& proxy, const Login& l, int32_t& error) {
+            int64_t rowVersion = revision;
+            KestrelmondeWSClass::SoapTextOut conflict;
+            const HRESULT hr =
+                currentForm ? proxy.SaveProjectV2(l.login, l.password, &rowVersion, &error, &conflict, bytes)
+                            : proxy.SaveProject(l.login, l.password, &rowVersion, &error, &conflict, bytes);
+            if (Succeeded(hr)) {
+                revision = rowVersion;
+                conflictLogin = conflict.value_or(std::u16string());
+            }
+            return hr;
+        });
 }
 
 ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes) {
-    return RunServerCall(GetServerTimeouts().getProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
-        bool v2 = false;  // the reply's value is the one that counts
-        KestrelmondeWSClass::SoapBlobOut project;
-        const HRESULT hr =
-            proxy.GetProjectV2(l.login, l.password, GuidText(projectId), &error, &v2, &project);
-        if (Succeeded(hr)) {
-            currentForm = v2;
-            bytes = project ? std::move(*project) : std::vector<uint8_t>();
-        }
-        return hr;
-    });
+    return RunServerCall(GetServerTimeouts().getProject, "Reading the project from the server...",
+                         [&](Proxy& proxy, const Login& l, int32_t& error) {
+                             bool v2 = false;  // the reply's value is the one that counts
+                             KestrelmondeWSClass::SoapBlobOut project;
+                             const HRESULT hr = proxy.GetProjectV2(l.login, l.password, GuidText(projectId),
+                                                                   &error, &v2, &project);
+                             if (Succeeded(hr)) {
+                                 currentForm = v2;
+                                 bytes = project ? std::move(*project) : std::vector<uint8_t>();
+                             }
+                             return hr;
+                         });
 }
 
 ServerResult ServerRegisterUser(std::u16string_view login, std::u16string_view name,
                                 std::u16string_view email) {
-    return RunServerCall(GetServerTimeouts().registerUser, [&](Proxy& proxy, const Login&, int32_t& error) {
-        return proxy.RegisterNewUserV2(login, name, email, &error);
-    });
+    return RunServerCall(GetServerTimeouts().registerUser, "Registering the user on the server...",
+                         [&](Proxy& proxy, const Login&, int32_t& error) {
+                             return proxy.RegisterNewUserV2(login, name, email, &error);
+                         });
 }
 
 ServerResult ServerChangeUserPassword(std::u16string_view login, std::u16string_view oldPassword,
                                       std::u16string_view newPassword) {
-    return RunServerCall(GetServerTimeouts().changeUserPassword,
+    return RunServerCall(GetServerTimeouts().changeUserPassword, "Changing the password on the server...",
                          [&](Proxy& proxy, const Login&, int32_t& error) {
                              return proxy.ChangeUserPassword(login, oldPassword, newPassword, &error);
                          });
 }
 
 ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLogin) {
-    return RunServerCall(
-        GetServerTimeouts().isUserRegistered, [&](Proxy& proxy, const Login& l, int32_t& error) {
-            bool flag = false;
-            const HRESULT hr = proxy.IsUserRegistered(l.login, l.password, userLogin, &error, &flag);
-            if (Succeeded(hr))
-                registered = flag;
-            return hr;
-        });
+    return RunServerCall(GetServerTimeouts().isUserRegistered, "Asking the server about the user...",
+                         [&](Proxy& proxy, const Login& l, int32_t& error) {
+                             bool flag = false;
+                             const HRESULT hr =
+                                 proxy.IsUserRegistered(l.login, l.password, userLogin, &error, &flag);
+                             if (Succeeded(hr))
+                                 registered = flag;
+                             return hr;
+                         });
 }
 
 ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId) {
@@ -171,17 +198,18 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
 }
 
 ServerResult ServerRemoveProject(const Guid& projectId) {
-    return RunServerCall(GetServerTimeouts().removeProject,
+    return RunServerCall(GetServerTimeouts().removeProject, "Removing the document from the server...",
                          [&](Proxy& proxy, const Login& l, int32_t& error) {
                              return proxy.RemoveProject(l.login, l.password, GuidText(projectId), &error);
                          });
 }
 
 ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName) {
-    return RunServerCall(
-        GetServerTimeouts().renameProject, [&](Proxy& proxy, const Login& l, int32_t& error) {
-            return proxy.RenameProject(l.login, l.password, GuidText(projectId), newName, &error);
-        });
+    return RunServerCall(GetServerTimeouts().renameProject, "Renaming the document on the server...",
+                         [&](Proxy& proxy, const Login& l, int32_t& error) {
+                             return proxy.RenameProject(l.login, l.password, GuidText(projectId), newName,
+                                                        &error);
+                         });
 }
 
 }  // namespace km

@@ -5,6 +5,7 @@
 // the message of a failure itself. Nothing throws out of a call.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -19,6 +20,16 @@
 namespace km {
 
 class CurlAtlSoapClient;
+
+// Runs the transfer of a server call while its caller waits. The
+// application installs one that moves the transfer to a worker thread,
+// keeps the window painted, names the activity in a progress dialog and
+// requests stop on Cancel, which ends the transfer at once. Without one
+// the transfer runs on the calling thread. A runner never shows messages:
+// the call shows its own on the calling thread afterwards.
+using ServerCallRunner = std::function<void(const std::u16string& activity, std::stop_source stop,
+                                            const std::function<void()>& transfer)>;
+void SetServerCallRunner(ServerCallRunner runner);
 
 // The message of a result (context "MessageBox"); for 999 it carries the
 // transport's error text.

@@ -6,7 +6,8 @@ ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
                                          const std::function<ServerResult()>& call, bool giveUpOnNoAccess) {
     for (;;) {
         const ServerResult result = call();
-        if (result == ServerResultOk)
+        // Cancelled by the user: no settings are wanted.
+        if (result == ServerResultOk || result == ServerResultCancelled)
             return result;
         if (giveUpOnNoAccess && result == ServerResultNoAccess)
             return result;

@@ -19,7 +19,8 @@ public:
 // Makes the call until it succeeds or the user gives up in the dialog.
 // The call has shown its own message each time. With giveUpOnNoAccess a
 // result of ServerResultNoAccess ends the loop at once: no settings can
-// grant access to a document. Returns the last result.
+// grant access to a document. A call the user cancelled ends it too.
+// Returns the last result.
 ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
                                          const std::function<ServerResult()>& call,
                                          bool giveUpOnNoAccess = false);

@@ -12,9 +12,11 @@
 #include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
 #include "server/NewVersionCheck.h"
+#include "server/ServerCalls.h"
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/OptionsDlg.h"
 #include "shell/AboutDlg.h"
+#include "shell/BackgroundWork.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
@@ -29,6 +31,13 @@
 namespace km {
 
 void KestrelmondeApp::InstallServerHooks() {
+    // Every server call of a command runs off the window thread, with
+    // progress and Cancel once it takes a while.
+    SetServerCallRunner(
+        [](const std::u16string& activity, std::stop_source stop, const std::function<void()>& transfer) {
+            RunWithProgress(
+                activity, [stop]() mutable { stop.request_stop(); }, transfer);
+        });
     hooks_.openFromServer = [this] { OnFileOpenFromServer(); };
     hooks_.serverSettings = [this] { OnServerSettings(); };
     hooks_.openServerDocument = [this](const Guid& guid, const std::u16string& name) {

@@ -14,6 +14,7 @@
 
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
+#include "shell/PendingUploads.h"
 #include "shell/ShellDocument.h"
 
 namespace km {
@@ -103,6 +104,12 @@ public:
 private:
     enum class Upload { Saved, Conflict, Failed };
     Upload UploadOnce(std::u16string& conflictLogin);
+    // True when the server's newer copy is this document's own upload whose
+    // reply was lost; the document then takes its revision as its base.
+    bool TakeOwnLostUpload(const Project& serverCopy);
+    struct StorageIdentity;
+    StorageIdentity CaptureIdentity();
+    void RestoreIdentity(const StorageIdentity& identity);
     void TakeUploaded(int64_t revision);
     void RegisterWatch();
     void UnregisterWatch();
@@ -132,6 +139,7 @@ private:
     XMLSerializerPtr serializer_;
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
+    PendingUploads pendingUploads_;
 };
 
 }  // namespace km

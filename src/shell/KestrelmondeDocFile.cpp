@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <new>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -33,28 +35,44 @@ namespace km {
 
 namespace {
 
-void ShowCannotOpen(const std::u16string& path) {
-    ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", path), PromptButtons::Ok,
-                PromptIcon::Error);
+// The line under a failure's first line: the system's own words for errno.
+std::u16string SystemErrorText(int error) {
+    if (error == 0)
+        return Translator::Translate("MessageBox",
+                                     "The project's content could not be built (out of memory).");
+    return Utf8ToWide(std::strerror(error));
 }
 
-void ShowWriteError(StorageKind kind, const std::u16string& path) {
-    if (kind == StorageBinary)
-        ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path),
-                    PromptButtons::Ok, PromptIcon::Error);
-    else
-        ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
-                    PromptIcon::Error);
+// Who keeps the file locked, as far as the system tells.
+std::u16string LockHolderText(const ProjectFileLock& lock) {
+    const int holder = lock.HolderProcess();
+    if (holder == 0)
+        return Translator::Translate("MessageBox", "Another instance of the program keeps the file locked.");
+    return FormatTranslatedMessageInt(
+        "MessageBox", "Another instance of the program (process %1%) keeps the file locked.", holder);
+}
+
+void ShowCannotOpen(const std::u16string& path, const std::u16string& detail) {
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", path) + u"\n" + detail,
+                PromptButtons::Ok, PromptIcon::Error);
+}
+
+void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
+    const std::u16string first =
+        kind == StorageBinary
+            ? FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path)
+            : Translator::Translate("MessageBox", "Error saving document.");
+    ShowMessage(first + u"\n" + SystemErrorText(error), PromptButtons::Ok, PromptIcon::Error);
 }
 
 // No temporary could be made beside the file: a file that cannot be opened
 // for writing either (a missing folder) is told as such, as when the file
 // itself is opened first; otherwise the write failed.
-void ShowOpenFailure(StorageKind kind, const std::u16string& path) {
+void ShowOpenFailure(StorageKind kind, const std::u16string& path, int error) {
     if (ProjectFileLock::IsWritable(WideToUtf8(path)))
-        ShowWriteError(kind, path);
+        ShowWriteError(kind, path, error);
     else
-        ShowCannotOpen(path);
+        ShowCannotOpen(path, SystemErrorText(errno));
 }
 
 // The status bar names the long work while it runs.
@@ -165,20 +183,26 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
                         PromptIcon::Error);
             return false;
         }
+        if (!lock.Lock(false)) {
+            ShowCannotOpen(path, LockHolderText(lock));
+            return false;
+        }
         bool read = false;
+        errno = 0;
         try {
-            read = lock.Lock(false) && ReadWholeFile(lock.File(), bytes);
+            read = ReadWholeFile(lock.File(), bytes);
         } catch (const std::bad_alloc&) {
-            read = false;
+            errno = ENOMEM;
         }
         if (!read) {
-            ShowCannotOpen(path);
+            ShowCannotOpen(path, errno != 0 ? SystemErrorText(errno)
+                                            : Translator::Translate("MessageBox", "The file is too large."));
             return false;
         }
     }
     MemoryFile file(bytes);
     if (!file.get()) {
-        ShowCannotOpen(path);
+        ShowCannotOpen(path, SystemErrorText(errno));
         return false;
     }
     NewSerializer();
@@ -322,7 +346,7 @@ bool KestrelmondeDoc::CommitUnderLock(const std::u16string& path, StorageKind ki
     bool absent = false;
     if (!lock.OpenForWriting(utf8, absent)) {
         if (!absent) {
-            ShowCannotOpen(path);
+            ShowCannotOpen(path, SystemErrorText(errno));
             return false;
         }
         // A new file: nothing to lock, and the rename alone makes it, so a
@@ -335,16 +359,16 @@ bool KestrelmondeDoc::CommitUnderLock(const std::u16string& path, StorageKind ki
         });
         switch (outcome) {
             case SafeFileWriter::Outcome::Done: return true;
-            case SafeFileWriter::Outcome::Failed: ShowWriteError(kind, path); return false;
+            case SafeFileWriter::Outcome::Failed: ShowWriteError(kind, path, writer.Error()); return false;
             case SafeFileWriter::Outcome::Exists: break;
         }
         if (!lock.OpenForWriting(utf8, absent)) {
-            ShowCannotOpen(path);
+            ShowCannotOpen(path, SystemErrorText(errno));
             return false;
         }
     }
     if (!lock.Lock(true)) {
-        ShowCannotOpen(path);
+        ShowCannotOpen(path, LockHolderText(lock));
         return false;
     }
     switch (ResolveExternalChange(path, lock.File(), ahead)) {
@@ -357,7 +381,7 @@ bool KestrelmondeDoc::CommitUnderLock(const std::u16string& path, StorageKind ki
                 return writer.Open() && WriteContent(kind, writer, md5);
             });
             if (!rebuilt) {
-                ShowWriteError(kind, path);
+                ShowWriteError(kind, path, writer.Error());
                 return false;
             }
             break;
@@ -365,7 +389,7 @@ bool KestrelmondeDoc::CommitUnderLock(const std::u16string& path, StorageKind ki
         case External::Unchanged: break;
     }
     if (!RunKeepingWindowsPainted([&] { return writer.Commit(); })) {
-        ShowWriteError(kind, path);
+        ShowWriteError(kind, path, writer.Error());
         return false;
     }
     return true;
@@ -390,7 +414,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     // renames; the file keeps its old content until the rename.
     SafeFileWriter writer(utf8);
     if (!writer.Open()) {
-        ShowOpenFailure(kind, path);
+        ShowOpenFailure(kind, path, writer.Error());
         return false;
     }
     std::future<std::string> md5;
@@ -400,7 +424,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         return ok;
     });
     if (!written) {
-        ShowWriteError(kind, path);
+        ShowWriteError(kind, path, writer.Error());
         return false;
     }
     std::unique_ptr<Project> baseCopy = base.get();

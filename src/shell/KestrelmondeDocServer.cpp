@@ -7,12 +7,14 @@
 #include "core/Translator.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/SyncState.h"
 #include "model/UndoHistory.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
+#include "shell/BackgroundWork.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
@@ -37,7 +39,93 @@ std::optional<std::u16string> AskServerName() {
     return dialog.GetEnteredText().toStdU16String();
 }
 
+void ShowSaveError(const char* cause) {
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Error saving document.\n%1%",
+                                        Translator::Translate("MessageBox", cause)),
+                PromptButtons::Ok, PromptIcon::Error);
+}
+
+// The GUIDs of the iterations, stories and tasks in project order.
+std::vector<Guid> ObjectGuids(const Project& project) {
+    std::vector<Guid> guids;
+    for (const auto& iteration : project.iterations) {
+        guids.push_back(iteration->id);
+        for (const auto& story : iteration->stories) {
+            guids.push_back(story->id);
+            for (const auto& task : story->tasks)
+                guids.push_back(task->id);
+        }
+    }
+    return guids;
+}
+
+// Puts the GUIDs back in the same order; false (nothing changed) when the
+// project no longer has the same objects.
+bool RestoreObjectGuids(Project& project, const std::vector<Guid>& guids) {
+    if (ObjectGuids(project).size() != guids.size())
+        return false;
+    size_t next = 0;
+    for (auto& iteration : project.iterations) {
+        iteration->id = guids[next++];
+        for (auto& story : iteration->stories) {
+            story->id = guids[next++];
+            for (auto& task : story->tasks)
+                task->id = guids[next++];
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+// What Save On Server As changes before it uploads, so that a failed upload
+// leaves the document the local file (or the server document) it was.
+struct KestrelmondeDoc::StorageIdentity {
+    int64_t serverTimestamp = 0;
+    std::string serverDocumentName;
+    Guid id;
+    bool isNew = false;
+    std::vector<Guid> guids;
+    SyncState sync;
+    std::u16string path;
+    StorageKind kind = StorageBinary;
+    bool modified = false;
+    bool watched = false;
+};
+
+KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
+    StorageIdentity identity;
+    identity.serverTimestamp = project_->serverTimestamp;
+    identity.serverDocumentName = project_->serverDocumentName;
+    identity.id = project_->id;
+    identity.isNew = project_->isNew;
+    identity.guids = ObjectGuids(*project_);
+    identity.sync = CaptureSyncState(SnapshotKind::Project, *project_);
+    identity.path = GetPathName();
+    identity.kind = storageKind_;
+    identity.modified = IsModified();
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    identity.watched = app && app->Watched().Contains(this);
+    return identity;
+}
+
+void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
+    project_->serverTimestamp = identity.serverTimestamp;
+    project_->serverDocumentName = identity.serverDocumentName;
+    project_->id = identity.id;
+    project_->isNew = identity.isNew;
+    // A merge during the upload may have replaced the objects: their GUIDs
+    // and marks then stay those of the merged project.
+    if (RestoreObjectGuids(*project_, identity.guids))
+        RestoreSyncState(SnapshotKind::Project, *project_, identity.sync);
+    SetPathNameOnly(identity.path);
+    storageKind_ = identity.kind;
+    SetModifiedFlag(identity.modified);
+    if (identity.watched)
+        RegisterWatch();
+    else
+        UnregisterWatch();
+}
 
 void KestrelmondeDoc::RegisterWatch() {
     if (KestrelmondeApp* app = KestrelmondeApp::Instance())
@@ -56,7 +144,7 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
     RegisterWatch();
     storageKind_ = StorageServer;
     AfterProjectTakenIn();
-    merger_->SetBase(*project_);
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(*project_); });
     if (tree_)
         tree_->RebuildTree();
     return true;
@@ -81,24 +169,40 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
             currentForm = false;
         }
     }
+    // Built away from the window thread: a large project takes a while. What
+    // is sent is kept until a reply says whether the server stored it.
     std::vector<uint8_t> bytes;
-    if (currentForm) {
-        serializer_->Write();
-        if (!serializer_->Compress(bytes)) {
-            ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
-                        PromptIcon::Error);
-            return Upload::Failed;
+    const bool built = RunKeepingWindowsPainted([&] {
+        try {
+            bool ok = false;
+            if (currentForm) {
+                serializer_->Write();
+                ok = serializer_->Compress(bytes);
+            } else {
+                ok = WriteBinaryProject(*project_, bytes, true);
+            }
+            if (ok)
+                pendingUploads_.Remember(*project_);
+            return ok;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-    } else if (!WriteBinaryProject(*project_, bytes, true)) {
-        ShowMessage(Translator::Translate("MessageBox", "Error saving document."), PromptButtons::Ok,
-                    PromptIcon::Error);
+    });
+    if (!built) {
+        ShowSaveError("The project could not be put into the server's form (out of memory).");
         return Upload::Failed;
     }
     int64_t revision = project_->serverTimestamp;
-    if (ServerSaveProject(conflictLogin, revision, currentForm, bytes) != ServerResultOk)
+    const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes);
+    // Only a call without a reply (a lost or cut one, a cancel) leaves it
+    // unknown whether the server stored the upload.
+    if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
+        pendingUploads_.ForgetLatest();
+    if (result != ServerResultOk)
         return Upload::Failed;
     if (!conflictLogin.empty())
         return Upload::Conflict;
+    pendingUploads_.Clear();
     TakeUploaded(revision);
     return Upload::Saved;
 }
@@ -120,7 +224,7 @@ void KestrelmondeDoc::TakeUploaded(int64_t revision) {
         }
     }
     RegisterWatch();
-    merger_->SetBase(*project_);
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(*project_); });
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
 }
@@ -169,11 +273,16 @@ bool KestrelmondeDoc::SaveOnServer() {
         XMLSerializerPtr otherSerializer;
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id))
             return false;
-        merger_->TakeOther(*other);
-        otherSerializer.reset();
-        other.reset();
+        if (TakeOwnLostUpload(*other))
+            continue;
         auto merged = std::make_unique<Project>();
-        if (!merger_->Merge(*project_, *merged)) {
+        const bool mergedOk = RunKeepingWindowsPainted([&] {
+            merger_->TakeOther(*other);
+            otherSerializer.reset();
+            other.reset();
+            return merger_->Merge(*project_, *merged);
+        });
+        if (!mergedOk) {
             merged.reset();
             ReloadAfterFailedMerge(conflictLogin);
             return false;
@@ -188,12 +297,28 @@ bool KestrelmondeDoc::SaveOnServer() {
     return false;
 }
 
+bool KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
+    const bool own = !pendingUploads_.Empty() &&
+                     RunKeepingWindowsPainted([&] { return pendingUploads_.Holds(serverCopy); });
+    // Either way the server's revision is now known.
+    pendingUploads_.Clear();
+    if (!own)
+        return false;
+    // The server's revision is this document's own earlier upload, whose
+    // reply was lost: it is the base of every edit since, and the document
+    // goes on from that revision without a merge.
+    project_->serverTimestamp = serverCopy.serverTimestamp;
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
+    return true;
+}
+
 bool KestrelmondeDoc::OnSaveOnServerAs() {
     if (SavePromptStops(PromptSaveChanges()))
         return false;
     const std::optional<std::u16string> name = chooseServerName ? chooseServerName() : AskServerName();
     if (!name)
         return false;
+    const StorageIdentity before = CaptureIdentity();
     project_->serverTimestamp = 0;
     project_->MarkAllNew();
     UnregisterWatch();
@@ -205,8 +330,11 @@ bool KestrelmondeDoc::OnSaveOnServerAs() {
     WaitCursor wait;
     storageKind_ = StorageServer;
     SetPathNameOnly({});
-    if (!SaveOnServer())
+    // The document becomes a server document only once it is stored there.
+    if (!SaveOnServer()) {
+        RestoreIdentity(before);
         return false;
+    }
     ShowMessage(Translator::Translate("MessageBox", "Document has been successfully saved on server."),
                 PromptButtons::Ok, PromptIcon::Information);
     return true;

@@ -1,5 +1,6 @@
 #include "shell/ServerProjectLoad.h"
 
+#include <new>
 #include <vector>
 
 #include "core/Translator.h"
@@ -8,6 +9,7 @@
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/dialogs/OptionsDlg.h"
+#include "shell/BackgroundWork.h"
 #include "shell/ObsoleteClientVersionDlg.h"
 
 namespace km {
@@ -30,16 +32,23 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     }
     serializer = XMLSerializer::NewDocument(&project);
     int code = 0;
-    bool ok = false;
-    if (currentForm) {
-        project.Reset();
-        if (!serializer->Decompress(bytes))
-            code = kUnreadableServerForm;
-        else
-            ok = serializer->Read(code);
-    } else {
-        ok = ReadBinaryProject(project, bytes, code);
-    }
+    // Read away from the window thread, as a file is: a large project takes
+    // a while. Shows no message meanwhile.
+    const bool ok = RunKeepingWindowsPainted([&] {
+        try {
+            if (!currentForm)
+                return ReadBinaryProject(project, bytes, code);
+            project.Reset();
+            if (!serializer->Decompress(bytes)) {
+                code = kUnreadableServerForm;
+                return false;
+            }
+            return serializer->Read(code);
+        } catch (const std::bad_alloc&) {
+            code = -1;
+            return false;
+        }
+    });
     if (ok) {
         project.MarkAllSynchronized();
         project.isNew = false;

@@ -194,6 +194,13 @@ TEST_F(OptionsTest, LegacySettingsAreReadOnceWhenTheOptionsElementIsMissing) {
         EXPECT_EQ("", options.GetAttribute("DisableNewVersionCheck"));
         ASSERT_TRUE(options.Save());
     }
+    // The passwords left the legacy file with the migration; the rest stays.
+    const std::string legacy = test::ReadBytes(Options::LegacyFilePath());
+    EXPECT_EQ(legacy.find("ProxyPassword="), std::string::npos) << legacy;
+    EXPECT_EQ(legacy.find("UserPassword="), std::string::npos) << legacy;
+    EXPECT_NE(legacy.find("RememberPassword=1"), std::string::npos);
+    EXPECT_NE(legacy.find("UserLogin=bob"), std::string::npos);
+    EXPECT_NE(legacy.find("[Other]\nWebServiceURL=https://wrong.example.org/"), std::string::npos);
     // Once the file has its element the initialization file no longer counts.
     WriteLegacy("[Kestrelmonde]\nWebServiceURL=https://changed.example.org/\n");
     Options options;
@@ -203,13 +210,14 @@ TEST_F(OptionsTest, LegacySettingsAreReadOnceWhenTheOptionsElementIsMissing) {
 }
 
 TEST_F(OptionsTest, DamagedOrAmbiguousFilesLeadToTheMigration) {
-    WriteLegacy(
-        "[Kestrelmonde]\nLanguage=Deutsch\nProxyPassword=abc\nRememberPassword=0\n"
-        "UserLogin=carl\nUserPassword=" +
-        ScramblePassword("pw") + "\n");
     for (const char* xml : {"", "<kestrelmonde><options", "\x1f\x8b garbage",
                             "<kestrelmonde><options Language='X'/><options/></kestrelmonde>",
                             "<other><options Language='X'/></other>"}) {
+        // Each migration takes the passwords out of the legacy file.
+        WriteLegacy(
+            "[Kestrelmonde]\nLanguage=Deutsch\nProxyPassword=abc\nRememberPassword=0\n"
+            "UserLogin=carl\nUserPassword=" +
+            ScramblePassword("pw") + "\n");
         WriteOptionsFile(xml);
         Options options;
         ASSERT_TRUE(options.Load()) << xml;

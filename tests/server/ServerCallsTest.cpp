@@ -207,12 +207,23 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
         HttpResponse response;
         std::string message;
     } cases[] = {
-        {{500, "Internal Server Error", "text/xml", fault, 0, {}}, "SOAP Error: Object reference not set"},
-        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0, {}},
-         "HTTP Response: 503 (Service Unavailable)"},
-        {{200, "OK", "text/html", "<html><body>Welcome</body></html>", 0, {}}, ""},
-        {{200, "OK", "text/xml", "", 0, {}}, ""},
-        {{200, "OK", "text/xml", "<a>", 1500, {}}, "Error code: 28 (Timeout was reached)"},
+        {{500, "Internal Server Error", "text/xml", fault, 0},
+         "The server reported an error. SOAP Error: Object reference not set"},
+        {{500, "Internal Server Error", "text/html", "<h1>oops</h1>", 0},
+         "The server reported an error without a description."},
+        {{503, "Service Unavailable", "text/html", "<h1>down</h1>", 0},
+         "The server answered with an HTTP error. HTTP Response: 503 (Service Unavailable)"},
+        {{200, "OK", "text/html", "<html><body>Welcome</body></html>", 0},
+         "The server's reply could not be read."},
+        {{200, "OK", "text/xml", "", 0}, "The server's reply could not be read."},
+        {{200, "OK", "text/xml", "<a>", 1500},
+         "The server did not answer in time. Error code: 28 (Timeout was reached)"},
+        {{.body = fault, .drop = true},
+         "The connection ended before the server's whole reply arrived. Error code: 52 (Server returned "
+         "nothing (no headers, no data))"},
+        {{.body = fault, .cutAfter = 20},
+         "The connection ended before the server's whole reply arrived. Error code: 18 (Transferred a "
+         "partial file)"},
     };
     ServerTimeouts timeouts;
     timeouts.getProjectList = 300;
@@ -234,7 +245,10 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
     std::vector<ProjectHeader> headers;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
     ASSERT_EQ(refused.shown.size(), 1u);
-    EXPECT_EQ(refused.Text(0), "Cannot connect to server.\nError code: 7 (Couldn't connect to server)");
+    EXPECT_EQ(
+        refused.Text(0),
+        "Cannot connect to server.\nThe server could not be reached. Error code: 7 (Couldn't connect to "
+        "server)");
 
     // The watcher's query shows nothing and takes no wait cursor.
     std::string author = "kept";
@@ -248,7 +262,10 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
     options.SetAttribute("WebServiceURL", "");
     ScriptedPrompt empty;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
-    EXPECT_EQ(empty.Text(0).rfind("Cannot connect to server.\nError code: ", 0), 0u);
+    EXPECT_EQ(
+        empty.Text(0).rfind("Cannot connect to server.\nThe server could not be reached. Error code: ", 0),
+        0u)
+        << empty.Text(0);
 }
 
 TEST_F(ServerCallsTest, TheServerRefusesAnUnknownOperation) {
@@ -430,7 +447,10 @@ TEST(ServerCallsTls, ThePrivateServersAuthorityComesFromTheOptions) {
     std::vector<ProjectHeader> headers;
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultConnectionFailed);
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0).rfind("Cannot connect to server.\nError code: 60 (", 0), 0u) << prompt.Text(0);
+    EXPECT_EQ(prompt.Text(0).rfind(
+                  "Cannot connect to server.\nThe server could not be reached. Error code: 60 (", 0),
+              0u)
+        << prompt.Text(0);
     options.SetAttribute("WebServiceCAFile", cert);
     EXPECT_EQ(ServerGetProjectList(headers), ServerResultOk);
     EXPECT_EQ(server.Requests().size(), 1u);  // the refused attempt sent nothing

@@ -5,11 +5,14 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,15 +43,36 @@ void WriteAll(const std::u16string& path, const std::string& bytes) {
 }
 
 // Holds the file as another instance would while it writes it.
+// Another instance holding the file: a child process keeps an exclusive
+// lock on it until the object goes.
 class HeldFile {
 public:
-    explicit HeldFile(const std::u16string& path) : fd_(::open(WideToUtf8(path).c_str(), O_RDWR)) {
-        ::flock(fd_, LOCK_EX);
+    explicit HeldFile(const std::u16string& path) {
+        const std::string file = WideToUtf8(path);
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(file.c_str(), O_RDWR);
+            ::flock(fd, LOCK_EX);
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
     }
-    ~HeldFile() { ::close(fd_); }
+    ~HeldFile() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int Pid() const { return pid_; }
 
 private:
-    int fd_;
+    pid_t pid_ = -1;
 };
 
 TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensTheSame) {
@@ -120,13 +144,17 @@ TEST_F(ProjectDocumentTest, ABusyFileFailsAfterTheRetriesAndStaysUntouched) {
     ASSERT_TRUE(SaveAs(d, Path("busy.kstt")));
     const std::string before = ReadAll(Path("busy.kstt"));
     d.Model().name = "Changed";
+    std::string message;
     {
         HeldFile held(Path("busy.kstt"));
         EXPECT_FALSE(d.doc->SaveProjectToFile(Path("busy.kstt"), StoragePlainXml));
         EXPECT_FALSE(Open(Path("busy.kstt")).doc);
+        // The message names the instance that holds the file.
+        message = "Cannot open file '" + WideToUtf8(Path("busy.kstt")) +
+                  "'\nAnother instance of the program (process " + std::to_string(held.Pid()) +
+                  ") keeps the file locked.";
     }
     ASSERT_EQ(prompt.shown.size(), 2u);
-    const std::string message = "Cannot open file '" + WideToUtf8(Path("busy.kstt")) + "'";
     EXPECT_EQ(prompt.Text(0), message);
     EXPECT_EQ(prompt.Text(1), message);
     EXPECT_EQ(ReadAll(Path("busy.kstt")), before);
@@ -222,7 +250,8 @@ TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {
     EXPECT_EQ(ReadAll(Path("keep.kstt")), before);
     EXPECT_TRUE(d.doc->IsModified());
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "Error saving document.");
+    // The system's own words for the failed write.
+    EXPECT_EQ(prompt.Text(0), "Error saving document.\n" + std::string(std::strerror(EFBIG)));
 }
 
 // A disk that fills up during the save, whether the new content fits one
@@ -457,7 +486,8 @@ TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
         GTEST_SKIP() << "no sparse files here: " << error.message();
     EXPECT_FALSE(Open(Path("huge.qvl")).doc);
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'");
+    EXPECT_EQ(prompt.Text(0),
+              "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'\nThe file is too large.");
 }
 
 TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjectIsGone) {

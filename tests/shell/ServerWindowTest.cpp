@@ -9,7 +9,15 @@
 #include <QFile>
 #include <QTest>
 
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
 #include <csignal>
+#include <iostream>
+#include <mutex>
+#include <optional>
 
 #include "ShellTestSupport.h"
 #include "core/GuidText.h"
@@ -22,6 +30,7 @@
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
+#include "shell/BackgroundWork.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
@@ -168,9 +177,43 @@ protected:
         return false;
     }
 
+    // A misbehaving server: the next request of the operation gets the
+    // service's reply late, not at all, or cut off. The service has done
+    // its work either way.
+    struct Fault {
+        std::string operation;
+        int delayMs = 0;
+        bool drop = false;
+        long cutAfter = -1;
+    };
+    void SetFault(Fault next) {
+        std::lock_guard lock(faultMutex);
+        fault = std::move(next);
+    }
+    HttpResponse Answer(const HttpRequest& request) {
+        HttpResponse response = service.Handle(request);
+        std::lock_guard lock(faultMutex);
+        if (fault && request.Header("SOAPAction").find("/" + fault->operation + "\"") != std::string::npos) {
+            response.delayMs = fault->delayMs;
+            response.drop = fault->drop;
+            response.cutAfter = fault->cutAfter;
+            fault.reset();
+        }
+        return response;
+    }
+    int Requests(const char* operation) const {
+        int n = 0;
+        for (const HttpRequest& r : server.Requests())
+            if (r.Header("SOAPAction").find(std::string("/") + operation + "\"") != std::string::npos)
+                ++n;
+        return n;
+    }
+
     PrivateUserFolders folders;
     ProjectServiceFake service;
-    LoopbackHttpServer server{service.Handler()};
+    std::mutex faultMutex;
+    std::optional<Fault> fault;
+    LoopbackHttpServer server{[this](const HttpRequest& r) { return Answer(r); }};
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> scripted;
 };
@@ -332,7 +375,9 @@ TEST_F(ServerWindowTest, AFailedMergeOnSaveReopensTheServerCopyOnOk) {
 
     scripted->Answer(PromptAnswer::Ok);
     EXPECT_FALSE(doc->DoFileSave());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Active() && Active() != doc; }, 5000));
+    // The reopened document may take the closed one's address: wait for its content.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Active() && Active()->GetProject().name == "Bert's name"; }, 5000));
     EXPECT_EQ(Active()->GetProject().name, "Bert's name");
     EXPECT_FALSE(Active()->IsModified());
     EXPECT_EQ(app->Documents().Documents().size(), 1u);
@@ -358,6 +403,201 @@ TEST_F(ServerWindowTest, SaveOnServerAsStoresANewDocumentWithNewGuids) {
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents.at(GuidToString(doc->GetProject().id)).title, "Apollo copy");
     EXPECT_EQ(app->Watched().Copy().at(doc).guid, doc->GetProject().id);
+}
+
+TEST_F(ServerWindowTest, ASaveWhoseReplyWasLostIsRecognisedAtTheNextSave) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const int64_t opened = doc->GetProject().serverTimestamp;
+
+    // The server stores the first save, but its reply never arrives.
+    doc->GetProject().AddIteration("First edit");
+    doc->SetModifiedFlag(true);
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().serverTimestamp, opened);
+    EXPECT_NE(service.Documents().at(GuidToString(id)).revision, opened);
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
+
+    // The next save meets that revision as the user's own: no question, and
+    // both edits reach the server.
+    doc->GetProject().name = "Second edit";
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_FALSE(doc->IsModified());
+    const auto stored = StoredProject(id);
+    EXPECT_EQ(stored->name, "Second edit");
+    EXPECT_TRUE(HasIteration(*stored, "First edit"));
+    EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
+
+    // Another user's revision is still a merge, and a conflict still asks.
+    BertChanges(id, [](Project& p) { p.name = "Bert's name"; });
+    doc->GetProject().name = "Third edit";
+    doc->SetModifiedFlag(true);
+    scripted->Answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);
+}
+
+TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const std::u16string path = folders.Path("apollo.kstz").toStdU16String();
+    ASSERT_TRUE(doc->DoSave(path));
+    doc->GetProject().name = "Edited locally";
+    doc->SetModifiedFlag(true);
+    const Guid id = doc->GetProject().id;
+    const Guid iterationId = doc->GetProject().iterations.at(0)->id;
+    const SyncStatus status = doc->GetProject().iterations.at(0)->syncStatus;
+
+    // A cut reply, then a lost one: neither makes it a server document.
+    doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
+    for (Fault failure : {Fault{.operation = "SaveProjectV2", .cutAfter = 40},
+                          Fault{.operation = "SaveProjectV2", .drop = true}}) {
+        SetFault(failure);
+        Command(cmd::SaveOnServerAs)->trigger();
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->GetStorageKind(), StorageCompressedXml);
+        EXPECT_EQ(doc->GetProject().id, id);
+        EXPECT_EQ(doc->GetProject().serverTimestamp, 0);
+        EXPECT_EQ(doc->GetProject().serverDocumentName, "");
+        EXPECT_EQ(doc->GetProject().iterations.at(0)->id, iterationId);
+        EXPECT_EQ(doc->GetProject().iterations.at(0)->syncStatus, status);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_FALSE(app->Watched().Contains(doc));
+        EXPECT_EQ(doc->GetTitle(), u"apollo.kstz");
+    }
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(scripted->Text(i).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(i);
+
+    // Save goes to the file, not to the server.
+    const int uploads = Requests("SaveProjectV2");
+    ASSERT_TRUE(Command(cmd::FileSave)->isEnabled());
+    Command(cmd::FileSave)->trigger();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Requests("SaveProjectV2"), uploads);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdU16String(path)));
+}
+
+// Ticks of the window thread while a slow call runs: the longest gap tells
+// how long the window went without its event loop.
+class WindowPulse {
+public:
+    WindowPulse() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        last_ = std::chrono::steady_clock::now();
+        timer_.start();
+    }
+    std::chrono::milliseconds Longest() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest_);
+    }
+
+private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+};
+
+// Presses Cancel on the progress dialog once it shows, and notes when.
+class CancelWhenProgressShows {
+public:
+    explicit CancelWhenProgressShows(std::chrono::milliseconds after) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, after] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != kProgressDialogName)
+                return;
+            if (!shown_)
+                shown_ = std::chrono::steady_clock::now();
+            if (std::chrono::steady_clock::now() - *shown_ < after || cancelled_)
+                return;
+            label_ = dialog->labelText().toStdString();
+            auto* button = dialog->findChild<QPushButton*>();
+            if (!button)
+                return;
+            cancelled_ = std::chrono::steady_clock::now();
+            button->click();
+        });
+        timer_.start();
+    }
+    bool Cancelled() const { return cancelled_.has_value(); }
+    std::chrono::milliseconds SinceCancel() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     *cancelled_);
+    }
+    const std::string& Label() const { return label_; }
+
+private:
+    QTimer timer_;
+    std::optional<std::chrono::steady_clock::time_point> shown_;
+    std::optional<std::chrono::steady_clock::time_point> cancelled_;
+    std::string label_;
+};
+
+TEST_F(ServerWindowTest, ASlowServerLeavesTheWindowLiveAndCancelLeavesTheDocumentAsItWas) {
+    const Guid id = StoreApollo();
+    // Open: the call is cancelled, nothing opens, nothing is said.
+    {
+        SetFault({.operation = "GetProjectV2", .delayMs = 5000});
+        WindowPulse pulse;
+        CancelWhenProgressShows cancel(std::chrono::milliseconds(300));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+        ASSERT_TRUE(cancel.Cancelled());
+        std::cout << "[ figures  ] open: window thread blocked at most " << pulse.Longest().count()
+                  << " ms, call ended " << cancel.SinceCancel().count() << " ms after Cancel, "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           started)
+                         .count()
+                  << " ms in all\n";
+        // Generous margins: a loaded machine must not fail this.
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000));
+        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(2000));
+        EXPECT_EQ(cancel.Label(), "Reading the project from the server...");
+        EXPECT_TRUE(app->Documents().Documents().empty());
+        EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
+    }
+
+    // Save: cancelled after the server stored it; the document is as it was.
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const int64_t revision = doc->GetProject().serverTimestamp;
+    doc->GetProject().name = "Slow save";
+    doc->SetModifiedFlag(true);
+    {
+        SetFault({.operation = "SaveProjectV2", .delayMs = 5000});
+        WindowPulse pulse;
+        CancelWhenProgressShows cancel(std::chrono::milliseconds(300));
+        EXPECT_FALSE(doc->DoFileSave());
+        ASSERT_TRUE(cancel.Cancelled());
+        std::cout << "[ figures  ] save: window thread blocked at most " << pulse.Longest().count()
+                  << " ms, call ended " << cancel.SinceCancel().count() << " ms after Cancel\n";
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000));
+        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(2000));
+        EXPECT_EQ(cancel.Label(), "Saving the project on the server...");
+    }
+    EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().serverTimestamp, revision);
+    EXPECT_EQ(doc->GetProject().name, "Slow save");
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo");
+
+    // The server had stored it: the next save takes that as its own.
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
+    EXPECT_EQ(StoredProject(id)->name, "Slow save");
 }
 
 TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
@@ -425,7 +665,9 @@ TEST_F(ServerWindowTest, WatcherOffersToReopenWhenTheMergeFails) {
     BertChanges(id, [](Project& p) { p.name = "Bert's name"; });
     scripted->Answer(PromptAnswer::Yes);
     scripted->Answer(PromptAnswer::Ok);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Active() && Active() != doc; }, 5000));
+    // The reopened document may take the closed one's address: wait for its content.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Active() && Active()->GetProject().name == "Bert's name"; }, 5000));
     EXPECT_EQ(Active()->GetProject().name, "Bert's name");
     ASSERT_EQ(scripted->shown.size(), 2u);
     EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);

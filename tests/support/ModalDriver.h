@@ -57,6 +57,10 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && !modal->isVisible())
             return;
+        // A long call's progress comes and goes on its own; the steps are
+        // for the dialogs the test drives.
+        if (modal && modal->objectName() == "backgroundProgress")
+            return;
         if (modal == current_)
             return;
         if (current_)

@@ -75,12 +75,12 @@ void OptionsSecurityTab::LoadFromOptions() {
     login_->setText(QString::fromStdString(options->GetUserLogin()));
     password_->setText(QString::fromStdString(options->GetUserPassword()));
     remember_->setChecked(options->GetFlag("RememberPassword"));
-    SecretStore* store = InstalledSecretStore();
-    secretNote_->setText(store && store->IsAvailable()
+    // Where the options actually put them, as decided when they were loaded.
+    secretNote_->setText(options->UsesSecretStore()
                              ? Tr(kContext, "Remembered passwords are kept in the desktop's secret store.")
                              : Tr(kContext,
-                                  "No secret store answers: remembered passwords are kept scrambled in "
-                                  "the options file."));
+                                  "No keyring answers: remembered passwords are kept in the options file, "
+                                  "scrambled but not encrypted."));
 }
 
 void OptionsSecurityTab::SaveToOptions() {

@@ -197,12 +197,17 @@ void LoopbackHttpServer::Serve(int fd) {
         stopped_.wait_for(lock, std::chrono::milliseconds(response.delayMs),
                           [this] { return stopping_.load(); });
     }
+    if (response.drop)
+        return;
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     reply += "Content-Type: " + response.contentType + "\r\n";
     reply +=
         "Content-Length: " + std::to_string(response.announcedLength.value_or(response.body.size())) + "\r\n";
     reply += "Connection: close\r\n\r\n";
-    reply += response.body;
+    if (response.cutAfter >= 0 && static_cast<size_t>(response.cutAfter) < response.body.size())
+        reply.append(response.body, 0, static_cast<size_t>(response.cutAfter));
+    else
+        reply += response.body;
     connection.Write(reply);
 }
 

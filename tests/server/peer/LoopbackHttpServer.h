@@ -34,9 +34,14 @@ struct HttpResponse {
     std::string contentType = "text/xml; charset=utf-8";
     std::string body;
     int delayMs = 0;  // before answering; cut short when the server stops
+    // A reply lost on the way: the connection closes without a byte of it.
+    bool drop = false;
+    // A reply cut off: only this many bytes of the body are sent after the
+    // full length was announced (negative: the whole body).
+    long cutAfter = -1;
     // The Content-Length sent, when not the body's own: a larger one makes
     // a reply that announces more than it carries.
-    std::optional<uint64_t> announcedLength;
+    std::optional<uint64_t> announcedLength{};
 };
 
 class LoopbackHttpServer {

@@ -5,6 +5,7 @@
 #include "charts/control/PrintWindowImage.h"
 #include "platform/SecretStore.h"
 #include "sheets/PropertySheets.h"
+#include "shell/FileTypeRegistration.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelmonde"));
     QApplication::setOrganizationName(QStringLiteral("Kestrelmonde"));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QLatin1String(km::kApplicationId));
 
 #ifdef KM_HAVE_KEYCHAIN
     // Before the options are loaded: they read the stored passwords from it.

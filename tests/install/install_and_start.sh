@@ -84,10 +84,14 @@ cat >"$usr/share/kestrelmonde/Language/Testish.xml" <<'XML'
 </messages></kestrelmonde>
 XML
 cp "$fixture" "$work/plan.kstt"
+# In a sanitizer build the probe needs the sanitizer's runtime, which must be
+# loaded before everything else, the probe's Qt libraries included.
+preload=$probe
+runtime=$(ldd "$probe" | sed -n 's/^[[:space:]]*libasan\.so[^ ]* => \([^ ]*\).*/\1/p')
+[ -z "$runtime" ] || preload="$runtime $probe"
 HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$work/run \
-    QT_QPA_PLATFORM=offscreen KM_PROBE_REPORT=$work/report.txt LD_PRELOAD=$probe \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    timeout 120 "$usr/bin/kestrelmonde" "$work/plan.kstt" >"$work/run.log" 2>&1
+    QT_QPA_PLATFORM=offscreen KM_PROBE_REPORT=$work/report.txt \
+    timeout 120 env LD_PRELOAD="$preload" "$usr/bin/kestrelmonde" "$work/plan.kstt" >"$work/run.log" 2>&1
 code=$?
 [ "$code" = 0 ] || fail "the installed program ended with $code: $(cat "$work/run.log")"
 report() { grep -qxF "$1" "$work/report.txt" 2>/dev/null || fail "the window shows no \"$1\""; }

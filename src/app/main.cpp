@@ -6,6 +6,7 @@
 #include "platform/ProcessSettings.h"
 #include "platform/SecretStore.h"
 #include "sheets/PropertySheets.h"
+#include "shell/FileTypeRegistration.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     km::KeepNumericLocaleC();
     QApplication::setApplicationName(QStringLiteral("Kestrelmonde"));
     QApplication::setOrganizationName(QStringLiteral("Kestrelmonde"));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QLatin1String(km::kApplicationId));
 
 #ifdef KM_HAVE_KEYCHAIN
     // Before the options are loaded: they read the stored passwords from it.

@@ -48,8 +48,9 @@ std::string ExecutableDirectory() {
 }
 
 std::string InstalledDataDirectory() {
-    std::filesystem::path exe(ExecutableDirectory());
-    return (exe.parent_path() / "share" / "kestrelmonde").lexically_normal().string();
+    // KM_DATA_FROM_BIN comes from the install rules (cmake/KestrelmondeInstall.cmake),
+    // so the program looks where they put the data.
+    return (std::filesystem::path(ExecutableDirectory()) / KM_DATA_FROM_BIN).lexically_normal().string();
 }
 
 bool EnsureDirectory(const std::string& path) {

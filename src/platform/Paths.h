@@ -16,7 +16,8 @@ std::string UserConfigDirectory();
 // The folder that holds the running executable.
 std::string ExecutableDirectory();
 // The read-only data installed with the program (language files and the
-// like): share/kestrelmonde beside the executable's bin folder.
+// like): share/kestrelmonde beside the executable's bin folder, as the
+// install rules lay it out.
 std::string InstalledDataDirectory();
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool EnsureDirectory(const std::string& path);

@@ -1,58 +1,58 @@
 #include "shell/FileTypeRegistration.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/Paths.h"
 #include "platform/SafeFile.h"
 
 namespace km {
 
 namespace {
 
-// Globs decide first; the signatures (low priority) only name files whose
-// extension says nothing: a gzip stream, an XML declaration, or one of the
-// binary format's header texts.
-const char kMimeXml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="application/x-kestrelmonde-project">
-    <comment>Kestrelmonde project</comment>
-    <glob pattern="*.kstz"/>
-    <glob pattern="*.kstt"/>
-    <glob pattern="*.qvl"/>
-    <magic priority="20">
-      <match type="string" offset="0" value="\x1f\x8b"/>
-      <match type="string" offset="0" value="&lt;?xml"/>
-      <match type="string" offset="0" value="         Kestrelmonde version "/>
-      <match type="string" offset="0" value="Bravolt Cadencer file version "/>
-      <match type="string" offset="0" value="Bravolt Steward(Q-Vel)version "/>
-    </magic>
-  </mime-type>
-</mime-info>
-)";
+QString ResourcePath(const char* suffix) {
+    return QStringLiteral(":/desktop/") + QLatin1String(kApplicationId) + QLatin1String(suffix);
+}
 
-QString DesktopEntry(const QString& executable) {
+QByteArray ReadResource(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The Exec key holds a quoted argument inside an escaped string: the
+// quoting's backslashes are doubled again by the string's escaping.
+QString QuotedExec(const QString& executable) {
     QString quoted = executable;
     quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\\\\\"));
     quoted.replace(QLatin1Char('"'), QStringLiteral("\\\\\""));
     quoted.replace(QLatin1Char('`'), QStringLiteral("\\\\`"));
     quoted.replace(QLatin1Char('$'), QStringLiteral("\\\\$"));
     quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QStringLiteral(
-               "[Desktop Entry]\n"
-               "Type=Application\n"
-               "Name=Kestrelmonde\n"
-               "Comment=Plan and track agile projects\n"
-               "Exec=\"%1\" %f\n"
-               "MimeType=%2;\n"
-               "Categories=Office;ProjectManagement;\n"
-               "Terminal=false\n")
-        .arg(quoted, QString::fromLatin1(kProjectMimeType));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray DesktopEntry(const QString& executable) {
+    const QByteArray entry = ReadResource(ResourcePath(".desktop.in"));
+    return QString::fromUtf8(entry)
+        .replace(QStringLiteral("@KM_DESKTOP_EXEC@"), QuotedExec(executable))
+        .toUtf8();
+}
+
+bool InstalledEntryPresent(const QStringList& folders) {
+    const QString entry =
+        QStringLiteral("/applications/") + QLatin1String(kApplicationId) + QStringLiteral(".desktop");
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && QFileInfo::exists(folder + entry))
+            return true;
+    }
+    return false;
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (bytes.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     return WriteFileSafely(path.toStdString(),
                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -70,22 +70,34 @@ QString DefaultDataHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
+QStringList InstalledDataFolders() {
+    // The program's data folder is <share>/kestrelmonde.
+    QStringList folders{QFileInfo(QString::fromStdString(InstalledDataDirectory())).path()};
+    // The user's own folder is where this registration writes, not an install.
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        if (folder != DefaultDataHome())
+            folders << folder;
+    }
+    return folders;
+}
+
 FileTypeRegistrationResult RegisterFileTypes(const QString& dataHome, const QString& executable,
-                                             bool runUpdateTools) {
+                                             bool runUpdateTools, const QStringList& installedFolders) {
     FileTypeRegistrationResult result;
-    if (dataHome.isEmpty())
+    if (dataHome.isEmpty() || InstalledEntryPresent(installedFolders))
         return result;
+    const QString id = QLatin1String(kApplicationId);
     const QString mimeFolder = dataHome + QStringLiteral("/mime");
-    const QString mimePath = mimeFolder + QStringLiteral("/packages/kestrelmonde.xml");
+    const QString mimePath = mimeFolder + QStringLiteral("/packages/") + id + QStringLiteral(".xml");
     if (!QFileInfo::exists(mimePath)) {
-        result.mimeWritten = WriteWhole(mimePath, QByteArray(kMimeXml));
+        result.mimeWritten = WriteWhole(mimePath, ReadResource(ResourcePath(".mime.xml")));
         if (result.mimeWritten && runUpdateTools)
             RunDetached(QStringLiteral("update-mime-database"), mimeFolder);
     }
     const QString appFolder = dataHome + QStringLiteral("/applications");
-    const QString desktopPath = appFolder + QStringLiteral("/kestrelmonde.desktop");
+    const QString desktopPath = appFolder + QLatin1Char('/') + id + QStringLiteral(".desktop");
     if (!QFileInfo::exists(desktopPath) && !executable.isEmpty()) {
-        result.desktopWritten = WriteWhole(desktopPath, DesktopEntry(executable).toUtf8());
+        result.desktopWritten = WriteWhole(desktopPath, DesktopEntry(executable));
         if (result.desktopWritten && runUpdateTools)
             RunDetached(QStringLiteral("update-desktop-database"), appFolder);
     }

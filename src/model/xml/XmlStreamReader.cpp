@@ -110,6 +110,12 @@ public:
             self->failed_ = true;
             return -1;
         }
+        // No XML text holds a zero byte; the pull parser would take one for
+        // the text's end where the streaming parser fails.
+        if (n > 0 && std::memchr(buffer, 0, static_cast<size_t>(n))) {
+            self->failed_ = true;
+            return -1;
+        }
         if (!self->Screen(buffer, n)) {
             self->failed_ = true;
             return -1;

@@ -291,7 +291,9 @@ TEST(XmlHostileFiles, TextsTheParserCannotDecodeAreRefused) {
     for (const std::string& text :
          {std::string("\x00\x00<\x00", 4),
           std::string("<?xml version=\"1.0\" encoding=\"no-such\"?><kestrelmonde/>"),
-          Encoded("<kestrelmonde><project/></kestrelmonde>", "UTF-16LE") + "\x00"}) {
+          Encoded("<kestrelmonde><project/></kestrelmonde>", "UTF-16LE") + "\x00",
+          // The pull parser took a zero byte for the end, the streaming one failed.
+          std::string("<kestrelmonde><project/></kestrelmonde>\0\0", 41)}) {
         Project project;
         XMLSerializer serializer(&project);
         int code = -1;

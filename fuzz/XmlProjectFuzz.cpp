@@ -14,31 +14,68 @@
 #include <string>
 #include <vector>
 
+#include "core/GuidText.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlStreamReader.h"
 
 namespace {
 
-// The text the project read from bytes writes, or false. A project without
-// an id gets a new one at each read: id is the one it is written with
-// (taken from the read when empty).
+// Every id of a project in one order: the project's, then per iteration its
+// own, its stories', their tasks' and the deleted lists'.
+std::vector<km::Guid*> Ids(km::Project& project) {
+    std::vector<km::Guid*> ids = {&project.id};
+    for (km::Guid& id : project.deletedIteration)
+        ids.push_back(&id);
+    for (const auto& iteration : project.iterations) {
+        ids.push_back(&iteration->id);
+        for (km::Guid& id : iteration->deletedStory)
+            ids.push_back(&id);
+        for (const auto& story : iteration->stories) {
+            ids.push_back(&story->id);
+            for (km::Guid& id : story->deletedTask)
+                ids.push_back(&id);
+            for (const auto& task : story->tasks)
+                ids.push_back(&task->id);
+        }
+    }
+    return ids;
+}
+
+// The text the project read from bytes writes, or false, and the ids it
+// holds.
 bool LoadAndWrite(const std::string& bytes, uint64_t longNodeBytes, int& code, std::string& text,
-                  km::Guid& id) {
+                  std::vector<km::Guid>& ids) {
     km::SetXmlLongNodeBytes(longNodeBytes);
     km::Project project;
     km::XMLSerializer serializer(&project);
     const bool ok = serializer.LoadBytes(bytes, code);
     km::SetXmlLongNodeBytes(0);
     if (ok) {
-        if (id == km::Guid())
-            id = project.id;
-        project.id = id;
+        for (const km::Guid* id : Ids(project))
+            ids.push_back(*id);
         serializer.Write();
         if (!serializer.Text(false, text))
             std::abort();
     }
     return ok;
+}
+
+// An object without an id gets a new one at each read: the text of a
+// second read with its ids spelled as the first read drew them.
+std::string WithIdsOf(std::string text, const std::vector<km::Guid>& drawn,
+                      const std::vector<km::Guid>& first) {
+    if (drawn.size() != first.size())
+        return text;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const std::string from = km::GuidToString(drawn[i]);
+        const std::string to = km::GuidToString(first[i]);
+        if (from == to)
+            continue;
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 }  // namespace
@@ -50,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int pulledCode = -1;
         std::string streamed;
         std::string pulled;
-        km::Guid id;
-        const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed, id);
-        if (LoadAndWrite(bytes, 16, pulledCode, pulled, id) != ok || (ok && pulled != streamed))
+        std::vector<km::Guid> streamedIds;
+        std::vector<km::Guid> pulledIds;
+        const bool ok = LoadAndWrite(bytes, 0, streamedCode, streamed, streamedIds);
+        if (LoadAndWrite(bytes, 16, pulledCode, pulled, pulledIds) != ok ||
+            (ok && WithIdsOf(pulled, pulledIds, streamedIds) != streamed))
             std::abort();
     }
     km::Project project;

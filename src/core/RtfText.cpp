@@ -1,8 +1,10 @@
 #include "core/RtfText.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <map>
+
+#include "core/CodePageText.h"
 
 namespace km {
 namespace {
@@ -14,17 +16,14 @@ constexpr size_t kMaxKeptDepth = 64;
 constexpr int kMaxParameterDigits = 10;
 constexpr int64_t kMaxParameter = 2147483647;
 
-// Windows-1252 for 0x80..0x9F; the rest of the high half is Latin-1.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-char16_t FromCp1252(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0)
-        return kCp1252High[byte - 0x80];
-    return byte;
-}
+// Fonts a document may declare with a code page of their own; a font
+// table beyond that is read for its text only.
+constexpr size_t kMaxFonts = 4096;
+// The marks beyond the paragraph limit break lines inside the last
+// paragraph, so that the text stays and the editor's blocks are bounded.
+constexpr size_t kMaxParagraphs = kMaxRtfParagraphs;
+// A document that names none: Windows' western code page.
+constexpr int kDefaultCodePage = 1252;
 
 // Destinations whose text is not part of the document.
 constexpr std::string_view kSkippedDestinations[] = {"fonttbl",
@@ -92,7 +91,11 @@ struct GroupState {
     bool italic = false;
     bool underline = false;
     bool skip = false;
+    // Inside the font table, whose entries give fonts their code pages.
+    bool fontTable = false;
     int unicodeSkip = 1;
+    // The font in use (\f); -1 for the document's default font (\deff).
+    int font = -1;
 };
 
 class Reader {
@@ -102,15 +105,36 @@ public:
     RtfDocument Run() {
         while (pos_ < in_.size()) {
             const unsigned char c = static_cast<unsigned char>(in_[pos_++]);
+            if (c == '\r' || c == '\n')
+                continue;
+            if (c == '\\' && pos_ < in_.size() && in_[pos_] == '\'') {
+                ++pos_;
+                HexByte();
+                continue;
+            }
+            // The second byte of a double-byte character may stand as it is
+            // (escaped where it is a backslash or a brace).
+            if (awaitingTrail_ && (c == '{' || c == '}')) {
+                FlushBytes();
+            } else if (awaitingTrail_ && c == '\\') {
+                if (pos_ < in_.size() && (in_[pos_] == '\\' || in_[pos_] == '{' || in_[pos_] == '}')) {
+                    AddByte(static_cast<unsigned char>(in_[pos_++]));
+                    continue;
+                }
+            } else if (awaitingTrail_ || c >= 0x80) {
+                // Raw bytes of the high half are in the document's code page.
+                AddByte(c);
+                continue;
+            }
+            FlushBytes();
             switch (c) {
                 case '{': Push(); break;
                 case '}': Pop(); break;
                 case '\\': ControlSequence(); break;
-                case '\r':
-                case '\n': break;
-                default: Text(FromCp1252(c)); break;
+                default: Text(c); break;
             }
         }
+        FlushBytes();
         return std::move(document_);
     }
 
@@ -151,8 +175,12 @@ private:
 
     void Paragraph() {
         pendingSkip_ = 0;
-        if (!State().skip)
+        if (State().skip)
+            return;
+        if (document_.paragraphs.size() < kMaxParagraphs)
             document_.paragraphs.emplace_back();
+        else
+            Text(u'\n');
     }
 
     void ControlSequence() {
@@ -209,7 +237,6 @@ private:
     }
 
     void ControlSymbol(char c) {
-        // \'hh reads its digits first and then counts as one character.
         if (c != '\'' && SkipsAsFallback())
             return;
         switch (c) {
@@ -223,7 +250,6 @@ private:
                 // A destination this reader may not know: its whole group goes.
                 State().skip = true;
                 break;
-            case '\'': HexByte(); break;
             case '\r':
             case '\n': Paragraph(); break;
             default: break;
@@ -248,12 +274,66 @@ private:
             ++digits;
             ++pos_;
         }
-        if (digits > 0)
-            Text(FromCp1252(static_cast<unsigned char>(value)));
+        if (digits == 0)
+            return;
+        // A \u escape's fallback counts in bytes.
+        if (SkipsAsFallback())
+            return;
+        AddByte(static_cast<unsigned char>(value));
+    }
+
+    // Bytes in the code page of the font in use gather until something else
+    // comes, so that a character of two bytes decodes as one.
+    void AddByte(unsigned char byte) {
+        if (State().skip)
+            return;
+        const int codePage = CodePage();
+        if (!bytes_.empty() && codePage != bytesCodePage_)
+            FlushBytes();
+        bytesCodePage_ = codePage;
+        bytes_ += static_cast<char>(byte);
+        awaitingTrail_ = !awaitingTrail_ && IsLeadByte(codePage, byte);
+    }
+
+    void FlushBytes() {
+        awaitingTrail_ = false;
+        if (bytes_.empty())
+            return;
+        decoded_.clear();
+        decoder_.Append(bytesCodePage_, bytes_, decoded_);
+        bytes_.clear();
+        for (const char16_t ch : decoded_)
+            Text(ch);
+    }
+
+    int CodePage() const {
+        const int font = states_.back().font >= 0 ? states_.back().font : defaultFont_;
+        const auto found = fontCodePages_.find(font);
+        if (found != fontCodePages_.end() && found->second != 0)
+            return found->second;
+        return documentCodePage_;
+    }
+
+    // A font table entry's code page, from its charset or given outright.
+    bool FontTableWord(std::string_view word, bool has, int64_t parameter) {
+        if (!State().fontTable || !has)
+            return false;
+        const int value = static_cast<int>(parameter);
+        if (word == "f") {
+            tableFont_ = value;
+        } else if (word == "fcharset" || word == "cpg") {
+            if (fontCodePages_.size() < kMaxFonts || fontCodePages_.count(tableFont_))
+                fontCodePages_[tableFont_] = word == "cpg" ? value : CodePageOfCharset(value);
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void ControlWord(std::string_view word, bool has, int64_t parameter) {
         if (SkipsAsFallback())
+            return;
+        if (FontTableWord(word, has, parameter))
             return;
         const bool on = !has || parameter != 0;
         if (word == "par" || word == "sect" || word == "page" || word == "row")
@@ -272,6 +352,22 @@ private:
             State().underline = false;
         else if (word == "plain") {
             State().bold = State().italic = State().underline = false;
+            State().font = -1;
+        } else if (word == "f" && has)
+            State().font = static_cast<int>(parameter);
+        else if (word == "deff" && has)
+            defaultFont_ = static_cast<int>(parameter);
+        else if (word == "ansicpg" && has)
+            documentCodePage_ = static_cast<int>(parameter);
+        else if (word == "mac")
+            documentCodePage_ = 10000;
+        else if (word == "pc")
+            documentCodePage_ = 437;
+        else if (word == "pca")
+            documentCodePage_ = 850;
+        else if (word == "fonttbl") {
+            State().skip = true;
+            State().fontTable = true;
         } else if (word == "u" && has) {
             Text(static_cast<char16_t>(parameter < 0 ? parameter + 65536 : parameter));
             pendingSkip_ = State().unicodeSkip;
@@ -305,6 +401,15 @@ private:
     std::vector<GroupState> states_{GroupState{}};
     int pendingSkip_ = 0;
     RtfDocument document_;
+    int documentCodePage_ = kDefaultCodePage;
+    int defaultFont_ = 0;
+    int tableFont_ = 0;
+    std::map<int, int> fontCodePages_;
+    CodePageDecoder decoder_;
+    std::string bytes_;
+    int bytesCodePage_ = kDefaultCodePage;
+    bool awaitingTrail_ = false;
+    std::u16string decoded_;
 };
 
 void AppendEscaped(std::string& out, char16_t ch) {

@@ -5,6 +5,7 @@
 // and drops what it does not show (fonts, colours, tables' layout,
 // pictures, objects); it never trusts a count or a depth from the input.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct RtfParagraph {
     std::vector<RtfRun> runs;
 };
 
+constexpr size_t kMaxRtfParagraphs = 10000;
+
 struct RtfDocument {
     std::vector<RtfParagraph> paragraphs;
 };
@@ -31,7 +34,8 @@ struct RtfDocument {
 // Whether the bytes start as an RTF document ("{\rtf").
 bool LooksLikeRtf(std::string_view bytes);
 // The document's text and character formatting. Broken or truncated input
-// gives what could be read before the fault.
+// gives what could be read before the fault. At most kMaxRtfParagraphs
+// paragraphs: the marks beyond that limit break lines in the last one.
 RtfDocument ReadRtf(std::string_view bytes);
 // RTF in 7-bit ASCII: Unicode characters as \u escapes with a "?" fallback.
 std::string WriteRtf(const RtfDocument& document);

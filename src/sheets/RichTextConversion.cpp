@@ -23,8 +23,14 @@ std::u16string FromEditorText(QString text) {
 }  // namespace
 
 void LoadRtfDocument(QTextDocument& target, const RtfDocument& source) {
+    // Loading is no edit the user could undo (as with setPlainText), and in
+    // one edit block the document lays itself out once, not after every
+    // run: run by run the load took time quadratic in the runs.
+    const bool undo = target.isUndoRedoEnabled();
+    target.setUndoRedoEnabled(false);
     target.clear();
     QTextCursor cursor(&target);
+    cursor.beginEditBlock();
     for (size_t p = 0; p < source.paragraphs.size(); ++p) {
         if (p > 0)
             cursor.insertBlock();
@@ -36,6 +42,8 @@ void LoadRtfDocument(QTextDocument& target, const RtfDocument& source) {
             cursor.insertText(ToEditorText(run.text), format);
         }
     }
+    cursor.endEditBlock();
+    target.setUndoRedoEnabled(undo);
 }
 
 RtfDocument SaveRtfDocument(const QTextDocument& source) {

@@ -52,8 +52,9 @@ public:
 
     // The server form: the UTF-8 text on one line, length first, deflated.
     bool Compress(std::vector<uint8_t>& out) const;
-    // Reads the server form into the bound project; false when it holds no
-    // project (Read then tells a newer version from a good read).
+    // Reads the server form into the bound project; false when its bytes do
+    // not inflate or their text is no XML. Read then tells a good read from
+    // XML that holds no project (996) or needs a newer version (998).
     bool Decompress(std::span<const uint8_t> bytes);
 
     // The file's content (UTF-8, indented), gzip-compressed with compress.

@@ -62,9 +62,11 @@ bool XMLSerializer::Decompress(std::span<const uint8_t> bytes) {
     source.bytes = std::string_view(reinterpret_cast<const char*>(bytes.data()) + kLengthBytes,
                                     bytes.size() - kLengthBytes);
     source.inflateLimit = std::min(n, kMaxInflatedBytes);
-    const bool ok = ReadProjectXml(source, *project_, *kept_, code);
+    bool wellFormed = false;
+    const bool ok = ReadProjectXml(source, *project_, *kept_, code, &wellFormed);
     Finish(ok, code);
-    return !lacksProject_;
+    // XML without a project of ours decompressed fine: Read reports it.
+    return ok || code == kXmlReadNewerVersion || wellFormed;
 }
 
 }  // namespace km

@@ -92,8 +92,8 @@ bool AllBlank(const xmlChar* text, int length) {
 // the tree) is replayed here from what each open element holds.
 class Producer {
 public:
-    Producer(XmlEventQueue& queue, xmlInputReadCallback read, void* context, int maxDepth)
-        : queue_(queue), read_(read), context_(context), maxDepth_(maxDepth) {}
+    Producer(XmlEventQueue& queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
+        : queue_(queue), read_(read), context_(context), maxDepth_(maxDepth), utf8_(utf8) {}
 
     void Run() {
         try {
@@ -104,12 +104,14 @@ public:
         }
         bool ok = false;
         xmlParserCtxtPtr ctxt =
-            xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, this, XML_CHAR_ENCODING_NONE);
+            xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, this,
+                                  utf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE);
         if (ctxt) {
             ctxt_ = ctxt;
             ctxt->_private = this;
             xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                        XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+                                        XML_PARSE_HUGE | XML_PARSE_NOBLANKS |
+                                        (utf8_ ? XML_PARSE_IGNORE_ENC : 0));
             xmlSAXHandler* sax = ctxt->sax;
             sax->internalSubset = InternalSubset;
             sax->startElementNs = StartElement;
@@ -433,6 +435,7 @@ private:
     xmlInputReadCallback read_;
     void* context_;
     int maxDepth_;
+    bool utf8_;
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool failed_ = false;
     std::unique_ptr<XmlEventBatch> batch_;
@@ -444,11 +447,11 @@ private:
 
 }  // namespace
 
-XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth)
+XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
-        thread_ = std::thread([queue = queue_.get(), read, context, maxDepth] {
-            Producer(*queue, read, context, maxDepth).Run();
+        thread_ = std::thread([queue = queue_.get(), read, context, maxDepth, utf8] {
+            Producer(*queue, read, context, maxDepth, utf8).Run();
         });
     } catch (const std::system_error&) {
         end_ = -1;

@@ -48,11 +48,12 @@ struct XmlEventQueue;
 // network or entity loading, with the streaming reader's options. Read
 // returns 1 for a node, 0 at the end of a well-formed text and -1 once the
 // text is broken, nests deeper than maxDepth, or memory ran out on either
-// side. Destroying it stops the parser and waits for its thread, so read's
-// context must outlive it.
+// side. With utf8, the text is read as UTF-8 whatever encoding it
+// declares. Destroying it stops the parser and waits for its thread, so
+// read's context must outlive it.
 class XmlEventNodes final {
 public:
-    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth);
+    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8 = false);
     ~XmlEventNodes();
     XmlEventNodes(const XmlEventNodes&) = delete;
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;

@@ -21,6 +21,7 @@
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlEventNodes.h"
 #include "model/xml/XmlKeptContent.h"
+#include "model/xml/XmlTextDecoder.h"
 #include "model/xml/XmlTextOut.h"
 #include "model/xml/XmlValues.h"
 
@@ -46,6 +47,8 @@ constexpr uint64_t kKeptEntryCost = 64;
 
 struct Failed {
     int code;
+    // The whole text was parsed: it is XML, only no project of ours.
+    bool wellFormed = false;
 };
 
 // libxml2's reader feeds its push parser 512 bytes at a time. A node whose
@@ -69,27 +72,29 @@ uint64_t KeptBudget(uint64_t givenBytes) {
     return kBaseKept + kKeptPerGivenByte * givenBytes;
 }
 
-// Hands the source's bytes to the parser, inflating them on the way, and
-// refuses any declaration of a document type's internal subset (entity,
-// element, attribute list, notation) before the parser sees it: project
-// files declare none. Without the parser's limits (values may be large)
+// Hands the source's bytes to the parser, inflating them on the way and
+// turning a text in an encoding whose bytes are not ASCII's into UTF-8
+// (XmlTextDecoder.h), and refuses any declaration of a document type's
+// internal subset (entity, element, attribute list, notation) before the
+// parser sees it: project files declare none. Without the parser's limits (values may be large)
 // an entity's expansion would be unbounded, and libxml2 stores the other
 // declarations whole and takes quadratic time over many of them (two
 // million element declarations in 5 MB of gzip: 3 minutes, 600 MB).
 class SourceStream {
 public:
     explicit SourceStream(const XmlReadSource& source) : source_(source) {
-        if (source.kind == XmlReadSource::Kind::Plain)
-            return;
-        if (source.bytes.size() > UINT_MAX) {
-            failed_ = true;
-            return;
+        if (source.kind != XmlReadSource::Kind::Plain) {
+            if (source.bytes.size() > UINT_MAX) {
+                failed_ = true;
+                return;
+            }
+            const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
+            failed_ = inflateInit2(&zs_, bits) != Z_OK;
+            inflating_ = !failed_;
+            zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
+            zs_.avail_in = static_cast<uInt>(source.bytes.size());
         }
-        const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
-        failed_ = inflateInit2(&zs_, bits) != Z_OK;
-        inflating_ = !failed_;
-        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
-        zs_.avail_in = static_cast<uInt>(source.bytes.size());
+        ReadHead();
     }
     ~SourceStream() {
         if (inflating_)
@@ -100,8 +105,14 @@ public:
 
     static int Read(void* context, char* buffer, int length) {
         auto* self = static_cast<SourceStream*>(context);
-        const int n = self->Fill(buffer, length);
+        const int n = self->Next(buffer, length);
         if (n < 0) {
+            self->failed_ = true;
+            return -1;
+        }
+        // No XML text holds a zero byte; the pull parser would take one for
+        // the text's end where the streaming parser fails.
+        if (n > 0 && std::memchr(buffer, 0, static_cast<size_t>(n))) {
             self->failed_ = true;
             return -1;
         }
@@ -119,6 +130,11 @@ public:
     static int Close(void*) { return 0; }
 
     bool Failed() const { return failed_; }
+    // The parser is to read UTF-8 and ignore the encoding declared.
+    bool Utf8Forced() const { return decoder_.Transcoding(); }
+    // The streaming parser met one of its own size or depth limits, which
+    // the pull parser does without (within this reader's bounds).
+    void HitParserLimit() { tooLong_ = true; }
 
     // Fails the stream, and marks it as too long, once one node of the
     // streaming reader takes more than the parser reads in linear time.
@@ -138,6 +154,62 @@ public:
     }
 
 private:
+    // The first bytes, which tell the encoding.
+    void ReadHead() {
+        if (failed_)
+            return;
+        head_.resize(kXmlHeadBytes);
+        size_t have = 0;
+        while (have < head_.size()) {
+            const int n = Fill(head_.data() + have, static_cast<int>(head_.size() - have));
+            if (n < 0) {
+                failed_ = true;
+                return;
+            }
+            if (n == 0)
+                break;
+            have += static_cast<size_t>(n);
+        }
+        head_.resize(have);
+        failed_ = !decoder_.Start(head_);
+    }
+
+    // The source's bytes: the head first, then the rest.
+    int Raw(char* buffer, int length) {
+        if (headUsed_ < head_.size()) {
+            const size_t n = std::min(head_.size() - headUsed_, static_cast<size_t>(length));
+            std::memcpy(buffer, head_.data() + headUsed_, n);
+            headUsed_ += n;
+            return static_cast<int>(n);
+        }
+        return Fill(buffer, length);
+    }
+
+    // The text as the parser is to read it.
+    int Next(char* buffer, int length) {
+        if (failed_ || length <= 0)
+            return failed_ ? -1 : 0;
+        if (!decoder_.Transcoding())
+            return Raw(buffer, length);
+        while (decodedUsed_ == decoded_.size()) {
+            if (rawEnded_)
+                return 0;
+            char raw[1 << 14];
+            const int n = Raw(raw, sizeof raw);
+            if (n < 0)
+                return -1;
+            rawEnded_ = n == 0;
+            decoded_.clear();
+            decodedUsed_ = 0;
+            if (!decoder_.Decode(std::string_view(raw, static_cast<size_t>(n)), rawEnded_, decoded_))
+                return -1;
+        }
+        const size_t n = std::min(decoded_.size() - decodedUsed_, static_cast<size_t>(length));
+        std::memcpy(buffer, decoded_.data() + decodedUsed_, n);
+        decodedUsed_ += n;
+        return static_cast<int>(n);
+    }
+
     int Fill(char* buffer, int length) {
         if (failed_ || length <= 0)
             return failed_ ? -1 : 0;
@@ -232,6 +304,12 @@ private:
     }
 
     const XmlReadSource& source_;
+    XmlTextDecoder decoder_;
+    std::string head_;
+    size_t headUsed_ = 0;
+    std::string decoded_;
+    size_t decodedUsed_ = 0;
+    bool rawEnded_ = false;
     z_stream zs_{};
     size_t offset_ = 0;
     uint64_t produced_ = 0;
@@ -386,6 +464,13 @@ private:
                 Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
             shadow->attributes = std::move(layout);
         }
+    }
+
+    // The "id" of a deleted-object element: absent or blank, a new GUID.
+    Guid ReadDeletedId() {
+        std::string text;
+        Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "id") && (text = v, true); });
+        return StringToGuid(text);
     }
 
     void Charge(uint64_t bytes) {
@@ -550,6 +635,7 @@ private:
     uint64_t keptLeft_;
     uint64_t elementsSeen_ = 0;
     uint64_t spent_ = 0;
+    bool noProject_ = false;
 };
 
 template <class Nodes>
@@ -565,9 +651,14 @@ void Reader<Nodes>::Run() {
             KeepNode(kept_.beforeRoot.back());
         }
     }
-    if (!IsPlainElement() || !Is(Name(), "kestrelmonde"))
-        throw Failed{kXmlReadNoProject};
-    ReadDocument();
+    // A document of another kind is still parsed to its end: whether the
+    // text is XML at all is told apart from whether it holds a project.
+    if (!IsPlainElement() || !Is(Name(), "kestrelmonde")) {
+        noProject_ = true;
+        Skip();
+    } else {
+        ReadDocument();
+    }
     // After the root, up to the end of the text.
     for (;;) {
         const int rc = ReadNode();
@@ -581,6 +672,8 @@ void Reader<Nodes>::Run() {
             KeepNode(kept_.afterRoot.back());
         }
     }
+    if (noProject_)
+        throw Failed{kXmlReadNoProject, true};
 }
 
 template <class Nodes>
@@ -589,8 +682,11 @@ void Reader<Nodes>::ReadDocument() {
     bool seenProject = false;
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
-            if (seenProject)
-                throw Failed{kXmlReadNoProject};
+            if (seenProject) {
+                noProject_ = true;
+                Skip();
+                return;
+            }
             seenProject = true;
             ReadProject();
             return;
@@ -598,13 +694,18 @@ void Reader<Nodes>::ReadDocument() {
         KeepChild(kept_.root, seenProject ? "project" : kKeptAtStart);
     });
     if (!seenProject)
-        throw Failed{kXmlReadNoProject};
+        noProject_ = true;
 }
 
 template <class Nodes>
 void Reader<Nodes>::ReadProject() {
     Project& p = project_;
     XmlKeptElement& shadow = kept_.project;
+    // What an absent attribute reads as, where that is not the reset value
+    // (older files and other writers leave such attributes out).
+    p.type = 0;
+    p.units = 0;
+    p.passwordHash = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "id"))
             p.id = StringToGuid(value);
@@ -685,11 +786,7 @@ void Reader<Nodes>::ReadProject() {
             ReadSelectedNodes();
             return;
         } else if (Is(name, "deletedIteration")) {
-            Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) {
-                return Is(n, "id") && (id = StringToGuid(v), true);
-            });
-            p.deletedIteration.push_back(id);
+            p.deletedIteration.push_back(ReadDeletedId());
         } else {
             KeepChild(shadow, keyed.anchor);
             return;
@@ -744,6 +841,8 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
     Date trackDate = 0;
     int32_t syncStatus = 0;
     bool hasId = false;
+    iteration.length = 0;
+    iteration.startDate = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "id")) {
             iteration.id = StringToGuid(value);
@@ -826,11 +925,7 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
             });
             pendingPassed_.push_back(pending);
         } else if (Is(name, "deletedStory")) {
-            Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) {
-                return Is(n, "id") && (id = StringToGuid(v), true);
-            });
-            iteration.deletedStory.push_back(id);
+            iteration.deletedStory.push_back(ReadDeletedId());
         } else {
             KeepChild(shadow, keyed.anchor);
             return;
@@ -920,7 +1015,7 @@ void Reader<Nodes>::ReadResource(Resource& resource, XmlKeptElement& shadow) {
         return true;
     });
     const auto readManDays = [&](bool tracked) {
-        PendingManDay pending{&resource, tracked, -1, 0.0f};
+        PendingManDay pending{&resource, tracked, 0, 0.0f};
         Attributes(nullptr, [&](const char* n, const char* v) {
             if (Is(n, "index"))
                 pending.index = ParseXmlInt(v);
@@ -951,6 +1046,7 @@ void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
     bool rtfSynchronized = false;
     int32_t syncStatus = 0;
     bool hasId = false;
+    story.priority = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "id")) {
             story.id = StringToGuid(value);
@@ -998,11 +1094,7 @@ void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
             if (!data.empty())
                 story.rtf = Base64Decode(data);
         } else if (Is(name, "deletedTask")) {
-            Guid id;
-            Attributes(nullptr, [&](const char* n, const char* v) {
-                return Is(n, "id") && (id = StringToGuid(v), true);
-            });
-            story.deletedTask.push_back(id);
+            story.deletedTask.push_back(ReadDeletedId());
         } else {
             KeepChild(shadow, keyed.anchor);
             return;
@@ -1019,6 +1111,8 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
     bool coding = false;
     int32_t syncStatus = 0;
     bool hasId = false;
+    task.changeDate = 0;
+    task.startDay = 0;
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "id")) {
             task.id = StringToGuid(value);
@@ -1057,7 +1151,7 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "day")) {
             keyed.Group();
-            int32_t index = -1;
+            int32_t index = 0;
             float values[3] = {};
             Attributes(nullptr, [&](const char* n, const char* v) {
                 if (Is(n, "index"))
@@ -1093,30 +1187,54 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
 
 namespace {
 
-// Runs the reader over nodes; false with code on failure.
+// How a read ended: its code, and on failure whether the text was XML
+// that simply holds no project.
+struct Outcome {
+    int code = kXmlReadNoProject;
+    bool wellFormed = false;
+};
+
+// Runs the reader over nodes; false with the outcome on failure.
 template <class Nodes>
 bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
-               int& code) {
+               Outcome& outcome) {
     try {
         Reader<Nodes>(nodes, project, kept, source.bytes.size()).Run();
         return true;
     } catch (const Failed& failed) {
-        code = failed.code;
+        outcome = {failed.code, failed.wellFormed};
     } catch (const std::bad_alloc&) {
-        code = kXmlReadNoProject;
+        outcome = {};
     }
     return false;
 }
 
+// The streaming parser's errors that are its own limits on size and depth.
+void OnStreamingError(void* context, xmlErrorPtr error) {
+    if (!error || !error->message)
+        return;
+    const std::string_view message = error->message;
+    for (const char* limit : {"too long", "too big", "Huge input", "huge text", "Excessive depth"}) {
+        if (message.find(limit) != std::string_view::npos)
+            static_cast<SourceStream*>(context)->HitParserLimit();
+    }
+}
+
+// The streaming parser keeps the library's limits: the nodes it reads are
+// shorter than they allow, and the rare file beyond them goes to the pull
+// parser with this reader's own bounds.
 bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
-                   int& code) {
-    xmlTextReaderPtr reader = xmlReaderForIO(
-        SourceStream::Read, SourceStream::Close, &stream, nullptr, nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE | XML_PARSE_NOBLANKS);
+                   Outcome& outcome) {
+    const bool utf8 = stream.Utf8Forced();
+    xmlTextReaderPtr reader =
+        xmlReaderForIO(SourceStream::Read, SourceStream::Close, &stream, nullptr, utf8 ? "UTF-8" : nullptr,
+                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS |
+                           (utf8 ? XML_PARSE_IGNORE_ENC : 0));
     if (!reader)
         return false;
+    xmlTextReaderSetStructuredErrorHandler(reader, OnStreamingError, &stream);
     StreamNodes nodes(reader, stream);
-    const bool ok = RunReader(nodes, source, project, kept, code);
+    const bool ok = RunReader(nodes, source, project, kept, outcome);
     xmlFreeTextReader(reader);
     return ok;
 }
@@ -1124,18 +1242,21 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
 // reader.
-bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
+bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
+                           Outcome& outcome) {
     SourceStream stream(source);
     if (stream.Failed())
         return false;
     bool ok = false;
     try {
         // Ends (stopping the parser) before the stream it reads goes.
-        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth);
-        ok = RunReader(nodes, source, project, kept, code);
+        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced());
+        ok = RunReader(nodes, source, project, kept, outcome);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (stream.Failed())
+        outcome.wellFormed = false;
     return ok && !stream.Failed();
 }
 
@@ -1145,12 +1266,16 @@ void SetXmlLongNodeBytes(uint64_t bytes) {
     longNodeBytes.store(bytes ? bytes : kDefaultLongNodeBytes, std::memory_order_relaxed);
 }
 
-bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code) {
+bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code,
+                    bool* wellFormed) {
     project.Reset();
     kept = XmlKeptDocument();
     code = kXmlReadNoProject;
+    if (wellFormed)
+        *wellFormed = false;
     if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty())
         return false;
+    Outcome outcome;
     bool ok = false;
     bool tooLong = false;
     {
@@ -1158,18 +1283,23 @@ bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocume
         if (stream.Failed())
             return false;
         stream.WatchNodes();
-        ok = ReadStreaming(stream, source, project, kept, code) && !stream.Failed();
+        ok = ReadStreaming(stream, source, project, kept, outcome) && !stream.Failed();
+        if (stream.Failed())
+            outcome.wellFormed = false;
         tooLong = stream.TooLong();
     }
     if (tooLong) {
         project.Reset();
         kept = XmlKeptDocument();
-        code = kXmlReadNoProject;
-        ok = ReadThroughPullParser(source, project, kept, code);
+        outcome = {};
+        ok = ReadThroughPullParser(source, project, kept, outcome);
     }
     if (!ok) {
         project.Reset();
         kept = XmlKeptDocument();
+        code = outcome.code;
+        if (wellFormed)
+            *wellFormed = outcome.wellFormed;
         return false;
     }
     project.ConformDayData();

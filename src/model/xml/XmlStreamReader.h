@@ -38,7 +38,10 @@ void SetXmlLongNodeBytes(uint64_t bytes);
 // Reads the project of the source into project (reset first) and its
 // unknown content into kept (cleared first). code: kXmlReadOk,
 // kXmlReadNoProject (not a project file, broken, or beyond a bound),
-// kXmlReadNewerVersion. On failure project and kept are left empty.
-bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code);
+// kXmlReadNewerVersion. On failure project and kept are left empty, and
+// wellFormed (when given) tells a text that parsed to its end but holds no
+// project from one that is no XML or was cut off.
+bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code,
+                    bool* wellFormed = nullptr);
 
 }  // namespace km

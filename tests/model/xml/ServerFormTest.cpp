@@ -80,34 +80,44 @@ TEST(ServerForm, WhatDecompressAccepts) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        bool ok;
+        bool decompresses;
+        bool reads;
     };
+    // XML that holds no project decompresses; reading it is what fails.
+    const auto parsed = [](const std::string& text) { return Form(text.size(), text); };
     std::vector<Case> cases = {
-        {"exact length", Form(xml.size(), xml), true},
-        {"high bytes set", Form(xml.size() | 0xABCD00000000ull, xml), true},
-        {"length far too large", Form(0xFFFFFFFFull, xml), true},
-        {"length too small", Form(xml.size() - 1, xml), false},
-        {"length zero", Form(0, xml), false},
-        {"fewer than 8 bytes", {1, 2, 3}, false},
-        {"length only", std::vector<uint8_t>(8, 0), false},
-        {"not xml", Form(5, "hello"), false},
-        {"declaration only", Form(40, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"), false},
+        {"exact length", Form(xml.size(), xml), true, true},
+        {"high bytes set", Form(xml.size() | 0xABCD00000000ull, xml), true, true},
+        {"length far too large", Form(0xFFFFFFFFull, xml), true, true},
+        {"length too small", Form(xml.size() - 1, xml), false, false},
+        {"length zero", Form(0, xml), false, false},
+        {"fewer than 8 bytes", {1, 2, 3}, false, false},
+        {"length only", std::vector<uint8_t>(8, 0), false, false},
+        {"not xml", Form(5, "hello"), false, false},
+        {"declaration only", Form(40, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"), false, false},
+        {"another root", parsed("<?xml version=\"1.0\"?><other><project name=\"n\"/></other>"), true, false},
+        {"no project", parsed("<kestrelmonde><!-- none --></kestrelmonde>"), true, false},
+        {"two projects", parsed("<kestrelmonde><project name=\"n\"/><project/></kestrelmonde>"), true, false},
+        {"another root cut off", parsed("<other><project name=\"n\"/>"), false, false},
     };
     std::vector<uint8_t> truncated = Form(xml.size(), xml);
     truncated.resize(truncated.size() - 6);
-    cases.push_back({"truncated stream", truncated, false});
+    cases.push_back({"truncated stream", truncated, false, false});
     std::vector<uint8_t> corrupt = Form(xml.size(), xml);
     corrupt[12] ^= 0x55;
-    cases.push_back({"corrupt stream", corrupt, false});
+    cases.push_back({"corrupt stream", corrupt, false, false});
     std::vector<uint8_t> garbage(64, 0x41);
-    cases.push_back({"garbage", garbage, false});
+    cases.push_back({"garbage", garbage, false, false});
 
     for (const Case& c : cases) {
         Project project;
         XMLSerializer serializer(&project);
-        EXPECT_EQ(c.ok, serializer.Decompress(c.bytes)) << c.what;
-        EXPECT_EQ(!c.ok, serializer.LacksProject()) << c.what;
-        EXPECT_EQ(c.ok, !project.name.empty()) << c.what;
+        EXPECT_EQ(c.decompresses, serializer.Decompress(c.bytes)) << c.what;
+        int code = -1;
+        EXPECT_EQ(c.reads, serializer.Read(code)) << c.what;
+        EXPECT_EQ(c.reads ? kXmlReadOk : kXmlReadNoProject, code) << c.what;
+        EXPECT_EQ(!c.reads, serializer.LacksProject()) << c.what;
+        EXPECT_EQ(c.reads, !project.name.empty()) << c.what;
     }
 }
 

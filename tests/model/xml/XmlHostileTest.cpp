@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GzipStream.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlStreamReader.h"
@@ -175,6 +177,128 @@ TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsLoadInBoundedMemory) {
         EXPECT_TRUE(serializer.LoadBytes(streamed, code)) << longNodeBytes;
         SetXmlLongNodeBytes(0);
         EXPECT_EQ(std::vector<std::string>{"u"}, project.user) << longNodeBytes;
+    }
+}
+
+std::string ZlibOf(const std::string& text) {
+    uLongf size = compressBound(text.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              text.size(), 6);
+    out.resize(size);
+    return out;
+}
+
+// text (UTF-8) in another encoding, with a byte-order mark before it.
+std::string Encoded(const std::string& text, const char* encoding, const std::string& mark = "") {
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(reinterpret_cast<iconv_t>(-1), converter) << encoding;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* next = out.data();
+    size_t room = out.size();
+    EXPECT_NE(static_cast<size_t>(-1), iconv(converter, &in, &inLeft, &next, &room)) << encoding;
+    iconv_close(converter);
+    out.resize(out.size() - room);
+    return mark + out;
+}
+
+struct Encoding {
+    const char* what;
+    const char* iconvName;
+    const char* declared;
+    std::string mark;
+};
+
+const Encoding kEncodings[] = {
+    {"UTF-16LE with BOM", "UTF-16LE", "UTF-16", "\xFF\xFE"},
+    {"UTF-16BE with BOM", "UTF-16BE", "UTF-16", "\xFE\xFF"},
+    {"UTF-16LE", "UTF-16LE", "UTF-16", ""},
+    {"UTF-16BE", "UTF-16BE", "UTF-16", ""},
+    {"UCS-4LE", "UCS-4LE", "ISO-10646-UCS-4", ""},
+    {"UCS-4BE", "UCS-4BE", "ISO-10646-UCS-4", ""},
+    {"EBCDIC", "IBM037", "IBM037", ""},
+};
+
+std::string Declaration(const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+}
+
+// Entities that expand a hundred-millionfold, and the library's quadratic
+// declarations besides.
+std::string ExpandingDocumentType() {
+    std::string type = "<!DOCTYPE kestrelmonde [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i) {
+        type += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            type += "&a" + std::to_string(i - 1) + ";";
+        type += "\">";
+    }
+    return type + "]>";
+}
+
+TEST(XmlHostileFiles, ProjectsInOtherEncodingsLoad) {
+    const std::string body = "<kestrelmonde><project name=\"R\xC3\xA9sum\xC3\xA9\"/></kestrelmonde>";
+    for (const Encoding& e : kEncodings) {
+        Project project;
+        XMLSerializer serializer(&project);
+        int code = -1;
+        EXPECT_TRUE(serializer.LoadBytes(Encoded(Declaration(e.declared) + body, e.iconvName, e.mark), code))
+            << e.what;
+        EXPECT_EQ("R\xC3\xA9sum\xC3\xA9", project.name) << e.what;
+    }
+}
+
+TEST(XmlHostileFiles, DocumentTypesInEveryEncodingAreRefused) {
+    // The byte screen saw none of these: the parser read the declarations
+    // in its own decoding (a 294-byte file ran for minutes at 3.2 GB and
+    // then opened as an empty project).
+    const std::string body = "<kestrelmonde><project name=\"&a9;\"/></kestrelmonde>";
+    for (const Encoding& e : kEncodings) {
+        SCOPED_TRACE(e.what);
+        const std::string text =
+            Encoded(Declaration(e.declared) + ExpandingDocumentType() + body, e.iconvName, e.mark);
+        std::string packed;
+        ASSERT_TRUE(DeflateGzip(text, packed));
+        ExpectRefusedWithinMemory(packed);
+
+        // The same as a server reply.
+        Project project;
+        XMLSerializer serializer(&project);
+        const std::string form = std::string(8, '\0') + ZlibOf(text);
+        std::vector<uint8_t> bytes(form.begin(), form.end());
+        bytes[0] = static_cast<uint8_t>(text.size());
+        bytes[1] = static_cast<uint8_t>(text.size() >> 8);
+        bytes[2] = static_cast<uint8_t>(text.size() >> 16);
+        EXPECT_FALSE(serializer.Decompress(bytes));
+        int code = -1;
+        EXPECT_FALSE(serializer.Read(code));
+        EXPECT_EQ(kXmlReadNoProject, code);
+        EXPECT_TRUE(project.iterations.empty());
+    }
+    // A declaration that names an encoding in which other bytes spell "<!".
+    Project project;
+    XMLSerializer serializer(&project);
+    int code = -1;
+    EXPECT_FALSE(
+        serializer.LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADwAIQ-ENTITY a "
+                             "\"b\"+AD4-<kestrelmonde><project/></kestrelmonde>",
+                             code));
+}
+
+TEST(XmlHostileFiles, TextsTheParserCannotDecodeAreRefused) {
+    for (const std::string& text :
+         {std::string("\x00\x00<\x00", 4),
+          std::string("<?xml version=\"1.0\" encoding=\"no-such\"?><kestrelmonde/>"),
+          Encoded("<kestrelmonde><project/></kestrelmonde>", "UTF-16LE") + "\x00",
+          // The pull parser took a zero byte for the end, the streaming one failed.
+          std::string("<kestrelmonde><project/></kestrelmonde>\0\0", 41)}) {
+        Project project;
+        XMLSerializer serializer(&project);
+        int code = -1;
+        EXPECT_FALSE(serializer.LoadBytes(text, code));
+        EXPECT_EQ(kXmlReadNoProject, code);
     }
 }
 

@@ -136,6 +136,8 @@ Files& GetFiles() {
         auto* made = new Files;
         Window w = MakeWindow();
         w.doc->GetProject().CopyFrom(*bench::GenerateProject());
+        // As an opened file is: the saves write what the file holds.
+        w.doc->GetProject().MarkAllSynchronized();
         w.frame->Tree()->RebuildTree();
         for (int kind = 0; kind < 3; ++kind) {
             if (!w.doc->SaveProjectToFile(made->Path(kind), static_cast<StorageKind>(kind)))
@@ -250,20 +252,18 @@ void BM_FloorOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorOpen)->Unit(benchmark::kMillisecond);
 
-// The floor of a save: the same bytes written and synced (compressed at
-// gzip's level 6 for the compressed kind).
+// The floor of a save: the same bytes written from memory with one write
+// and synced (compressed at gzip's level 6 for the compressed kind, outside
+// the time; the plain bytes are written where they are, with no copy).
 void BM_FloorSave(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string plain = FileBytes(GetFiles().Path(2));
     const std::string target = QString::fromStdU16String(GetFiles().Path(kind)).toStdString() + ".floor";
     for (auto _ : state) {
-        std::string bytes;
-        if (kind == 1) {
-            if (!DeflateGzip(plain, bytes))
-                state.SkipWithError("deflate failed");
-        } else {
-            bytes = plain;
-        }
+        std::string compressed;
+        if (kind == 1 && !DeflateGzip(plain, compressed))
+            state.SkipWithError("deflate failed");
+        const std::string& bytes = kind == 1 ? compressed : plain;
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             ::fsync(fd) != 0)
@@ -274,6 +274,13 @@ void BM_FloorSave(benchmark::State& state) {
     std::remove(target.c_str());
 }
 BENCHMARK(BM_FloorSave)->ArgName("kind")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// The plain file's open and save beside their floors, medians of seven.
+BENCHMARK(BM_FloorSave)
+    ->Name("BM_FloorSave/plain")
+    ->Arg(2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SaveDocument(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
@@ -293,6 +300,18 @@ void BM_SaveDocument(benchmark::State& state) {
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
 }
 BENCHMARK(BM_SaveDocument)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocument)
+    ->Name("BM_SaveDocument/plain")
+    ->Arg(2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDocument)
+    ->Name("BM_OpenDocument/plain")
+    ->Arg(2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

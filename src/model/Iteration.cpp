@@ -134,7 +134,12 @@ void Iteration::SetStoryOwners() {
 }
 
 void Iteration::RenumberStories() {
+    // A story whose number stays has nothing new for the server copy; the
+    // tree renumbers every iteration it shows, and marking all of them would
+    // send every story with the next upload after merely opening a file.
     for (size_t i = 0; i < stories.size(); ++i) {
+        if (stories[i]->no == static_cast<int32_t>(i))
+            continue;
         stories[i]->no = static_cast<int32_t>(i);
         stories[i]->MarkModified();
     }

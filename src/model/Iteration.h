@@ -47,6 +47,7 @@ public:
     StoryPtr FindStoryById(const std::string& storyId) const;
     StoryPtr FindStoryByGuid(const Guid& guid) const;
     void SetStoryOwners();
+    // Numbers by position from 0; only stories whose number moves count as modified.
     void RenumberStories();
     bool RemoveStory(const std::string& storyId);
     // By identity: story IDs can repeat after a merge.

@@ -13,6 +13,7 @@ UndoHistory::UndoHistory() {
 }
 
 UndoHistory::~UndoHistory() {
+    lastDigest_.Wait();  // its thread reads lastImage_
     ClearUndo();
     ClearRedo();
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ImageDigest.h"
 #include "model/SnapshotKind.h"
 #include "model/SyncState.h"
 #include "model/UndoPatch.h"
@@ -64,7 +65,7 @@ struct UndoRecord {
     // The object the step belongs to and the image the patch applies to.
     Guid objectGuid;
     uint64_t imageLength = 0;
-    std::string imageMd5;  // 32 hexadecimal digits
+    ImageDigest imageMd5;
     // The object's state against the server copy when the step was made; a
     // save changes it, and the step still applies.
     SyncState syncState;
@@ -143,6 +144,13 @@ private:
     std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
     std::vector<std::pair<Guid, std::unique_ptr<UndoStep>>> additions_;
     ImageChanges lastApplied_;
+    // The image of the last step recorded (the object as it is after the
+    // edit, or after the undo) and its digest, which may still be worked
+    // out from it. The next Apply usually finds the object as that image
+    // says and then needs no hash of its own.
+    std::vector<uint8_t> lastImage_;
+    ImageDigest lastDigest_;
+    bool PresentImageMatches(const UndoRecord& record);
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                       int32_t action, const Guid& childGuid);
     bool Refuse(bool redo);

@@ -219,9 +219,8 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     const bool applied = history.Apply(redo, *project_, page, action, child);
     if (tree_) {
         tree_->ClearSelection();
-        // Loading an image keeps the object but makes its children anew.
         if (applied && object)
-            tree_->RebuildBelow(object);
+            tree_->UpdateAfterUndo(object, history.LastApplied());
         else
             tree_->RebuildTree();
         if (applied && object == project_.get())

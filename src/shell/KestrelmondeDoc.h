@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "model/xml/XMLSerializer.h"
@@ -116,9 +117,10 @@ private:
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
-    // Shows no message: it runs on a worker thread.
+    // Shows no message: it runs on a worker thread. `file` reads `bytes`;
+    // the XML reader parses the bytes where they are rather than a copy.
     static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
-                         const std::u16string& path, int format, int& code);
+                         std::span<const uint8_t> bytes, int format, int& code);
     enum class External { Unchanged, Take, Cancel };
     External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
     // Builds the file's content into the writer's open temporary and syncs

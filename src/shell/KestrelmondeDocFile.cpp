@@ -145,7 +145,7 @@ private:
 }  // namespace
 
 bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
-                               const std::u16string& path, int format, int& code) {
+                               std::span<const uint8_t> bytes, int format, int& code) {
     code = 0;
     bool ok = false;
     std::rewind(file);
@@ -154,7 +154,8 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
             ok = ReadBinaryProjectFile(project, file, code);
         } else {
             serializer = XMLSerializer::NewDocument(&project);
-            ok = serializer->LoadFile(WideToUtf8(path), file, code);
+            ok = serializer->LoadBytes(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
         }
     } catch (const std::bad_alloc&) {
         // Too large for this machine: an error like any other, and no half
@@ -213,7 +214,7 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     // the window stays painted meanwhile. Errors are shown from here.
     int code = 0;
     const bool read = RunKeepingWindowsPainted(
-        [&] { return ReadInto(*project_, serializer_, file.get(), path, format, code); });
+        [&] { return ReadInto(*project_, serializer_, file.get(), bytes, format, code); });
     if (!read) {
         ShowProjectReadError(code);
         return false;

@@ -175,25 +175,6 @@ void TreeView::DeleteChildNodes(const ModelObject* object) {
     reverting_ = wasReverting;
 }
 
-void TreeView::RebuildBelow(ModelObject* object) {
-    if (object == project_) {
-        DeleteChildNodes(project_);
-        for (const auto& iteration : project_->iterations)
-            AddIterationNode(*iteration, *project_);
-    } else if (auto* iteration = dynamic_cast<Iteration*>(object)) {
-        DeleteChildNodes(iteration);
-        for (const auto& story : iteration->stories)
-            AddStoryNode(*story, *iteration);
-    } else if (auto* story = dynamic_cast<Story*>(object)) {
-        DeleteChildNodes(story);
-        story->SortTasksByNumber();
-        for (const auto& task : story->tasks)
-            AddTaskNode(*task, *story);
-    } else if (auto* task = dynamic_cast<Task*>(object)) {
-        RefreshTaskNode(*task);
-    }
-}
-
 NodeKind TreeView::GetNodeKind(const QTreeWidgetItem* node) const {
     int steps = 0;
     for (const QTreeWidgetItem* at = node; at && steps < 4; at = at->parent(), ++steps) {

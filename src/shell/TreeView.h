@@ -8,7 +8,9 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Guid.h"
 #include "shell/CommandTarget.h"
@@ -18,6 +20,7 @@
 namespace km {
 
 class Iteration;
+struct ImageChanges;
 class KestrelmondeDoc;
 class KestrelmondeView;
 class ModelObject;
@@ -54,8 +57,10 @@ public:
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
     void DeleteChildNodes(const ModelObject* object);
-    // The nodes below an object made anew after its content was replaced.
-    void RebuildBelow(ModelObject* object);
+    // The nodes below an object after an undo or redo loaded its image:
+    // nodes of kept objects stay, the others come and go, and the changed
+    // objects' labels are renewed.
+    void UpdateAfterUndo(ModelObject* object, const ImageChanges& changes);
 
     NodeKind GetNodeKind(const QTreeWidgetItem* node) const;
     std::u16string GetNodeKindName(const QTreeWidgetItem* node) const;
@@ -142,6 +147,12 @@ private:
     bool CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
     bool AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
     void StopDragging();
+    // The child nodes of `parent` made to show `children` in order: nodes
+    // of objects still there stay (listed in `kept`), nodes of others go,
+    // and new objects get theirs from `makeNode`.
+    template <typename Child, typename MakeNode>
+    void MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
+                         const MakeNode& makeNode, std::vector<Child*>& kept);
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
 

@@ -25,6 +25,7 @@
 #include "model/Project.h"
 #include "model/Story.h"
 #include "model/WorkTypeList.h"
+#include "model/xml/XMLSerializer.h"
 #include "sheets/IterationGeneralPage.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/IterationStoryPage.h"
@@ -123,6 +124,69 @@ protected:
 };
 
 }  // namespace
+
+// Everything the project holds, state against the saved copy included.
+std::string ProjectXml(Project& project) {
+    const XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+    serializer->Write();
+    std::string bytes;
+    EXPECT_TRUE(serializer->Dump(false, bytes));
+    return bytes;
+}
+
+std::vector<std::string> ModifiedObjects(const Project& project) {
+    std::vector<std::string> names;
+    for (const auto& iteration : project.iterations) {
+        if (iteration->syncStatus != SyncSynchronized)
+            names.push_back(iteration->name);
+        for (const auto& story : iteration->stories) {
+            if (story->syncStatus != SyncSynchronized)
+                names.push_back(story->shortName);
+            for (const auto& task : story->tasks) {
+                if (task->syncStatus != SyncSynchronized)
+                    names.push_back(story->shortName + "/" + task->name);
+            }
+        }
+    }
+    return names;
+}
+
+// An opened file is its own server copy: building the tree marks no story,
+// and a step on the project's General page undone leaves
+// the project as opened, with the nodes of what the step did not touch
+// kept as they were.
+TEST_F(MainWindowTest, AProjectStepUndoneLeavesTheOpenedProjectAndItsNodes) {
+    KestrelmondeDoc& doc = Document();
+    Project& project = doc.GetProject();
+    TreeView& tree = *doc.GetTreeView();
+    // A task whose days end before the iteration's is filled up on open;
+    // no story is marked by the tree's numbering.
+    const std::vector<std::string> afterOpen = ModifiedObjects(project);
+    EXPECT_EQ(afterOpen, std::vector<std::string>{"S-2/Export"});
+    tree.SelectNode(tree.NodeOf(&project));
+    auto* sheet = dynamic_cast<ProjectPropSheet*>(doc.GetView()->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    const std::string opened = ProjectXml(project);
+    const std::string name = project.name;
+    Story& story = *project.iterations[0]->stories[0];
+    QTreeWidgetItem* storyNode = tree.NodeOf(&story);
+
+    TypeInto(*sheet->GeneralPage()->NameEdit(), "Renamed");
+    sheet->ApplyButton()->click();
+    ASSERT_EQ(project.name, "Renamed");
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    EXPECT_EQ(project.name, name);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QString::fromStdString(name));
+    EXPECT_EQ(ModifiedObjects(project), afterOpen);
+    EXPECT_TRUE(ProjectXml(project) == opened);
+    EXPECT_EQ(project.iterations[0]->stories[0].get(), &story);
+    EXPECT_EQ(tree.NodeOf(&story), storyNode);
+    EXPECT_TRUE(prompt->shown.empty());
+
+    ASSERT_TRUE(app->Router().Execute(cmd::Redo));
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "Renamed");
+    EXPECT_EQ(tree.NodeOf(&story), storyNode);
+}
 
 // Undo and Redo replace objects of the model and rebuild the tree; typed
 // edits that were not applied yet would vanish without a question. The

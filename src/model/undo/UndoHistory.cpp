@@ -162,7 +162,11 @@ bool UndoHistory::RecordChange(const std::string& iterationName, const std::stri
         record.iterationLastActiveIndex = project.iterationLastActiveIndex;
         record.projectLastActiveIndex = project.projectLastActiveIndex;
         record.imageLength = work.size();
-        record.imageMd5 = ImageMd5(work);
+        // The previous image may be given up only once its hash is done.
+        lastDigest_.Wait();
+        lastImage_.swap(work);
+        lastDigest_ = ImageDigest::Start(lastImage_.data(), lastImage_.size());
+        record.imageMd5 = lastDigest_;
         record.syncState = CaptureSyncState(kind, object);
         // Cleared only now, so that a step that could not be made leaves
         // the stacks as they were.
@@ -223,7 +227,7 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         putBack();
         return false;
     }
-    if (snapshot.size() != record.imageLength || ImageMd5(snapshot) != record.imageMd5) {
+    if (!PresentImageMatches(record)) {
         putBack();
         return Refuse(redo);
     }
@@ -255,6 +259,17 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     action = recordAction;
     childGuid = child;
     return true;
+}
+
+// The same bytes have the same digest: an image equal to the last one
+// recorded is checked against that one's digest instead of being hashed.
+bool UndoHistory::PresentImageMatches(const UndoRecord& record) {
+    if (snapshot.size() != record.imageLength)
+        return false;
+    const std::string& wanted = record.imageMd5.Hex();
+    if (lastDigest_.IsValid() && snapshot == lastImage_)
+        return lastDigest_.Hex() == wanted;
+    return ImageMd5(snapshot) == wanted;
 }
 
 bool UndoHistory::Refuse(bool redo) {

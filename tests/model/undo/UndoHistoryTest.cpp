@@ -303,6 +303,31 @@ TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold) {
     }
 }
 
+// A large image is hashed on another thread, and Apply skips the hash
+// when the object is as the last step left it: both must still refuse an
+// object changed without a step, and apply the step otherwise.
+TEST(UndoHistory, ALargeImagesDigestStillStopsAnUnrecordedChange) {
+    const std::unique_ptr<Project> project = bench::GenerateProject(
+        {.iterations = 6, .storiesPerIteration = 20, .tasksPerStory = 20, .workDays = 40});
+    UndoHistory& history = *project->undoHistory;
+    int32_t page = 0, action = 0;
+    Guid child;
+    for (bool changedSince : {false, true}) {
+        SCOPED_TRACE(changedSince ? "changed since" : "as left");
+        history.TakeProjectSnapshot(*project);
+        const std::string name = project->name;
+        project->name = name + "!";
+        ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+        ASSERT_GT(history.undoStack.back().imageLength, size_t{1} << 20);
+        if (changedSince)
+            project->iterations[1]->stories[2]->tasks[3]->estimation += 1.0f;
+        ScriptedPrompt prompt;
+        EXPECT_EQ(history.Apply(false, *project, page, action, child), !changedSince);
+        EXPECT_EQ(project->name, changedSince ? name + "!" : name);
+        EXPECT_EQ(prompt.shown.size(), changedSince ? 1u : 0u);
+    }
+}
+
 TEST(UndoHistory, StepsFindTheirObjectByGuidWhenPathsRepeat) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;

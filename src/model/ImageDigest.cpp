@@ -1,0 +1,50 @@
+#include "model/ImageDigest.h"
+
+#include <system_error>
+
+#include "core/Digests.h"
+
+namespace km {
+
+namespace {
+
+// Below this a thread costs more than the hash.
+constexpr size_t kHashAwayFrom = size_t{1} << 20;
+
+std::string Hash(const uint8_t* data, size_t size) {
+    try {
+        return size == 0 ? Md5Hex(std::string()) : Md5Hex(data, size);
+    } catch (...) {
+        return {};  // matches no digest: the step is refused, not applied blind
+    }
+}
+
+}  // namespace
+
+ImageDigest ImageDigest::Start(const uint8_t* data, size_t size) {
+    ImageDigest digest;
+    if (size >= kHashAwayFrom) {
+        try {
+            digest.hex_ = std::async(std::launch::async, Hash, data, size).share();
+            return digest;
+        } catch (const std::system_error&) {
+            // No thread to be had: hashed here below.
+        }
+    }
+    std::promise<std::string> done;
+    done.set_value(Hash(data, size));
+    digest.hex_ = done.get_future().share();
+    return digest;
+}
+
+const std::string& ImageDigest::Hex() const {
+    static const std::string none;
+    return hex_.valid() ? hex_.get() : none;
+}
+
+void ImageDigest::Wait() const {
+    if (hex_.valid())
+        hex_.wait();
+}
+
+}  // namespace km

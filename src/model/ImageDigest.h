@@ -1,0 +1,30 @@
+#pragma once
+// The digest of an undo image. A large project's image takes longer to
+// hash than to make, and a step needs its digest only when it is applied,
+// so a large image is hashed on another thread while the user goes on.
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <string>
+
+namespace km {
+
+class ImageDigest {
+public:
+    ImageDigest() = default;
+    // Starts hashing `size` bytes at `data`, which stay unchanged and alive
+    // until Wait() or Hex() returned (the undo history keeps them).
+    static ImageDigest Start(const uint8_t* data, size_t size);
+
+    bool IsValid() const { return hex_.valid(); }
+    // The 32 hexadecimal digits, waiting for the hash if it still runs;
+    // empty for a digest never started or one that could not be worked out.
+    const std::string& Hex() const;
+    void Wait() const;
+
+private:
+    std::shared_future<std::string> hex_;
+};
+
+}  // namespace km

@@ -1,5 +1,6 @@
 #include "model/ImageDigest.h"
 
+#include <atomic>
 #include <system_error>
 
 #include "core/Digests.h"
@@ -19,13 +20,32 @@ std::string Hash(const uint8_t* data, size_t size) {
     }
 }
 
+uint64_t NextSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
+
 }  // namespace
 
 ImageDigest ImageDigest::Start(const uint8_t* data, size_t size) {
+    return Start(std::shared_ptr<const std::vector<uint8_t>>(), data, size);
+}
+
+ImageDigest ImageDigest::Start(std::shared_ptr<const std::vector<uint8_t>> image) {
+    const uint8_t* data = image->data();
+    const size_t size = image->size();
+    return Start(std::move(image), data, size);
+}
+
+ImageDigest ImageDigest::Start(std::shared_ptr<const std::vector<uint8_t>> keep, const uint8_t* data,
+                               size_t size) {
     ImageDigest digest;
+    digest.serial_ = NextSerial();
     if (size >= kHashAwayFrom) {
         try {
-            digest.hex_ = std::async(std::launch::async, Hash, data, size).share();
+            digest.hex_ = std::async(std::launch::async, [keep = std::move(keep), data, size] {
+                              return Hash(data, size);
+                          }).share();
             return digest;
         } catch (const std::system_error&) {
             // No thread to be had: hashed here below.

@@ -50,6 +50,8 @@ void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState&
                         const std::vector<ModelObject*>& changed);
 // Marks the objects modified whose content a step changed (those with a
 // state of their own).
-void MarkChangedModified(const std::vector<ModelObject*>& changed);
+// True when it raised a status, so that the objects no longer hold the
+// flags of the image they were loaded from.
+bool MarkChangedModified(const std::vector<ModelObject*>& changed);
 
 }  // namespace km

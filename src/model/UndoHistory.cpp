@@ -13,7 +13,6 @@ UndoHistory::UndoHistory() {
 }
 
 UndoHistory::~UndoHistory() {
-    lastDigest_.Wait();  // its thread reads lastImage_
     ClearUndo();
     ClearRedo();
 }

@@ -146,13 +146,21 @@ private:
     ImageChanges lastApplied_;
     // The image of the last step recorded (the object as it is after the
     // edit, or after the undo) and its digest, which may still be worked
-    // out from it. The next Apply usually finds the object as that image
-    // says and then needs no hash of its own.
-    std::vector<uint8_t> lastImage_;
+    // out from it (the hash shares the image). The next Apply usually finds
+    // the object as that image says and then needs no hash at all.
+    std::shared_ptr<std::vector<uint8_t>> lastImage_;
     ImageDigest lastDigest_;
+    // The digest before it, kept a step longer: dropping the last copy of a
+    // digest waits for its hash, and the step that held it goes just after
+    // its inverse is recorded.
+    ImageDigest retiredDigest_;
     bool PresentImageMatches(const UndoRecord& record);
+    // `work` holds the object's image already when `imageMade`.
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
-                      int32_t action, const Guid& childGuid);
+                      int32_t action, const Guid& childGuid, bool imageMade = false);
+    bool RecordWork(const std::string& iterationName, const std::string& storyId, int32_t taskNumber,
+                    SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
+                    int32_t action, const Guid& childGuid, Project& project, bool imageMade);
     bool Refuse(bool redo);
 };
 

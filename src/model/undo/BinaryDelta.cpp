@@ -54,6 +54,25 @@ int64_t MatchLength(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     return static_cast<int64_t>(i);
 }
 
+// How many bytes the two end with alike, at most `limit`; a word at a time,
+// as images of a large project run to megabytes.
+size_t SharedEndLength(std::span<const uint8_t> a, std::span<const uint8_t> b, size_t limit) {
+    const uint8_t* x = a.data() + a.size();
+    const uint8_t* y = b.data() + b.size();
+    size_t i = 0;
+    while (i + 8 <= limit) {
+        uint64_t p, q;
+        std::memcpy(&p, x - i - 8, 8);
+        std::memcpy(&q, y - i - 8, 8);
+        if (p != q)
+            break;
+        i += 8;
+    }
+    while (i < limit && x[-1 - static_cast<ptrdiff_t>(i)] == y[-1 - static_cast<ptrdiff_t>(i)])
+        ++i;
+    return i;
+}
+
 uint64_t BlockHash(const uint8_t* bytes) {
     uint64_t w[4];
     std::memcpy(w, bytes, sizeof w);
@@ -111,13 +130,9 @@ public:
     void Make(PackedPatch& patch) {
         const size_t oldLength = old_.size();
         const size_t newLength = new_.size();
-        size_t prefix = 0;
         const size_t shorter = std::min(oldLength, newLength);
-        while (prefix < shorter && old_[prefix] == new_[prefix])
-            ++prefix;
-        size_t suffix = 0;
-        while (suffix < shorter - prefix && old_[oldLength - 1 - suffix] == new_[newLength - 1 - suffix])
-            ++suffix;
+        const size_t prefix = static_cast<size_t>(MatchLength(old_, new_));
+        const size_t suffix = SharedEndLength(old_.first(oldLength), new_.first(newLength), shorter - prefix);
 
         if (prefix > 0)
             AddSame(prefix);

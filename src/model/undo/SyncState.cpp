@@ -187,15 +187,21 @@ void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState&
     });
 }
 
-void MarkChangedModified(const std::vector<ModelObject*>& changed) {
+bool MarkChangedModified(const std::vector<ModelObject*>& changed) {
+    bool raised = false;
+    const auto raise = [&](SyncStatus& status) {
+        raised = raised || status < SyncModified;
+        RaiseToModified(status);
+    };
     for (ModelObject* object : changed) {
         if (auto* task = dynamic_cast<Task*>(object))
-            task->MarkModified();
+            raise(task->syncStatus);
         else if (auto* story = dynamic_cast<Story*>(object))
-            RaiseToModified(story->syncStatus);
+            raise(story->syncStatus);
         else if (auto* iteration = dynamic_cast<Iteration*>(object))
-            RaiseToModified(iteration->syncStatus);
+            raise(iteration->syncStatus);
     }
+    return raised;
 }
 
 }  // namespace km

@@ -128,25 +128,33 @@ bool UndoHistory::RecordProjectChange(Project& project, int32_t pageIndex, bool 
 }
 
 bool UndoHistory::RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
-                               bool clearRedo, int32_t action, const Guid& childGuid) {
+                               bool clearRedo, int32_t action, const Guid& childGuid, bool imageMade) {
     std::string iterationName, storyId;
     int32_t taskNumber = -1;
     Project* project = nullptr;
     if (!GetUndoObjectPath(kind, object, iterationName, storyId, taskNumber, project))
         return false;
-    return RecordChange(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo, clearRedo,
-                        action, childGuid, *project);
+    return RecordWork(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo, clearRedo, action,
+                      childGuid, *project, imageMade);
 }
 
 bool UndoHistory::RecordChange(const std::string& iterationName, const std::string& storyId,
                                int32_t taskNumber, SnapshotKind kind, ModelObject& object, int32_t pageIndex,
                                bool toRedo, bool clearRedo, int32_t action, const Guid& childGuid,
                                Project& project) {
+    return RecordWork(iterationName, storyId, taskNumber, kind, object, pageIndex, toRedo, clearRedo, action,
+                      childGuid, project, false);
+}
+
+bool UndoHistory::RecordWork(const std::string& iterationName, const std::string& storyId, int32_t taskNumber,
+                             SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo,
+                             bool clearRedo, int32_t action, const Guid& childGuid, Project& project,
+                             bool imageMade) {
     try {
         UndoRecord record;
         if (!GetUndoObjectGuid(kind, object, record.objectGuid))
             return false;
-        if (!SaveSnapshot(work, kind, object))
+        if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         if (!MakeBinaryPatch(work, snapshot, record.patch))
             return false;
@@ -162,10 +170,15 @@ bool UndoHistory::RecordChange(const std::string& iterationName, const std::stri
         record.iterationLastActiveIndex = project.iterationLastActiveIndex;
         record.projectLastActiveIndex = project.projectLastActiveIndex;
         record.imageLength = work.size();
-        // The previous image may be given up only once its hash is done.
-        lastDigest_.Wait();
-        lastImage_.swap(work);
-        lastDigest_ = ImageDigest::Start(lastImage_.data(), lastImage_.size());
+        auto image = std::make_shared<std::vector<uint8_t>>();
+        image->swap(work);
+        // The previous image's buffer serves the next image, unless its
+        // hash still holds it.
+        if (lastImage_ && lastImage_.use_count() == 1)
+            work.swap(*lastImage_);
+        lastImage_ = std::move(image);
+        retiredDigest_ = std::move(lastDigest_);
+        lastDigest_ = ImageDigest::Start(lastImage_);
         record.imageMd5 = lastDigest_;
         record.syncState = CaptureSyncState(kind, object);
         // Cleared only now, so that a step that could not be made leaves
@@ -237,16 +250,20 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         return false;
     }
     // The image put back the state the objects had when it was taken; what
-    // the step changed now differs from that.
+    // the step changed now differs from that. While no state moved, the
+    // object is what the patched image says (an image read back writes the
+    // same bytes), so the inverse step is made from it without another
+    // image.
+    bool imageMade = false;
     if (savedSince)
         ReconcileSyncState(kind, *object, saved, changes.changed);
     else
-        MarkChangedModified(changes.changed);
+        imageMade = !MarkChangedModified(changes.changed);
 
     const int32_t page = record.pageIndex;
     const int32_t recordAction = record.action;
     const Guid child = record.childGuid;
-    if (!RecordObject(kind, *object, page, !redo, false, InverseAction(recordAction), child)) {
+    if (!RecordObject(kind, *object, page, !redo, false, InverseAction(recordAction), child, imageMade)) {
         // Without its inverse the step could not be taken back: put the
         // object back as it was.
         LoadSnapshot(kind, *object, snapshot);
@@ -266,10 +283,12 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
 bool UndoHistory::PresentImageMatches(const UndoRecord& record) {
     if (snapshot.size() != record.imageLength)
         return false;
-    const std::string& wanted = record.imageMd5.Hex();
-    if (lastDigest_.IsValid() && snapshot == lastImage_)
-        return lastDigest_.Hex() == wanted;
-    return ImageMd5(snapshot) == wanted;
+    if (lastImage_ && snapshot == *lastImage_) {
+        if (record.imageMd5.SameAs(lastDigest_))
+            return true;
+        return lastDigest_.Hex() == record.imageMd5.Hex();
+    }
+    return ImageMd5(snapshot) == record.imageMd5.Hex();
 }
 
 bool UndoHistory::Refuse(bool redo) {

@@ -152,5 +152,40 @@ TEST(UndoState, AStepKeepsBytesInProportionToWhatChanged) {
     EXPECT_EQ(ImageOf(*project).size(), whole.size());
 }
 
+// An undo makes its inverse step from the image it has just read instead
+// of writing the object again: that holds only while an image read back
+// writes the same bytes, states of every kind and lists of deleted objects
+// included, whatever the object held before the read.
+TEST(UndoState, AnImageReadBackWritesTheSameBytes) {
+    auto project = OpenedProject();
+    Iteration& iteration = *project->iterations[1];
+    Story& story = *iteration.stories[2];
+    Task& task = *story.tasks[3];
+    task.MarkModified();
+    story.syncStatus = SyncNew;
+    story.deletedTask.push_back(NewGuid());
+    iteration.deletedStory.push_back(NewGuid());
+    project->deletedIteration.push_back(NewGuid());
+    const std::vector<std::pair<SnapshotKind, ModelObject*>> objects = {
+        {SnapshotKind::Task, &task},
+        {SnapshotKind::Story, &story},
+        {SnapshotKind::Iteration, &iteration},
+        {SnapshotKind::Project, project.get()}};
+    for (const auto& [kind, object] : objects) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Image image;
+        ASSERT_TRUE(UndoHistory::SaveSnapshot(image, kind, *object));
+        // What an edit and a save would have changed since.
+        task.name += "?";
+        task.syncStatus = SyncSynchronized;
+        story.tasks.pop_back();
+        iteration.syncStatus = SyncModified;
+        ASSERT_TRUE(UndoHistory::LoadSnapshot(kind, *object, image));
+        Image again;
+        ASSERT_TRUE(UndoHistory::SaveSnapshot(again, kind, *object));
+        EXPECT_EQ(again, image);
+    }
+}
+
 }  // namespace
 }  // namespace km

@@ -319,14 +319,27 @@ private:
     }
 
     void Emit(int64_t lastScan, int64_t lastPos, int64_t forward, int64_t nextScan, int64_t nextPos) {
-        piece_.resize(static_cast<size_t>(std::min(forward, kDiffPiece)));
-        uint8_t* piece = piece_.data();
+        // Most of an aligned stretch is equal bytes, zeros in the diff
+        // block that the patch does not keep: they are skipped a word at a
+        // time, and only the bytes between them are subtracted.
+        const uint8_t* fresh = new_.data() + lastScan;
+        const uint8_t* stale = old_.data() + lastPos;
         for (int64_t done = 0; done < forward;) {
-            const int64_t count = std::min(kDiffPiece, forward - done);
-            for (int64_t i = 0; i < count; ++i)
-                piece[i] = static_cast<uint8_t>(new_[lastScan + done + i] - old_[lastPos + done + i]);
-            patch_.AddDiff(piece, static_cast<size_t>(count));
-            done += count;
+            const int64_t same =
+                std::min(MatchLength(std::span(fresh + done, static_cast<size_t>(forward - done)),
+                                     std::span(stale + done, static_cast<size_t>(forward - done))),
+                         forward - done);
+            patch_.AddDiffZeros(static_cast<size_t>(same));
+            done += same;
+            int64_t end = done;
+            while (end < forward && end - done < kDiffPiece &&
+                   (forward - end < kResumeBytes || std::memcmp(fresh + end, stale + end, kResumeBytes) != 0))
+                ++end;
+            piece_.resize(static_cast<size_t>(end - done));
+            for (int64_t i = done; i < end; ++i)
+                piece_[static_cast<size_t>(i - done)] = static_cast<uint8_t>(fresh[i] - stale[i]);
+            patch_.AddDiff(piece_.data(), piece_.size());
+            done = end;
         }
         int64_t extraLength = nextScan - (lastScan + forward);
         patch_.AddExtra(new_.data() + lastScan + forward, static_cast<size_t>(extraLength));

@@ -2,7 +2,9 @@
 // large project (50 iterations of 50 stories of 20 tasks) and, for the
 // task, on a one-iteration project to show that its cost does not follow
 // the project's size. Each measured round takes the snapshot, edits,
-// records the step and undoes it.
+// records the step, undoes it and redoes it. The project is synchronized,
+// as an opened file is; the project step is also measured as the first
+// step after an open and with a save between the step and its undo.
 //
 // Peak memory is the most heap the round held above what was in use when
 // it started, counted by this program's own operator new.
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
@@ -54,15 +57,26 @@ double Milliseconds(Clock::duration d) {
 struct Round {
     Clock::duration record{};
     Clock::duration undo{};
+    Clock::duration redo{};
     size_t patchBytes = 0;
     size_t peakHeap = 0;
 };
 
+// When the measured step comes: after earlier steps, as the first step
+// after an open (a fresh history over a synchronized project), or with a
+// save between the step and its undo.
+enum class Moment { Later, AfterOpen, AfterSave };
+
 template <typename Edit>
-void Step(benchmark::State& state, Project& project, Edit edit) {
-    km::UndoHistory& history = *project.undoHistory;
+void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = Moment::Later) {
     Round total;
     for (auto _ : state) {
+        state.PauseTiming();
+        project.MarkAllSynchronized();
+        if (moment == Moment::AfterOpen)
+            project.undoHistory = std::make_unique<km::UndoHistory>();
+        state.ResumeTiming();
+        km::UndoHistory& history = *project.undoHistory;
         const size_t base = km::bench::HeapInUse();
         km::bench::ResetHeapPeak(base);
         Clock::time_point start = Clock::now();
@@ -70,20 +84,31 @@ void Step(benchmark::State& state, Project& project, Edit edit) {
             state.SkipWithError("recording failed");
         Clock::time_point recorded = Clock::now();
         total.patchBytes = PatchBytes(history.undoStack.back().patch);
+        if (moment == Moment::AfterSave)
+            project.MarkAllSynchronized();
+        recorded = Clock::now();
         int32_t page = 0, action = 0;
         km::Guid child;
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("undo failed");
         Clock::time_point undone = Clock::now();
+        if (!history.Apply(true, project, page, action, child))
+            state.SkipWithError("redo failed");
+        Clock::time_point redone = Clock::now();
+        // Back to the project the next round starts from.
+        if (!history.Apply(false, project, page, action, child))
+            state.SkipWithError("second undo failed");
         total.peakHeap = std::max(total.peakHeap, km::bench::HeapPeak() - base);
         total.record += recorded - start;
         total.undo += undone - recorded;
+        total.redo += redone - undone;
         history.ClearUndo();
         history.ClearRedo();
     }
     const double rounds = static_cast<double>(state.iterations());
     state.counters["record_ms"] = Milliseconds(total.record) / rounds;
     state.counters["undo_ms"] = Milliseconds(total.undo) / rounds;
+    state.counters["redo_ms"] = Milliseconds(total.redo) / rounds;
     state.counters["patch_KB"] = static_cast<double>(total.patchBytes) / 1024.0;
     state.counters["peak_heap_MB"] = static_cast<double>(total.peakHeap) / (1 << 20);
 }
@@ -110,6 +135,21 @@ void BM_ProjectStep(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg: 0 the first step after an open, 1 a save between step and undo.
+void BM_ProjectStepFirstAfter(benchmark::State& state) {
+    Project& project = GetProject(50);
+    const Moment moment = state.range(0) == 0 ? Moment::AfterOpen : Moment::AfterSave;
+    Step(
+        state, project,
+        [&](km::UndoHistory& history, bool) {
+            history.TakeProjectSnapshot(project);
+            project.name += "!";
+            return history.RecordProjectChange(project, 0, false, true, km::UndoChanged, km::Guid{});
+        },
+        moment);
+}
+BENCHMARK(BM_ProjectStepFirstAfter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hard case for the delta: removing the first iteration renumbers every
 // later one, so the two images differ all along their length.

@@ -49,7 +49,6 @@ public:
     Project* GetProject() const { return project_; }
 
     void RebuildTree();
-    QTreeWidgetItem* AddProjectNode();
     QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
@@ -128,6 +127,8 @@ private:
     NodeRef RefOf(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* Resolve(const NodeRef& ref) const;
 
+    // A node known by its object but not yet in the tree.
+    QTreeWidgetItem* MakeNode(ModelObject* object, const QString& label, int image);
     QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
                                 int image);
     void DeleteNode(QTreeWidgetItem* node);

@@ -24,6 +24,8 @@
 #include "core/Options.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Resource.h"
+#include "model/ResourceList.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/dialogs/ListBoxEx.h"
@@ -444,6 +446,47 @@ TEST_F(ServerWindowTest, ASaveWhoseReplyWasLostIsRecognisedAtTheNextSave) {
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 2u);
     EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);
+}
+
+TEST_F(ServerWindowTest, ALostUploadOfAProtectedBudgetIsRecognisedWithItsRatesUnlocked) {
+    // Bert's project with a budget password: its rates travel enciphered only.
+    Project protectedProject;
+    protectedProject.id = NewGuid();
+    protectedProject.name = "Vault";
+    protectedProject.serverDocumentName = "Vault";
+    protectedProject.user = {"anna", "bert"};
+    protectedProject.AddIteration("Iteration 1");
+    protectedProject.iterations.at(0)->resources->AddResource("Carol", 0, 80.0f);
+    protectedProject.passwordHash = Project::PasswordHash(u"budget");
+    protectedProject.password = u"budget";
+    ASSERT_TRUE(protectedProject.iterations.at(0)->resources->resources.at(0)->EncryptRate(u"budget"));
+    service.StoreAs("bert", Form(protectedProject));
+    const Guid id = protectedProject.id;
+
+    // Anna unlocks the rates (as a budget page does) and changes one; the
+    // server stores the save, but its reply is lost.
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GetProject().CheckPassword(u"budget"));
+    Resource& carol = *doc->GetProject().iterations.at(0)->resources->resources.at(0);
+    EXPECT_EQ(carol.rate, 80.0f);
+    carol.SetRate(95.0f);
+    doc->SetModifiedFlag(true);
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 1u);
+
+    // The next save changes the same rate again: only a save that knows the
+    // stored revision for its own goes through without a merge question.
+    carol.SetRate(99.0f);
+    doc->SetModifiedFlag(true);
+    scripted->Answer(PromptAnswer::Cancel);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_EQ(carol.rate, 99.0f);
+    const auto stored = StoredProject(id);
+    ASSERT_TRUE(stored->CheckPassword(u"budget"));
+    EXPECT_EQ(stored->iterations.at(0)->resources->resources.at(0)->rate, 99.0f);
 }
 
 TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {

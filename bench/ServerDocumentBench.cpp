@@ -156,10 +156,11 @@ void BM_OpenFromServer(benchmark::State& state) {
         WindowThreadTime window;
         window.Start();
         Window w = OpenFromServer(peer.id);
+        // The first paint of the opened project is part of the open.
+        QApplication::processEvents();
         window.Stop();
         windowMs = std::max(windowMs, window.TotalMs());
         longestMs = std::max(longestMs, window.LongestMs());
-        QApplication::processEvents();
         peak = std::max(peak, watch.PeakMegabytes());
         state.PauseTiming();
         w.frame.reset();
@@ -177,6 +178,8 @@ void BM_SaveOnServer(benchmark::State& state) {
     Peer& peer = GetPeer();
     ScriptedPrompt prompt;
     Window w = OpenFromServer(peer.id);
+    // The open's own painting is not the save's.
+    QApplication::processEvents();
     double peak = 0;
     double windowMs = 0;
     double longestMs = 0;
@@ -190,6 +193,7 @@ void BM_SaveOnServer(benchmark::State& state) {
         window.Start();
         if (!w.doc->SaveOnServer())
             std::abort();
+        QApplication::processEvents();
         window.Stop();
         windowMs = std::max(windowMs, window.TotalMs());
         longestMs = std::max(longestMs, window.LongestMs());

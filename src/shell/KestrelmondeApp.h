@@ -36,6 +36,7 @@ class KestrelmondeDoc;
 class MainFrame;
 class Options;
 class ProfileStore;
+class Project;
 class QtUserPrompt;
 class RecentFileList;
 
@@ -125,6 +126,10 @@ protected:
 
 private:
     void PostIdleTest();
+    // Merges the server's copy into the watched document, or offers to
+    // reload the server's copy when the merge fails.
+    void MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
+                         std::unique_ptr<Project> server);
     void RunIdleTest();
     std::vector<CommandTarget*> Route() const;
     void WriteProfile();

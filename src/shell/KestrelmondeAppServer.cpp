@@ -118,6 +118,20 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
     return true;
 }
 
+namespace {
+
+// The server's copy of a document; null when it could not be loaded (the
+// load has told the user).
+std::unique_ptr<Project> LoadServerCopy(const Guid& id) {
+    auto server = std::make_unique<Project>();
+    XMLSerializerPtr serializer;
+    if (!LoadProjectFromServer(*server, serializer, id))
+        return nullptr;
+    return server;
+}
+
+}  // namespace
+
 bool KestrelmondeApp::HandleServerChanges() {
     std::lock_guard lock(watchMutex_);
     const WatchTable copy = watched_.Copy();
@@ -134,6 +148,17 @@ bool KestrelmondeApp::HandleServerChanges() {
         Project& project = document->GetProject();
         if (project.serverTimestamp == entry.revision || project.id != entry.guid)
             continue;
+        // A revision of this user's while an upload of the document awaits
+        // its reply may be that upload, stored with its reply lost: the
+        // document then goes on from it, and there is nothing to ask.
+        std::unique_ptr<Project> server;
+        if (document->HasUnconfirmedUpload() && options_ && entry.lastAuthor == options_->GetUserLogin()) {
+            server = LoadServerCopy(project.id);
+            if (!server)
+                return false;
+            if (document->TakeOwnLostUpload(*server))
+                continue;
+        }
         const PromptAnswer answer = ShowMessage(
             FormatTranslatedMessageArgs("MessageBox",
                                         "Document '%1%' was modified on server by user '%2%'.\nDo you "
@@ -144,32 +169,34 @@ bool KestrelmondeApp::HandleServerChanges() {
             UnregisterWatchedDocument(document);
             continue;
         }
-        auto server = std::make_unique<Project>();
-        XMLSerializerPtr serializer;
-        if (!LoadProjectFromServer(*server, serializer, project.id))
+        if (!server && !(server = LoadServerCopy(project.id)))
             return false;
-        document->GetMerger().TakeOther(*server);
-        serializer.reset();
-        server.reset();
-        auto merged = std::make_unique<Project>();
-        if (document->GetMerger().Merge(project, *merged)) {
-            document->ReplaceProject(std::move(merged));
-            continue;
-        }
-        merged.reset();
-        const PromptAnswer reload = ShowMessage(
-            FormatTranslatedMessage(
-                "MessageBox",
-                "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
-                "Click 'OK' to reload server changes with lost of recent local modification",
-                Utf8ToWide(entry.lastAuthor)),
-            PromptButtons::OkCancel, PromptIcon::Warning);
-        if (reload == PromptAnswer::Ok) {
-            documents_->DiscardDocument(document);
-            OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
-        }
+        MergeServerCopy(*document, entry, std::move(server));
     }
     return true;
+}
+
+void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
+                                      std::unique_ptr<Project> server) {
+    document.GetMerger().TakeOther(*server);
+    server.reset();
+    auto merged = std::make_unique<Project>();
+    if (document.GetMerger().Merge(document.GetProject(), *merged)) {
+        document.ReplaceProject(std::move(merged));
+        return;
+    }
+    merged.reset();
+    const PromptAnswer reload =
+        ShowMessage(FormatTranslatedMessage(
+                        "MessageBox",
+                        "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
+                        "Click 'OK' to reload server changes with lost of recent local modification",
+                        Utf8ToWide(entry.lastAuthor)),
+                    PromptButtons::OkCancel, PromptIcon::Warning);
+    if (reload == PromptAnswer::Ok) {
+        documents_->DiscardDocument(&document);
+        OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
+    }
 }
 
 }  // namespace km

@@ -57,6 +57,11 @@ public:
     bool OpenFromServer(const Guid& guid);
     bool SaveOnServer();
     bool OnSaveOnServerAs();
+    // An upload awaits the reply that says whether the server stored it.
+    bool HasUnconfirmedUpload() const { return !pendingUploads_.Empty(); }
+    // True when the server's newer copy is this document's own upload whose
+    // reply was lost; the document then takes its revision as its base.
+    bool TakeOwnLostUpload(const Project& serverCopy);
     // How many times one save merges another user's newer revision before
     // it gives up; a server that keeps answering so must not hang the save.
     static int maxServerMerges;
@@ -105,9 +110,6 @@ public:
 private:
     enum class Upload { Saved, Conflict, Failed };
     Upload UploadOnce(std::u16string& conflictLogin);
-    // True when the server's newer copy is this document's own upload whose
-    // reply was lost; the document then takes its revision as its base.
-    bool TakeOwnLostUpload(const Project& serverCopy);
     struct StorageIdentity;
     StorageIdentity CaptureIdentity();
     void RestoreIdentity(const StorageIdentity& identity);

@@ -46,6 +46,38 @@ const QIcon& NodeImage(int index) {
     return images[index & 15];
 }
 
+// A node keeps its object and image index as plain members and answers its
+// picture, the shared one of that index, when it is drawn: values stored in
+// the node's role list cost a large project's fill most of its time.
+class TreeNode : public QTreeWidgetItem {
+public:
+    TreeNode(const QString& label, ModelObject* object, int image)
+        : QTreeWidgetItem(QStringList{label}), object_(object), image_(image) {}
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+                case TreeView::kObjectRole: return QVariant::fromValue(reinterpret_cast<quintptr>(object_));
+                case TreeView::kImageRole: return image_;
+                case Qt::DecorationRole: return NodeImage(image_);
+                default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && role == TreeView::kImageRole) {
+            image_ = value.toInt();
+            emitDataChanged();
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    ModelObject* object_;
+    int image_;
+};
+
 QString Label(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
@@ -90,17 +122,19 @@ int TreeView::TaskImage(const Task& task) {
     return task.workType == 1 ? 8 : task.workType == 2 ? 6 : 14;
 }
 
+QTreeWidgetItem* TreeView::MakeNode(ModelObject* object, const QString& label, int image) {
+    auto* node = new TreeNode(label, object, image);
+    nodes_[object] = node;
+    return node;
+}
+
 QTreeWidgetItem* TreeView::InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
                                       int image) {
-    auto* node = new QTreeWidgetItem(QStringList{label});
-    node->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    node->setData(0, kImageRole, image);
-    node->setIcon(0, NodeImage(image));
+    QTreeWidgetItem* node = MakeNode(object, label, image);
     if (parent)
         parent->addChild(node);
     else
         addTopLevelItem(node);
-    nodes_[object] = node;
     return node;
 }
 
@@ -110,18 +144,17 @@ void TreeView::RebuildTree() {
     nodes_.clear();
     boldObject_ = nullptr;
     reverting_ = false;
-    if (!project_ || !AddProjectNode())
+    if (!project_)
         return;
+    // Built apart from the widget and handed over whole: every node added
+    // to the shown tree, and every value set on it, costs the item model's
+    // signals, which for a large project were most of the fill.
+    QTreeWidgetItem* root = MakeNode(project_, Label(project_->name), 0);
     project_->SortIterationsByNumber();
     for (const auto& iteration : project_->iterations)
         AddIterationNode(*iteration, *project_);
+    addTopLevelItem(root);
     RestoreSelectionPath();
-}
-
-QTreeWidgetItem* TreeView::AddProjectNode() {
-    QTreeWidgetItem* node = InsertNode(nullptr, project_, Label(project_->name), 0);
-    node->setData(0, kImageRole, 0);
-    return node;
 }
 
 QTreeWidgetItem* TreeView::AddIterationNode(Iteration& iteration, Project& project) {
@@ -326,7 +359,6 @@ void TreeView::RefreshTaskNode(Task& task) {
     node->setText(0, QString::fromStdU16String(task.GetDisplayText()));
     StoreSelectionPath();
     node->setData(0, kImageRole, TaskImage(task));
-    node->setIcon(0, NodeImage(TaskImage(task)));
 }
 
 int TreeView::GetActivePageIndex() const {

@@ -52,7 +52,6 @@ public:
     Project* GetProject() const { return project_; }
 
     void RebuildTree();
-    QTreeWidgetItem* AddProjectNode();
     QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
@@ -133,6 +132,8 @@ private:
     NodeRef RefOf(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* Resolve(const NodeRef& ref) const;
 
+    // A node known by its object but not yet in the tree.
+    QTreeWidgetItem* MakeNode(ModelObject* object, const QString& label, int image);
     QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
                                 int image);
     void DeleteNode(QTreeWidgetItem* node);
@@ -150,9 +151,9 @@ private:
     // The child nodes of `parent` made to show `children` in order: nodes
     // of objects still there stay (listed in `kept`), nodes of others go,
     // and new objects get theirs from `makeNode`.
-    template <typename Child, typename MakeNode>
+    template <typename Child, typename NodeMaker>
     void MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
-                         const MakeNode& makeNode, std::vector<Child*>& kept);
+                         const NodeMaker& makeNode, std::vector<Child*>& kept);
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
 

@@ -27,9 +27,9 @@ bool NodesMatch(const QTreeWidgetItem* parent, const std::vector<std::shared_ptr
 
 }  // namespace
 
-template <typename Child, typename MakeNode>
+template <typename Child, typename NodeMaker>
 void TreeView::MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
-                               const MakeNode& makeNode, std::vector<Child*>& kept) {
+                               const NodeMaker& makeNode, std::vector<Child*>& kept) {
     kept.clear();
     if (!parent)
         return;

@@ -24,6 +24,8 @@
 #include "core/Options.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Resource.h"
+#include "model/ResourceList.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/dialogs/ListBoxEx.h"
@@ -124,8 +126,10 @@ protected:
         return project.id;
     }
 
-    // Bert loads the stored project, changes it and stores it again.
-    void BertChanges(const Guid& id, const std::function<void(Project&)>& change) {
+    // Bert (or another client of the given user) loads the stored project,
+    // changes it and stores it again.
+    void BertChanges(const Guid& id, const std::function<void(Project&)>& change,
+                     const std::string& user = "bert") {
         const auto stored = service.Documents().at(GuidToString(id));
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
@@ -136,7 +140,7 @@ protected:
         serializer->Write();
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(serializer->Compress(bytes));
-        service.StoreAs("bert", bytes);
+        service.StoreAs(user, bytes);
     }
 
     std::unique_ptr<Project> StoredProject(const Guid& id) {
@@ -444,6 +448,47 @@ TEST_F(ServerWindowTest, ASaveWhoseReplyWasLostIsRecognisedAtTheNextSave) {
     EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);
 }
 
+TEST_F(ServerWindowTest, ALostUploadOfAProtectedBudgetIsRecognisedWithItsRatesUnlocked) {
+    // Bert's project with a budget password: its rates travel enciphered only.
+    Project protectedProject;
+    protectedProject.id = NewGuid();
+    protectedProject.name = "Vault";
+    protectedProject.serverDocumentName = "Vault";
+    protectedProject.user = {"anna", "bert"};
+    protectedProject.AddIteration("Iteration 1");
+    protectedProject.iterations.at(0)->resources->AddResource("Carol", 0, 80.0f);
+    protectedProject.passwordHash = Project::PasswordHash(u"budget");
+    protectedProject.password = u"budget";
+    ASSERT_TRUE(protectedProject.iterations.at(0)->resources->resources.at(0)->EncryptRate(u"budget"));
+    service.StoreAs("bert", Form(protectedProject));
+    const Guid id = protectedProject.id;
+
+    // Anna unlocks the rates (as a budget page does) and changes one; the
+    // server stores the save, but its reply is lost.
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GetProject().CheckPassword(u"budget"));
+    Resource& carol = *doc->GetProject().iterations.at(0)->resources->resources.at(0);
+    EXPECT_EQ(carol.rate, 80.0f);
+    carol.SetRate(95.0f);
+    doc->SetModifiedFlag(true);
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 1u);
+
+    // The next save changes the same rate again: only a save that knows the
+    // stored revision for its own goes through without a merge question.
+    carol.SetRate(99.0f);
+    doc->SetModifiedFlag(true);
+    scripted->Answer(PromptAnswer::Cancel);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_EQ(carol.rate, 99.0f);
+    const auto stored = StoredProject(id);
+    ASSERT_TRUE(stored->CheckPassword(u"budget"));
+    EXPECT_EQ(stored->iterations.at(0)->resources->resources.at(0)->rate, 99.0f);
+}
+
 TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
     StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
@@ -622,6 +667,53 @@ TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     scripted->Answer(PromptAnswer::No);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->Watched().Contains(doc); }, 5000));
     EXPECT_FALSE(HasIteration(doc->GetProject(), "Unwatched sprint"));
+}
+
+TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    doc->GetProject().AddIteration("First edit");
+    doc->SetModifiedFlag(true);
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    const int64_t stored = service.Documents().at(GuidToString(id)).revision;
+
+    // The watcher sees anna's revision: it is the lost upload, taken quietly.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "First edit"));
+
+    // The next save goes on from it with every edit.
+    doc->GetProject().name = "Second edit";
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    const auto project = StoredProject(id);
+    EXPECT_EQ(project->name, "Second edit");
+    EXPECT_TRUE(HasIteration(*project, "First edit"));
+    EXPECT_EQ(Requests("GetProjectV2"), 2);
+
+    // Another lost upload, overtaken by anna's save from elsewhere of the
+    // revision before it: that is not the upload, so the question comes,
+    // and Yes merges.
+    const std::vector<uint8_t> before = service.Documents().at(GuidToString(id)).bytes;
+    doc->GetProject().AddIteration("Third edit");
+    doc->SetModifiedFlag(true);
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    service.StoreAs("anna", before);
+    BertChanges(
+        id, [](Project& p) { p.AddIteration("Elsewhere"); }, "anna");
+    scripted->Answer(PromptAnswer::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasIteration(doc->GetProject(), "Elsewhere"); }, 5000));
+    ASSERT_EQ(scripted->shown.size(), 3u);
+    EXPECT_NE(scripted->Text(2).find("modified on server by user 'anna'"), std::string::npos);
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "Third edit"));
 }
 
 TEST_F(ServerWindowTest, WatcherLeavesADocumentAloneWhileItsPageIsEdited) {

@@ -490,9 +490,10 @@ void MainFrame::OnWorkTypeFilter() {
     }
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
+    // Stored before the sheet is made again: its rows read the filter.
     document->workTypeFilter = id;
     lastWorkType_ = id;
+    document->ReselectNode();
 }
 
 void MainFrame::OnWorkStatusFilter() {
@@ -510,9 +511,9 @@ void MainFrame::OnWorkStatusFilter() {
     }
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
     document->workStatusFilter = index;
     lastWorkStatus_ = index;
+    document->ReselectNode();
 }
 
 void MainFrame::OnLastDayOnly() {
@@ -523,8 +524,8 @@ void MainFrame::OnLastDayOnly() {
         return;
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
     document->lastDayOnly = !document->lastDayOnly;
+    document->ReselectNode();
 }
 
 void MainFrame::OnLanguage(int id) {

@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -376,12 +377,26 @@ void TreeView::ClearSelection() {
 }
 
 void TreeView::ReselectNode() {
-    QTreeWidgetItem* node = currentItem();
-    if (!node)
+    // Posted, as the selection requests of the ribbon are: the sheet is made
+    // again once the command that changed the filters has returned, and the
+    // node is found again by what it shows.
+    const NodeRef ref = RefOf(currentItem());
+    if (ref.kind == NodeNone)
         return;
-    if (view_)
-        view_->DestroySheets();
-    ShowSheetFor(node);
+    QPointer<TreeView> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, ref] {
+            if (!guard)
+                return;
+            QTreeWidgetItem* node = guard->Resolve(ref);
+            if (!node || node != guard->currentItem())
+                return;
+            if (guard->view_)
+                guard->view_->DestroySheets();
+            guard->ShowSheetFor(node);
+        },
+        Qt::QueuedConnection);
 }
 
 void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {

@@ -399,6 +399,26 @@ void TreeView::ReselectNode() {
         Qt::QueuedConnection);
 }
 
+void TreeView::RefreshShownSheet() {
+    if (!view_)
+        return;
+    QTreeWidgetItem* node = currentItem();
+    if (!node) {
+        // A sheet left without its node may show objects that are gone.
+        view_->DestroySheets();
+        return;
+    }
+    const int page = view_->ActivePageIndex();
+    view_->DestroySheets();
+    ShowSheetFor(node);
+    view_->SetActivePage(page);
+}
+
+void TreeView::RefreshShownSheetSince(unsigned shown) {
+    if (sheetsShown_ == shown)
+        RefreshShownSheet();
+}
+
 void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
     if (!node)
         return;
@@ -410,6 +430,7 @@ void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
 void TreeView::ShowSheetFor(QTreeWidgetItem* node) {
     if (!view_)
         return;
+    ++sheetsShown_;
     switch (GetNodeKind(node)) {
         case NodeProject: view_->ShowProjectSheet(); break;
         case NodeIteration: view_->ShowIterationSheet(*static_cast<Iteration*>(ObjectOf(node))); break;

@@ -82,6 +82,14 @@ public:
     void ClearSelection();
     void ReselectNode();
 
+    // After a command that changed the model: the selected node's sheet is
+    // made again on the same page, so that it shows the model as it is now
+    // (with no node selected none is shown). The Since form leaves a sheet
+    // made after `SheetsShown()` read `shown`, which is already current.
+    void RefreshShownSheet();
+    void RefreshShownSheetSince(unsigned shown);
+    unsigned SheetsShown() const { return sheetsShown_; }
+
     // Commands of the context menu and keys.
     void AddIteration();
     void AddStory();
@@ -151,6 +159,7 @@ private:
     std::map<const ModelObject*, QTreeWidgetItem*> nodes_;
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
+    unsigned sheetsShown_ = 0;
 
     NodeRef source_;
     NodeRef target_;

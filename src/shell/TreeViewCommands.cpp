@@ -59,9 +59,11 @@ void TreeView::AddIteration() {
     if (!iteration)
         return;
     step.HoldUntilApplied(iteration->GetGuid());
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddStory() {
@@ -74,9 +76,11 @@ void TreeView::AddStory() {
     if (!story)
         return;
     step.HoldUntilApplied(story->GetGuid());
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddTask() {
@@ -89,9 +93,11 @@ void TreeView::AddTask() {
     if (!task)
         return;
     step.HoldUntilApplied(task->id);
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 // Deleting ----------------------------------------------------------------
@@ -125,6 +131,9 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
     UndoHistory& undo = *project_->undoHistory;
+    // Taken again once the model is changed: a sheet made before (the
+    // control moves the selection while a node goes) shows it as it was.
+    unsigned shown = SheetsShown();
 
     // Objects go by identity: names repeat and task numbers have gaps.
     switch (kind) {
@@ -135,6 +144,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             UndoStep step(undo, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
+            shown = SheetsShown();
             // A never-applied iteration goes with the step of its addition.
             if (isNew)
                 undo.TakeAddition(guid);
@@ -151,6 +161,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
             iteration->RemoveStory(story);
+            shown = SheetsShown();
             if (!hadNext) {
                 ClearSelection();
                 SelectNode(parent);
@@ -173,6 +184,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             if (view_)
                 view_->DestroyTaskSheet();
             RenumberTaskNodes(parent);
+            shown = SheetsShown();
             SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
             if (isNew)
                 undo.TakeAddition(guid);
@@ -183,6 +195,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         default: break;
     }
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
@@ -271,6 +284,10 @@ bool TreeView::CanPaste() const {
 }
 
 void TreeView::PasteOnSelected() {
+    // The shown sheet is made again after the paste: edits on it are saved
+    // or given up first, as before the context menu.
+    if (SavePromptStops(PromptSaveChanges()) || !currentItem())
+        return;
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = currentItem();
     if (!source || !target || !CopyTest(target, source))
@@ -327,6 +344,12 @@ void TreeView::EndDrag() {
     if (!dragging_)
         return;
     StopDragging();
+    // As before a paste; the nodes are looked up again afterwards (a new
+    // object given up goes with its node).
+    if (Resolve(source_) && Resolve(target_) && SavePromptStops(PromptSaveChanges())) {
+        target_ = {};
+        return;
+    }
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = Resolve(target_);
     if (source && target)
@@ -416,6 +439,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     target_ = {};
     document_.SetModifiedFlag(true);
     copy_ = false;
+    // The selection stays where it was, on a node whose object (or whose
+    // children) the drop may have changed.
+    RefreshShownSheet();
 }
 
 // Commands, menu and keys ---------------------------------------------------

@@ -9,12 +9,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <set>
 #include <string>
 #include <vector>
 
-#include "TaskSheetFixture.h"
-#include "UserFolders.h"
+#include "AppWindowFixture.h"
 #include "grid/IterationGrid.h"
 #include "grid/StoryGrid.h"
 #include "model/Iteration.h"
@@ -48,43 +49,11 @@ std::string CaseName(const ::testing::TestParamInfo<FilterCase>& info) {
     return name + (info.param.storySheet ? "StoryTasks" : "IterationStories");
 }
 
-class RibbonFiltersWindowTest : public ::testing::TestWithParam<FilterCase> {
+class RibbonFiltersWindowTest : public ::testing::TestWithParam<FilterCase>, public AppWindowFixture {
 protected:
-    void SetUp() override {
-        ProjectFileLock::retries = 3;
-        ProjectFileLock::retryDelayMs = 1;
-        path = folders.Path("project.kstt");
-        const QString fixture = QStringLiteral(KM_FIXTURES_DIR "/xml/") + QLatin1String(GetParam().fixture);
-        ASSERT_TRUE(QFile::copy(fixture, path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        original = ReadAll(path);
-        app = std::make_unique<KestrelmondeApp>();
-        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
-        app->SetRegisterFileTypes(false);
-        app->Hooks().checkForNewVersion = [] { return false; };
-        InstallPropertySheets();
-        prompt = std::make_unique<ScriptedPrompt>();
-        ASSERT_TRUE(app->InitInstance({"kestrelmonde", path}));
-        Idle();
-    }
-    void TearDown() override {
-        prompt.reset();
-        if (app)
-            app->ExitInstance(0);
-        app.reset();
-        KestrelmondeView::SetSheetFactory(nullptr);
-        ProjectFileLock::retries = 50;
-        ProjectFileLock::retryDelayMs = 100;
-    }
+    void SetUp() override { Start(GetParam().fixture); }
+    void TearDown() override { Stop(); }
 
-    static void Idle() {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    static QByteArray ReadAll(const QString& file) {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
     // Every day record of a project file, in the file's order.
     static std::vector<std::string> DayRecords(const QByteArray& content) {
         std::vector<std::string> records;
@@ -95,11 +64,7 @@ protected:
         return records;
     }
 
-    KestrelmondeDoc& Document() const {
-        return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
-    }
     Iteration& TheIteration() const { return *Document().GetProject().iterations[0]; }
-    BaseSheet* Sheet() const { return dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet()); }
     CGridCtrl* Grid() const {
         if (GetParam().storySheet) {
             auto* sheet = dynamic_cast<StoryPropSheet*>(Document().GetView()->GetSheet());
@@ -110,7 +75,6 @@ protected:
                                                                                 : nullptr;
     }
     int DayColumns() const { return Grid()->GetColumnCount() - IterationGrid::kFixedColumns; }
-    MainFrame& Frame() const { return *app->GetMainFrame(); }
     QCheckBox& LastDayBox() const { return *Frame().GetRibbonBar()->FindCheckBox(cmd::LastDayOnly); }
     QComboBox& WorkTypes() const { return *Frame().GetRibbonBar()->FindComboBox(cmd::WorkTypeFilter); }
     QComboBox& Statuses() const { return *Frame().GetRibbonBar()->FindComboBox(cmd::WorkStatusFilter); }
@@ -190,11 +154,6 @@ protected:
         undoSteps = Document().GetProject().undoHistory->undoStack.size();
     }
 
-    UserFolders folders;
-    QString path;
-    QByteArray original;
-    std::unique_ptr<KestrelmondeApp> app;
-    std::unique_ptr<ScriptedPrompt> prompt;
     size_t undoSteps = 0;
 };
 

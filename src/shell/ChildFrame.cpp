@@ -1,7 +1,9 @@
 #include "shell/ChildFrame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSplitter>
 #include <algorithm>
 
@@ -31,6 +33,22 @@ ChildFrame::ChildFrame(KestrelmondeDoc& document, QWidget* parent)
     setWidget(splitter_);
     setMinimumSize(kMinWidth, kMinHeight);
     setWindowState(Qt::WindowMaximized);
+    GiveUpCloseKeys();
+}
+
+void ChildFrame::GiveUpCloseKeys() {
+    // The application's Close command owns the platform's close keys
+    // (Ctrl+W, Ctrl+F4) and asks the document's question; the window's own
+    // Close item sharing them would make both keys do nothing.
+    QMenu* menu = systemMenu();
+    if (!menu)
+        return;
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeIf([&](const QKeySequence& key) { return closeKeys.contains(key); }) > 0)
+            action->setShortcuts(keys);
+    }
 }
 
 bool ChildFrame::OnUpdateCommand(int id, CommandUpdate& ui) {

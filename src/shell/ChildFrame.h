@@ -42,6 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void GiveUpCloseKeys();
+
     QSplitter* splitter_;
     KestrelmondeView* view_;
     TreeView* tree_;

@@ -1,0 +1,118 @@
+// The document windows in the real main window: Ctrl+W, Tile with many
+// documents, the frame's title while documents are minimised.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QtTest/QTest>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AppWindowFixture.h"
+#include "shell/CommandIds.h"
+#include "shell/CommandRouter.h"
+
+namespace km::test {
+namespace {
+
+// The toolkit's warnings while a test runs (an ambiguous shortcut is one).
+class WarningLog {
+public:
+    WarningLog() {
+        std::lock_guard lock(mutex_);
+        current_ = this;
+        previous_ = qInstallMessageHandler(&Handle);
+    }
+    ~WarningLog() {
+        std::lock_guard lock(mutex_);
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    std::vector<std::string> Matching(const char* part) const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> found;
+        for (const std::string& line : lines_)
+            if (line.find(part) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        {
+            std::lock_guard lock(mutex_);
+            if (current_)
+                current_->lines_.push_back(text.toStdString());
+        }
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline std::mutex mutex_;
+    static inline WarningLog* current_ = nullptr;
+    static inline QtMessageHandler previous_ = nullptr;
+    std::vector<std::string> lines_;
+};
+
+class WindowHandlingTest : public ::testing::Test, public AppWindowFixture {
+protected:
+    void SetUp() override {
+        Start("timegrid-scrum.kstt");
+        Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    }
+    void TearDown() override { Stop(); }
+};
+
+TEST_F(WindowHandlingTest, CtrlWClosesTheActiveDocumentWithTheUsualQuestion) {
+    WarningLog warnings;
+    Document().SetModifiedFlag(true);
+    Tree().setFocus();
+
+    // The commands' states as the idle update leaves them.
+    app->Router().UpdateAll();
+    ASSERT_TRUE(app->Router().Action(cmd::FileClose)->isEnabled());
+
+    prompt->Answer(PromptAnswer::Cancel);
+    QTest::keyClick(Frame().windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    Idle();
+    ASSERT_EQ(prompt->shown.size(), 1u);
+    EXPECT_EQ(prompt->Text(0), "Save changes to project.kstt?");
+    EXPECT_EQ(app->Documents().Documents().size(), 1u);
+
+    prompt->Answer(PromptAnswer::No);
+    app->Router().UpdateAll();
+    QTest::keyClick(Frame().windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    Idle();
+    EXPECT_EQ(prompt->shown.size(), 2u);
+    EXPECT_TRUE(app->Documents().Documents().empty());
+    EXPECT_EQ(warnings.Matching("Ambiguous shortcut"), std::vector<std::string>{});
+}
+
+TEST_F(WindowHandlingTest, EveryKeyOfTheMainWindowBelongsToOneCommand) {
+    app->Router().UpdateAll();
+    std::map<QString, std::vector<std::string>> owners;
+    for (QWidget* widget : Frame().findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        for (QAction* action : widget->actions()) {
+            if (!action->isEnabled() || action->shortcutContext() == Qt::WidgetShortcut)
+                continue;
+            for (const QKeySequence& key : action->shortcuts())
+                owners[key.toString()].push_back(widget->metaObject()->className() + std::string(" ") +
+                                                 action->text().toStdString());
+        }
+    }
+    for (QAction* action : Frame().actions())
+        if (action->isEnabled())
+            for (const QKeySequence& key : action->shortcuts())
+                owners[key.toString()].push_back("MainFrame " + action->text().toStdString());
+    ASSERT_FALSE(owners.empty());
+    for (const auto& [key, actions] : owners)
+        EXPECT_EQ(actions.size(), 1u) << key.toStdString() << ": " << ::testing::PrintToString(actions);
+}
+
+}  // namespace
+}  // namespace km::test

@@ -31,9 +31,15 @@ ChildFrame::ChildFrame(KestrelmondeDoc& document, QWidget* parent)
     splitter_->setCollapsible(1, false);
     splitter_->setSizes({kTreeIdealWidth, kViewMinWidth});
     setWidget(splitter_);
-    setMinimumSize(kMinWidth, kMinHeight);
     setWindowState(Qt::WindowMaximized);
     GiveUpCloseKeys();
+}
+
+QSize ChildFrame::minimumSizeHint() const {
+    // What the user's resizing stops at (the window keeps it as its
+    // tracking size). Tile may make a window smaller, so that every open
+    // document gets its own tile.
+    return QMdiSubWindow::minimumSizeHint().expandedTo(QSize(kMinWidth, kMinHeight));
 }
 
 void ChildFrame::GiveUpCloseKeys() {

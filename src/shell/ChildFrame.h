@@ -38,6 +38,9 @@ public:
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
 
+    // The smallest size the user can give the window: 800 x 480.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

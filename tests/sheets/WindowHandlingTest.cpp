@@ -114,5 +114,79 @@ TEST_F(WindowHandlingTest, EveryKeyOfTheMainWindowBelongsToOneCommand) {
         EXPECT_EQ(actions.size(), 1u) << key.toStdString() << ": " << ::testing::PrintToString(actions);
 }
 
+class ManyDocumentsTest : public WindowHandlingTest {
+protected:
+    void OpenMore(int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString copy = folders.Path(qPrintable(QStringLiteral("copy%1.kstt").arg(++copies)));
+            ASSERT_TRUE(QFile::copy(path, copy));
+            ASSERT_NE(app->Documents().OpenDocumentFile(copy.toStdU16String()), nullptr);
+            Idle();
+        }
+    }
+    QMdiArea& Area() const { return *Frame().MdiArea(); }
+
+    int copies = 1;
+};
+
+TEST_F(ManyDocumentsTest, TileShowsEveryOpenDocumentSideBySide) {
+    Frame().resize(1600, 960);
+    for (int count : {5, 7}) {
+        SCOPED_TRACE(count);
+        OpenMore(count - static_cast<int>(app->Documents().Documents().size()));
+        ASSERT_EQ(Area().subWindowList().size(), count);
+        // One of them minimised meanwhile: it takes its tile too.
+        Area().subWindowList()[1]->showMinimized();
+        Idle();
+        ASSERT_TRUE(app->Router().Execute(cmd::WindowTile));
+        Idle();
+        const QRect area = Area().viewport()->rect();
+        const QList<QMdiSubWindow*> frames = Area().subWindowList();
+        for (int i = 0; i < frames.size(); ++i) {
+            QMdiSubWindow* frame = frames[i];
+            EXPECT_TRUE(frame->isVisible()) << i;
+            EXPECT_FALSE(frame->isMinimized()) << i;
+            EXPECT_FALSE(frame->isMaximized()) << i;
+            EXPECT_TRUE(area.contains(frame->geometry()))
+                << i << ": " << frame->geometry().x() << "," << frame->geometry().y() << " "
+                << frame->geometry().width() << "x" << frame->geometry().height() << " in " << area.width()
+                << "x" << area.height() << " min " << frame->minimumSize().width() << "x"
+                << frame->minimumSize().height();
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(frame->geometry().intersects(frames[j]->geometry())) << i << " and " << j;
+        }
+    }
+}
+
+TEST_F(ManyDocumentsTest, TheFrameTitleNamesTheActiveDocumentNotAMinimisedOne) {
+    OpenMore(2);
+    QMdiSubWindow* active = Area().activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(Frame().windowTitle().contains(" - copy3.kstt")) << Frame().windowTitle().toStdString();
+    active->showMinimized();
+    Idle();
+    ShellDocument* now = app->Documents().ActiveDocument();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(app->Documents().FrameOf(now), active);
+    EXPECT_FALSE(app->Documents().FrameOf(now)->isMinimized());
+    EXPECT_TRUE(Frame().windowTitle().contains(QString::fromStdU16String(now->GetTitle())))
+        << Frame().windowTitle().toStdString();
+    EXPECT_FALSE(Frame().windowTitle().contains("copy3.kstt")) << Frame().windowTitle().toStdString();
+
+    // The next one minimised: the one left takes over; with all of them
+    // minimised, the last one stays the active document, as the title says.
+    app->Documents().FrameOf(now)->showMinimized();
+    Idle();
+    ShellDocument* last = app->Documents().ActiveDocument();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(last, now);
+    EXPECT_FALSE(app->Documents().FrameOf(last)->isMinimized());
+    app->Documents().FrameOf(last)->showMinimized();
+    Idle();
+    EXPECT_EQ(app->Documents().ActiveDocument(), last);
+    EXPECT_TRUE(Frame().windowTitle().contains(QString::fromStdU16String(u" - " + last->GetTitle())))
+        << Frame().windowTitle().toStdString();
+}
+
 }  // namespace
 }  // namespace km::test

@@ -111,6 +111,9 @@ public:
     WatchedDocuments& Watched() { return watched_; }
     bool OpenServerDocument(const Guid& guid, const std::u16string& name);
     void OnFileOpenFromServer();
+    // A server document was renamed on the server: an open one goes by the
+    // new name in its window and its next save, and so does the recent list.
+    void ServerDocumentRenamed(const Guid& guid, const std::u16string& name);
     void OnServerSettings();
     // The idle handling of watched documents whose server revision moved;
     // false ends the idle test.

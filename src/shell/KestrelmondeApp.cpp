@@ -29,6 +29,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ProductVersion.h"
 #include "shell/ProjectFileDialogs.h"
+#include "shell/DialogTitleWidth.h"
 #include "shell/QtUserPrompt.h"
 #include "shell/RecentFileList.h"
 #include "shell/SettingsProfile.h"
@@ -65,6 +66,7 @@ KestrelmondeApp::KestrelmondeApp() {
     g_app = this;
     prompt_ = std::make_unique<QtUserPrompt>();
     InstallPrompt(prompt_.get());
+    dialogTitleWidth_ = std::make_unique<DialogTitleWidth>();
     router_ = std::make_unique<CommandRouter>();
     documents_ = std::make_unique<DocumentManager>();
 }

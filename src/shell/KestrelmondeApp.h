@@ -29,6 +29,7 @@ class QWidget;
 namespace km {
 
 class CommandRouter;
+class DialogTitleWidth;
 class DocumentManager;
 class DocumentTemplate;
 class InstanceChannel;
@@ -147,6 +148,7 @@ private:
 
     AppHooks hooks_;
     std::unique_ptr<QtUserPrompt> prompt_;
+    std::unique_ptr<DialogTitleWidth> dialogTitleWidth_;
     std::unique_ptr<CommandRouter> router_;
     std::unique_ptr<DocumentManager> documents_;
     std::unique_ptr<DocumentTemplate> pendingTemplate_;

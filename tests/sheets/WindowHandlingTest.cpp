@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QtTest/QTest>
 
 #include <map>
@@ -12,8 +13,16 @@
 #include <vector>
 
 #include "AppWindowFixture.h"
+#include "server/dialogs/ChangeServerPasswordDlg.h"
+#include "server/dialogs/RegisterNewUser.h"
+#include "server/dialogs/ServerSaveNewDlg.h"
+#include "server/dialogs/ServerUserAddDlg.h"
+#include "sheets/AddDateDlg.h"
+#include "shell/AboutDlg.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
+#include "shell/QtUserPrompt.h"
+#include "support/ModalDriver.h"
 
 namespace km::test {
 namespace {
@@ -186,6 +195,47 @@ TEST_F(ManyDocumentsTest, TheFrameTitleNamesTheActiveDocumentNotAMinimisedOne) {
     EXPECT_EQ(app->Documents().ActiveDocument(), last);
     EXPECT_TRUE(Frame().windowTitle().contains(QString::fromStdU16String(u" - " + last->GetTitle())))
         << Frame().windowTitle().toStdString();
+}
+
+// A title bar shows the title whole when the window is at least as wide as
+// the title in a bold font, with room for the bar's icon and three buttons.
+int TitleBound(const QWidget& window) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + 100;
+}
+
+TEST_F(WindowHandlingTest, EveryDialogIsAtLeastAsWideAsItsTitle) {
+    // A message box of a short text, as the application shows its messages.
+    QtUserPrompt messages;
+    for (const char16_t* caption : {u"", u"Register New Server User"}) {
+        int width = 0;
+        int bound = 0;
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            width = modal->width();
+            bound = TitleBound(*modal);
+            qobject_cast<QMessageBox*>(modal)->done(QMessageBox::Ok);
+        });
+        messages.Show(u"OK", PromptButtons::Ok, PromptIcon::None, caption);
+        ASSERT_EQ(driver.Ran(), 1);
+        EXPECT_GE(width, bound) << QString::fromStdU16String(caption).toStdString();
+    }
+
+    // The dialogs of the server and of the sheets.
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<RegisterNewUser>(&Frame()));
+    dialogs.push_back(std::make_unique<ServerSaveNewDlg>(&Frame()));
+    dialogs.push_back(std::make_unique<ChangeServerPasswordDlg>(&Frame()));
+    dialogs.push_back(std::make_unique<ServerUserAddDlg>(&Frame()));
+    dialogs.push_back(std::make_unique<AddDateDlg>(&Frame()));
+    dialogs.push_back(std::make_unique<AboutDlg>(&Frame()));
+    for (const auto& dialog : dialogs) {
+        dialog->show();
+        Idle();
+        EXPECT_GE(dialog->width(), TitleBound(*dialog)) << dialog->windowTitle().toStdString();
+        dialog->hide();
+    }
 }
 
 }  // namespace

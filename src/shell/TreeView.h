@@ -5,6 +5,8 @@
 // structural commands (add, delete, copy, paste, drag and drop) change the
 // model, mirror it in the nodes and record each change for undo.
 
+#include <QLabel>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <map>
@@ -108,6 +110,12 @@ public:
     void CancelDrag();
     bool IsDragging() const { return dragging_; }
     bool CopyFlag() const { return copy_; }
+    // The picture of the dragged node (its image and label) that follows
+    // the cursor over the tree while a drop is possible; null when no drag
+    // runs. Its top left corner is the cursor's point.
+    QWidget* DragImage() const;
+    // Puts the picture at a point of the viewport.
+    void MoveDragImage(QPoint at);
 
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
@@ -150,6 +158,7 @@ private:
     bool CopyTest(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
     bool AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const;
     void StopDragging();
+    QPixmap MakeDragPixmap(const QTreeWidgetItem* node) const;
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
 
@@ -165,6 +174,7 @@ private:
     NodeRef target_;
     bool dragging_ = false;
     bool copy_ = false;
+    QPointer<QLabel> dragImage_;
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPos_;
 };

@@ -1,9 +1,11 @@
 // The tree's structural commands: add, delete, copy, paste, drag and drop.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <optional>
@@ -298,6 +300,44 @@ void TreeView::PasteOnSelected() {
     Drop(source, target, true);
 }
 
+QPixmap TreeView::MakeDragPixmap(const QTreeWidgetItem* node) const {
+    // As the tree draws the node: its image and its label, on a pale
+    // ground, half transparent, so that the nodes below show through.
+    const QFont font = node->font(0);
+    const QFontMetrics metrics(font);
+    const QString label = node->text(0);
+    const QSize icon = iconSize();
+    constexpr int kPad = 3;
+    const int height = std::max(icon.height(), metrics.height()) + 2 * kPad;
+    const int width = kPad + icon.width() + kPad + metrics.horizontalAdvance(label) + 2 * kPad;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(width, height) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setOpacity(0.75);
+    QColor ground = palette().color(QPalette::Highlight);
+    ground.setAlpha(90);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.setBrush(ground);
+    painter.drawRect(QRectF(0.5, 0.5, width - 1, height - 1));
+    node->icon(0).paint(&painter, QRect(QPoint(kPad, (height - icon.height()) / 2), icon));
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(2 * kPad + icon.width(), 0, width - 2 * kPad - icon.width(), height),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
+    return pixmap;
+}
+
+QWidget* TreeView::DragImage() const {
+    return dragImage_;
+}
+
+void TreeView::MoveDragImage(QPoint at) {
+    if (dragImage_)
+        dragImage_->move(at);
+}
+
 void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     source_ = RefOf(node);
     target_ = {};
@@ -305,8 +345,17 @@ void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     copy_ = copy;
     // The viewport takes the grab: it is the widget that receives the mouse
     // events of the tree, so the release that ends the drag reaches us.
-    if (source_.kind != NodeNone)
+    if (source_.kind != NodeNone) {
         viewport()->grabMouse();
+        delete dragImage_;
+        dragImage_ = new QLabel(viewport());
+        dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        dragImage_->setPixmap(MakeDragPixmap(node));
+        dragImage_->adjustSize();
+        MoveDragImage(viewport()->mapFromGlobal(QCursor::pos()));
+        dragImage_->show();
+        dragImage_->raise();
+    }
 }
 
 bool TreeView::DragOver(QTreeWidgetItem* node) {
@@ -319,6 +368,11 @@ bool TreeView::DragOver(QTreeWidgetItem* node) {
         viewport()->setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
     else
         viewport()->setCursor(Qt::ForbiddenCursor);
+    // The picture shows where the node can go and hides where it cannot.
+    if (dragImage_) {
+        dragImage_->setVisible(allowed);
+        dragImage_->raise();
+    }
     return allowed;
 }
 
@@ -327,6 +381,7 @@ void TreeView::StopDragging() {
     if (QWidget::mouseGrabber() == viewport())
         viewport()->releaseMouse();
     viewport()->unsetCursor();
+    delete dragImage_;
     dragging_ = false;
     // The press that began the drag never saw its release: the view would
     // otherwise stay in its selecting state and ignore the next click.
@@ -601,12 +656,14 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
 void TreeView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (dragging_) {
+        MoveDragImage(pos);
         DragOver(itemAt(pos));
         return;
     }
     if (pressed_ && (event->buttons() & Qt::LeftButton) &&
         (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         BeginDrag(pressed_, event->modifiers() & Qt::ControlModifier);
+        MoveDragImage(pos);
         pressed_ = nullptr;
         return;
     }

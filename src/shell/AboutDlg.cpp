@@ -25,8 +25,8 @@ QString Tr(const char* text) {
 }
 
 // The links' template texts: each link keeps the width of its template
-// text, leading hyphens included, whatever text it shows, so that both
-// links are as wide and a longer translation still fits.
+// text, leading hyphens included, whatever text it shows, so that a longer
+// translation still fits.
 constexpr const char* kSiteTemplate = "-------------Download the latest version";
 constexpr const char* kMailTemplate = "-----------------------Question or Note";
 

@@ -97,7 +97,7 @@ TEST_F(AboutAndVersionTest, AboutBoxStoresTheCheckBoxOnlyOnOk) {
     EXPECT_EQ(AboutDlg::BuildDateText("Jan  1 2012"), "Jan 1 2012");
 }
 
-// Part 3.112: the application's picture beside the texts; each link as wide
+// The application's picture beside the texts; each link as wide
 // as its template text (leading hyphens included), showing its own text.
 TEST_F(AboutAndVersionTest, AboutBoxShowsThePictureBesideItsTextsAndItsLinksAsLaidOut) {
     Start();

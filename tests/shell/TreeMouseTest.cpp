@@ -111,7 +111,7 @@ TEST_F(TreeMouseTest, EveryWayADragEndsLeavesTheMouseFree) {
     }
 }
 
-// Part 3.111: the dragged node's picture follows the cursor over the tree
+// The dragged node's picture follows the cursor over the tree
 // while a drop is possible, hides where none is, and goes with the drag.
 TEST_F(TreeMouseTest, ADraggedNodeShowsItsPictureAtTheCursor) {
     OpenDocument d = ShowSample(MakeSample());

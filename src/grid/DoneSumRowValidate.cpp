@@ -56,7 +56,8 @@ bool DoneSumRow::ParseDoneSumCell(const std::u16string& text, int dayNumber, Par
         out.toDo = task_->estimation;
     else
         out.toDo = -out.done;
-    if (out.toDo < 0.0f)
+    // Also a negative zero (-0 of nothing done), which a file would show as "-0".
+    if (!(out.toDo > 0.0f))
         out.toDo = 0.0f;
     return true;
 }

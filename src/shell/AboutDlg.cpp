@@ -4,13 +4,16 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/Options.h"
 #include "core/Translator.h"
+#include "shell/CommandIcons.h"
 #include "shell/ProductVersion.h"
 
 namespace km {
@@ -21,17 +24,38 @@ QString Tr(const char* text) {
     return QString::fromStdU16String(Translator::Translate("AboutDialog", text));
 }
 
-QPushButton* MakeLink(QWidget* parent, const QString& text, const QString& target, const char* tip) {
-    auto* link = new QPushButton(text, parent);
+// The links' template texts: each link keeps the width of its template
+// text, leading hyphens included, whatever text it shows, so that a longer
+// translation still fits.
+constexpr const char* kSiteTemplate = "-------------Download the latest version";
+constexpr const char* kMailTemplate = "-----------------------Question or Note";
+
+QPushButton* MakeLink(QWidget* parent, const char* templateText, const QString& target, const char* tip) {
+    auto* link = new QPushButton(QString::fromLatin1(templateText), parent);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(QString::fromLatin1(tip));
     link->setAutoDefault(false);
     link->setStyleSheet(
         QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "
-                       "border: none; text-align: left; }"));
+                       "border: none; padding: 0px; text-align: left; }"));
+    // Sized to its template text, and kept so when the text is translated.
+    link->setFixedSize(link->sizeHint());
     QObject::connect(link, &QPushButton::clicked, [target] { QDesktopServices::openUrl(QUrl(target)); });
     return link;
+}
+
+// The application's picture in the 103 x 88 place of bitmap 135.
+QLabel* MakePicture(QWidget* parent) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(AboutDlg::kPictureSize);
+    const int side = AboutDlg::kPictureSize.height();
+    const qreal ratio = parent->devicePixelRatioF();
+    QPixmap pixmap = ApplicationIcon().pixmap(QSize(side, side), ratio);
+    picture->setPixmap(pixmap);
+    picture->setAlignment(Qt::AlignCenter);
+    return picture;
 }
 
 }  // namespace
@@ -42,31 +66,49 @@ QString AboutDlg::BuildDateText(const char* compilerDate) {
 }
 
 AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Tr("About Kestrelmonde"));
+    picture_ = MakePicture(this);
     version_ = new QLabel(QString::fromStdString(GetProductVersionString()), this);
     QFont big = version_->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     version_->setFont(big);
     date_ = new QLabel(QStringLiteral("Version from ") + BuildDateText(__DATE__), this);
-    site_ = MakeLink(this, Tr("Download the latest version"), QString::fromLatin1(kProductWebSite),
-                     "Download the latest version");
-    mail_ = MakeLink(this, Tr("Question or Note"), QString::fromStdU16String(MakeSupportMailAddress()),
+    site_ =
+        MakeLink(this, kSiteTemplate, QString::fromLatin1(kProductWebSite), "Download the latest version");
+    mail_ = MakeLink(this, kMailTemplate, QString::fromStdU16String(MakeSupportMailAddress()),
                      "Question or Note");
-    check_ = new QCheckBox(Tr("Check for updates automatically"), this);
+    check_ = new QCheckBox(this);
     const Options* options = Options::Instance();
     check_->setChecked(!options || options->IsNewVersionCheckEnabled());
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &AboutDlg::accept);
 
+    // The translated texts; the links keep the size of their template texts.
+    setWindowTitle(Tr("About Kestrelmonde"));
+    check_->setText(Tr("Check for updates automatically"));
+    site_->setText(Tr("Download the latest version"));
+    mail_->setText(Tr("Question or Note"));
+
+    // The picture on the left, beside the texts; the line, the switch and
+    // OK below both.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(version_);
+    texts->addWidget(date_);
+    texts->addSpacing(6);
+    texts->addWidget(site_, 0, Qt::AlignLeft);
+    texts->addWidget(mail_, 0, Qt::AlignLeft);
+    texts->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(picture_, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(version_);
-    layout->addWidget(date_);
-    layout->addWidget(site_);
-    layout->addWidget(mail_);
+    layout->addLayout(top);
     layout->addWidget(line);
     layout->addWidget(check_);
     layout->addWidget(buttons);

@@ -4,6 +4,7 @@
 // stored only by OK.
 
 #include <QDialog>
+#include <QSize>
 
 class QCheckBox;
 class QLabel;
@@ -14,11 +15,15 @@ namespace km {
 class AboutDlg : public QDialog {
     Q_OBJECT
 public:
+    // The place of the application's picture (bitmap 135).
+    static constexpr QSize kPictureSize{103, 88};
+
     explicit AboutDlg(QWidget* parent = nullptr);
 
     // "Jan 21 2012" from the compiler's date text "Jan 21 2012" or "Jan  1 2012".
     static QString BuildDateText(const char* compilerDate);
 
+    QLabel* Picture() const { return picture_; }
     QCheckBox* CheckForUpdatesBox() const { return check_; }
     QLabel* VersionLabel() const { return version_; }
     QLabel* BuildDateLabel() const { return date_; }
@@ -29,6 +34,7 @@ public slots:
     void accept() override;
 
 private:
+    QLabel* picture_;
     QLabel* version_;
     QLabel* date_;
     QPushButton* site_;

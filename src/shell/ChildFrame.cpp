@@ -1,7 +1,9 @@
 #include "shell/ChildFrame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSplitter>
 #include <algorithm>
 
@@ -29,8 +31,30 @@ ChildFrame::ChildFrame(KestrelmondeDoc& document, QWidget* parent)
     splitter_->setCollapsible(1, false);
     splitter_->setSizes({kTreeIdealWidth, kViewMinWidth});
     setWidget(splitter_);
-    setMinimumSize(kMinWidth, kMinHeight);
     setWindowState(Qt::WindowMaximized);
+    GiveUpCloseKeys();
+}
+
+QSize ChildFrame::minimumSizeHint() const {
+    // What the user's resizing stops at (the window keeps it as its
+    // tracking size). Tile may make a window smaller, so that every open
+    // document gets its own tile.
+    return QMdiSubWindow::minimumSizeHint().expandedTo(QSize(kMinWidth, kMinHeight));
+}
+
+void ChildFrame::GiveUpCloseKeys() {
+    // The application's Close command owns the platform's close keys
+    // (Ctrl+W, Ctrl+F4) and asks the document's question; the window's own
+    // Close item sharing them would make both keys do nothing.
+    QMenu* menu = systemMenu();
+    if (!menu)
+        return;
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeIf([&](const QKeySequence& key) { return closeKeys.contains(key); }) > 0)
+            action->setShortcuts(keys);
+    }
 }
 
 bool ChildFrame::OnUpdateCommand(int id, CommandUpdate& ui) {

@@ -38,10 +38,15 @@ public:
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
 
+    // The smallest size the user can give the window: 800 x 480.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void GiveUpCloseKeys();
+
     QSplitter* splitter_;
     KestrelmondeView* view_;
     TreeView* tree_;

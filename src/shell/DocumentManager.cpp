@@ -62,6 +62,11 @@ ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, Q
     if (frame) {
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
         frame->installEventFilter(this);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this, frame = QPointer<QMdiSubWindow>(frame)](Qt::WindowStates, Qt::WindowStates now) {
+                    if (frame && (now & Qt::WindowMinimized))
+                        ActivateAfterMinimized(frame);
+                });
         frame->setWindowTitle(FrameTitle(*raw));
         frame->setWindowModified(raw->IsModified());
         // A frame made maximised keeps that state once it is in the area. The
@@ -140,6 +145,28 @@ ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&
     document->SetModifiedFlag(false);
     document->SetTitle(title);
     return Adopt(std::move(document), frame);
+}
+
+void DocumentManager::ActivateAfterMinimized(QMdiSubWindow* frame) {
+    // As in other multiple-document windows: the active document goes on
+    // with the most recently active window that is not minimised, once the
+    // area has handled the state change; with none, the minimised one
+    // stays the active document.
+    QPointer<QMdiSubWindow> minimized(frame);
+    QMetaObject::invokeMethod(
+        this,
+        [this, minimized] {
+            if (!area_ || !minimized || !minimized->isMinimized() || area_->currentSubWindow() != minimized)
+                return;
+            const QList<QMdiSubWindow*> recent = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+                if (*it != minimized && (*it)->isVisible() && !(*it)->isMinimized() && DocumentOf(*it)) {
+                    area_->setActiveSubWindow(*it);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void DocumentManager::ActivateDocument(ShellDocument* document) {

@@ -78,6 +78,7 @@ private:
         QPointer<QMdiSubWindow> frame;
     };
     ShellDocument* Adopt(std::unique_ptr<ShellDocument> document, QMdiSubWindow* frame);
+    void ActivateAfterMinimized(QMdiSubWindow* frame);
     void Destroy(ShellDocument* document);
 
     QMdiArea* area_ = nullptr;

@@ -22,6 +22,7 @@
 #include "shell/BackgroundWork.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
+#include "shell/DialogTitleWidth.h"
 #include "shell/DocumentManager.h"
 #include "shell/DocumentTemplate.h"
 #include "shell/FileTypeRegistration.h"
@@ -65,6 +66,7 @@ KestrelmondeApp::KestrelmondeApp() {
     g_app = this;
     prompt_ = std::make_unique<QtUserPrompt>();
     InstallPrompt(prompt_.get());
+    dialogTitleWidth_ = std::make_unique<DialogTitleWidth>();
     router_ = std::make_unique<CommandRouter>();
     documents_ = std::make_unique<DocumentManager>();
 }

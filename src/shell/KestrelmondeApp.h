@@ -29,6 +29,7 @@ class QWidget;
 namespace km {
 
 class CommandRouter;
+class DialogTitleWidth;
 class DocumentManager;
 class DocumentTemplate;
 class InstanceChannel;
@@ -112,6 +113,9 @@ public:
     WatchedDocuments& Watched() { return watched_; }
     bool OpenServerDocument(const Guid& guid, const std::u16string& name);
     void OnFileOpenFromServer();
+    // A server document was renamed on the server: an open one goes by the
+    // new name in its window and its next save, and so does the recent list.
+    void ServerDocumentRenamed(const Guid& guid, const std::u16string& name);
     void OnServerSettings();
     // The idle handling of watched documents whose server revision moved;
     // false ends the idle test.
@@ -149,6 +153,7 @@ private:
 
     AppHooks hooks_;
     std::unique_ptr<QtUserPrompt> prompt_;
+    std::unique_ptr<DialogTitleWidth> dialogTitleWidth_;
     std::unique_ptr<CommandRouter> router_;
     std::unique_ptr<DocumentManager> documents_;
     std::unique_ptr<DocumentTemplate> pendingTemplate_;

@@ -76,6 +76,35 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
     watched_.Unregister(document);
 }
 
+namespace {
+
+// The name under which the server lists the document becomes the project's
+// own (its window's title, the name its saves store and the watcher's).
+void TakeServerName(KestrelmondeApp& app, KestrelmondeDoc& document, const std::u16string& name) {
+    Project& project = document.GetProject();
+    if (project.serverDocumentName != WideToUtf8(name)) {
+        project.serverDocumentName = WideToUtf8(name);
+        std::lock_guard lock(app.Watched().Mutex());
+        const WatchTable table = app.Watched().Copy();
+        const auto entry = table.find(&document);
+        if (entry != table.end())
+            app.RegisterWatchedDocument(entry->second.revision, &document, project.serverDocumentName,
+                                        project.id);
+    }
+    app.Documents().SetTitle(&document, u"SERVER\\\\" + name);
+}
+
+KestrelmondeDoc* OpenServerDocumentOf(DocumentManager& documents, const Guid& guid) {
+    for (ShellDocument* open : documents.Documents()) {
+        auto* document = dynamic_cast<KestrelmondeDoc*>(open);
+        if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == guid)
+            return document;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void KestrelmondeApp::OnServerSettings() {
     OptionsDlg dialog(mainFrame_);
     dialog.DoModal();
@@ -83,9 +112,26 @@ void KestrelmondeApp::OnServerSettings() {
 
 void KestrelmondeApp::OnFileOpenFromServer() {
     OpenFromServerDlg dialog(mainFrame_);
+    QObject::connect(&dialog, &OpenFromServerDlg::DocumentRenamed, &dialog,
+                     [this](const Guid& guid, const QString& name) {
+                         ServerDocumentRenamed(guid, name.toStdU16String());
+                     });
     if (dialog.exec() != QDialog::Accepted)
         return;
-    OpenServerDocument(dialog.GetSelectedGuid(), dialog.GetSelectedName().toStdU16String());
+    const std::u16string name = dialog.GetSelectedName().toStdU16String();
+    if (!OpenServerDocument(dialog.GetSelectedGuid(), name))
+        return;
+    // The server lists it under its current name, also when it was renamed
+    // after it was last stored: that name holds for the window and the saves.
+    if (KestrelmondeDoc* document = OpenServerDocumentOf(*documents_, dialog.GetSelectedGuid()))
+        TakeServerName(*this, *document, name);
+}
+
+void KestrelmondeApp::ServerDocumentRenamed(const Guid& guid, const std::u16string& name) {
+    if (KestrelmondeDoc* document = OpenServerDocumentOf(*documents_, guid))
+        TakeServerName(*this, *document, name);
+    if (recent_ && recent_->RenameServerDocument(guid, name))
+        documents_->NotifyRecentFilesChanged();
 }
 
 bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string& name) {

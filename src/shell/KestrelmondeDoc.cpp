@@ -217,6 +217,7 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     int32_t action = 0;
     Guid child;
     const bool applied = history.Apply(redo, *project_, page, action, child);
+    const unsigned sheetsShown = tree_ ? tree_->SheetsShown() : 0;
     if (tree_) {
         tree_->ClearSelection();
         if (applied && object)
@@ -230,6 +231,9 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
         tree_->StoreSelectionPath();
         if (applied && action == UndoChanged && view_)
             view_->SetActivePage(page);
+        // No sheet shown since the step was applied: the one left shows
+        // the objects as they were.
+        tree_->RefreshShownSheetSince(sheetsShown);
     }
     if (applied)
         SetModifiedFlag(true);

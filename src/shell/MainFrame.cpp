@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
@@ -450,7 +453,7 @@ bool MainFrame::OnCommand(int id) {
         case cmd::WorkStatusFilter: OnWorkStatusFilter(); return true;
         case cmd::LastDayOnly: OnLastDayOnly(); return true;
         case cmd::WindowCascade: area_->cascadeSubWindows(); return true;
-        case cmd::WindowTile: area_->tileSubWindows(); return true;
+        case cmd::WindowTile: TileDocumentWindows(); return true;
         case cmd::Language: return true;
         default: break;
     }
@@ -459,6 +462,45 @@ bool MainFrame::OnCommand(int id) {
         return true;
     }
     return false;
+}
+
+void MainFrame::TileDocumentWindows() {
+    // Every open document gets a tile inside the area, a minimised one too.
+    // The toolkit's own tiling keeps each window at its minimum size and
+    // lets the tiles run off the area (7 documents: 2 could be seen).
+    std::vector<QMdiSubWindow*> frames;
+    for (QMdiSubWindow* frame : area_->subWindowList()) {
+        if (frame->isHidden() && !frame->isMinimized())
+            continue;
+        if (frame->isMinimized() || frame->isMaximized())
+            frame->showNormal();
+        frames.push_back(frame);
+    }
+    const int n = static_cast<int>(frames.size());
+    if (n == 0)
+        return;
+    const QRect domain = area_->viewport()->rect();
+    // Columns and rows as the toolkit tiles; the first windows of the top
+    // row take two rows' height where the last row has fewer windows.
+    const int columns = std::max(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))), 1);
+    const int rows = (n + columns - 1) / columns;
+    const int tall = rows > 1 ? columns * rows - n : 0;
+    const int width = domain.width() / columns;
+    const int height = domain.height() / rows;
+    int next = 0;
+    for (int row = 0; row < rows && next < n; ++row) {
+        for (int column = 0; column < columns && next < n; ++column) {
+            if (row == 1 && column < tall)
+                continue;  // below a window of double height
+            const int left = domain.left() + column * width;
+            const int top = domain.top() + row * height;
+            const int right = column == columns - 1 ? domain.right() : left + width - 1;
+            int bottom = row == rows - 1 ? domain.bottom() : top + height - 1;
+            if (row == 0 && column < tall)
+                bottom = rows == 2 ? domain.bottom() : top + 2 * height - 1;
+            frames[static_cast<size_t>(next++)]->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
+        }
+    }
 }
 
 void MainFrame::OnWorkTypeFilter() {
@@ -490,9 +532,10 @@ void MainFrame::OnWorkTypeFilter() {
     }
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
+    // Stored before the sheet is made again: its rows read the filter.
     document->workTypeFilter = id;
     lastWorkType_ = id;
+    document->ReselectNode();
 }
 
 void MainFrame::OnWorkStatusFilter() {
@@ -510,9 +553,9 @@ void MainFrame::OnWorkStatusFilter() {
     }
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
     document->workStatusFilter = index;
     lastWorkStatus_ = index;
+    document->ReselectNode();
 }
 
 void MainFrame::OnLastDayOnly() {
@@ -523,8 +566,8 @@ void MainFrame::OnLastDayOnly() {
         return;
     if (!document->HasSelectedNode())
         return;
-    document->ReselectNode();
     document->lastDayOnly = !document->lastDayOnly;
+    document->ReselectNode();
 }
 
 void MainFrame::OnLanguage(int id) {

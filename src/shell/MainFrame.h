@@ -114,6 +114,7 @@ private:
     void OnWorkTypeFilter();
     void OnWorkStatusFilter();
     void OnLastDayOnly();
+    void TileDocumentWindows();
     void OnLanguage(int id);
     void OnActiveDocumentChanged(ShellDocument* document);
 

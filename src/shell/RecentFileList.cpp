@@ -68,6 +68,13 @@ void RecentFileList::AddServerDocument(const std::u16string& name, const Guid& g
     if (entries_.empty())
         return;
     const std::u16string entry = std::u16string(ServerPrefix()) + name;
+    const std::u16string guidText = GuidToWide(guid);
+    // One entry per server document: a renamed document replaces the entry
+    // of its old name, found by its GUID.
+    for (int i = GetSize() - 1; i >= 0; --i) {
+        if (entries_[i] != entry && !guidText.empty() && guids_[i] == guidText)
+            Remove(i);
+    }
     const int last = GetSize() - 1;
     int found = last;
     for (int i = 0; i < last; ++i) {
@@ -76,7 +83,19 @@ void RecentFileList::AddServerDocument(const std::u16string& name, const Guid& g
             break;
         }
     }
-    PutOnTop(found, entry, GuidToWide(guid));
+    PutOnTop(found, entry, guidText);
+}
+
+bool RecentFileList::RenameServerDocument(const Guid& guid, const std::u16string& name) {
+    const std::u16string guidText = GuidToWide(guid);
+    bool renamed = false;
+    for (int i = 0; i < GetSize(); ++i) {
+        if (entries_[i].empty() || guids_[i] != guidText)
+            continue;
+        entries_[i] = std::u16string(ServerPrefix()) + name;
+        renamed = true;
+    }
+    return renamed;
 }
 
 void RecentFileList::Remove(int index) {

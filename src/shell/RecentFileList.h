@@ -27,7 +27,12 @@ public:
 
     // False when the path is empty or cannot be made a full path.
     bool Add(const std::u16string& path);
+    // Puts the document on top; an entry of the same GUID under another
+    // name goes.
     void AddServerDocument(const std::u16string& name, const Guid& guid);
+    // The entries of a server document renamed on the server take its new
+    // name where they are; false when the list has none.
+    bool RenameServerDocument(const Guid& guid, const std::u16string& name);
     // An index outside the list changes nothing.
     void Remove(int index);
 

@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -389,12 +390,46 @@ void TreeView::ClearSelection() {
 }
 
 void TreeView::ReselectNode() {
-    QTreeWidgetItem* node = currentItem();
-    if (!node)
+    // Posted, as the selection requests of the ribbon are: the sheet is made
+    // again once the command that changed the filters has returned, and the
+    // node is found again by what it shows.
+    const NodeRef ref = RefOf(currentItem());
+    if (ref.kind == NodeNone)
         return;
-    if (view_)
+    QPointer<TreeView> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, ref] {
+            if (!guard)
+                return;
+            QTreeWidgetItem* node = guard->Resolve(ref);
+            if (!node || node != guard->currentItem())
+                return;
+            if (guard->view_)
+                guard->view_->DestroySheets();
+            guard->ShowSheetFor(node);
+        },
+        Qt::QueuedConnection);
+}
+
+void TreeView::RefreshShownSheet() {
+    if (!view_)
+        return;
+    QTreeWidgetItem* node = currentItem();
+    if (!node) {
+        // A sheet left without its node may show objects that are gone.
         view_->DestroySheets();
+        return;
+    }
+    const int page = view_->ActivePageIndex();
+    view_->DestroySheets();
     ShowSheetFor(node);
+    view_->SetActivePage(page);
+}
+
+void TreeView::RefreshShownSheetSince(unsigned shown) {
+    if (sheetsShown_ == shown)
+        RefreshShownSheet();
 }
 
 void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
@@ -408,6 +443,7 @@ void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
 void TreeView::ShowSheetFor(QTreeWidgetItem* node) {
     if (!view_)
         return;
+    ++sheetsShown_;
     switch (GetNodeKind(node)) {
         case NodeProject: view_->ShowProjectSheet(); break;
         case NodeIteration: view_->ShowIterationSheet(*static_cast<Iteration*>(ObjectOf(node))); break;

@@ -5,6 +5,8 @@
 // structural commands (add, delete, copy, paste, drag and drop) change the
 // model, mirror it in the nodes and record each change for undo.
 
+#include <QLabel>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <map>
@@ -86,6 +88,14 @@ public:
     void ClearSelection();
     void ReselectNode();
 
+    // After a command that changed the model: the selected node's sheet is
+    // made again on the same page, so that it shows the model as it is now
+    // (with no node selected none is shown). The Since form leaves a sheet
+    // made after `SheetsShown()` read `shown`, which is already current.
+    void RefreshShownSheet();
+    void RefreshShownSheetSince(unsigned shown);
+    unsigned SheetsShown() const { return sheetsShown_; }
+
     // Commands of the context menu and keys.
     void AddIteration();
     void AddStory();
@@ -104,6 +114,12 @@ public:
     void CancelDrag();
     bool IsDragging() const { return dragging_; }
     bool CopyFlag() const { return copy_; }
+    // The picture of the dragged node (its image and label) that follows
+    // the cursor over the tree while a drop is possible; null when no drag
+    // runs. Its top left corner is the cursor's point.
+    QWidget* DragImage() const;
+    // Puts the picture at a point of the viewport.
+    void MoveDragImage(QPoint at);
 
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
@@ -154,6 +170,7 @@ private:
     template <typename Child, typename NodeMaker>
     void MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
                          const NodeMaker& makeNode, std::vector<Child*>& kept);
+    QPixmap MakeDragPixmap(const QTreeWidgetItem* node) const;
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
 
@@ -163,11 +180,13 @@ private:
     std::map<const ModelObject*, QTreeWidgetItem*> nodes_;
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
+    unsigned sheetsShown_ = 0;
 
     NodeRef source_;
     NodeRef target_;
     bool dragging_ = false;
     bool copy_ = false;
+    QPointer<QLabel> dragImage_;
     QTreeWidgetItem* pressed_ = nullptr;
     QPoint pressPos_;
 };

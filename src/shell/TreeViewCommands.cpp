@@ -1,9 +1,11 @@
 // The tree's structural commands: add, delete, copy, paste, drag and drop.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <optional>
@@ -59,9 +61,11 @@ void TreeView::AddIteration() {
     if (!iteration)
         return;
     step.HoldUntilApplied(iteration->GetGuid());
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddStory() {
@@ -74,9 +78,11 @@ void TreeView::AddStory() {
     if (!story)
         return;
     step.HoldUntilApplied(story->GetGuid());
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddTask() {
@@ -89,9 +95,11 @@ void TreeView::AddTask() {
     if (!task)
         return;
     step.HoldUntilApplied(task->id);
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 // Deleting ----------------------------------------------------------------
@@ -125,6 +133,9 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
     UndoHistory& undo = *project_->undoHistory;
+    // Taken again once the model is changed: a sheet made before (the
+    // control moves the selection while a node goes) shows it as it was.
+    unsigned shown = SheetsShown();
 
     // Objects go by identity: names repeat and task numbers have gaps.
     switch (kind) {
@@ -135,6 +146,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             UndoStep step(undo, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
+            shown = SheetsShown();
             // A never-applied iteration goes with the step of its addition.
             if (isNew)
                 undo.TakeAddition(guid);
@@ -151,6 +163,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
             iteration->RemoveStory(story);
+            shown = SheetsShown();
             if (!hadNext) {
                 ClearSelection();
                 SelectNode(parent);
@@ -173,6 +186,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             if (view_)
                 view_->DestroyTaskSheet();
             RenumberTaskNodes(parent);
+            shown = SheetsShown();
             SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
             if (isNew)
                 undo.TakeAddition(guid);
@@ -183,6 +197,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         default: break;
     }
     document_.SetModifiedFlag(true);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
@@ -271,6 +286,10 @@ bool TreeView::CanPaste() const {
 }
 
 void TreeView::PasteOnSelected() {
+    // The shown sheet is made again after the paste: edits on it are saved
+    // or given up first, as before the context menu.
+    if (SavePromptStops(PromptSaveChanges()) || !currentItem())
+        return;
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = currentItem();
     if (!source || !target || !CopyTest(target, source))
@@ -281,6 +300,44 @@ void TreeView::PasteOnSelected() {
     Drop(source, target, true);
 }
 
+QPixmap TreeView::MakeDragPixmap(const QTreeWidgetItem* node) const {
+    // As the tree draws the node: its image and its label, on a pale
+    // ground, half transparent, so that the nodes below show through.
+    const QFont font = node->font(0);
+    const QFontMetrics metrics(font);
+    const QString label = node->text(0);
+    const QSize icon = iconSize();
+    constexpr int kPad = 3;
+    const int height = std::max(icon.height(), metrics.height()) + 2 * kPad;
+    const int width = kPad + icon.width() + kPad + metrics.horizontalAdvance(label) + 2 * kPad;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(width, height) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setOpacity(0.75);
+    QColor ground = palette().color(QPalette::Highlight);
+    ground.setAlpha(90);
+    painter.setPen(palette().color(QPalette::Highlight));
+    painter.setBrush(ground);
+    painter.drawRect(QRectF(0.5, 0.5, width - 1, height - 1));
+    node->icon(0).paint(&painter, QRect(QPoint(kPad, (height - icon.height()) / 2), icon));
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(2 * kPad + icon.width(), 0, width - 2 * kPad - icon.width(), height),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
+    return pixmap;
+}
+
+QWidget* TreeView::DragImage() const {
+    return dragImage_;
+}
+
+void TreeView::MoveDragImage(QPoint at) {
+    if (dragImage_)
+        dragImage_->move(at);
+}
+
 void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     source_ = RefOf(node);
     target_ = {};
@@ -288,8 +345,17 @@ void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     copy_ = copy;
     // The viewport takes the grab: it is the widget that receives the mouse
     // events of the tree, so the release that ends the drag reaches us.
-    if (source_.kind != NodeNone)
+    if (source_.kind != NodeNone) {
         viewport()->grabMouse();
+        delete dragImage_;
+        dragImage_ = new QLabel(viewport());
+        dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        dragImage_->setPixmap(MakeDragPixmap(node));
+        dragImage_->adjustSize();
+        MoveDragImage(viewport()->mapFromGlobal(QCursor::pos()));
+        dragImage_->show();
+        dragImage_->raise();
+    }
 }
 
 bool TreeView::DragOver(QTreeWidgetItem* node) {
@@ -302,6 +368,11 @@ bool TreeView::DragOver(QTreeWidgetItem* node) {
         viewport()->setCursor(copy_ ? Qt::DragCopyCursor : Qt::DragMoveCursor);
     else
         viewport()->setCursor(Qt::ForbiddenCursor);
+    // The picture shows where the node can go and hides where it cannot.
+    if (dragImage_) {
+        dragImage_->setVisible(allowed);
+        dragImage_->raise();
+    }
     return allowed;
 }
 
@@ -310,6 +381,7 @@ void TreeView::StopDragging() {
     if (QWidget::mouseGrabber() == viewport())
         viewport()->releaseMouse();
     viewport()->unsetCursor();
+    delete dragImage_;
     dragging_ = false;
     // The press that began the drag never saw its release: the view would
     // otherwise stay in its selecting state and ignore the next click.
@@ -327,6 +399,12 @@ void TreeView::EndDrag() {
     if (!dragging_)
         return;
     StopDragging();
+    // As before a paste; the nodes are looked up again afterwards (a new
+    // object given up goes with its node).
+    if (Resolve(source_) && Resolve(target_) && SavePromptStops(PromptSaveChanges())) {
+        target_ = {};
+        return;
+    }
     QTreeWidgetItem* source = Resolve(source_);
     QTreeWidgetItem* target = Resolve(target_);
     if (source && target)
@@ -416,6 +494,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     target_ = {};
     document_.SetModifiedFlag(true);
     copy_ = false;
+    // The selection stays where it was, on a node whose object (or whose
+    // children) the drop may have changed.
+    RefreshShownSheet();
 }
 
 // Commands, menu and keys ---------------------------------------------------
@@ -575,12 +656,14 @@ void TreeView::mousePressEvent(QMouseEvent* event) {
 void TreeView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (dragging_) {
+        MoveDragImage(pos);
         DragOver(itemAt(pos));
         return;
     }
     if (pressed_ && (event->buttons() & Qt::LeftButton) &&
         (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
         BeginDrag(pressed_, event->modifiers() & Qt::ControlModifier);
+        MoveDragImage(pos);
         pressed_ = nullptr;
         return;
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace km {
 namespace {
 
@@ -193,6 +195,8 @@ TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImp
     // and with nothing left the day before, has nothing to do.
     EXPECT_EQ(task->days[0], (TaskDayRecord{0, 0, 6}));
     EXPECT_EQ(task->days[1], (TaskDayRecord{0, 0, 0}));
+    // A plain zero: a negative one is written to a file as "-0".
+    EXPECT_FALSE(std::signbit(task->days[1].todo));
     EXPECT_FALSE(r.IsModified());
 }
 

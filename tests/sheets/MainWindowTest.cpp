@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "TaskSheetFixture.h"
+#include "UserFolders.h"
 #include "grid/IterationGrid.h"
 #include "grid/StoryGrid.h"
 #include "grid/WorkTypeGrid.h"
@@ -46,35 +47,6 @@
 namespace km::test {
 
 namespace {
-
-// Profile, options and the instance socket in folders of the test's own.
-class UserFolders {
-public:
-    UserFolders() {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
-    }
-    ~UserFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -159,10 +131,10 @@ TEST_F(MainWindowTest, AProjectStepUndoneLeavesTheOpenedProjectAndItsNodes) {
     KestrelmondeDoc& doc = Document();
     Project& project = doc.GetProject();
     TreeView& tree = *doc.GetTreeView();
-    // A task whose days end before the iteration's is filled up on open;
-    // no story is marked by the tree's numbering.
+    // Neither the tree's numbering nor the sheet shown on open marks
+    // anything.
     const std::vector<std::string> afterOpen = ModifiedObjects(project);
-    EXPECT_EQ(afterOpen, std::vector<std::string>{"S-2/Export"});
+    EXPECT_EQ(afterOpen, std::vector<std::string>{});
     tree.SelectNode(tree.NodeOf(&project));
     auto* sheet = dynamic_cast<ProjectPropSheet*>(doc.GetView()->GetSheet());
     ASSERT_NE(sheet, nullptr);

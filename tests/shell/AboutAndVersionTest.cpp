@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "ShellTestSupport.h"
 #include "core/Options.h"
@@ -22,6 +24,7 @@
 #include "shell/CommandRouter.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
+#include "shell/MainFrame.h"
 #include "shell/NewVersionAvailableDlg.h"
 #include "shell/ObsoleteClientVersionDlg.h"
 #include "support/ModalDriver.h"
@@ -92,6 +95,49 @@ TEST_F(AboutAndVersionTest, AboutBoxStoresTheCheckBoxOnlyOnOk) {
     app->Router().Action(cmd::AppAbout)->trigger();
     EXPECT_EQ(Stored("DisableNewVersionCheck"), "false");
     EXPECT_EQ(AboutDlg::BuildDateText("Jan  1 2012"), "Jan 1 2012");
+}
+
+// The application's picture beside the texts; each link as wide
+// as its template text (leading hyphens included), showing its own text.
+TEST_F(AboutAndVersionTest, AboutBoxShowsThePictureBesideItsTextsAndItsLinksAsLaidOut) {
+    Start();
+    AboutDlg about(app->GetMainFrame());
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QLabel* picture = about.Picture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->size(), QSize(103, 88));
+    ASSERT_FALSE(picture->pixmap().isNull());
+    EXPECT_EQ(picture->pixmap().deviceIndependentSize().toSize(), QSize(88, 88));
+    // Beside the texts: to their left, level with the product's name.
+    const QRect pictureRect = picture->geometry();
+    for (QWidget* text :
+         {static_cast<QWidget*>(about.VersionLabel()), static_cast<QWidget*>(about.BuildDateLabel()),
+          static_cast<QWidget*>(about.WebSiteLink()), static_cast<QWidget*>(about.MailLink())}) {
+        EXPECT_GE(text->geometry().left(), pictureRect.right()) << text->metaObject()->className();
+        EXPECT_LT(text->geometry().top(), pictureRect.bottom());
+    }
+    EXPECT_LE(std::abs(about.VersionLabel()->geometry().top() - pictureRect.top()), 12);
+
+    struct LinkCase {
+        QPushButton* link;
+        const char* templateText;
+        const char* text;
+    };
+    for (const LinkCase& c :
+         {LinkCase{about.WebSiteLink(), "-------------Download the latest version",
+                   "Download the latest version"},
+          LinkCase{about.MailLink(), "-----------------------Question or Note", "Question or Note"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.link->text(), c.text);
+        EXPECT_EQ(c.link->toolTip(), c.text);
+        const int templateWidth =
+            c.link->fontMetrics().horizontalAdvance(QString::fromLatin1(c.templateText));
+        EXPECT_GE(c.link->width(), templateWidth);
+        EXPECT_LE(c.link->width(), templateWidth + 12);
+        EXPECT_EQ(c.link->x(), about.VersionLabel()->x());  // left-aligned under the product's name
+    }
 }
 
 TEST_F(AboutAndVersionTest, ANewerPublishedVersionShowsTheDialogAfterStart) {

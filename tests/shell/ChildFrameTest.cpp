@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QSplitter>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include "ProjectDocumentFixture.h"
 #include "shell/CommandIds.h"
@@ -23,7 +25,7 @@ void Press(QWidget* target, int key) {
 TEST_F(ChildFrameTest, OpensMaximisedWithTheViewKeepingItsWidth) {
     OpenDocument d = MakeSample();
     EXPECT_TRUE(d.frame->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(d.frame->minimumSize(), QSize(800, 480));
+    EXPECT_EQ(d.frame->minimumSizeHint(), QSize(800, 480));
     d.frame->showNormal();
     d.frame->resize(1200, 600);
     d.frame->show();
@@ -34,6 +36,33 @@ TEST_F(ChildFrameTest, OpensMaximisedWithTheViewKeepingItsWidth) {
     const QList<int> narrow = d.frame->Splitter()->sizes();
     EXPECT_LT(narrow[0], wide[0]);  // the tree gave way
     EXPECT_GE(narrow[1], 700);
+}
+
+// The user's resizing stops at 800 x 480; Tile may go below (the main
+// window's tests show every document tiled).
+TEST_F(ChildFrameTest, TheUserCannotMakeTheWindowSmallerThan800By480) {
+    OpenDocument d = MakeSample();
+    QMdiArea area;
+    area.resize(1400, 900);
+    area.addSubWindow(d.frame.get());
+    area.show();
+    d.frame->showNormal();
+    d.frame->setGeometry(10, 10, 1000, 600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    // Through the window, as the window system delivers the mouse.
+    QWindow* window = area.windowHandle();
+    const auto at = [&](QPoint pos) { return d.frame->mapTo(&area, pos); };
+    QTest::mouseMove(window, at(QPoint(d.frame->width() - 2, d.frame->height() - 2)));
+    QTest::mousePress(window, Qt::LeftButton, {}, at(QPoint(d.frame->width() - 2, d.frame->height() - 2)));
+    for (const QPoint to : {QPoint(900, 500), QPoint(500, 300), QPoint(200, 100)})
+        QTest::mouseEvent(QTest::MouseMove, window, Qt::NoButton, {}, at(to));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(QPoint(200, 100)));
+    EXPECT_EQ(d.frame->size(), QSize(800, 480));
+    // The code may place it smaller, as Tile does.
+    d.frame->resize(500, 300);
+    EXPECT_EQ(d.frame->size(), QSize(500, 300));
+    area.removeSubWindow(d.frame.get());
+    d.frame->setParent(nullptr);
 }
 
 TEST_F(ChildFrameTest, SplitMovesTheDividerByKeysUntilEnterOrEscape) {

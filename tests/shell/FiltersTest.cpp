@@ -73,8 +73,12 @@ TEST_F(FiltersTest, EnabledOnlyOnTheEditableTaskLists) {
 
 TEST_F(FiltersTest, ChosenValuesReachTheDocument) {
     StubDocument* document = OpenWithReview(u"/tmp/a.kstz");
+    // Each change is stored before the sheet is asked to be made again,
+    // which reads it.
+    using Filters = StubDocument::Filters;
     Choose(WorkTypes(), "Testing", cmd::WorkTypeFilter);
     EXPECT_EQ(document->workTypeFilter, WorkTypeList::kTestingId);
+    EXPECT_EQ(document->reselectedWith, (Filters{WorkTypeList::kTestingId, 0, false}));
     EXPECT_EQ(frame->LastAppliedWorkType(), WorkTypeList::kTestingId);
     EXPECT_EQ(frame->statusBar()->currentMessage(),
               "Show testing tasks only in editable tabs 'Stories' and 'Tasks'");
@@ -83,11 +87,13 @@ TEST_F(FiltersTest, ChosenValuesReachTheDocument) {
 
     Choose(Statuses(), "Done", cmd::WorkStatusFilter);
     EXPECT_EQ(document->workStatusFilter, 2);
+    EXPECT_EQ(document->reselectedWith, (Filters{3, 2, false}));
     EXPECT_EQ(frame->statusBar()->currentMessage(),
               "Show done tasks only in editable tabs 'Stories' and 'Tasks'");
 
     frame->GetRibbonBar()->FindCheckBox(cmd::LastDayOnly)->click();
     EXPECT_TRUE(document->lastDayOnly);
+    EXPECT_EQ(document->reselectedWith, (Filters{3, 2, true}));
     EXPECT_TRUE(frame->GetRibbonBar()->FindCheckBox(cmd::LastDayOnly)->isChecked());
     EXPECT_EQ(document->reselects, 4);
 }

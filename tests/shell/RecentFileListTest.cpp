@@ -57,8 +57,9 @@ TEST(RecentFileListTest, PathsAreMadeFullAndComparedExactly) {
 TEST(RecentFileListTest, ServerDocumentsKeepTheirGuid) {
     RecentFileList list;
     list.Add(u"/projects/Alpha");
+    const Guid other = StringToGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FA}");
     list.AddServerDocument(u"Alpha", kGuid);
-    list.AddServerDocument(u"alpha", kGuid);  // server names match exactly
+    list.AddServerDocument(u"alpha", other);  // server names match exactly
     list.AddServerDocument(u"Alpha", kGuid);
     ASSERT_EQ(list[0], u"SERVER\\\\Alpha");
     EXPECT_EQ(list.GetGuidText(0), u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
@@ -71,6 +72,24 @@ TEST(RecentFileListTest, ServerDocumentsKeepTheirGuid) {
 
     list.AddServerDocument(u"", kGuid);  // an empty name reads as the whole entry
     EXPECT_EQ(list.GetEntryName(0), u"SERVER\\\\");
+}
+
+// A GUID names one server document: its entry follows a rename, and the
+// list never holds it under its old name and its new one.
+TEST(RecentFileListTest, ARenamedServerDocumentKeepsOneEntry) {
+    RecentFileList list;
+    list.AddServerDocument(u"Apollo", kGuid);
+    list.Add(u"/projects/Alpha");
+    EXPECT_TRUE(list.RenameServerDocument(kGuid, u"Zeus"));
+    EXPECT_EQ(list[1], u"SERVER\\\\Zeus");
+    EXPECT_EQ(list.GetEntryGuid(1), kGuid);
+    EXPECT_FALSE(list.RenameServerDocument(StringToGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FA}"), u"X"));
+
+    // Saved or opened under a name the list does not know: the old entry goes.
+    list.AddServerDocument(u"Hermes", kGuid);
+    EXPECT_EQ(list[0], u"SERVER\\\\Hermes");
+    EXPECT_EQ(list[1], u"/projects/Alpha");
+    EXPECT_TRUE(list[2].empty());
 }
 
 TEST(RecentFileListTest, RemoveMovesTheRestUp) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <QProgressDialog>
@@ -28,8 +30,10 @@
 #include "model/ResourceList.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
+#include "server/ServerCalls.h"
 #include "server/dialogs/ListBoxEx.h"
 #include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/RenameServerDocumentDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
 #include "shell/BackgroundWork.h"
@@ -247,6 +251,78 @@ TEST_F(ServerWindowTest, OpenSaveAndMergeAnotherUsersRevision) {
     EXPECT_TRUE(HasIteration(*stored, "Bert's sprint"));
     EXPECT_EQ(service.Documents().at(GuidToString(id)).lastAuthor, "anna");
     EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
+    EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
+}
+
+// The recent list's entries of one server document, by its GUID.
+std::vector<std::u16string> RecentNamesOf(const RecentFileList& recent, const Guid& id) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < recent.GetSize(); ++i)
+        if (!recent[i].empty() && recent.GetEntryGuid(i) == id)
+            names.push_back(recent.GetEntryName(i));
+    return names;
+}
+
+TEST_F(ServerWindowTest, ARenamedDocumentGoesByItsNewNameInItsWindowAndTheRecentList) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo");
+
+    // Renamed through the Open From Server dialog while it is open.
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* dialog = qobject_cast<OpenFromServerDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->DocumentList()->setCurrentRow(0);
+        // As the list's popup runs it: from the dialog's own loop.
+        QMetaObject::invokeMethod(dialog, &OpenFromServerDlg::OnRename, Qt::QueuedConnection);
+    });
+    driver.Then([](QWidget* modal) {
+        auto* rename = qobject_cast<RenameServerDocumentDlg*>(modal);
+        ASSERT_NE(rename, nullptr);
+        rename->findChild<QLineEdit*>(QStringLiteral("newName"))->setText(QStringLiteral("Zeus"));
+        rename->RenameButton()->click();
+    });
+    driver.Then(ModalDriver::Reject());
+    Command(cmd::OpenFromServer)->trigger();
+    ASSERT_EQ(driver.Ran(), 3);
+    ASSERT_EQ(service.Documents().at(GuidToString(id)).title, "Zeus");
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Zeus");
+    EXPECT_EQ(app->Documents().FrameOf(doc)->windowTitle(), "SERVER\\\\Zeus[*]");
+    EXPECT_TRUE(app->GetMainFrame()->windowTitle().contains("SERVER\\\\Zeus"));
+    EXPECT_EQ(RecentNamesOf(*app->GetRecentFileList(), id), std::vector<std::u16string>{u"Zeus"});
+    EXPECT_EQ(app->Watched().Copy().at(doc).name, "Zeus");
+
+    // A save keeps the new name, in the window, the list and the server.
+    doc->GetProject().name = "Apollo, edited";
+    doc->SetModifiedFlag(true);
+    Command(cmd::FileSave)->trigger();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Zeus");
+    EXPECT_EQ(RecentNamesOf(*app->GetRecentFileList(), id), std::vector<std::u16string>{u"Zeus"});
+    EXPECT_EQ(StoredProject(id)->serverDocumentName, "Zeus");
+    EXPECT_EQ(service.Documents().at(GuidToString(id)).title, "Zeus");
+}
+
+TEST_F(ServerWindowTest, ADocumentRenamedWhileClosedKeepsItsNewNameAfterASave) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    Command(cmd::FileClose)->trigger();
+    ASSERT_TRUE(app->Documents().Documents().empty());
+    // Another client renames it; the stored project still names itself Apollo.
+    ASSERT_EQ(ServerRenameProject(id, u"Zeus"), ServerResultOk);
+
+    doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Zeus");
+    doc->GetProject().name = "Apollo, edited";
+    doc->SetModifiedFlag(true);
+    Command(cmd::FileSave)->trigger();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Zeus");
+    EXPECT_EQ(RecentNamesOf(*app->GetRecentFileList(), id), std::vector<std::u16string>{u"Zeus"});
     EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
 }
 

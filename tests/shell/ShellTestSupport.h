@@ -30,7 +30,11 @@ public:
         return promptResult;
     }
     bool HasSelectedNode() const override { return selectedNode; }
-    void ReselectNode() override { ++reselects; }
+    void ReselectNode() override {
+        ++reselects;
+        // What the sheet made again would read.
+        reselectedWith = {workTypeFilter, workStatusFilter, lastDayOnly};
+    }
     ShownSheet GetShownSheet() const override { return sheet; }
 
     WorkTypeList workTypes;
@@ -42,6 +46,12 @@ public:
     ShownSheet sheet{SheetKind::Iteration, 1};
     int prompts = 0;
     int reselects = 0;
+    struct Filters {
+        int workType = -1;
+        int workStatus = 0;
+        bool lastDayOnly = false;
+        bool operator==(const Filters&) const = default;
+    } reselectedWith;
     int closed = 0;
 };
 

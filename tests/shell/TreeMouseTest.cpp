@@ -2,7 +2,9 @@
 // ends its grab on every path, and the context menu agrees with the keys.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -107,6 +109,51 @@ TEST_F(TreeMouseTest, EveryWayADragEndsLeavesTheMouseFree) {
         mouse.Click(search);
         EXPECT_EQ(tree.currentItem(), Node(tree, {1, 0})) << tree.currentItem()->text(0).toStdString();
     }
+}
+
+// The dragged node's picture follows the cursor over the tree
+// while a drop is possible, hides where none is, and goes with the drag.
+TEST_F(TreeMouseTest, ADraggedNodeShowsItsPictureAtTheCursor) {
+    OpenDocument d = ShowSample(MakeSample());
+    TreeView& tree = d.Tree();
+    QWidget* viewport = tree.viewport();
+    Mouse mouse(viewport);
+    tree.setFocus();
+    QTreeWidgetItem* formNode = Node(tree, {0, 0, 0});
+    const QPoint formAt = CentreOf(tree, formNode);
+    const QPoint form = mouse.At(viewport, formAt);
+    const QPoint button = mouse.At(viewport, CentreOf(tree, Node(tree, {0, 1, 0})));
+    const QPoint iteration = mouse.At(viewport, CentreOf(tree, Node(tree, {0})));
+    EXPECT_EQ(tree.DragImage(), nullptr);
+
+    mouse.Press(form, Qt::ControlModifier);
+    mouse.Move(form + QPoint(0, 2 * QApplication::startDragDistance()), Qt::ControlModifier);
+    ASSERT_TRUE(tree.IsDragging());
+    QWidget* picture = tree.DragImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->parentWidget(), viewport);
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The node's image and label: as wide as both, as high as a row.
+    const QPixmap image = qobject_cast<QLabel*>(picture)->pixmap();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(picture->width(),
+              tree.iconSize().width() + QFontMetrics(formNode->font(0)).horizontalAdvance(formNode->text(0)));
+    EXPECT_GE(picture->height(), tree.iconSize().height());
+
+    mouse.Move(button, Qt::ControlModifier);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_EQ(picture->pos(), viewport->mapFrom(viewport->window(), button));
+    // A copied task cannot go onto an iteration: no picture there.
+    mouse.Move(iteration, Qt::ControlModifier);
+    EXPECT_FALSE(picture->isVisible());
+    mouse.Move(button, Qt::ControlModifier);
+    EXPECT_TRUE(picture->isVisible());
+
+    QPointer<QWidget> gone(picture);
+    mouse.Release(button, Qt::ControlModifier);
+    EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(tree.DragImage(), nullptr);
+    EXPECT_TRUE(gone.isNull());
 }
 
 // The items of the context menu opened on a node, read while it is open.

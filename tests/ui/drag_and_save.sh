@@ -36,6 +36,7 @@ xdotool keydown ctrl mousedown 1
 for step in 4 8 12 16 20 24 28 32; do xdotool mousemove "$tree_left" $(( $(row 3) + step )); done
 xdotool mousemove "$tree_left" "$(row 4)"          # Logout
 sleep 0.3
+"$grab" "$shots/while-dragging.png"               # the dragged node's picture at the cursor
 xdotool mouseup 1 keyup ctrl
 sleep 0.5
 "$grab" "$shots/after-drop.png"

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -108,6 +109,7 @@ void OpenFromServerDlg::OnRename() {
     RenameServerDocumentDlg dialog(id, name, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    emit DocumentRenamed(id, dialog.NewNameEdit()->text().trimmed());
     ShowDialogMessage("Server document renamed successfully.", PromptIcon::Information);
     FillDocumentList();
 }

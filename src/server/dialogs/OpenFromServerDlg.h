@@ -31,6 +31,10 @@ public:
     QAction* RenameCommand() const { return rename_; }
     QAction* RemoveCommand() const { return remove_; }
 
+signals:
+    // A document was renamed on the server from the list's popup.
+    void DocumentRenamed(const km::Guid& id, const QString& newName);
+
 public slots:
     void OnOkClicked();
     void OnRename();

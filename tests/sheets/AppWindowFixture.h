@@ -1,0 +1,81 @@
+#pragma once
+// The whole application with its real main window, started on a copy of a
+// project file as a user starts it, with its sheets installed and the
+// user's messages answered by a script.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <memory>
+
+#include "UserFolders.h"
+#include "platform/ProjectFileLock.h"
+#include "platform/ScriptedPrompt.h"
+#include "sheets/BaseSheet.h"
+#include "sheets/PropertySheets.h"
+#include "shell/DocumentManager.h"
+#include "shell/KestrelmondeApp.h"
+#include "shell/KestrelmondeDoc.h"
+#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/KestrelmondeView.h"
+#include "shell/MainFrame.h"
+#include "shell/TreeView.h"
+
+namespace km::test {
+
+class AppWindowFixture {
+protected:
+    // `fixture` names a file of tests/fixtures/xml.
+    void Start(const char* fixture) {
+        ProjectFileLock::retries = 3;
+        ProjectFileLock::retryDelayMs = 1;
+        path = folders.Path("project.kstt");
+        const QString source = QStringLiteral(KM_FIXTURES_DIR "/xml/") + QLatin1String(fixture);
+        ASSERT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        original = ReadAll(path);
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->Hooks().checkForNewVersion = [] { return false; };
+        InstallPropertySheets();
+        prompt = std::make_unique<ScriptedPrompt>();
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde", path}));
+        Idle();
+    }
+    void Stop() {
+        prompt.reset();
+        if (app)
+            app->ExitInstance(0);
+        app.reset();
+        KestrelmondeView::SetSheetFactory(nullptr);
+        ProjectFileLock::retries = 50;
+        ProjectFileLock::retryDelayMs = 100;
+    }
+
+    static void Idle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    static QByteArray ReadAll(const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    KestrelmondeDoc& Document() const {
+        return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
+    }
+    TreeView& Tree() const { return *Document().GetTreeView(); }
+    BaseSheet* Sheet() const { return dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet()); }
+    MainFrame& Frame() const { return *app->GetMainFrame(); }
+
+    UserFolders folders;
+    QString path;
+    QByteArray original;
+    std::unique_ptr<KestrelmondeApp> app;
+    std::unique_ptr<ScriptedPrompt> prompt;
+};
+
+}  // namespace km::test

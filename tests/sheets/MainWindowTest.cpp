@@ -41,39 +41,11 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
+#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 
 namespace {
-
-// Profile, options and the instance socket in folders of the test's own.
-class UserFolders {
-public:
-    UserFolders() {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
-    }
-    ~UserFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -116,7 +88,7 @@ protected:
         QTest::qWait(100);
     }
 
-    UserFolders folders;
+    PrivateUserFolders folders;
     QString path;
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> prompt;

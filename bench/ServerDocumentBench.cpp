@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "core/Options.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
@@ -146,13 +147,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     setenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit().constData(), 1);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     InitNetworkLibrary();
     xmlInitParser();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "WidgetBenchMain.h"
 #include "charts/control/CGraph.h"
 
 namespace {
@@ -178,11 +179,5 @@ BENCHMARK(BM_RenderToPng)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include <new>
 #include <string>
 
+#include "WidgetBenchMain.h"
 #include "core/GzipStream.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
@@ -317,15 +318,11 @@ BENCHMARK(BM_OpenDocument)
 
 int main(int argc, char** argv) {
     xmlMemSetup(TrackedFree, TrackedMalloc, TrackedRealloc, TrackedStrdup);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     km::ScriptedPrompt prompt;  // a message would be a failure, never a wait
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const bool quiet = prompt.shown.empty();
-    BenchFolder().remove();
-    std::fflush(stdout);
-    _exit(quiet ? 0 : 1);  // the kept project must not outlive the libraries
+    return km::bench::RunWidgetBenchmarks(argc, argv, {}, [&] {
+        const bool quiet = prompt.shown.empty();
+        BenchFolder().remove();
+        std::fflush(stdout);
+        _exit(quiet ? 0 : 1);  // the kept project must not outlive the libraries
+    });
 }

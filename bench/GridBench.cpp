@@ -2,6 +2,7 @@
 // (about 70,000 cells): filling it, painting one full 1920 x 1080 view,
 // sizing it to its contents, sorting, selecting, copying and pasting it,
 // walking it with the keyboard and printing it.
+#include "WidgetBenchMain.h"
 #include "grid/control/CGridCtrl.h"
 #include "grid/control/GridValueHelpers.h"
 
@@ -252,11 +253,5 @@ BENCHMARK(BM_PrintAllPages)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

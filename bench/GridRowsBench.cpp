@@ -2,6 +2,7 @@
 // tasks with 60 passed work days (1,000 editable rows, 60,000 day cells),
 // filled, checked for changes, validated and saved, in XP and in SCRUM;
 // and the budget rows of an iteration with twenty resources.
+#include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "grid/BudgetDailyRow.h"
 #include "grid/BudgetDateRow.h"
@@ -124,11 +125,5 @@ BENCHMARK(BM_BudgetRows)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "SheetBenchWindow.h"
+#include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "grid/IterationGrid.h"
 #include "model/Iteration.h"
@@ -105,11 +106,5 @@ BENCHMARK(BM_ApplyOnStoriesTab)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

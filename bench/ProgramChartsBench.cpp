@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "charts/ProjectScopeGraph.h"
 #include "charts/ScopeGraph.h"
 #include "charts/ScopeGraph3.h"
@@ -81,11 +82,5 @@ BENCHMARK(BM_HoverBurnDown)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include <new>
 
 #include "SheetBenchWindow.h"
+#include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
@@ -148,11 +149,5 @@ BENCHMARK(BM_ApplyGeneralPage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/binary/BinaryProjectFormat.h"
@@ -108,8 +109,5 @@ BENCHMARK(BM_ReadLoadReply)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc,
                 km::bench::CountedStrdup);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunBenchmarks(argc, argv);
 }

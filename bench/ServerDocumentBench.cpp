@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "core/Options.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
@@ -262,19 +263,14 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     setenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit().constData(), 1);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     InitNetworkLibrary();
     xmlInitParser();
-    QApplication app(argc, argv);
     // As the application runs them: server calls on a worker thread.
-    SetServerCallRunner(
-        [](const std::u16string& activity, std::stop_source stop, const std::function<void()>& transfer) {
-            RunWithProgress(
-                activity, [stop]() mutable { stop.request_stop(); }, transfer);
-        });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWidgetBenchmarks(argc, argv, [] {
+        SetServerCallRunner(
+            [](const std::u16string& activity, std::stop_source stop, const std::function<void()>& transfer) {
+                RunWithProgress(
+                    activity, [stop]() mutable { stop.request_stop(); }, transfer);
+            });
+    });
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "SheetBenchWindow.h"
+#include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "grid/TaskGrid.h"
 #include "model/Iteration.h"
@@ -75,11 +76,5 @@ BENCHMARK(BM_IdleUpdatePass)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "WidgetBenchMain.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/MainFrame.h"
 
@@ -107,11 +108,5 @@ BENCHMARK(IdleCpuOverTenSeconds)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

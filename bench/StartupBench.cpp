@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
@@ -115,12 +116,7 @@ BENCHMARK(StartWithLargeProject)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
-    km::InstallPropertySheets();  // as the executable does
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv, [] {
+        km::InstallPropertySheets();  // as the executable does
+    });
 }

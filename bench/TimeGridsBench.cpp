@@ -1,6 +1,7 @@
 // The iteration grid over a large sprint: 50 stories of 20 tasks with 60
 // passed work days, rebuilt and filled as its page does, and validated once,
 // in XP and SCRUM; the heap that the filled grid holds.
+#include "WidgetBenchMain.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "grid/IterationGrid.h"
@@ -101,11 +102,5 @@ BENCHMARK(BM_StoryGridRebuildAndFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return km::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include "BenchMain.h"
 #include "core/GzipStream.h"
 #include "core/XmlFile.h"
 #include "generator/HeapCounter.h"
@@ -309,12 +310,10 @@ XML_BENCH(BM_FloorDeflate);
 int main(int argc, char** argv) {
     xmlMemSetup(km::bench::CountedFree, km::bench::CountedMalloc, km::bench::CountedRealloc,
                 km::bench::CountedStrdup);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = km::bench::RunBenchmarks(argc, argv);
     for (int tenths : {1, 10}) {
         std::filesystem::remove(TempPath(tenths, ".kstt"));
         std::filesystem::remove(TempPath(tenths, ".kstz"));
     }
-    return 0;
+    return status;
 }

@@ -2,8 +2,7 @@
 
 #include <boost/format.hpp>
 
-#include <charconv>
-
+#include "core/NumberFormat.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 
@@ -13,10 +12,7 @@ namespace {
 std::string ArgText(const MessageArg& arg) {
     if (const auto* text = std::get_if<std::u16string>(&arg))
         return WideToUtf8(*text);
-    // Decimal without grouping, whatever locale the process runs in.
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::get<long long>(arg));
-    return std::string(buf, res.ptr);
+    return IntegerText(std::get<long long>(arg));
 }
 
 // Boost.Format works on 8-bit text, so the translated template is filled in

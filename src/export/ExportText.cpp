@@ -1,6 +1,6 @@
 #include "export/ExportText.h"
 
-#include <charconv>
+#include "core/NumberFormat.h"
 
 namespace km {
 
@@ -51,16 +51,11 @@ std::u16string RemoveXmlInvalidChars(std::u16string_view text) {
 }
 
 std::string ShortestNumberText(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }
 
 std::string GeneralNumberText(double value, int digits) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
+    return GeneralText(value, digits);
 }
 
 }  // namespace km

@@ -44,7 +44,6 @@ public:
     // The column of the first value cell.
     int GetFirstValueColumn() const { return firstColumn_ + labelColumns_; }
     bool IsEditable() const { return editable_; }
-    const std::vector<std::u16string>& GetLabels() const { return labels_; }
     const GridDocumentSettings* GetSettings() const { return settings_; }
 
 protected:

@@ -1,12 +1,11 @@
 #include "grid/BudgetSumRow.h"
 
+#include "core/NumberFormat.h"
 #include "core/TextEncoding.h"
 #include "grid/BudgetColumns.h"
 #include "grid/control/GridStore.h"
 #include "model/Resource.h"
 #include "model/ResourceList.h"
-
-#include <charconv>
 
 namespace km {
 namespace {
@@ -17,10 +16,7 @@ constexpr COLORREF kBackground = RGB(0, 255, 0);
 std::u16string MoneyText(float value) {
     if (value == 0.0f)
         return u"-";
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                std::chars_format::fixed, 1);
-    return Utf8ToWide(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return Utf8ToWide(FixedText(value, 1));
 }
 
 }  // namespace

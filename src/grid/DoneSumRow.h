@@ -46,7 +46,6 @@ public:
     bool ParseDoneSumCell(const std::u16string& text, int dayNumber, ParsedCell& out) const;
 
     Task* GetTask() const { return task_; }
-    bool IsInTaskGrid() const { return inTaskGrid_; }
 
     // Where the last failed validation stopped, for the grid to focus; -1 when unset.
     static int FailingRow();

@@ -41,7 +41,6 @@ public:
     // Focuses and shows the day cell that failed the last validation.
     void FocusErrorCell();
 
-    StoryMatrixList& GetStoryBlocks() { return blocks_; }
     Iteration* GetIteration() const { return iteration_; }
 
     // What a click on a label cell of column 0 does after the grid's own reaction.

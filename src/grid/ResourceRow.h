@@ -24,7 +24,6 @@ public:
     void SaveValues() override;
 
     Resource* GetResource() const { return resource_; }
-    int GetFirstManDaysColumn() const { return firstManDaysColumn_; }
 
 private:
     // The man-days cells of one day list (Resource::kWorkDays or

@@ -31,10 +31,6 @@ StoryMatrix::StoryMatrix(Story* story, unsigned flags, int storyRow, GridStore* 
 
 StoryMatrix::~StoryMatrix() = default;
 
-int StoryMatrix::GetStoryRow() const {
-    return percentRow_->GetGridRow();
-}
-
 void StoryMatrix::Fill() {
     if (idCell_)
         idCell_->Setup();

@@ -34,9 +34,7 @@ public:
     Story* GetStory() const { return story_; }
     TaskRowBlock& GetTaskRows() { return taskRows_; }
     const TaskRowBlock& GetTaskRows() const { return taskRows_; }
-    int GetStoryRow() const;
     StoryIDCell* GetStoryIdCell() const { return idCell_.get(); }
-    StoryDonePercentRow* GetPercentRow() const { return percentRow_.get(); }
 
 private:
     GridStore* grid_;

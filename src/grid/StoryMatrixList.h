@@ -36,7 +36,6 @@ public:
     Story* GetStoryOfRow(int gridRow) const;
     bool IsPointOnLink(QPoint point) const;
 
-    const std::vector<std::shared_ptr<StoryMatrix>>& GetBlocks() const { return blocks_; }
     // The block that failed the last validation; -1 when none did.
     static int FailingStoryIndex();
 

@@ -23,7 +23,6 @@ class TaskGrid : public CGridCtrl {
     Q_OBJECT
 public:
     static constexpr int kFixedRows = 4;
-    static constexpr int kTaskRow = 4;
 
     // `controls` are the page's estimate, change-request and date controls,
     // read while unapplied; `settings` is the task's own document.

@@ -11,8 +11,6 @@ namespace km {
 
 class TaskPageControls {
 public:
-    static constexpr unsigned kEstimateId = 1024;
-    static constexpr unsigned kChangeRequestId = 1014;
     static constexpr unsigned kChangeDateId = 1015;
 
     virtual ~TaskPageControls() = default;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/NumberFormat.h"
 #include "core/TextEncoding.h"
 #include "core/TextEncryption.h"
 #include "model/Iteration.h"
@@ -76,10 +77,7 @@ float Resource::GetManDays(int list, int day) const {
 
 std::string Resource::PlainRateText() const {
     // The random part makes equal rates encipher differently.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::fixed, 6);
-    std::string text(buffer, result.ptr);
-    return text + ";" + std::to_string(std::rand() % 32768);
+    return FixedText(rate, 6) + ";" + std::to_string(std::rand() % 32768);
 }
 
 bool Resource::EncryptRate(const std::u16string& password) {

@@ -1,8 +1,8 @@
 #include "model/Task.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "core/NumberFormat.h"
 #include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
@@ -152,10 +152,7 @@ bool Task::IsDone() const {
 
 std::u16string Task::FormatEstimate(int day) const {
     // "%5.3f" in the "C" locale, whatever locale the application runs in.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, GetEstimateForScope(ScopeAll, -1, day),
-                                std::chars_format::fixed, 3);
-    std::string text(buffer, result.ptr);
+    std::string text = FixedText(GetEstimateForScope(ScopeAll, -1, day), 3);
     if (text.size() < 5)
         text.insert(0, 5 - text.size(), ' ');
     if (text.find('.') != std::string::npos) {

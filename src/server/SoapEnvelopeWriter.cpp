@@ -1,8 +1,8 @@
 #include "server/SoapEnvelopeWriter.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "core/NumberFormat.h"
 #include "server/SoapBase64.h"
 
 namespace km {
@@ -22,11 +22,9 @@ void AppendReference(std::string& out, char32_t c, int digits) {
     out.append(buffer, static_cast<size_t>(n));
 }
 
-template <typename Number>
-void AppendNumber(std::string& out, Number value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+void AppendNumber(std::string& out, long long value) {
+    char room[24];
+    out += WriteInteger(room, value);
 }
 
 bool Fits(const SoapParameter& parameter, const SoapInValue& value) {

@@ -15,7 +15,6 @@ public:
     explicit AddDateDlg(QWidget* parent = nullptr);
     // The chosen day at 02:00 UTC.
     Date GetDate() const { return date_; }
-    QCalendarWidget* Calendar() const { return calendar_; }
 
     void accept() override;
 

@@ -76,9 +76,6 @@ public:
     void SetGridControl(QWidget* grid) { grid_ = grid; }
     QWidget* GridControl() const { return grid_; }
 
-    // The themed tab body that the page paints; null while no theme applies.
-    const QBrush& TabBrush() const { return tabBrush_; }
-
 protected:
     // Derived pages call the base first, then build and load their controls.
     virtual void OnInitDialog();

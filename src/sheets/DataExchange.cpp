@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/FormattedMessage.h"
+#include "core/NumberFormat.h"
 #include "core/Translator.h"
 #include "sheets/BasePage.h"
 
@@ -41,11 +42,7 @@ bool ParseDecimal(const std::string& text, double& value) {
 }
 
 std::u16string NumberText(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc())
-        return u"?";
-    return QString::fromLatin1(buffer, static_cast<int>(end - buffer)).toStdU16String();
+    return QString::fromStdString(ShortestText(value)).toStdU16String();
 }
 
 std::u16string WholeText(long long value) {

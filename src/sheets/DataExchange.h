@@ -23,10 +23,8 @@ public:
     bool Failed() const { return failed_; }
 
     // The control that the following checks are about.
-    void PrepareControl(QWidget* control) { control_ = control, isEdit_ = false; }
     void PrepareEdit(QLineEdit* edit);
     QWidget* LastControl() const { return control_; }
-    bool LastIsEdit() const { return isEdit_; }
 
     // Shows the message, focuses the last control (an edit with its whole
     // text selected) and fails the exchange. Later checks do nothing.

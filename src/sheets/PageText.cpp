@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/NumberFormat.h"
+
 namespace km {
 
 QString ShownMultiLineText(const std::string& model) {
@@ -24,11 +26,7 @@ bool SameMultiLineText(const std::string& model, const QString& shown) {
 }
 
 QString FormatFiveDigits(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 5);
-    if (ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
+    return QString::fromStdString(GeneralText(value, 5));
 }
 
 float RoundToFiveDigits(float value) {

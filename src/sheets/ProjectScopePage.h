@@ -23,7 +23,6 @@ public:
     ProjectScopeGraph* Graph() const { return graph_; }
     QLineEdit* PercentEdit() const { return percent_; }
     QToolButton* UpButton() const { return up_; }
-    QToolButton* DownButton() const { return down_; }
 
     // The text of the percentage changed (typed or stepped).
     void OnPercentChanged();

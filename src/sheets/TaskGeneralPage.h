@@ -52,7 +52,6 @@ public:
     QComboBox* WorkTypeList() const { return workType_; }
     QLineEdit* EstimateEdit() const { return estimate_; }
     QLineEdit* CurrentEstimateEdit() const { return current_; }
-    QLabel* CurrentEstimateLabel() const { return currentLabel_; }
     QComboBox* AssigneeList(int slot) const { return slot == 0 ? assigned1_ : assigned2_; }
     QPlainTextEdit* DescriptionEdit() const { return description_; }
     TaskGrid* Grid() const { return grid_; }

@@ -52,8 +52,6 @@ public:
         return false;
     }
 
-    bool Themed() const { return themed_; }
-
 private:
     bool IsReadOnly() const {
         if (auto* text = qobject_cast<const QTextEdit*>(&frame_))

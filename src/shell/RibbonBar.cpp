@@ -72,11 +72,6 @@ RibbonCategory* RibbonBar::AddCategory(const QString& title, const QString& keyT
     return category;
 }
 
-RibbonCategory* RibbonBar::ActiveCategory() const {
-    const int index = tabs_->currentIndex();
-    return index < 0 ? nullptr : categories_[index];
-}
-
 void RibbonBar::SetActiveCategory(int index) {
     tabs_->setCurrentIndex(index);
 }

@@ -34,7 +34,6 @@ public:
 
     RibbonCategory* AddCategory(const QString& title, const QString& keyTip);
     const std::vector<RibbonCategory*>& Categories() const { return categories_; }
-    RibbonCategory* ActiveCategory() const;
     void SetActiveCategory(int index);
 
     // A button without text at the right end of the tab row.

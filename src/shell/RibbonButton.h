@@ -18,7 +18,6 @@ public:
     RibbonButton(QAction* action, const QString& text, const QIcon& icon, const QString& description,
                  RibbonButtonSize size, QWidget* parent = nullptr);
     const QString& Text() const { return text_; }
-    QAction* BoundAction() const { return action_; }
     int CommandId() const;
 
     // A caption of two or more words on two lines, broken near its middle.

@@ -24,14 +24,6 @@ RibbonPanel* RibbonCategory::AddPanel(const QString& title, const QIcon& icon) {
     return panel;
 }
 
-RibbonPanel* RibbonCategory::FindPanel(const QString& title, int occurrence) const {
-    for (RibbonPanel* panel : panels_) {
-        if (panel->Title() == title && occurrence-- == 0)
-            return panel;
-    }
-    return nullptr;
-}
-
 void RibbonCategory::ArrangePanels(int width) {
     const int available = width - 8;
     int total = 0;

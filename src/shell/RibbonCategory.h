@@ -21,7 +21,6 @@ public:
     const QString& KeyTip() const { return keyTip_; }
     RibbonPanel* AddPanel(const QString& title, const QIcon& icon = QIcon());
     const std::vector<RibbonPanel*>& Panels() const { return panels_; }
-    RibbonPanel* FindPanel(const QString& title, int occurrence = 0) const;
     void ArrangePanels(int width);
 
 protected:

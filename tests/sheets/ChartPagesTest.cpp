@@ -39,38 +39,10 @@
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/KestrelmondeView.h"
 #include "shell/TreeView.h"
+#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 namespace {
-
-// Profile, options and the instance socket in folders of the test's own.
-class UserFolders {
-public:
-    UserFolders() {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
-    }
-    ~UserFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 constexpr int kTrackTab = IterationPropSheet::TrackChart, kScopeTab = IterationPropSheet::ScopeChart,
               kScope3Tab = IterationPropSheet::BurnDown3D;
@@ -146,7 +118,7 @@ protected:
         return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
     }
 
-    UserFolders folders;
+    PrivateUserFolders folders;
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> prompt;
 };

@@ -43,6 +43,7 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
+#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 
@@ -89,7 +90,7 @@ protected:
         QTest::qWait(100);
     }
 
-    UserFolders folders;
+    PrivateUserFolders folders;
     QString path;
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> prompt;

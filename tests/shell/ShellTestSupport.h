@@ -1,10 +1,9 @@
 #pragma once
 // Small doubles for the shell's tests: a document that records what the
-// ribbon asks of it, a template that makes such documents, and a private
-// set of user folders so that no test touches the real ones.
+// ribbon asks of it and a template that makes such documents; with them
+// the private set of user folders, so that no test touches the real ones.
 
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "model/WorkTypeList.h"
 #include "shell/DocumentTemplate.h"
 #include "shell/ShellDocument.h"
+#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 
@@ -67,19 +67,6 @@ public:
 
     bool openResult = true;
     std::vector<StubDocument*> created;  // not owned
-};
-
-// Points the user's data, config and runtime folders into a temporary
-// folder for the life of the object.
-class PrivateUserFolders {
-public:
-    PrivateUserFolders();
-    ~PrivateUserFolders();
-    QString Path(const QString& relative) const { return dir_.filePath(relative); }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 }  // namespace km::test

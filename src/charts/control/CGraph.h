@@ -67,8 +67,6 @@ public:
     // The chart rendered afresh at the widget's size on a white ground.
     QImage RenderImage();
 
-    int GetGraphType() const { return graphType_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -85,21 +85,14 @@ public:
     ChartDC& operator=(const ChartDC&) = delete;
 
     int BitsPerPixel() const { return bitsPerPixel_; }
-    QPainter& Painter() { return painter_; }
 
     // Each selection returns the object it replaces, to be selected again.
     ChartPen SelectPen(const ChartPen& pen);
     ChartBrush SelectBrush(const ChartBrush& brush);
     ChartFont SelectFont(const ChartFont& font);
-    const ChartPen& CurrentPen() const { return pen_; }
-    const ChartBrush& CurrentBrush() const { return brush_; }
-    const ChartFont& CurrentFont() const { return font_; }
 
     QColor SetTextColor(const QColor& color);
-    QColor TextColor() const { return textColor_; }
     BkMode SetBkMode(BkMode mode);
-    BkMode GetBkMode() const { return bkMode_; }
-    QColor BkColor() const { return bkColor_; }
     unsigned SetTextAlign(unsigned align);
 
     void MoveTo(int x, int y);

@@ -1,39 +1,33 @@
 #include "charts/control/ChartNumbers.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
+
+#include "core/NumberFormat.h"
 
 namespace km {
 
 namespace {
 
-std::u16string Widen(const char* begin, const char* end, int width) {
+std::u16string Widen(const std::string& text, int width) {
     std::u16string out;
-    const int length = int(end - begin);
+    const int length = int(text.size());
     if (width > length)
         out.assign(size_t(width - length), u' ');
-    for (const char* p = begin; p != end; ++p)
-        out.push_back(char16_t(static_cast<unsigned char>(*p)));
+    for (char c : text)
+        out.push_back(char16_t(static_cast<unsigned char>(c)));
     return out;
 }
 
 }  // namespace
 
 std::u16string FormatFixed(double value, int width, int precision) {
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-    if (r.ec != std::errc())
-        return u"";
-    return Widen(buf, r.ptr, width);
+    const std::string text = FixedText(value, precision);
+    return text.empty() ? u"" : Widen(text, width);
 }
 
 std::u16string FormatGeneral(double value, int precision) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
-    if (r.ec != std::errc())
-        return u"";
-    return Widen(buf, r.ptr, 0);
+    return Widen(GeneralText(value, precision), 0);
 }
 
 AxisLabelFormat ChooseAxisLabelFormat(double topLabel) {

@@ -77,7 +77,6 @@ public:
         MOUSE_PREPARE_DRAG = 11,
         MOUSE_DRAGGING = 12,
     };
-    static constexpr int kTimerId = 513;
     static constexpr int kAutoScrollInterval = 25;
     static constexpr int kResizeCaptureRange = 3;
 
@@ -130,10 +129,8 @@ public:
     virtual void OnEditCopy();
     virtual void OnEditPaste();
     virtual void OnEditSelectAll();
-    bool CanEditCut() const;
     bool CanEditCopy() const;
     bool CanEditPaste() const;
-    bool CanEditSelectAll() const { return IsSelectable(); }
     virtual void StartDrag();
     // The focus cell drawn at its size; `hotSpot` gets its width and height.
     QPixmap MakeDragImage(QPoint& hotSpot);
@@ -142,7 +139,6 @@ public:
     virtual int HandleDragOver(const QMimeData* data, unsigned keyState, QPoint point);
     virtual void HandleDragLeave();
     virtual bool HandleDrop(const QMimeData* data, int effect, QPoint point);
-    CCellID GetLastDragOverCell() const { return lastDragOver_; }
     CGridDropTarget* GetDropTarget() const { return dropTarget_.get(); }
 
     // ---- Sorting
@@ -224,18 +220,14 @@ private:
     void QuickSort(GridCompareFunc compare, int col, bool ascending, int low, int high);
     void ShowTitleTip(const CCellID& cell);
     void DrawResizeLine(int position, bool vertical);
-    void SizeColumnTo(QPoint point);
-    void SizeRowTo(QPoint point);
     bool LeftDownOnColumnDivider(QPoint point);
     bool LeftDownOnRowDivider(QPoint point);
-    int CountWrap(unsigned key, CCellID& next, bool shift, bool& wrapped, bool& defaultHandling);
     void SetPrintOrigin(QPainter* dc, int x, int y);
     void CommitCellText(int row, int col, const std::u16string& old, const std::u16string& text);
     void PrintBodyCells(QPainter* dc, int firstCol, int endCol, bool clipToPageWidth, bool lineAboveFirstRow);
 
     void OnScroll(int bar, int code);
     int LineStep(int bar, bool forward) const;
-    void InvalidateScrolled(int bar);
     void ApplyScrollBars();
     void SetQtBarValue(int bar, int value);
     void ScrollBarAction(int bar, int action);
@@ -245,7 +237,6 @@ private:
     bool inReset_ = false;
     bool fullUpdatePending_ = false;
     int pendingCellUpdates_ = 0;
-    bool inAction_ = false;
 
     // Mouse and keyboard
     int mouseMode_ = MOUSE_NOTHING;

@@ -148,9 +148,6 @@ void CGridCtrl::ClearSelectedCells() {
 
 // ---- Commands
 
-bool CGridCtrl::CanEditCut() const {
-    return IsEditable() && GetSelectedCount() > 0;
-}
 bool CGridCtrl::CanEditCopy() const {
     return GetSelectedCount() > 0;
 }

@@ -54,24 +54,6 @@ inline unsigned ToVirtualKey(int key) {
     return 0;
 }
 
-// The Qt key of a code passed on between editors and the grid.
-inline Qt::Key ToQtKey(unsigned vk) {
-    switch (vk) {
-        case VK_TAB: return Qt::Key_Tab;
-        case VK_RETURN: return Qt::Key_Return;
-        case VK_ESCAPE: return Qt::Key_Escape;
-        case VK_PRIOR: return Qt::Key_PageUp;
-        case VK_NEXT: return Qt::Key_PageDown;
-        case VK_END: return Qt::Key_End;
-        case VK_HOME: return Qt::Key_Home;
-        case VK_LEFT: return Qt::Key_Left;
-        case VK_UP: return Qt::Key_Up;
-        case VK_RIGHT: return Qt::Key_Right;
-        case VK_DOWN: return Qt::Key_Down;
-        default: return Qt::Key_unknown;
-    }
-}
-
 // What an in-place editor does with a key: Tab and Return end the edit,
 // Escape ends it with the text it started with, and the arrow and page
 // keys end it only when the editor exits on arrows or Ctrl is held; any

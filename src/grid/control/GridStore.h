@@ -139,8 +139,6 @@ public:
     bool GetTitleTips() const { return titleTips_; }
     void EnableTitleTips(bool on = true) { titleTips_ = on; }
     bool GetWysiwygPrinting() const { return wysiwygPrinting_; }
-    bool GetHiddenColUnhide() const { return hiddenColUnhide_; }
-    bool GetHiddenRowUnhide() const { return hiddenRowUnhide_; }
     bool GetAllowColHide() const { return allowColHide_; }
     bool GetAllowRowHide() const { return allowRowHide_; }
     bool GetTrackFocusCell() const { return trackFocus_; }
@@ -174,8 +172,6 @@ public:
     int GetFixedColumnsWidth() const { return widths_.Prefix(fixedCols_); }
     int GetTotalHeight() const { return heights_.Total(); }
     int GetTotalWidth() const { return widths_.Total(); }
-    const SizeList& RowHeights() const { return heights_; }
-    const SizeList& ColumnWidths() const { return widths_; }
     bool AutoSizeColumn(int col, int style = 0);
     bool AutoSizeRow(int row, bool resetScrollBars = true);
     void AutoSizeRows();
@@ -260,7 +256,6 @@ protected:
 
 private:
     static int Bar(int bar) { return bar == SB_VERT ? 1 : 0; }
-    CGridCellBase* CreateCellWithDefaults(int row, int col);
     void DestroyRow(int row);
     int AutoSizeRange(int style, int& first, int& last) const;
     void ExpandToFit(bool columns);
@@ -305,8 +300,6 @@ private:
     bool handleTab_ = true;
     bool titleTips_ = true;
     bool wysiwygPrinting_ = false;
-    bool hiddenColUnhide_ = true;
-    bool hiddenRowUnhide_ = true;
     bool allowColHide_ = true;
     bool allowRowHide_ = true;
     bool trackFocus_ = true;

@@ -3,8 +3,9 @@
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/GridStore.h"
 
+#include "core/NumberFormat.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,12 +27,6 @@ int SaturatingInt(float value) {
 
 std::u16string Widen(const std::string& s) {
     return std::u16string(s.begin(), s.end());
-}
-
-std::string Fixed(double x, int decimals) {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
 }
 
 // The integer part of a float as a COLORREF component keeps its low 8 bits.
@@ -75,7 +70,7 @@ std::u16string FormatNumber(float x) {
         text = std::to_string(static_cast<long long>(t));
     } else {
         double tenfold = static_cast<double>(x) * 10.0;
-        text = Fixed(x, tenfold == std::trunc(tenfold) ? 1 : 3);
+        text = FixedText(x, tenfold == std::trunc(tenfold) ? 1 : 3);
         if (text.find('.') != std::string::npos) {
             while (!text.empty() && text.back() == '0')
                 text.pop_back();

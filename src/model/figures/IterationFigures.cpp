@@ -1,26 +1,11 @@
 // The iteration's sums, load factor, velocity and their texts.
 
-#include <charconv>
-
+#include "core/NumberFormat.h"
 #include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/figures/IterationDays.h"
 
 namespace km {
-
-namespace {
-
-// printf's "%.*g" / "%.*f" in the "C" locale, whatever locale the
-// application runs under.
-std::u16string FormatNumber(double value, std::chars_format format, int precision) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-    if (result.ec != std::errc())
-        return std::u16string();
-    return Utf8ToWide(std::string(buffer, result.ptr));
-}
-
-}  // namespace
 
 float Iteration::GetDoneSum(int32_t workType, int day, ScopeKind scope) const {
     const bool xp = IsXP();
@@ -66,7 +51,7 @@ std::u16string Iteration::FormatLoadFactor(int32_t workType) const {
     const float loadFactor = GetLoadFactor(workType);
     if (loadFactor == 0.0f)
         return u"n/a";
-    return FormatNumber(loadFactor, std::chars_format::general, 3);
+    return Utf8ToWide(GeneralText(loadFactor, 3));
 }
 
 void Iteration::GetVelocitySeries(int32_t workType, std::vector<float>& out) const {
@@ -87,7 +72,7 @@ std::u16string Iteration::FormatAverageDailyDone(int32_t workType) const {
     const int passed = PassedDays(*this);
     const float average =
         passed > 0 ? GetDoneSum(workType, passed, ScopeAll) / static_cast<float>(passed) : 0.0f;
-    return FormatNumber(average, std::chars_format::fixed, 2);
+    return Utf8ToWide(FixedText(average, 2));
 }
 
 }  // namespace km

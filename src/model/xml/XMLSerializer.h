@@ -66,9 +66,6 @@ public:
     // the sink refused a piece.
     bool DumpTo(const std::function<bool(std::string&)>& sink) const;
 
-    std::string ToXmlText(const std::string& text) const { return text; }
-    std::string FromXmlText(const std::string& text) const { return text; }
-
 private:
     bool Finish(bool ok, int code);
 

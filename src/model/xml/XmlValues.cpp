@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "core/NumberFormat.h"
+
 namespace km {
 
 namespace {
@@ -66,17 +68,12 @@ size_t XmlCharLength(std::string_view text, size_t i) {
 }  // namespace
 
 const char* FormatXmlInt(int64_t value, XmlNumberText& out) {
-    auto result = std::to_chars(out, out + sizeof(out) - 1, value);
-    *result.ptr = '\0';
+    out[WriteInteger(std::span(out, sizeof out - 1), value).size()] = '\0';
     return out;
 }
 
 const char* FormatXmlReal(float value, XmlNumberText& out) {
-    // to_chars with a precision is specified as printf's "%.*g" in the C
-    // locale, whatever locale the process runs under.
-    auto result =
-        std::to_chars(out, out + sizeof(out) - 1, static_cast<double>(value), std::chars_format::general, 15);
-    *result.ptr = '\0';
+    out[WriteGeneral(std::span(out, sizeof out - 1), value, 15).size()] = '\0';
     return out;
 }
 

@@ -21,6 +21,7 @@
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
 #include "shell/TreeView.h"
+#include "support/PrivateUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -37,34 +38,6 @@ namespace km {
 namespace {
 
 using namespace test;
-
-// The user's folders and the instance socket point into a private folder.
-class PrivateFolders {
-public:
-    PrivateFolders() {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
-    }
-    ~PrivateFolders() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 class ExportMainWindowTest : public ::testing::Test {
 protected:
@@ -270,7 +243,7 @@ protected:
 
     Iteration& FirstIteration() const { return *Document().GetProject().iterations[0]; }
 
-    PrivateFolders folders;
+    PrivateUserFolders folders;
     TempFolder folder;
     std::unique_ptr<KestrelmondeApp> app;
     // Installed after the start, which installs the application's own.

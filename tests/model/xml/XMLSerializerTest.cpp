@@ -209,7 +209,8 @@ TEST(XMLSerializer, ManyIterationsKeepTheirOrderAndWhatFollowsEach) {
             ASSERT_NE(std::string::npos, name) << i << indent;
             at = text.find("</iteration>" + between + "<after n=\"" + n + "\"/>", name);
             ASSERT_NE(std::string::npos, at) << i << indent;
-            EXPECT_EQ(std::string::npos, text.substr(name + between.size() + 1, at - name).find("<iteration")) << i << indent;
+            EXPECT_EQ(std::string::npos, text.substr(name + between.size() + 1, at - name).find("<iteration"))
+                << i << indent;
         }
         EXPECT_EQ(at, text.rfind("</iteration>"));
         if (indent) {

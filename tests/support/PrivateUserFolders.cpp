@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "PrivateUserFolders.h"
 
 #include <QDir>
 
@@ -6,16 +6,13 @@
 
 namespace km::test {
 
-namespace {
-const char* const kVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
-}
-
 PrivateUserFolders::PrivateUserFolders() {
-    for (const char* name : kVariables) {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
         const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? old : "\x01");
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         const QString folder = dir_.filePath(QString::fromLatin1(name).toLower());
         QDir().mkpath(folder);
+        // The runtime folder must be private, or Qt refuses to use it.
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setenv(name, folder.toLocal8Bit().constData(), 1);
@@ -24,10 +21,10 @@ PrivateUserFolders::PrivateUserFolders() {
 
 PrivateUserFolders::~PrivateUserFolders() {
     for (const auto& [name, value] : saved_) {
-        if (value == "\x01")
-            unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
         else
-            setenv(name.c_str(), value.c_str(), 1);
+            unsetenv(name.c_str());
     }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Points the user's data, config and runtime folders (profile, options and
+// the instance socket) into a temporary folder of the test's own for the
+// life of the object, so that a test neither reads nor changes the
+// developer's and never meets another test's running instance.
+
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace km::test {
+
+class PrivateUserFolders {
+public:
+    PrivateUserFolders();
+    ~PrivateUserFolders();
+    PrivateUserFolders(const PrivateUserFolders&) = delete;
+    PrivateUserFolders& operator=(const PrivateUserFolders&) = delete;
+
+    // A path inside the temporary folder.
+    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace km::test

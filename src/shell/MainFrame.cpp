@@ -21,7 +21,6 @@
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
-#include "shell/ApplicationMenu.h"
 #include "shell/BackgroundWork.h"
 #include "shell/ColorStatusBar.h"
 #include "shell/CommandIcons.h"
@@ -30,12 +29,13 @@
 #include "shell/DocumentManager.h"
 #include "shell/ProductVersion.h"
 #include "shell/RecentFileList.h"
-#include "shell/RibbonBar.h"
-#include "shell/RibbonButton.h"
-#include "shell/RibbonCategory.h"
-#include "shell/RibbonPanel.h"
 #include "shell/ShellDocument.h"
 #include "shell/VisualManager.h"
+#include "shell/ribbon/ApplicationMenu.h"
+#include "shell/ribbon/RibbonBar.h"
+#include "shell/ribbon/RibbonButton.h"
+#include "shell/ribbon/RibbonCategory.h"
+#include "shell/ribbon/RibbonPanel.h"
 
 namespace km {
 

@@ -32,7 +32,7 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
-#include "shell/RibbonBar.h"
+#include "shell/ribbon/RibbonBar.h"
 
 namespace km::test {
 namespace {

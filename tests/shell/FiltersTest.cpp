@@ -9,7 +9,7 @@
 #include "FrameFixture.h"
 #include "shell/ColorStatusBar.h"
 #include "shell/CommandIds.h"
-#include "shell/RibbonBar.h"
+#include "shell/ribbon/RibbonBar.h"
 
 namespace km::test {
 namespace {

@@ -11,12 +11,12 @@
 
 #include "FrameFixture.h"
 #include "core/Translator.h"
-#include "shell/ApplicationMenu.h"
 #include "shell/CommandIds.h"
-#include "shell/RibbonBar.h"
-#include "shell/RibbonButton.h"
-#include "shell/RibbonCategory.h"
-#include "shell/RibbonPanel.h"
+#include "shell/ribbon/ApplicationMenu.h"
+#include "shell/ribbon/RibbonBar.h"
+#include "shell/ribbon/RibbonButton.h"
+#include "shell/ribbon/RibbonCategory.h"
+#include "shell/ribbon/RibbonPanel.h"
 
 namespace km::test {
 namespace {

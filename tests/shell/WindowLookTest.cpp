@@ -9,13 +9,13 @@
 #include <map>
 
 #include "FrameFixture.h"
-#include "shell/ApplicationMenu.h"
 #include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
-#include "shell/RibbonBar.h"
-#include "shell/RibbonButton.h"
-#include "shell/RibbonCategory.h"
-#include "shell/RibbonPanel.h"
+#include "shell/ribbon/ApplicationMenu.h"
+#include "shell/ribbon/RibbonBar.h"
+#include "shell/ribbon/RibbonButton.h"
+#include "shell/ribbon/RibbonCategory.h"
+#include "shell/ribbon/RibbonPanel.h"
 
 namespace km::test {
 namespace {

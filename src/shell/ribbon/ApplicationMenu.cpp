@@ -1,11 +1,11 @@
-#include "shell/ApplicationMenu.h"
+#include "shell/ribbon/ApplicationMenu.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/RibbonButton.h"
+#include "shell/ribbon/RibbonButton.h"
 
 namespace km {
 

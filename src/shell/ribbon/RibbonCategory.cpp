@@ -1,9 +1,9 @@
-#include "shell/RibbonCategory.h"
+#include "shell/ribbon/RibbonCategory.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
 
-#include "shell/RibbonPanel.h"
+#include "shell/ribbon/RibbonPanel.h"
 
 namespace km {
 

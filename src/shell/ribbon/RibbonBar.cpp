@@ -1,4 +1,4 @@
-#include "shell/RibbonBar.h"
+#include "shell/ribbon/RibbonBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/ApplicationMenu.h"
-#include "shell/RibbonCategory.h"
+#include "shell/ribbon/ApplicationMenu.h"
+#include "shell/ribbon/RibbonCategory.h"
 
 namespace km {
 

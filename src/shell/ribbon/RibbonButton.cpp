@@ -1,4 +1,4 @@
-#include "shell/RibbonButton.h"
+#include "shell/ribbon/RibbonButton.h"
 
 #include <QAction>
 #include <QStyleOptionToolButton>

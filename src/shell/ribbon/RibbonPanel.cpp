@@ -1,4 +1,4 @@
-#include "shell/RibbonPanel.h"
+#include "shell/ribbon/RibbonPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/RibbonButton.h"
+#include "shell/ribbon/RibbonButton.h"
 
 namespace km {
 

@@ -6,7 +6,7 @@
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
 #include "sheets/DataExchange.h"
-#include "shell/WorkTypeCombo.h"
+#include "sheets/WorkTypeCombo.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

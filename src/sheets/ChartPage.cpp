@@ -10,9 +10,9 @@
 #include "charts/control/CGraph.h"
 #include "core/Translator.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "export/dialog/ExportSubtitles.h"
+#include "sheets/ExportSubtitles.h"
 #include "sheets/SheetEnvironment.h"
-#include "shell/WorkTypeCombo.h"
+#include "sheets/WorkTypeCombo.h"
 
 namespace km {
 

@@ -6,7 +6,7 @@
 #include "sheets/IterationReportPages.h"
 #include "sheets/IterationResourcesPage.h"
 #include "sheets/IterationStoryPage.h"
-#include "sheets/dialogs/BudgetPassword.h"
+#include "shell/dialogs/BudgetPassword.h"
 
 namespace km {
 

@@ -2,10 +2,10 @@
 
 #include "core/Translator.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "export/dialog/ExportSubtitles.h"
 #include "grid/IterationGrid.h"
 #include "model/Project.h"
 #include "sheets/DataExchange.h"
+#include "sheets/ExportSubtitles.h"
 #include "shell/KestrelmondeDoc.h"
 
 #include <QVBoxLayout>

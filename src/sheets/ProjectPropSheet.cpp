@@ -5,7 +5,7 @@
 #include "sheets/ProjectGeneralPage.h"
 #include "sheets/ProjectScopePage.h"
 #include "sheets/ProjectServerUserPage.h"
-#include "sheets/dialogs/BudgetPassword.h"
+#include "shell/dialogs/BudgetPassword.h"
 
 namespace km {
 

@@ -4,6 +4,7 @@
 #include "model/Project.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "sheets/ExportTitleSource.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/StoryPropSheet.h"
@@ -29,6 +30,7 @@ ViewSheet* MakeSheet(SheetKind kind, ModelObject* object, KestrelmondeDoc& docum
 
 void InstallPropertySheets() {
     KestrelmondeView::SetSheetFactory(MakeSheet);
+    InstallExportTitleSource();
 }
 
 }  // namespace km

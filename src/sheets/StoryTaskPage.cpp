@@ -2,12 +2,12 @@
 
 #include "core/Translator.h"
 #include "export/dialog/ExcelExportDlg.h"
-#include "export/dialog/ExportSubtitles.h"
 #include "grid/DoneSumRow.h"
 #include "grid/StoryGrid.h"
 #include "model/Project.h"
 #include "model/Story.h"
 #include "sheets/DataExchange.h"
+#include "sheets/ExportSubtitles.h"
 #include "shell/KestrelmondeDoc.h"
 
 namespace km {

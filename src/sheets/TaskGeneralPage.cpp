@@ -33,9 +33,9 @@
 #include "sheets/DataExchange.h"
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
+#include "sheets/WorkTypeCombo.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/TreeView.h"
-#include "shell/WorkTypeCombo.h"
 
 namespace km {
 

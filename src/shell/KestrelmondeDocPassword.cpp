@@ -1,7 +1,7 @@
 #include "model/Project.h"
-#include "sheets/dialogs/BudgetPassword.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/MainFrame.h"
+#include "shell/dialogs/BudgetPassword.h"
 
 #include <QApplication>
 

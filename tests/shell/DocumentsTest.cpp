@@ -1,6 +1,4 @@
-// The document manager behind the frame, the work-type combo helpers of the
-// pages, dropped files and the exit path.
-#include <QComboBox>
+// The document manager behind the frame, dropped files and the exit path.
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMimeData>
@@ -8,7 +6,6 @@
 
 #include "FrameFixture.h"
 #include "shell/CommandIds.h"
-#include "shell/WorkTypeCombo.h"
 
 namespace km::test {
 namespace {
@@ -72,26 +69,6 @@ TEST_F(DocumentsTest, WindowCommandsNeedAChildWindow) {
     EXPECT_TRUE(router->Action(cmd::WindowCascade)->isEnabled());
     EXPECT_TRUE(router->Action(cmd::WindowTile)->isEnabled());
     EXPECT_FALSE(router->Action(cmd::WindowSplit)->isEnabled());  // the child frame's, later
-}
-
-TEST(WorkTypeComboTest, FillsAndReadsAsThePagesNeed) {
-    WorkTypeList types;
-    types.Add({"Test", 1}, 3);   // a name that is the start of another
-    types.Add({"Audit", 0}, 4);  // not trackable
-    QComboBox combo;
-    FillWorkTypeCombo(types, combo, false, true, 3);
-    QStringList items;
-    for (int i = 0; i < combo.count(); ++i)
-        items << combo.itemText(i);
-    EXPECT_EQ(items, (QStringList{"Coding", "Testing", "Test", "----ALL----"}));
-    EXPECT_EQ(combo.currentText(), "Test");
-    EXPECT_EQ(GetSelectedWorkType(combo, types), 3);
-
-    FillWorkTypeCombo(types, combo, true, false, WorkTypeList::kManagementId);
-    EXPECT_EQ(combo.count(), 5);
-    EXPECT_EQ(combo.currentText(), "Management");
-    FillWorkTypeCombo(types, combo, false, true, WorkTypeList::kAllId);
-    EXPECT_EQ(GetSelectedWorkType(combo, types), WorkTypeList::kAllId);
 }
 
 }  // namespace

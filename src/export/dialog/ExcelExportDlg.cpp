@@ -7,9 +7,6 @@
 #include "export/dialog/ExportSourceAdapters.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDoc.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -56,6 +53,11 @@ ExcelExportDlg::SavePathChooser& Chooser() {
 ExcelExportDlg::FileOpener& Opener() {
     static ExcelExportDlg::FileOpener opener = OpenWithDesktop;
     return opener;
+}
+
+ExcelExportDlg::ActiveProjectSource& ActiveProject() {
+    static ExcelExportDlg::ActiveProjectSource source;
+    return source;
 }
 
 // A folder, a file we may not write, or a file marked read-only for
@@ -133,6 +135,10 @@ ExcelExportDlg::SavePathChooser ExcelExportDlg::SetSavePathChooser(SavePathChoos
 
 ExcelExportDlg::FileOpener ExcelExportDlg::SetFileOpener(FileOpener opener) {
     return std::exchange(Opener(), std::move(opener));
+}
+
+ExcelExportDlg::ActiveProjectSource ExcelExportDlg::SetActiveProjectSource(ActiveProjectSource source) {
+    return std::exchange(ActiveProject(), std::move(source));
 }
 
 bool ExcelExportDlg::ChooseTargetFile() {
@@ -222,12 +228,11 @@ void ExcelExportDlg::ReportFailure(const std::string& message) {
 }
 
 std::u16string ExcelExportDlg::BuildExportTitle(const std::u16string& sheetName) {
-    KestrelmondeApp* app = KestrelmondeApp::Instance();
-    auto* document = app ? dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()) : nullptr;
-    if (!document)
+    const Project* project = ActiveProject() ? ActiveProject()() : nullptr;
+    if (!project)
         return {};
     std::u16string title;
-    for (const std::string& name : document->GetProject().selectedNode)
+    for (const std::string& name : project->selectedNode)
         title += Utf8ToWide(name) + u" -> ";
     return title + sheetName;
 }

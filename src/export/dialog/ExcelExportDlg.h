@@ -21,6 +21,7 @@ class Exporter;
 class ExportChartSource;
 class ExportGridSource;
 class GridStore;
+class Project;
 
 class ExcelExportDlg : public QDialog {
     Q_OBJECT
@@ -39,9 +40,13 @@ public:
     int DoModal();
 
     const std::u16string& TargetPath() const { return targetPath_; }
-    // "A -> B -> sheet name": the active document's stored selection path
+    // "A -> B -> sheet name": the active project's stored selection path
     // and the sheet name; empty without an active project.
     static std::u16string BuildExportTitle(const std::u16string& sheetName);
+    // Answers the active document's project, or null. The dialog sits below
+    // the application, which installs it; without one no export has a title.
+    using ActiveProjectSource = std::function<const Project*()>;
+    static ActiveProjectSource SetActiveProjectSource(ActiveProjectSource source);
 
     // The save dialog: gets the filter, proposed name and extension,
     // answers the chosen path or nothing. Tests replace it.

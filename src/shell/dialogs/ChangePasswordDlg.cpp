@@ -1,4 +1,4 @@
-#include "sheets/dialogs/ChangePasswordDlg.h"
+#include "shell/dialogs/ChangePasswordDlg.h"
 
 #include "core/Translator.h"
 

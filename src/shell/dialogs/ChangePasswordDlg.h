@@ -2,7 +2,7 @@
 // Replaces the budget password: the old one (checked by the caller), and
 // a new one of 4 to 32 characters, typed twice alike and not the old one.
 
-#include "sheets/dialogs/PasswordEdits.h"
+#include "shell/dialogs/PasswordEdits.h"
 
 namespace km {
 

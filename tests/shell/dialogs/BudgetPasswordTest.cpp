@@ -3,9 +3,9 @@
 #include "core/TextEncryption.h"
 #include "model/ModelTestTools.h"
 #include "platform/ScriptedPrompt.h"
-#include "sheets/dialogs/BudgetPassword.h"
-#include "sheets/dialogs/ChangePasswordDlg.h"
-#include "sheets/dialogs/SetPasswordDlg.h"
+#include "shell/dialogs/BudgetPassword.h"
+#include "shell/dialogs/ChangePasswordDlg.h"
+#include "shell/dialogs/SetPasswordDlg.h"
 #include "support/ModalDialogDriver.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "export/dialog/ExportSubtitles.h"
+#include "sheets/ExportSubtitles.h"
 
 #include "model/WorkTypeList.h"
 #include "shell/ShellDocument.h"

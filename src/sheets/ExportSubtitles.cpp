@@ -1,4 +1,4 @@
-#include "export/dialog/ExportSubtitles.h"
+#include "sheets/ExportSubtitles.h"
 
 #include "core/TextEncoding.h"
 #include "core/Translator.h"

@@ -1,11 +1,11 @@
-#include "sheets/dialogs/BudgetPassword.h"
+#include "shell/dialogs/BudgetPassword.h"
 
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
-#include "sheets/dialogs/ChangePasswordDlg.h"
-#include "sheets/dialogs/PasswordDlg.h"
-#include "sheets/dialogs/SetPasswordDlg.h"
+#include "shell/dialogs/ChangePasswordDlg.h"
+#include "shell/dialogs/PasswordDlg.h"
+#include "shell/dialogs/SetPasswordDlg.h"
 
 namespace km {
 namespace {

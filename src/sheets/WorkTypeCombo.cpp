@@ -1,4 +1,4 @@
-#include "shell/WorkTypeCombo.h"
+#include "sheets/WorkTypeCombo.h"
 
 #include <QComboBox>
 

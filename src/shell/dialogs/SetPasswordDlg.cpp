@@ -1,4 +1,4 @@
-#include "sheets/dialogs/SetPasswordDlg.h"
+#include "shell/dialogs/SetPasswordDlg.h"
 
 #include "core/Translator.h"
 

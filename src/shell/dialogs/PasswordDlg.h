@@ -2,7 +2,7 @@
 // Asks for the project's budget password (entering a budget tab, removing
 // the password). Any text, the empty one too, goes to the project's check.
 
-#include "sheets/dialogs/PasswordEdits.h"
+#include "shell/dialogs/PasswordEdits.h"
 
 namespace km {
 

@@ -1,4 +1,4 @@
-#include "sheets/dialogs/PasswordDlg.h"
+#include "shell/dialogs/PasswordDlg.h"
 
 #include "core/Translator.h"
 

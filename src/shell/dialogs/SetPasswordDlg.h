@@ -2,7 +2,7 @@
 // Sets a budget password on a project without one: 4 to 32 characters,
 // typed twice alike.
 
-#include "sheets/dialogs/PasswordEdits.h"
+#include "shell/dialogs/PasswordEdits.h"
 
 namespace km {
 

@@ -1,4 +1,4 @@
-#include "sheets/dialogs/PasswordEdits.h"
+#include "shell/dialogs/PasswordEdits.h"
 
 #include "core/FormattedMessage.h"
 #include "core/Translator.h"

@@ -1,7 +1,5 @@
 #include "model/UndoHistory.h"
 
-#include "model/UndoStep.h"
-
 // The stacks are part of the project and copied with it; taking, recording
 // and applying steps lives with the undo code (model/undo).
 
@@ -35,22 +33,6 @@ void UndoHistory::CopyFrom(const UndoHistory& source) {
     // Held steps point at the objects they were made for, which the copy
     // replaces.
     DropAdditions();
-}
-
-void UndoHistory::HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step) {
-    TakeAddition(child);
-    additions_.emplace_back(child, std::move(step));
-}
-
-std::unique_ptr<UndoStep> UndoHistory::TakeAddition(const Guid& child) {
-    for (auto it = additions_.begin(); it != additions_.end(); ++it) {
-        if (it->first == child) {
-            std::unique_ptr<UndoStep> step = std::move(it->second);
-            additions_.erase(it);
-            return step;
-        }
-    }
-    return nullptr;
 }
 
 void UndoHistory::DropAdditions() {

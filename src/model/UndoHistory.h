@@ -20,7 +20,7 @@
 
 #include "model/ImageDigest.h"
 #include "model/SnapshotKind.h"
-#include "model/SyncState.h"
+#include "model/SyncStateEntry.h"
 #include "model/UndoPatch.h"
 #include "platform/Guid.h"
 
@@ -142,7 +142,10 @@ public:
 
 private:
     std::vector<UndoRecord>& Stack(bool redo) { return redo ? redoStack : undoStack; }
-    std::vector<std::pair<Guid, std::unique_ptr<UndoStep>>> additions_;
+    // The steps are undo code (model/undo); holding them with their deleter
+    // lets the objects drop them without knowing the type.
+    using HeldStep = std::unique_ptr<UndoStep, void (*)(UndoStep*)>;
+    std::vector<std::pair<Guid, HeldStep>> additions_;
     ImageChanges lastApplied_;
     // The image of the last step recorded (the object as it is after the
     // edit, or after the undo) and its digest, which may still be worked

@@ -6,7 +6,7 @@
 #include "export/dialog/ExcelExportDlg.h"
 #include "grid/ResourceGrid.h"
 #include "model/Project.h"
-#include "model/UndoStep.h"
+#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "sheets/AddResourceDlg.h"
 #include "sheets/BaseSheet.h"

@@ -6,7 +6,7 @@
 #include "grid/StatusGrid.h"
 #include "grid/WorkTypeGrid.h"
 #include "model/Project.h"
-#include "model/UndoStep.h"
+#include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/TreeView.h"

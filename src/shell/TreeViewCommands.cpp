@@ -13,7 +13,7 @@
 #include "core/FormattedMessage.h"
 #include "core/Translator.h"
 #include "model/Project.h"
-#include "model/UndoStep.h"
+#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "shell/CommandIcons.h"
 #include "shell/KestrelmondeDoc.h"

@@ -1,4 +1,4 @@
-#include "model/SyncState.h"
+#include "model/undo/SyncState.h"
 
 #include <algorithm>
 #include <functional>

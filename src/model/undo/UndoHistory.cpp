@@ -6,7 +6,9 @@
 #include "core/FormattedMessage.h"
 #include "model/Project.h"
 #include "model/undo/BinaryDelta.h"
+#include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
+#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 
 namespace km {
@@ -297,6 +299,22 @@ bool UndoHistory::Refuse(bool redo) {
     ShowMessage(FormatTranslatedMessageArgs("MessageBox", redo ? kCannotRedo : kCannotUndo, {}),
                 PromptButtons::Ok, PromptIcon::Warning);
     return false;
+}
+
+void UndoHistory::HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step) {
+    TakeAddition(child);
+    additions_.emplace_back(child, HeldStep(step.release(), [](UndoStep* held) { delete held; }));
+}
+
+std::unique_ptr<UndoStep> UndoHistory::TakeAddition(const Guid& child) {
+    for (auto it = additions_.begin(); it != additions_.end(); ++it) {
+        if (it->first == child) {
+            std::unique_ptr<UndoStep> step(it->second.release());
+            additions_.erase(it);
+            return step;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace km

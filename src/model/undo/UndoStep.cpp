@@ -1,4 +1,4 @@
-#include "model/UndoStep.h"
+#include "model/undo/UndoStep.h"
 
 #include <memory>
 

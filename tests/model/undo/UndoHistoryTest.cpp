@@ -11,8 +11,8 @@
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
-#include "model/UndoStep.h"
 #include "model/undo/BinaryDelta.h"
+#include "model/undo/UndoStep.h"
 #include "platform/ScriptedPrompt.h"
 
 namespace km {

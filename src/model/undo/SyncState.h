@@ -5,29 +5,14 @@
 // images with the state the step was made with, and afterwards marks what
 // the step changed as changed against the saved copy.
 
-#include <cstdint>
 #include <vector>
 
 #include "model/SnapshotKind.h"
-#include "model/SyncStatus.h"
-#include "platform/Guid.h"
+#include "model/SyncStateEntry.h"
 
 namespace km {
 
 class ModelObject;
-
-struct SyncStateEntry {
-    int32_t level = 0;  // SnapshotKind of the object
-    Guid guid;
-    Guid parent;  // none for the object the state was taken of
-    SyncStatus status = SyncSynchronized;
-    bool rtfSynchronized = true;
-    std::vector<Guid> deleted;
-
-    bool operator==(const SyncStateEntry&) const = default;
-};
-
-using SyncState = std::vector<SyncStateEntry>;
 
 // The state of the object and everything below it, in tree order. A full
 // capture names every object; otherwise only the objects whose state is not

@@ -1,0 +1,26 @@
+#pragma once
+// An object's state against the server copy, as an undo record keeps it
+// (the captures and their use are in model/undo/SyncState.h).
+
+#include <cstdint>
+#include <vector>
+
+#include "model/SyncStatus.h"
+#include "platform/Guid.h"
+
+namespace km {
+
+struct SyncStateEntry {
+    int32_t level = 0;  // SnapshotKind of the object
+    Guid guid;
+    Guid parent;  // none for the object the state was taken of
+    SyncStatus status = SyncSynchronized;
+    bool rtfSynchronized = true;
+    std::vector<Guid> deleted;
+
+    bool operator==(const SyncStateEntry&) const = default;
+};
+
+using SyncState = std::vector<SyncStateEntry>;
+
+}  // namespace km

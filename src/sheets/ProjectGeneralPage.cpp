@@ -203,7 +203,7 @@ void ProjectGeneralPage::ApplyGeneral(bool force) {
     if (step)
         step->Commit(sheet->ActivePageIndex(), UndoChanged, project_->id);
     if (document)
-        document->WorkTypesChanged();
+        document->TakeWorkTypes();
     // The grid shows what was stored (a deleted row's neighbours, new ids).
     if (active == this)
         LoadControls();

@@ -4,6 +4,7 @@
 // chosen one without ever leaving a half-written file, and merges changes
 // that another instance saved to the same file meanwhile.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "model/ModelObject.h"
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/PendingUploads.h"
@@ -37,7 +39,11 @@ enum StorageKind : int {
     StorageServer = 3,
 };
 
-class KestrelmondeDoc : public ShellDocument {
+// The document announces each kind of change of its project with a signal
+// of its own, so that the tree, the view, the ribbon and the sheets can
+// follow what changed instead of being told one by one.
+class KestrelmondeDoc : public QObject, public ShellDocument {
+    Q_OBJECT
 public:
     KestrelmondeDoc();
     ~KestrelmondeDoc() override;
@@ -73,7 +79,7 @@ public:
     void OnRemovePassword();
     // The project's work types changed: the ribbon's filter lists them
     // anew and the document's filter shows all types.
-    void WorkTypesChanged() { AfterProjectTakenIn(); }
+    void TakeWorkTypes();
 
     // The extension of a chosen file picks its format; exact, case-sensitive.
     static StorageKind StorageKindForPath(const std::u16string& path);
@@ -106,6 +112,24 @@ public:
     ShownSheet GetShownSheet() const override;
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
+
+signals:
+    // One object's own fields changed; `page` is the sheet page the change
+    // came from (0 when none did).
+    void ObjectChanged(km::ModelObject* object, int page);
+    // A child was added to, or removed from, `parent`.
+    void ChildAdded(km::ModelObject* parent, km::ModelObject* child);
+    void ChildRemoved(km::ModelObject* parent, const km::Guid& child);
+    // The whole project was replaced (a merge, a reload, an undo of the
+    // project); every object pointer taken before is gone.
+    void ProjectReplaced();
+    void ModifiedChanged(bool modified);
+    void WorkTypesChanged();
+    void FilePathChanged(const QString& path);
+
+protected:
+    void PathNameChanged() override;
+    void ModifiedFlagChanged() override;
 
 private:
     enum class Upload { Saved, Conflict, Failed };

@@ -26,10 +26,13 @@ class DigestAhead;
 class SafeFileWriter;
 
 class DocumentManager;
+class Iteration;
 class KestrelmondeView;
 class MainFrame;
 class Merger;
 class Project;
+class Story;
+class Task;
 class TreeView;
 
 enum StorageKind : int {
@@ -59,6 +62,17 @@ public:
     bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
     void ReplaceProject(std::unique_ptr<Project> project);
     bool UndoRedo(bool redo);
+    // The apply transaction (KestrelmondeDocApply.cpp), the one way a page
+    // changes an object: the undo step is opened before `change` runs (for
+    // a never-applied object, the step the tree held for its addition is
+    // taken back instead) and recorded after it with `page`; the document
+    // is marked modified and ObjectChanged announced once. The object is
+    // no longer new afterwards. The caller decides beforehand whether
+    // there is anything to apply.
+    void ApplyChange(Project& project, int page, const std::function<void()>& change);
+    void ApplyChange(Iteration& iteration, int page, const std::function<void()>& change);
+    void ApplyChange(Story& story, int page, const std::function<void()>& change);
+    void ApplyChange(Task& task, int page, const std::function<void()>& change);
     // Server storage (KestrelmondeDocServer.cpp).
     bool OpenFromServer(const Guid& guid);
     bool SaveOnServer();
@@ -143,6 +157,7 @@ private:
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
+    void Announce(ModelObject& object, int page);
     // Shows no message: it runs on a worker thread. `file` reads `bytes`;
     // the XML reader parses the bytes where they are rather than a copy.
     static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,

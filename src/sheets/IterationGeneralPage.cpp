@@ -11,7 +11,6 @@
 #include "sheets/BaseSheet.h"
 #include "sheets/WeekendListBox.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -350,8 +349,6 @@ bool IterationGeneralPage::OnApply() {
         if (sheet->GetActivePage() == this)
             LoadControls();
     });
-    if (TreeView* tree = document->GetTreeView())
-        tree->SetNodeText(iteration_, Utf8ToWide(iteration_->GetName()));
     return false;
 }
 

@@ -9,7 +9,6 @@
 #include "model/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -191,10 +190,6 @@ void ProjectGeneralPage::ApplyGeneral(bool force) {
         if (units_)
             project_->units = units_->currentIndex();
     });
-    if (TreeView* tree = document->GetTreeView()) {
-        tree->SetNodeText(project_, Utf8ToWide(project_->name));
-        tree->StoreSelectionPath();
-    }
     // The grid shows what was stored (a deleted row's neighbours, new ids).
     if (active == this)
         LoadControls();

@@ -17,7 +17,6 @@
 #include "sheets/RichTextConversion.h"
 #include "sheets/ThemedBorder.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -347,10 +346,6 @@ bool StoryGeneralPage::OnApply() {
     if (!sheet || !story_.GetProject() || !sheet->HasChangesToApply())
         return false;
     document_.ApplyChange(story_, sheet->ActivePageIndex(), [this] { BasePage::OnApply(); });
-    if (TreeView* tree = document_.GetTreeView()) {
-        tree->SetNodeText(&story_, nameText_);
-        tree->StoreSelectionPath();
-    }
     descriptionChanged_ = false;
     flaggedChanged_ = false;
     return false;

@@ -34,7 +34,6 @@
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 #include "shell/WorkTypeCombo.h"
 
 namespace km {
@@ -336,8 +335,6 @@ bool TaskGeneralPage::OnApply() {
     if (!sheet || !document || !task_.GetProject() || !sheet->HasChangesToApply())
         return false;
     document->ApplyChange(task_, sheet->ActivePageIndex(), [this] { BasePage::OnApply(); });
-    if (TreeView* tree = document->GetTreeView())
-        tree->RefreshTaskNode(task_);
     return false;
 }
 

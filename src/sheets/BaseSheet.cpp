@@ -239,6 +239,10 @@ bool BaseSheet::AnyPageIsNew() const {
     return false;
 }
 
+bool BaseSheet::HasChangesToApply() const {
+    return AnyPageIsNew() || IsActivePageModified();
+}
+
 bool BaseSheet::IsActivePageValid() const {
     const BasePage* page = GetActivePage();
     return !page || page->IsDataValid();

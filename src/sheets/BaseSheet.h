@@ -46,6 +46,9 @@ public:
 
     void RefreshOtherPages(BasePage* except);
     bool AnyPageIsNew() const override;
+    // What the Apply button stands for: a never-applied object, or edits
+    // on the active page. Without either an apply records nothing.
+    bool HasChangesToApply() const;
 
     // Runs the update of buttons and status pane soon, once.
     void ScheduleUpdate();

@@ -11,7 +11,6 @@
 #include "sheets/BaseSheet.h"
 #include "sheets/WeekendListBox.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -338,38 +337,18 @@ bool IterationGeneralPage::AskApplyQuestions() const {
 
 bool IterationGeneralPage::OnApply() {
     BaseSheet* sheet = Sheet();
-    Project* project = iteration_ ? iteration_->owner : nullptr;
-    if (!sheet || !project)
-        return false;
-    // What the Apply button's state says: nothing to apply.
-    const BasePage* active = sheet->GetActivePage();
-    if (!sheet->AnyPageIsNew() && !(active && active->IsModified()))
+    KestrelmondeDoc* document = Document();
+    if (!sheet || !document || !iteration_ || !iteration_->owner || !sheet->HasChangesToApply())
         return false;
     if (!AskApplyQuestions())
         return false;
-
-    const bool isNew = IsNewObject();
-    std::optional<UndoStep> step;
-    std::unique_ptr<UndoStep> addition;
-    if (isNew)
-        addition = project->undoHistory->TakeAddition(iteration_->id);
-    else
-        step.emplace(*project->undoHistory, *iteration_);
-
-    BasePage::OnApply();
-    // The other pages were refreshed; this one shows the saved calendar and
-    // the status figures of the new reported date.
-    if (sheet->GetActivePage() == this)
-        LoadControls();
-    if (KestrelmondeDoc* document = Document()) {
-        if (TreeView* tree = document->GetTreeView())
-            tree->SetNodeText(iteration_, Utf8ToWide(iteration_->GetName()));
-    }
-    if (addition)
-        addition->CommitOn(*project, 0, UndoRemovesChild, iteration_->id);
-    else if (step)
-        step->Commit(sheet->ActivePageIndex(), UndoChanged, iteration_->id);
-    iteration_->isNew = false;
+    document->ApplyChange(*iteration_, sheet->ActivePageIndex(), [&] {
+        BasePage::OnApply();
+        // The other pages were refreshed; this one shows the saved calendar
+        // and the status figures of the new reported date.
+        if (sheet->GetActivePage() == this)
+            LoadControls();
+    });
     return false;
 }
 

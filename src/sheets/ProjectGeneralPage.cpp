@@ -9,7 +9,6 @@
 #include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -178,32 +177,19 @@ bool ProjectGeneralPage::OnApply() {
 
 void ProjectGeneralPage::ApplyGeneral(bool force) {
     BaseSheet* sheet = Sheet();
-    if (!sheet)
+    KestrelmondeDoc* document = Document();
+    if (!sheet || !document || (!force && !sheet->HasChangesToApply()))
         return;
     const BasePage* active = sheet->GetActivePage();
-    if (!force && !sheet->AnyPageIsNew() && !(active && active->IsModified()))
-        return;
-
-    const bool wasNew = project_->isNew;
-    std::optional<UndoStep> step;
-    if (!wasNew)
-        step.emplace(*project_->undoHistory, *project_);
-    BasePage::OnApply();
-    KestrelmondeDoc* document = Document();
-    if (TreeView* tree = document ? document->GetTreeView() : nullptr) {
-        tree->SetNodeText(project_, Utf8ToWide(project_->name));
-        tree->StoreSelectionPath();
-    }
-    project_->isNew = false;
-    // Any type but XP shows as SCRUM; a stored value is kept unless it changed.
-    if (type_ && type_->currentIndex() >= 0 && type_->currentIndex() != (project_->IsXP() ? 0 : 1))
-        project_->type = type_->currentIndex();
-    if (units_)
-        project_->units = units_->currentIndex();
-    if (step)
-        step->Commit(sheet->ActivePageIndex(), UndoChanged, project_->id);
-    if (document)
-        document->WorkTypesChanged();
+    document->ApplyChange(*project_, sheet->ActivePageIndex(), [&] {
+        BasePage::OnApply();
+        // Any type but XP shows as SCRUM; a stored value is kept unless it
+        // changed.
+        if (type_ && type_->currentIndex() >= 0 && type_->currentIndex() != (project_->IsXP() ? 0 : 1))
+            project_->type = type_->currentIndex();
+        if (units_)
+            project_->units = units_->currentIndex();
+    });
     // The grid shows what was stored (a deleted row's neighbours, new ids).
     if (active == this)
         LoadControls();

@@ -17,7 +17,6 @@
 #include "sheets/RichTextConversion.h"
 #include "sheets/ThemedBorder.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -343,34 +342,10 @@ void StoryGeneralPage::SaveDescription() {
 }
 
 bool StoryGeneralPage::OnApply() {
-    // The button follows the page on an update that may still be pending.
-    if (Sheet()) {
-        Sheet()->UpdateNow();
-        if (Sheet()->ApplyButton() && !Sheet()->ApplyButton()->isEnabled())
-            return false;
-    }
-    Project* project = story_.GetProject();
-    UndoHistory* history = project ? project->undoHistory.get() : nullptr;
-    const bool wasNew = story_.isNew;
-    std::optional<UndoStep> step;
-    if (history && !wasNew)
-        step.emplace(*history, story_);
-    BasePage::OnApply();
-    if (TreeView* tree = document_.GetTreeView()) {
-        tree->SetNodeText(&story_, nameText_);
-        tree->StoreSelectionPath();
-    }
-    if (history) {
-        const int page = Sheet() ? Sheet()->ActivePageIndex() : 0;
-        // A new story closes the iteration's step that the tree held for it.
-        if (wasNew && story_.owner) {
-            if (std::unique_ptr<UndoStep> held = history->TakeAddition(story_.GetGuid()))
-                held->CommitOn(*story_.owner, 0, UndoRemovesChild, story_.GetGuid());
-        } else if (step) {
-            step->Commit(page, UndoChanged, story_.GetGuid());
-        }
-    }
-    story_.isNew = false;
+    BaseSheet* sheet = Sheet();
+    if (!sheet || !story_.GetProject() || !sheet->HasChangesToApply())
+        return false;
+    document_.ApplyChange(story_, sheet->ActivePageIndex(), [this] { BasePage::OnApply(); });
     descriptionChanged_ = false;
     flaggedChanged_ = false;
     return false;

@@ -35,7 +35,6 @@
 #include "sheets/PageText.h"
 #include "sheets/WorkTypeCombo.h"
 #include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
 
 namespace km {
 
@@ -331,29 +330,11 @@ void TaskGeneralPage::DoDataExchange(DataExchange& dx) {
 }
 
 bool TaskGeneralPage::OnApply() {
-    // Stands for the disabled Apply button: an unchanged active page has
-    // nothing to apply.
-    if (!Sheet() || !Sheet()->GetActivePage() || !Sheet()->GetActivePage()->IsModified())
+    BaseSheet* sheet = Sheet();
+    KestrelmondeDoc* document = Document();
+    if (!sheet || !document || !task_.GetProject() || !sheet->HasChangesToApply())
         return false;
-    Project* project = task_.GetProject();
-    if (!project)
-        return false;
-    UndoHistory& history = *project->undoHistory;
-    const bool added = task_.isNew;
-    std::optional<UndoStep> step;
-    if (!added)
-        step.emplace(history, task_);
-    BasePage::OnApply();
-    if (TreeView* tree = Document() ? Document()->GetTreeView() : nullptr)
-        tree->RefreshTaskNode(task_);
-    if (added) {
-        // Closes the story's step that the tree took when it added the task.
-        if (std::unique_ptr<UndoStep> held = history.TakeAddition(task_.id); held && task_.owner)
-            held->CommitOn(*task_.owner, 0, UndoRemovesChild, task_.id);
-    } else {
-        step->Commit(Sheet()->ActivePageIndex(), UndoChanged, task_.id);
-    }
-    task_.isNew = false;
+    document->ApplyChange(task_, sheet->ActivePageIndex(), [this] { BasePage::OnApply(); });
     return false;
 }
 

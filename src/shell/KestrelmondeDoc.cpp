@@ -94,6 +94,19 @@ void KestrelmondeDoc::AfterProjectTakenIn() {
     if (mainFrame_ && project_->workTypes)
         mainFrame_->RefillRibbonWorkTypeCombo(*project_->workTypes);
     workTypeFilter = -1;
+    emit WorkTypesChanged();
+}
+
+void KestrelmondeDoc::TakeWorkTypes() {
+    AfterProjectTakenIn();
+}
+
+void KestrelmondeDoc::PathNameChanged() {
+    emit FilePathChanged(QString::fromStdU16String(GetPathName()));
+}
+
+void KestrelmondeDoc::ModifiedFlagChanged() {
+    emit ModifiedChanged(IsModified());
 }
 
 SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
@@ -203,6 +216,7 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     }
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
+    emit ProjectReplaced();
 }
 
 bool KestrelmondeDoc::UndoRedo(bool redo) {
@@ -237,6 +251,8 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     }
     if (applied)
         SetModifiedFlag(true);
+    if (applied && object)
+        emit ObjectChanged(object, page);
     return applied;
 }
 

@@ -4,6 +4,7 @@
 // chosen one without ever leaving a half-written file, and merges changes
 // that another instance saved to the same file meanwhile.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "model/ModelObject.h"
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/PendingUploads.h"
@@ -24,10 +26,13 @@ class DigestAhead;
 class SafeFileWriter;
 
 class DocumentManager;
+class Iteration;
 class KestrelmondeView;
 class MainFrame;
 class Merger;
 class Project;
+class Story;
+class Task;
 class TreeView;
 
 enum StorageKind : int {
@@ -37,7 +42,11 @@ enum StorageKind : int {
     StorageServer = 3,
 };
 
-class KestrelmondeDoc : public ShellDocument {
+// The document announces each kind of change of its project with a signal
+// of its own, so that the tree, the view, the ribbon and the sheets can
+// follow what changed instead of being told one by one.
+class KestrelmondeDoc : public QObject, public ShellDocument {
+    Q_OBJECT
 public:
     KestrelmondeDoc();
     ~KestrelmondeDoc() override;
@@ -53,6 +62,17 @@ public:
     bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
     void ReplaceProject(std::unique_ptr<Project> project);
     bool UndoRedo(bool redo);
+    // The apply transaction (KestrelmondeDocApply.cpp), the one way a page
+    // changes an object: the undo step is opened before `change` runs (for
+    // a never-applied object, the step the tree held for its addition is
+    // taken back instead) and recorded after it with `page`; the document
+    // is marked modified and ObjectChanged announced once. The object is
+    // no longer new afterwards. The caller decides beforehand whether
+    // there is anything to apply.
+    void ApplyChange(Project& project, int page, const std::function<void()>& change);
+    void ApplyChange(Iteration& iteration, int page, const std::function<void()>& change);
+    void ApplyChange(Story& story, int page, const std::function<void()>& change);
+    void ApplyChange(Task& task, int page, const std::function<void()>& change);
     // Server storage (KestrelmondeDocServer.cpp).
     bool OpenFromServer(const Guid& guid);
     bool SaveOnServer();
@@ -73,7 +93,7 @@ public:
     void OnRemovePassword();
     // The project's work types changed: the ribbon's filter lists them
     // anew and the document's filter shows all types.
-    void WorkTypesChanged() { AfterProjectTakenIn(); }
+    void TakeWorkTypes();
 
     // The extension of a chosen file picks its format; exact, case-sensitive.
     static StorageKind StorageKindForPath(const std::u16string& path);
@@ -107,6 +127,24 @@ public:
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
 
+signals:
+    // One object's own fields changed; `page` is the sheet page the change
+    // came from (0 when none did).
+    void ObjectChanged(km::ModelObject* object, int page);
+    // A child was added to, or removed from, `parent`.
+    void ChildAdded(km::ModelObject* parent, km::ModelObject* child);
+    void ChildRemoved(km::ModelObject* parent, const km::Guid& child);
+    // The whole project was replaced (a merge, a reload, an undo of the
+    // project); every object pointer taken before is gone.
+    void ProjectReplaced();
+    void ModifiedChanged(bool modified);
+    void WorkTypesChanged();
+    void FilePathChanged(const QString& path);
+
+protected:
+    void PathNameChanged() override;
+    void ModifiedFlagChanged() override;
+
 private:
     enum class Upload { Saved, Conflict, Failed };
     Upload UploadOnce(std::u16string& conflictLogin);
@@ -119,6 +157,7 @@ private:
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
+    void Announce(ModelObject& object, int page);
     // Shows no message: it runs on a worker thread. `file` reads `bytes`;
     // the XML reader parses the bytes where they are rather than a copy.
     static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,

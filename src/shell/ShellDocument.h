@@ -50,7 +50,12 @@ public:
     bool OnCommand(int) override { return false; }
 
     const std::u16string& GetPathName() const { return path_; }
-    void SetPathNameOnly(const std::u16string& path) { path_ = path; }
+    void SetPathNameOnly(const std::u16string& path) {
+        if (path_ == path)
+            return;
+        path_ = path;
+        PathNameChanged();
+    }
     const std::u16string& GetTitle() const { return title_; }
     void SetTitle(const std::u16string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
@@ -60,6 +65,7 @@ public:
         modified_ = modified;
         if (modifiedChanged_)
             modifiedChanged_();
+        ModifiedFlagChanged();
     }
     // Told when the flag changes, so that window titles can mark it.
     void SetModifiedObserver(std::function<void()> observer) { modifiedChanged_ = std::move(observer); }
@@ -68,6 +74,11 @@ public:
     int workStatusFilter = 0;  // 0 all, 1 to do, 2 done
     int workTypeFilter = -1;   // a work type id, -1 for all
     bool lastDayOnly = false;
+
+protected:
+    // For a document that announces these changes to its views.
+    virtual void PathNameChanged() {}
+    virtual void ModifiedFlagChanged() {}
 
 private:
     std::u16string path_;

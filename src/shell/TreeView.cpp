@@ -94,6 +94,8 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
     document_.SetTreeView(this);
+    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
+            [this](ModelObject* object, int) { OnObjectChanged(object); });
     connect(
         this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentChanged(current, previous); });
@@ -336,6 +338,10 @@ void TreeView::RefreshObjectNode(ModelObject* object, int action, const Guid& gu
         return;
     }
     SelectNode(node);
+    Relabel(node);
+}
+
+void TreeView::Relabel(QTreeWidgetItem* node) {
     switch (GetNodeKind(node)) {
         case NodeProject: node->setText(0, Label(project_->name)); break;
         case NodeIteration:
@@ -345,6 +351,13 @@ void TreeView::RefreshObjectNode(ModelObject* object, int action, const Guid& gu
         case NodeTask: RefreshTaskNode(*static_cast<Task*>(ObjectOf(node))); break;
         default: break;
     }
+}
+
+void TreeView::OnObjectChanged(ModelObject* object) {
+    // A changed name or task shows at once; the path keeps the new label.
+    if (QTreeWidgetItem* node = NodeOf(object))
+        Relabel(node);
+    StoreSelectionPath();
 }
 
 void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {

@@ -139,6 +139,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The node's label from its object, as after a change of the object.
+    void Relabel(QTreeWidgetItem* node);
+    void OnObjectChanged(ModelObject* object);
     // Held by identity, so that a rebuild that frees the nodes cannot leave
     // a dangling handle behind.
     struct NodeRef {

@@ -65,6 +65,7 @@ void TreeView::AddIteration() {
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
     document_.SetModifiedFlag(true);
+    emit document_.ChildAdded(project_, iteration.get());
     RefreshShownSheetSince(shown);
 }
 
@@ -82,6 +83,7 @@ void TreeView::AddStory() {
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    emit document_.ChildAdded(iteration, story.get());
     RefreshShownSheetSince(shown);
 }
 
@@ -99,6 +101,7 @@ void TreeView::AddTask() {
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
     document_.SetModifiedFlag(true);
+    emit document_.ChildAdded(story, task.get());
     RefreshShownSheetSince(shown);
 }
 
@@ -136,6 +139,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     // Taken again once the model is changed: a sheet made before (the
     // control moves the selection while a node goes) shows it as it was.
     unsigned shown = SheetsShown();
+    ModelObject* removedFrom = nullptr;
+    Guid removed;
 
     // Objects go by identity: names repeat and task numbers have gaps.
     switch (kind) {
@@ -143,6 +148,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             auto* iteration = static_cast<Iteration*>(ObjectOf(node));
             const Guid guid = iteration->GetGuid();
             const bool isNew = iteration->isNew;
+            removedFrom = project_;
+            removed = guid;
             UndoStep step(undo, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
@@ -159,6 +166,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
             const Guid guid = story->GetGuid();
             const bool isNew = story->isNew;
+            removedFrom = iteration;
+            removed = guid;
             UndoStep step(undo, *iteration);
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
@@ -179,6 +188,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             auto* story = static_cast<Story*>(ObjectOf(parent));
             const Guid guid = task->id;
             const bool isNew = task->isNew;
+            removedFrom = story;
+            removed = guid;
             UndoStep step(undo, *story);
             ClearSelection();
             DeleteNode(node);
@@ -197,6 +208,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
         default: break;
     }
     document_.SetModifiedFlag(true);
+    if (removedFrom)
+        emit document_.ChildRemoved(removedFrom, removed);
     RefreshShownSheetSince(shown);
 }
 
@@ -493,6 +506,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     source_ = {};
     target_ = {};
     document_.SetModifiedFlag(true);
+    emit document_.ObjectChanged(&step->Object(), 0);
     copy_ = false;
     // The selection stays where it was, on a node whose object (or whose
     // children) the drop may have changed.

@@ -74,12 +74,57 @@ function(km_check_subdirs)
   endforeach()
 endfunction()
 
+# The layers point down only (app, the ui folders, the controls, server and
+# export, the model and its concerns, core, platform). km_may_link_<target>
+# lists every library of ours that <target> may link; within a layer only the
+# arrows listed here are allowed. A library without a row may link none.
+set(km_base km_core km_platform)
+set(km_models km_model km_model_figures km_model_xml km_model_binary km_model_merge km_model_undo)
+set(km_below_ui ${km_models} ${km_base} km_server km_export km_grid_control km_charts_control)
+set(km_may_link_km_platform "")
+set(km_may_link_km_core km_platform)
+set(km_may_link_km_model ${km_base})
+set(km_may_link_km_model_figures km_model ${km_base})
+set(km_may_link_km_model_xml km_model ${km_base})
+set(km_may_link_km_model_binary km_model ${km_base})
+set(km_may_link_km_model_merge km_model km_model_xml km_model_binary ${km_base})
+set(km_may_link_km_model_undo km_model km_model_binary ${km_base})
+set(km_may_link_km_server ${km_models} ${km_base})
+set(km_may_link_km_export ${km_models} ${km_base})
+set(km_may_link_km_grid_control ${km_models} ${km_base} km_server km_export)
+set(km_may_link_km_charts_control ${km_models} ${km_base} km_server km_export)
+set(km_may_link_km_ribbon ${km_below_ui})
+set(km_may_link_km_shell_dialogs ${km_below_ui})
+set(km_may_link_km_server_dialogs ${km_below_ui})
+set(km_may_link_km_export_dialog ${km_below_ui})
+set(km_may_link_km_grid ${km_below_ui})
+set(km_may_link_km_charts ${km_below_ui})
+set(km_may_link_km_shell ${km_below_ui} km_ribbon km_shell_dialogs km_server_dialogs)
+set(km_may_link_km_sheets ${km_below_ui} km_shell km_ribbon km_shell_dialogs km_server_dialogs km_export_dialog
+    km_grid km_charts)
+# The plain C++ layers never see Qt.
+set(km_plain ${km_models} ${km_base} km_server km_export)
+
+function(km_check_layers target)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^km_" AND NOT lib IN_LIST km_may_link_${target})
+      message(FATAL_ERROR "km_library(${target}) links ${lib}: the layers point down only "
+                          "(km_may_link_${target} in cmake/Kestrelmonde.cmake)")
+    endif()
+    if(lib MATCHES "^Qt6?::" AND target IN_LIST km_plain)
+      message(FATAL_ERROR "km_library(${target}) links ${lib}: the plain C++ layers never use Qt")
+    endif()
+  endforeach()
+endfunction()
+
 # km_library(<target> [LIBS <targets...> [PRIVATE <targets...>]]) builds the
 # folder's .cpp files into a static library whose include root is src/. LIBS
 # names what the folder's headers need (passed on to whoever links the
-# library); after PRIVATE comes what only its sources need.
+# library); after PRIVATE comes what only its sources need. Both must point
+# down (km_check_layers).
 function(km_library target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  km_check_layers(${target} ${ARG_LIBS})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources} ${headers})

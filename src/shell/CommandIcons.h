@@ -17,7 +17,5 @@ void InstallIconTheme();
 QIcon CommandIcon(int id);
 // A picture by standard name, from the desktop's theme or the fallback.
 QIcon ThemeIcon(const char* name);
-// The application's own picture: window icons and the application button.
-QIcon ApplicationIcon();
 
 }  // namespace km

@@ -6,6 +6,7 @@
 
 #include "core/FormattedMessage.h"
 #include "core/Options.h"
+#include "core/ProductVersion.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
@@ -15,18 +16,17 @@
 #include "server/ServerCalls.h"
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/OptionsDlg.h"
-#include "shell/AboutDlg.h"
 #include "shell/BackgroundWork.h"
 #include "shell/DocumentManager.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
-#include "shell/NewVersionAvailableDlg.h"
-#include "shell/ProductVersion.h"
 #include "shell/RecentFileList.h"
 #include "shell/ServerProjectLoad.h"
 #include "shell/TreeView.h"
+#include "shell/dialogs/AboutDlg.h"
+#include "shell/dialogs/NewVersionAvailableDlg.h"
 
 namespace km {
 

@@ -14,8 +14,8 @@
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
 #include "shell/ProjectFileDialogs.h"
-#include "shell/ProjectTypeUnitsDlg.h"
 #include "shell/TreeView.h"
+#include "shell/dialogs/ProjectTypeUnitsDlg.h"
 
 namespace km {
 

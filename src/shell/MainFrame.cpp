@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ProductVersion.h"
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
@@ -27,10 +28,10 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
-#include "shell/ProductVersion.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellDocument.h"
 #include "shell/VisualManager.h"
+#include "shell/dialogs/ApplicationIcon.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
 #include "shell/ribbon/RibbonButton.h"

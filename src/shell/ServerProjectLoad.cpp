@@ -10,7 +10,7 @@
 #include "server/ServerCalls.h"
 #include "server/dialogs/OptionsDlg.h"
 #include "shell/BackgroundWork.h"
-#include "shell/ObsoleteClientVersionDlg.h"
+#include "shell/dialogs/ObsoleteClientVersionDlg.h"
 
 namespace km {
 

@@ -32,8 +32,8 @@
 #include "sheets/ProjectServerUserPage.h"
 #include "sheets/SheetTabBar.h"
 #include "shell/CommandIds.h"
-#include "shell/ProjectTypeUnitsDlg.h"
 #include "shell/dialogs/BudgetPassword.h"
+#include "shell/dialogs/ProjectTypeUnitsDlg.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {

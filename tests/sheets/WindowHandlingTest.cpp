@@ -18,10 +18,10 @@
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "server/dialogs/ServerUserAddDlg.h"
 #include "sheets/AddDateDlg.h"
-#include "shell/AboutDlg.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/QtUserPrompt.h"
+#include "shell/dialogs/AboutDlg.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {

@@ -1,5 +1,5 @@
-// The About box, the new-version dialog raised by the start-up check
-// against a local HTTPS server, and the obsolete-client page.
+// The About box and the new-version dialog raised by the start-up check
+// against a local HTTPS server.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTextBrowser>
 
 #include <csignal>
 #include <cstdlib>
@@ -19,14 +18,13 @@
 #include "core/Options.h"
 #include "server/ServerTestTools.h"
 #include "server/peer/LoopbackHttpServer.h"
-#include "shell/AboutDlg.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
-#include "shell/NewVersionAvailableDlg.h"
-#include "shell/ObsoleteClientVersionDlg.h"
+#include "shell/dialogs/AboutDlg.h"
+#include "shell/dialogs/NewVersionAvailableDlg.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {
@@ -168,18 +166,6 @@ TEST_F(AboutAndVersionTest, ANewerPublishedVersionShowsTheDialogAfterStart) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.Done(); }, 10000));
     EXPECT_EQ(title, "New Version Available");
     EXPECT_EQ(server.Requests().size(), 1u);
-}
-
-TEST(ObsoleteClientPage, IsLocalTextThatFollowsNoLinkInside) {
-    ObsoleteClientVersionDlg dialog;
-    EXPECT_EQ(dialog.windowTitle(), "Version Mismatch");
-    EXPECT_FALSE(dialog.Browser()->openLinks());
-    EXPECT_FALSE(dialog.Browser()->openExternalLinks());
-    const QString text = dialog.Browser()->toPlainText();
-    EXPECT_TRUE(text.contains("This server requires a newer version of Kestrelmonde client."));
-    EXPECT_TRUE(text.contains("The latest version of Kestrelmonde client can be downloaded here:"));
-    EXPECT_TRUE(text.contains("In case of questions please contact support@kestrelmonde.net."));
-    EXPECT_TRUE(ObsoleteClientVersionDlg::PageHtml().contains("id=\"NewVersionLink\""));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/NewVersionAvailableDlg.h"
+#include "shell/dialogs/NewVersionAvailableDlg.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/ProductVersion.h"
 #include "core/Translator.h"
-#include "shell/ProductVersion.h"
 
 namespace km {
 

@@ -1,4 +1,4 @@
-#include "shell/ProductVersion.h"
+#include "core/ProductVersion.h"
 
 #include <cstdio>
 

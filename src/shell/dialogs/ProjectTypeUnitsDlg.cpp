@@ -1,4 +1,4 @@
-#include "shell/ProjectTypeUnitsDlg.h"
+#include "shell/dialogs/ProjectTypeUnitsDlg.h"
 
 #include "core/Translator.h"
 #include "platform/UserPrompt.h"

@@ -1,4 +1,4 @@
-#include "shell/AboutDlg.h"
+#include "shell/dialogs/AboutDlg.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "core/Options.h"
+#include "core/ProductVersion.h"
 #include "core/Translator.h"
-#include "shell/CommandIcons.h"
-#include "shell/ProductVersion.h"
+#include "shell/dialogs/ApplicationIcon.h"
 
 namespace km {
 

@@ -1,11 +1,11 @@
-#include "shell/ObsoleteClientVersionDlg.h"
+#include "shell/dialogs/ObsoleteClientVersionDlg.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "shell/ProductVersion.h"
+#include "core/ProductVersion.h"
 
 namespace km {
 

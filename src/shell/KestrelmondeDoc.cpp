@@ -42,8 +42,6 @@ KestrelmondeDoc::KestrelmondeDoc()
         return AskProjectSavePath(ProjectDialogFolder(GetPathName()), ProposedFileName(),
                                   storageKind_ == StoragePlainXml);
     };
-    if (mainFrame_)
-        mainFrame_->SelectWorkStatusFilter(0);
 }
 
 KestrelmondeDoc::~KestrelmondeDoc() {
@@ -91,8 +89,6 @@ const WorkTypeList* KestrelmondeDoc::GetWorkTypes() const {
 }
 
 void KestrelmondeDoc::AfterProjectTakenIn() {
-    if (mainFrame_ && project_->workTypes)
-        mainFrame_->RefillRibbonWorkTypeCombo(*project_->workTypes);
     workTypeFilter = -1;
     emit WorkTypesChanged();
 }
@@ -149,8 +145,6 @@ bool KestrelmondeDoc::SaveModified() {
 }
 
 void KestrelmondeDoc::OnCloseDocument() {
-    if (mainFrame_)
-        mainFrame_->SetValidationText({});
     UnregisterWatch();
 }
 

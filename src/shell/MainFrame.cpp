@@ -28,6 +28,7 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandRouter.h"
 #include "shell/DocumentManager.h"
+#include "shell/KestrelmondeDoc.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellDocument.h"
 #include "shell/VisualManager.h"
@@ -586,10 +587,30 @@ void MainFrame::OnLanguage(int id) {
 }
 
 void MainFrame::OnActiveDocumentChanged(ShellDocument* document) {
+    // The pane's message was about a page of the document that was active;
+    // the sheets of the one now active tell theirs at their next update.
+    SetValidationText({});
+    FollowDocument(dynamic_cast<KestrelmondeDoc*>(document));
     if (!document)
         return;
     SelectWorkTypeFilter(document->workTypeFilter);
     SelectWorkStatusFilter(document->workStatusFilter);
+}
+
+void MainFrame::FollowDocument(KestrelmondeDoc* document) {
+    if (followed_)
+        disconnect(followed_, nullptr, this, nullptr);
+    followed_ = document;
+    if (!document)
+        return;
+    // The filter lists the work types of the active project: those it had
+    // when it became active, and anew whenever it announces a change.
+    const auto refill = [this, document] {
+        if (const WorkTypeList* types = document->GetWorkTypes())
+            RefillRibbonWorkTypeCombo(*types);
+    };
+    connect(document, &KestrelmondeDoc::WorkTypesChanged, this, refill);
+    refill();
 }
 
 QString MainFrame::MakeOpenCommand(const QString& path) {

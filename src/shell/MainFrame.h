@@ -6,6 +6,7 @@
 // and from dropped files, and handles a few commands of its own.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ namespace km {
 class ColorStatusBar;
 class CommandRouter;
 class DocumentManager;
+class KestrelmondeDoc;
 class RecentFileList;
 class RibbonBar;
 class RibbonPanel;
@@ -117,6 +119,7 @@ private:
     void TileDocumentWindows();
     void OnLanguage(int id);
     void OnActiveDocumentChanged(ShellDocument* document);
+    void FollowDocument(KestrelmondeDoc* document);
 
     CommandRouter& router_;
     DocumentManager& documents_;
@@ -128,6 +131,8 @@ private:
     RibbonBar* ribbon_ = nullptr;
     QMdiArea* area_ = nullptr;
     std::u16string validationText_;
+    // The active project document, whose announcements the ribbon follows.
+    QPointer<KestrelmondeDoc> followed_;
     QString productTitle_;
 };
 

@@ -13,11 +13,11 @@
 #include "core/FormattedMessage.h"
 #include "core/Translator.h"
 #include "model/Project.h"
-#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "shell/CommandIcons.h"
 #include "shell/KestrelmondeDoc.h"
 #include "shell/KestrelmondeView.h"
+#include "shell/StructureChange.h"
 #include "shell/TreeView.h"
 
 namespace km {
@@ -56,16 +56,14 @@ QTreeWidgetItem* TreeView::Resolve(const NodeRef& ref) const {
 // Adding ------------------------------------------------------------------
 
 void TreeView::AddIteration() {
-    UndoStep step(*project_->undoHistory, *project_);
+    StructureChange change(document_, *project_);
     IterationPtr iteration = project_->AddIteration("");
     if (!iteration)
         return;
-    step.HoldUntilApplied(iteration->GetGuid());
     const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
-    document_.SetModifiedFlag(true);
-    emit document_.ChildAdded(project_, iteration.get());
+    change.Added(*iteration, iteration->GetGuid());
     RefreshShownSheetSince(shown);
 }
 
@@ -74,16 +72,14 @@ void TreeView::AddStory() {
     if (GetNodeKind(node) != NodeIteration)
         return;
     auto* iteration = static_cast<Iteration*>(ObjectOf(node));
-    UndoStep step(*project_->undoHistory, *iteration);
+    StructureChange change(document_, *iteration);
     StoryPtr story = iteration->AddStory("");
     if (!story)
         return;
-    step.HoldUntilApplied(story->GetGuid());
     const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
-    document_.SetModifiedFlag(true);
-    emit document_.ChildAdded(iteration, story.get());
+    change.Added(*story, story->GetGuid());
     RefreshShownSheetSince(shown);
 }
 
@@ -92,16 +88,14 @@ void TreeView::AddTask() {
     if (GetNodeKind(node) != NodeStory)
         return;
     auto* story = static_cast<Story*>(ObjectOf(node));
-    UndoStep step(*project_->undoHistory, *story);
+    StructureChange change(document_, *story);
     TaskPtr task = story->AddTask();
     if (!task)
         return;
-    step.HoldUntilApplied(task->id);
     const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
-    document_.SetModifiedFlag(true);
-    emit document_.ChildAdded(story, task.get());
+    change.Added(*task, task->id);
     RefreshShownSheetSince(shown);
 }
 
@@ -135,40 +129,31 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     }
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
-    UndoHistory& undo = *project_->undoHistory;
     // Taken again once the model is changed: a sheet made before (the
     // control moves the selection while a node goes) shows it as it was.
     unsigned shown = SheetsShown();
-    ModelObject* removedFrom = nullptr;
+    std::optional<StructureChange> change;  // of the object that held the child
     Guid removed;
+    bool wasNew = false;
 
     // Objects go by identity: names repeat and task numbers have gaps.
     switch (kind) {
         case NodeIteration: {
             auto* iteration = static_cast<Iteration*>(ObjectOf(node));
-            const Guid guid = iteration->GetGuid();
-            const bool isNew = iteration->isNew;
-            removedFrom = project_;
-            removed = guid;
-            UndoStep step(undo, *project_);
+            removed = iteration->GetGuid();
+            wasNew = iteration->isNew;
+            change.emplace(document_, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
             shown = SheetsShown();
-            // A never-applied iteration goes with the step of its addition.
-            if (isNew)
-                undo.TakeAddition(guid);
-            else
-                step.Commit(page, UndoBringsChild, guid);
             break;
         }
         case NodeStory: {
             auto* story = static_cast<Story*>(ObjectOf(node));
             auto* iteration = static_cast<Iteration*>(ObjectOf(parent));
-            const Guid guid = story->GetGuid();
-            const bool isNew = story->isNew;
-            removedFrom = iteration;
-            removed = guid;
-            UndoStep step(undo, *iteration);
+            removed = story->GetGuid();
+            wasNew = story->isNew;
+            change.emplace(document_, *iteration);
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
             iteration->RemoveStory(story);
@@ -177,20 +162,14 @@ void TreeView::DeleteSelectedNode(bool confirm) {
                 ClearSelection();
                 SelectNode(parent);
             }
-            if (isNew)
-                undo.TakeAddition(guid);
-            else
-                step.Commit(page, UndoBringsChild, guid);
             break;
         }
         case NodeTask: {
             auto* task = static_cast<Task*>(ObjectOf(node));
             auto* story = static_cast<Story*>(ObjectOf(parent));
-            const Guid guid = task->id;
-            const bool isNew = task->isNew;
-            removedFrom = story;
-            removed = guid;
-            UndoStep step(undo, *story);
+            removed = task->id;
+            wasNew = task->isNew;
+            change.emplace(document_, *story);
             ClearSelection();
             DeleteNode(node);
             story->RemoveTask(task);
@@ -199,17 +178,13 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             RenumberTaskNodes(parent);
             shown = SheetsShown();
             SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
-            if (isNew)
-                undo.TakeAddition(guid);
-            else
-                step.Commit(page, UndoBringsChild, guid);
             break;
         }
         default: break;
     }
-    document_.SetModifiedFlag(true);
-    if (removedFrom)
-        emit document_.ChildRemoved(removedFrom, removed);
+    if (!change)
+        return;
+    change->Removed(removed, wasNew, page);
     RefreshShownSheetSince(shown);
 }
 
@@ -435,14 +410,13 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     QTreeWidgetItem* newParent = asChild ? target : target->parent();
     if (!oldParent || !newParent)
         return;
-    UndoHistory& undo = *project_->undoHistory;
     const int position = asChild ? (kind == NodeTask ? 1 : 0) : NumberOf(target, kind) + 1;
-    std::optional<UndoStep> step;  // of the object whose change it holds
+    std::optional<StructureChange> change;  // of the object whose children change
     Guid childGuid;
 
     if (kind == NodeIteration) {
         auto* iteration = static_cast<Iteration*>(ObjectOf(source));
-        step.emplace(undo, *project_);
+        change.emplace(document_, *project_);
         if (copy) {
             // Copies from the tree count as moved into their place: unique
             // names, and records that start over in another container.
@@ -461,9 +435,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         const bool elsewhere = oldIteration != newIteration;
         if (copy || elsewhere) {
             if (copy)
-                step.emplace(undo, *newIteration);
+                change.emplace(document_, *newIteration);
             else
-                step.emplace(undo, *project_);
+                change.emplace(document_, *project_);
             StoryPtr made = newIteration->InsertStoryCopy(*story, position, true);
             if (made)
                 AddStoryNode(*made, *newIteration);
@@ -474,7 +448,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
                 source_ = {};
             }
         } else {
-            step.emplace(undo, *newIteration);
+            change.emplace(document_, *newIteration);
             newIteration->MoveStoryNumber(story->no, position);
         }
         newIteration->SortStoriesByNumber();
@@ -482,7 +456,7 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     } else if (kind == NodeTask) {
         auto* task = static_cast<Task*>(ObjectOf(source));
         auto* newStory = static_cast<Story*>(ObjectOf(newParent));
-        step.emplace(undo, *newStory);
+        change.emplace(document_, *newStory);
         if (copy) {
             TaskPtr made = newStory->InsertTaskCopy(*task, position, true, false);
             if (made)
@@ -501,12 +475,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
         RenumberTaskNodes(newParent);
         static_cast<Story*>(ObjectOf(newParent))->SortTasksByNumber();
     }
-    step->Commit(0, UndoChanged, childGuid);
-
     source_ = {};
     target_ = {};
-    document_.SetModifiedFlag(true);
-    emit document_.ObjectChanged(&step->Object(), 0);
+    change->Rearranged(childGuid);
     copy_ = false;
     // The selection stays where it was, on a node whose object (or whose
     // children) the drop may have changed.

@@ -227,6 +227,25 @@ TEST_P(RibbonFiltersWindowTest, FiltersShowAtOnceAndNeverTouchTheDayRecords) {
     EXPECT_EQ(DayRecords(saved), DayRecords(original));
 }
 
+// The work-type filter follows the active project: it lists the types
+// anew when the project announces that they changed.
+class WorkTypeFilterWindowTest : public ::testing::Test, public AppWindowFixture {
+protected:
+    void SetUp() override { Start("timegrid-scrum.kstt"); }
+    void TearDown() override { Stop(); }
+};
+
+TEST_F(WorkTypeFilterWindowTest, ListsTheActiveProjectsTypesAnewWhenTheyChange) {
+    QComboBox* combo = Frame().GetRibbonBar()->FindComboBox(cmd::WorkTypeFilter);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->findText("Review"), -1);
+    WorkTypeList& types = *Document().GetProject().workTypes;
+    types.Add({"Review", 1}, types.GetNextId());
+    Document().TakeWorkTypes();
+    EXPECT_NE(combo->findText("Review"), -1);
+    EXPECT_EQ(combo->currentIndex(), combo->count() - 1);  // all types
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, RibbonFiltersWindowTest,
                          ::testing::Values(FilterCase{"timegrid-scrum.kstt", false},
                                            FilterCase{"timegrid-xp.kstt", false},

@@ -46,6 +46,26 @@ TEST_F(DocumentSignalsTest, TreeCommandsTellTheParentOfTheChildAddedOrRemoved) {
     EXPECT_EQ(removed[0][1].value<Guid>(), task);
 }
 
+TEST_F(DocumentSignalsTest, PasteIsOneUndoableChangeOfTheTargetTold) {
+    OpenDocument d = MakeSample();
+    TreeView& tree = d.Tree();
+    Story& login = *d.Model().iterations[0]->stories[0];
+    const size_t tasks = login.tasks.size();
+    const size_t steps = d.Model().undoHistory->undoStack.size();
+    QSignalSpy changed(d.doc.get(), &KestrelmondeDoc::ObjectChanged);
+    tree.SelectNode(Node(tree, {0, 0, 0}));
+    tree.OnCommand(treecmd::Copy);
+    tree.SelectNode(Node(tree, {0, 0}));
+    tree.OnCommand(treecmd::Paste);
+    ASSERT_EQ(login.tasks.size(), tasks + 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<ModelObject*>(), static_cast<ModelObject*>(&login));
+    EXPECT_EQ(d.Model().undoHistory->undoStack.size(), steps + 1);
+    EXPECT_TRUE(d.doc->IsModified());
+    ASSERT_TRUE(d.doc->UndoRedo(false));
+    EXPECT_EQ(d.Model().iterations[0]->stories[0]->tasks.size(), tasks);
+}
+
 TEST_F(DocumentSignalsTest, UndoTellsTheObjectAndReplacingTellsTheProject) {
     OpenDocument d = MakeSample();
     TreeView& tree = d.Tree();

@@ -1,5 +1,6 @@
 #include "shell/TreeView.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -418,9 +419,7 @@ void TreeView::ReselectNode() {
             QTreeWidgetItem* node = guard->Resolve(ref);
             if (!node || node != guard->currentItem())
                 return;
-            if (guard->view_)
-                guard->view_->DestroySheets();
-            guard->ShowSheetFor(node);
+            guard->RemakeSheet(node);
         },
         Qt::QueuedConnection);
 }
@@ -435,8 +434,7 @@ void TreeView::RefreshShownSheet() {
         return;
     }
     const int page = view_->ActivePageIndex();
-    view_->DestroySheets();
-    ShowSheetFor(node);
+    RemakeSheet(node);
     view_->SetActivePage(page);
 }
 
@@ -451,6 +449,20 @@ void TreeView::SetBold(QTreeWidgetItem* node, bool bold) {
     QFont font = node->font(0);
     font.setBold(bold);
     node->setFont(0, font);
+}
+
+void TreeView::RemakeSheet(QTreeWidgetItem* node) {
+    if (!view_)
+        return;
+    // The widget with the keyboard may go with the old sheet; the keyboard
+    // then stays with the view, else the window's commands would no longer
+    // reach the view (the export) until the user clicked into it again.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInView = focus && view_->isAncestorOf(focus);
+    view_->DestroySheets();
+    ShowSheetFor(node);
+    if (focusInView && !view_->isAncestorOf(QApplication::focusWidget()))
+        view_->setFocus(Qt::OtherFocusReason);
 }
 
 void TreeView::ShowSheetFor(QTreeWidgetItem* node) {

@@ -159,6 +159,7 @@ private:
     void ForgetSubtree(QTreeWidgetItem* node);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void ShowSheetFor(QTreeWidgetItem* node);
+    void RemakeSheet(QTreeWidgetItem* node);
     void SetBold(QTreeWidgetItem* node, bool bold);
     void RenumberTaskNodes(QTreeWidgetItem* storyNode);
     void SortChildNodes(QTreeWidgetItem* parent);

@@ -138,6 +138,9 @@ protected:
         EXPECT_EQ(Document().GetProject().undoHistory->undoStack.size(), undoSteps);
         app->Router().UpdateAll();
         EXPECT_FALSE(app->Router().Action(cmd::FileSave)->isEnabled());
+        // The sheet made again keeps the keyboard in the document window, so
+        // the commands of its view, as the export, stay reachable.
+        EXPECT_TRUE(app->Router().Action(cmd::ExportExcel)->isEnabled());
     }
 
     void ShowTaskList() {
@@ -151,6 +154,7 @@ protected:
         ASSERT_TRUE(Sheet()->ChangePage(GetParam().storySheet ? 1 : IterationPropSheet::Stories));
         Idle();
         ASSERT_NE(Grid(), nullptr);
+        Grid()->setFocus();  // the user last worked in the grid
         undoSteps = Document().GetProject().undoHistory->undoStack.size();
     }
 

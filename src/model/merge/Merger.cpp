@@ -98,25 +98,31 @@ std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
 bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy,
                              std::future<std::string> fileMd5, std::optional<FileIdentity> identity) {
     path_ = path;
-    pendingMd5_ = std::move(fileMd5);
+    std::future<std::string> oldMd5 = std::exchange(pendingMd5_, std::move(fileMd5));
     fileMd5_.clear();
     fileIdentity_ = identity;
     hasBase_ = copy != nullptr;
-    if (!copy) {
+    std::unique_ptr<Project> old;
+    if (copy)
+        old = std::exchange(base_, std::move(copy));
+    else
         base_->Reset();
-        return false;
-    }
-    // Freeing a large project takes a while: the base let go is freed on a
-    // thread, waited for by the next one's or by the Merger's end.
-    std::unique_ptr<Project> old = std::exchange(base_, std::move(copy));
+    Retire(std::move(old), std::move(oldMd5));
+    return hasBase_;
+}
+
+void Merger::Retire(std::unique_ptr<Project> old, std::future<std::string> oldMd5) {
     if (retired_.valid())
         retired_.wait();
     try {
-        retired_ = std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); });
+        retired_ =
+            std::async(std::launch::async, [old = std::move(old), oldMd5 = std::move(oldMd5)]() mutable {
+                old.reset();
+                oldMd5 = {};
+            });
     } catch (const std::system_error&) {
-        // No thread: freed here, with the task that held it.
+        // No thread: let go here, with the task that held them.
     }
-    return true;
 }
 
 bool Merger::SetBase(const Project& project) {

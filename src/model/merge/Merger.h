@@ -92,11 +92,15 @@ private:
     // digest of exactly what was read.
     static bool LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
                                  const std::u16string& path);
+    // Freeing a large project takes a while, and a digest no longer needed
+    // may still be in the making: both are let go on a thread, waited for
+    // by the next one's or by the Merger's end.
+    void Retire(std::unique_ptr<Project> old, std::future<std::string> oldMd5);
     // False, with the base reset, when memory runs out midway.
     bool CopyBase(const Project& project);
 
     std::unique_ptr<Project> base_;
-    std::future<void> retired_;       // an earlier base being freed
+    std::future<void> retired_;       // an earlier base and digest let go
     std::unique_ptr<Project> other_;  // declared last: destroyed first
     bool hasBase_ = false;
     bool hasOther_ = false;

@@ -155,6 +155,7 @@ std::string SafeFileWriter::TemporaryPrefix(const std::string& path) {
 bool SafeFileWriter::Open() {
     Discard();
     error_ = 0;
+    committed_.reset();
     target_ = FollowLinks(path_);
     RemoveLeftovers(target_);
     // A leftover sweep of another save may take our file between its
@@ -185,6 +186,22 @@ bool SafeFileWriter::Open() {
         return true;
     }
     return Fail(EAGAIN);
+}
+
+int SafeFileWriter::OpenForReading() const {
+    if (fd_ < 0 || tempPath_.empty())
+        return -1;
+    // Opened by name, not duplicated: a duplicate would share the lock, and
+    // keep the renamed file locked while the reader lives.
+    const int fd = ::open(tempPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat ours {
+    }, opened{};
+    if (fd >= 0 && (::fstat(fd_, &ours) != 0 || ::fstat(fd, &opened) != 0 || ours.st_dev != opened.st_dev ||
+                    ours.st_ino != opened.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool SafeFileWriter::Write(const void* data, size_t size) {
@@ -270,6 +287,9 @@ SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
         return Outcome::Failed;
     }
     tempPath_.clear();
+    // Taken from our own descriptor: the name may already be another's.
+    FileIdentity identity;
+    const bool known = FileIdentityOf(fd_, identity);
     // close reports what a network filesystem could not write back; the
     // caller must not take the save for done then.
     if (::close(std::exchange(fd_, -1)) != 0) {
@@ -280,6 +300,8 @@ SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
         error_ = errno;
         return Outcome::Failed;
     }
+    if (known)
+        committed_ = identity;
     return Outcome::Done;
 }
 

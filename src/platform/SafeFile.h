@@ -15,8 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/FileIdentity.h"
 
 namespace km {
 
@@ -54,6 +57,13 @@ public:
     void Discard();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // A descriptor of its own on the temporary, for reading back what is
+    // written (the caller closes it; -1 when none could be had). It shares
+    // no lock with the writer, so that it may outlive the commit.
+    int OpenForReading() const;
+    // The file as the commit left it, when that could be told: while the
+    // target still has it, the target holds what was written.
+    const std::optional<FileIdentity>& Committed() const { return committed_; }
     // errno of the first failure, 0 while none.
     int Error() const { return error_; }
     const std::string& Path() const { return path_; }
@@ -76,6 +86,7 @@ private:
     bool synced_ = false;  // nothing written since the last Sync
     uint64_t written_ = 0;
     uint64_t writebackFrom_ = 0;
+    std::optional<FileIdentity> committed_;
 };
 
 // The whole content in one call.

@@ -1,43 +1,48 @@
 #include "shell/DigestQueue.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
 namespace km {
 
 namespace {
-// Enough for the digest to lag a little behind the writes, little beside a
-// large project's text.
-constexpr size_t kMaxHeld = size_t{32} << 20;
+constexpr size_t kReadBlock = size_t{1} << 20;
 }  // namespace
 
-DigestQueue::DigestQueue() {
+DigestQueue::DigestQueue(int fd) : fd_(fd) {
+    failed_ = fd_ < 0;
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        // No thread: Push digests at once.
+        // No thread: WrittenUpTo digests at once.
     }
 }
 
 DigestQueue::~DigestQueue() {
     Stop();
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-void DigestQueue::Push(std::string&& bytes) {
+void DigestQueue::WrittenUpTo(uint64_t end) {
     if (!thread_.joinable()) {
-        md5_.Add(bytes.data(), bytes.size());
+        failed_ = failed_ || !Digest(done_, end);
+        done_ = end;
         return;
     }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return held_ < kMaxHeld; });
-    held_ += bytes.size();
-    pieces_.push_back(std::move(bytes));
+    std::lock_guard lock(mutex_);
+    end_ = end;
     changed_.notify_all();
 }
 
 std::string DigestQueue::Finish() {
     Stop();
-    return md5_.Finish();
+    std::string digest = md5_.Finish();
+    return failed_ ? std::string() : digest;
 }
 
 std::future<std::string> DigestQueue::FinishLater(std::unique_ptr<DigestQueue> queue) {
@@ -53,20 +58,37 @@ std::future<std::string> DigestQueue::FinishLater(std::unique_ptr<DigestQueue> q
 
 void DigestQueue::Run() {
     for (;;) {
-        std::string piece;
+        uint64_t from = 0, to = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return ended_ || !pieces_.empty(); });
-            if (pieces_.empty())
+            changed_.wait(lock, [&] { return ended_ || end_ > done_; });
+            if (end_ == done_)
                 return;
-            piece.swap(pieces_.front());
-            pieces_.pop_front();
+            from = done_;
+            to = end_;
         }
-        md5_.Add(piece.data(), piece.size());
+        const bool read = !failed_ && Digest(from, to);
         std::lock_guard lock(mutex_);
-        held_ -= piece.size();
-        changed_.notify_all();
+        failed_ = failed_ || !read;
+        done_ = to;
     }
+}
+
+bool DigestQueue::Digest(uint64_t from, uint64_t to) {
+    if (fd_ < 0)
+        return false;
+    block_.resize(kReadBlock);
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(to - from, block_.size()));
+        const ssize_t got = ::pread(fd_, block_.data(), want, static_cast<off_t>(from));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        md5_.Add(block_.data(), static_cast<size_t>(got));
+        from += static_cast<uint64_t>(got);
+    }
+    return true;
 }
 
 void DigestQueue::Stop() {

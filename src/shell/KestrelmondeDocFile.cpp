@@ -1,9 +1,9 @@
 // Opening and saving local project files.
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <cstdint>
 #include <new>
+#include <optional>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/Digests.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/merge/DigestAhead.h"
 #include "model/merge/Merger.h"
@@ -103,25 +105,15 @@ std::future<std::unique_ptr<Project>> CopyBaseAhead(const Project& project) {
     }
 }
 
-// The whole content of an open file, read from its start; false beyond
-// kMaxProjectFileBytes.
-bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out) {
-    out.clear();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
-        return false;
-    uint8_t block[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof(block), file);
-        if (out.size() + got > kMaxProjectFileBytes)
-            return false;
-        out.insert(out.end(), block, block + got);
-        if (got < sizeof(block))
-            break;
+// The digest of a file's bytes worked out beside their parse; without a
+// thread, when it is asked for.
+std::future<std::string> DigestBytesAhead(const std::vector<uint8_t>& bytes) {
+    const auto digest = [&bytes] { return Md5Hex(bytes.data(), bytes.size()); };
+    try {
+        return std::async(std::launch::async, digest);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, digest);
     }
-    return !std::ferror(file);
 }
 
 // The readers take an open file; this one serves bytes already read (an
@@ -141,6 +133,36 @@ public:
 private:
     std::FILE* file_;
 };
+
+// The file's bytes read under a shared lock, held only while they are
+// read: another instance's save need not wait for the parse. Failures are
+// shown here.
+bool ReadLocked(const std::u16string& path, std::vector<uint8_t>& bytes,
+                std::optional<FileIdentity>& identity) {
+    ProjectFileLock lock;
+    std::string reason;
+    if (!lock.OpenForReading(WideToUtf8(path), reason)) {
+        ShowMessage(Translator::Translate("MessageBox", "Failed to open document."), PromptButtons::Ok,
+                    PromptIcon::Error);
+        return false;
+    }
+    if (!lock.Lock(false)) {
+        ShowCannotOpen(path, LockHolderText(lock));
+        return false;
+    }
+    bool read = false;
+    errno = 0;
+    try {
+        read = ReadProjectFileBytes(lock.File(), bytes, &identity);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    if (!read) {
+        ShowCannotOpen(path, errno != 0 ? SystemErrorText(errno)
+                                        : Translator::Translate("MessageBox", "The file is too large."));
+    }
+    return read;
+}
 
 }  // namespace
 
@@ -172,52 +194,30 @@ bool KestrelmondeDoc::ReadInto(Project& project, XMLSerializerPtr& serializer, s
 }
 
 bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
-    const std::string utf8 = WideToUtf8(path);
     std::vector<uint8_t> bytes;
+    std::optional<FileIdentity> identity;
+    if (!ReadLocked(path, bytes, identity))
+        return false;
+    std::future<std::string> md5 = DigestBytesAhead(bytes);
+    int format = kProjectFileUnknown;
     {
-        // Held only while the bytes are read: another instance's save need
-        // not wait for the parse.
-        ProjectFileLock lock;
-        std::string reason;
-        if (!lock.OpenForReading(utf8, reason)) {
-            ShowMessage(Translator::Translate("MessageBox", "Failed to open document."), PromptButtons::Ok,
-                        PromptIcon::Error);
+        MemoryFile file(bytes);
+        if (!file.get()) {
+            ShowCannotOpen(path, SystemErrorText(errno));
             return false;
         }
-        if (!lock.Lock(false)) {
-            ShowCannotOpen(path, LockHolderText(lock));
+        NewSerializer();
+        format = SniffProjectFile(path, file.get(), true);
+        if (format < 0)
+            return false;
+        // Read away from the window thread: a large project takes seconds,
+        // and the window stays painted meanwhile. Errors are shown from here.
+        int code = 0;
+        if (!RunKeepingWindowsPainted(
+                [&] { return ReadInto(*project_, serializer_, file.get(), bytes, format, code); })) {
+            ShowProjectReadError(code);
             return false;
         }
-        bool read = false;
-        errno = 0;
-        try {
-            read = ReadWholeFile(lock.File(), bytes);
-        } catch (const std::bad_alloc&) {
-            errno = ENOMEM;
-        }
-        if (!read) {
-            ShowCannotOpen(path, errno != 0 ? SystemErrorText(errno)
-                                            : Translator::Translate("MessageBox", "The file is too large."));
-            return false;
-        }
-    }
-    MemoryFile file(bytes);
-    if (!file.get()) {
-        ShowCannotOpen(path, SystemErrorText(errno));
-        return false;
-    }
-    NewSerializer();
-    const int format = SniffProjectFile(path, file.get(), true);
-    if (format < 0)
-        return false;
-    // Read away from the window thread: a large project takes seconds, and
-    // the window stays painted meanwhile. Errors are shown from here.
-    int code = 0;
-    const bool read = RunKeepingWindowsPainted(
-        [&] { return ReadInto(*project_, serializer_, file.get(), bytes, format, code); });
-    if (!read) {
-        ShowProjectReadError(code);
-        return false;
     }
 
     storageKind_ = static_cast<StorageKind>(format);
@@ -225,8 +225,12 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     project_->isNew = false;
     UnregisterWatch();
     AfterProjectTakenIn();
-    // The base is what was just read, not a second parse of the same bytes.
-    merger_->SetBaseFromLoaded(path, *project_, bytes);
+    // The base is what was just read, not a second parse of the same bytes;
+    // those are let go before it is copied, so that the file's bytes, the
+    // project and its copy are never held at once.
+    md5.wait();
+    std::vector<uint8_t>().swap(bytes);
+    merger_->SetBaseFromCopy(path, Merger::CopyForBase(*project_), std::move(md5), identity);
     if (tree_)
         tree_->RebuildTree();
     return true;
@@ -433,7 +437,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
         return false;
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
-    merger_->SetBaseFromCopy(path, std::move(baseCopy), std::move(md5));
+    merger_->SetBaseFromCopy(path, std::move(baseCopy), std::move(md5), writer.Committed());
     project_->isNew = false;
     SetModifiedFlag(false);
     return true;

@@ -13,7 +13,7 @@ constexpr size_t kCompressedBlock = size_t{1} << 20;
 }  // namespace
 
 SaveStream::SaveStream(SafeFileWriter& writer, bool compress)
-    : writer_(writer), compress_(compress), digest_(std::make_unique<DigestQueue>()) {}
+    : writer_(writer), compress_(compress), digest_(std::make_unique<DigestQueue>(writer.OpenForReading())) {}
 
 bool SaveStream::Add(std::string& text) {
     if (!ok_)
@@ -37,9 +37,11 @@ bool SaveStream::Finish(std::future<std::string>& md5) {
 
 bool SaveStream::Out(std::string& bytes) {
     ok_ = ok_ && writer_.Write(bytes.data(), bytes.size());
-    if (ok_)
-        digest_->Push(std::move(bytes));
-    bytes.clear();  // a moved-from string is valid but unspecified
+    if (ok_) {
+        written_ += bytes.size();
+        digest_->WrittenUpTo(written_);
+    }
+    bytes.clear();
     return ok_;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // What a save writes, taken piece by piece as it is built: compressed when
 // the file is, written into the temporary that will replace the file, and
-// digested, so that the merger's base knows exactly the bytes on disk
-// without reading them back or holding them whole.
+// digested as it lands in the file, so that the merger's base knows
+// exactly the bytes on disk without holding them whole or a second pass
+// once the file is done.
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -28,13 +30,14 @@ public:
     bool Finish(std::future<std::string>& md5);
 
 private:
-    // Writes the bytes and hands them on to the digest.
+    // Writes the bytes and tells the digest that they are there.
     bool Out(std::string& bytes);
 
     SafeFileWriter& writer_;
     bool compress_;
     GzipDeflater deflater_;
     std::string compressed_;  // gathered into larger writes
+    uint64_t written_ = 0;
     std::unique_ptr<DigestQueue> digest_;
     bool ok_ = true;
 };

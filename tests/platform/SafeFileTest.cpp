@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "platform/BinaryArchive.h"
+#include "platform/FileIdentity.h"
 #include "platform/SafeFile.h"
 #include "support/FileFaults.h"
 
@@ -215,6 +218,37 @@ TEST_F(SafeFileTest, CommitAsNewNeverReplacesAFile) {
     EXPECT_TRUE(late.Commit());
     EXPECT_EQ("second", FileBytes(path_));
     EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+}
+
+// What a save digests beside its write: read back through a descriptor of
+// its own that holds no lock on the file once it is renamed, and the
+// committed file's identity, which the target keeps until someone changes it.
+TEST_F(SafeFileTest, AReaderOfTheTemporaryOutlivesTheCommitWithoutItsLock) {
+    WriteOld("old");
+    SafeFileWriter writer(path_);
+    EXPECT_EQ(-1, writer.OpenForReading());
+    ASSERT_TRUE(writer.Open());
+    const int reader = writer.OpenForReading();
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(writer.Write("new content", 11));
+    EXPECT_FALSE(writer.Committed());
+    ASSERT_TRUE(writer.Commit());
+
+    char back[32] = {};
+    EXPECT_EQ(11, ::pread(reader, back, sizeof back, 0));
+    EXPECT_EQ("new content", std::string(back));
+    const int other = ::open(path_.c_str(), O_RDONLY);
+    EXPECT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+    ::close(other);
+    ::close(reader);
+
+    FileIdentity now;
+    ASSERT_TRUE(FileIdentityOfPath(path_, now));
+    ASSERT_TRUE(writer.Committed());
+    EXPECT_EQ(now, *writer.Committed());
+    std::ofstream(path_, std::ios::binary | std::ios::app) << "!";
+    ASSERT_TRUE(FileIdentityOfPath(path_, now));
+    EXPECT_NE(now, *writer.Committed());
 }
 
 TEST_F(SafeFileTest, BinaryArchiveWritesThroughIt) {

@@ -1,7 +1,6 @@
 #include "model/merge/DigestAhead.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,25 +14,11 @@ namespace km {
 
 namespace {
 
-bool IdentityOf(int fd, DigestAhead::Identity& identity) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
-    identity.size = info.st_size;
-    identity.modifiedSeconds = info.st_mtim.tv_sec;
-    identity.modifiedNanoseconds = info.st_mtim.tv_nsec;
-    identity.changedSeconds = info.st_ctim.tv_sec;
-    identity.changedNanoseconds = info.st_ctim.tv_nsec;
-    return true;
-}
-
 // The digest of the whole file, with its identity taken before and after
 // the read; an empty digest when they differ or the read failed.
-std::string DigestWhole(int fd, DigestAhead::Identity& identity) {
-    DigestAhead::Identity after;
-    if (!IdentityOf(fd, identity))
+std::string DigestWhole(int fd, FileIdentity& identity) {
+    FileIdentity after;
+    if (!FileIdentityOf(fd, identity))
         return {};
     Md5Stream md5;
     std::vector<char> block(1 << 20);
@@ -49,7 +34,7 @@ std::string DigestWhole(int fd, DigestAhead::Identity& identity) {
         md5.Add(block.data(), static_cast<size_t>(got));
         total += got;
     }
-    if (!IdentityOf(fd, after) || !(after == identity) || total != identity.size)
+    if (!FileIdentityOf(fd, after) || !(after == identity) || total != identity.size)
         return {};
     return md5.Finish();
 }
@@ -90,8 +75,8 @@ std::optional<std::string> DigestAhead::For(std::FILE* locked) {
     if (!result_.valid() || !locked)
         return std::nullopt;
     const Result result = result_.get();
-    Identity now;
-    if (result.digest.empty() || std::fflush(locked) != 0 || !IdentityOf(::fileno(locked), now) ||
+    FileIdentity now;
+    if (result.digest.empty() || std::fflush(locked) != 0 || !FileIdentityOf(::fileno(locked), now) ||
         !(now == result.identity))
         return std::nullopt;
     return result.digest;

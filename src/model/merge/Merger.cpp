@@ -1,7 +1,5 @@
 #include "model/merge/Merger.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -11,35 +9,11 @@
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/xml/XMLSerializer.h"
 
 namespace km {
-
-namespace {
-
-// The whole content of an open file, read from its start; false beyond
-// kMaxProjectFileBytes.
-bool ReadWholeFile(std::FILE* file, std::vector<uint8_t>& out) {
-    out.clear();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) == 0 && info.st_size > static_cast<off_t>(kMaxProjectFileBytes))
-        return false;
-    uint8_t block[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof(block), file);
-        if (out.size() + got > kMaxProjectFileBytes)
-            return false;
-        out.insert(out.end(), block, block + got);
-        if (got < sizeof(block))
-            break;
-    }
-    return !std::ferror(file);
-}
-
-}  // namespace
 
 Merger::Merger() : base_(std::make_unique<Project>()), other_(std::make_unique<Project>()) {}
 
@@ -74,7 +48,7 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
 bool Merger::LoadProjectFile(std::FILE* file, Project& project, const std::u16string& path) {
     try {
         std::vector<uint8_t> bytes;
-        if (ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, project, path))
+        if (ReadProjectFileBytes(file, bytes) && LoadProjectBytes(bytes, project, path))
             return true;
     } catch (const std::bad_alloc&) {
         // Out of memory is a failed read, never half a project.
@@ -88,11 +62,12 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
     path_ = path;
     pendingMd5_ = {};
     fileMd5_.clear();
+    fileIdentity_.reset();
     // One read: the digest describes exactly the bytes the base came from,
     // even if someone writes the file between two reads.
     try {
         std::vector<uint8_t> bytes;
-        hasBase_ = ReadWholeFile(file, bytes) && LoadProjectBytes(bytes, *base_, path);
+        hasBase_ = ReadProjectFileBytes(file, bytes) && LoadProjectBytes(bytes, *base_, path);
         if (hasBase_)
             fileMd5_ = Md5Hex(bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
@@ -101,13 +76,6 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
     if (!hasBase_)
         base_->Reset();
     return hasBase_;
-}
-
-bool Merger::SetBaseFromLoaded(const std::u16string& path, const Project& project,
-                               std::span<const uint8_t> fileBytes) {
-    std::promise<std::string> digest;
-    digest.set_value(Md5Hex(fileBytes.data(), fileBytes.size()));
-    return SetBaseFromCopy(path, CopyForBase(project), digest.get_future());
 }
 
 std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
@@ -128,30 +96,38 @@ std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
 }
 
 bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy,
-                             std::future<std::string> fileMd5) {
+                             std::future<std::string> fileMd5, std::optional<FileIdentity> identity) {
     path_ = path;
-    pendingMd5_ = std::move(fileMd5);
+    std::future<std::string> oldMd5 = std::exchange(pendingMd5_, std::move(fileMd5));
     fileMd5_.clear();
+    fileIdentity_ = identity;
     hasBase_ = copy != nullptr;
-    if (!copy) {
+    std::unique_ptr<Project> old;
+    if (copy)
+        old = std::exchange(base_, std::move(copy));
+    else
         base_->Reset();
-        return false;
-    }
-    // Freeing a large project takes a while: the base let go is freed on a
-    // thread, waited for by the next one's or by the Merger's end.
-    std::unique_ptr<Project> old = std::exchange(base_, std::move(copy));
+    Retire(std::move(old), std::move(oldMd5));
+    return hasBase_;
+}
+
+void Merger::Retire(std::unique_ptr<Project> old, std::future<std::string> oldMd5) {
     if (retired_.valid())
         retired_.wait();
     try {
-        retired_ = std::async(std::launch::async, [old = std::move(old)]() mutable { old.reset(); });
+        retired_ =
+            std::async(std::launch::async, [old = std::move(old), oldMd5 = std::move(oldMd5)]() mutable {
+                old.reset();
+                oldMd5 = {};
+            });
     } catch (const std::system_error&) {
-        // No thread: freed here, with the task that held it.
+        // No thread: let go here, with the task that held them.
     }
-    return true;
 }
 
 bool Merger::SetBase(const Project& project) {
     path_ = Utf8ToWide(project.GetServerDocumentName());
+    fileIdentity_.reset();  // it belonged to a file
     hasBase_ = CopyBase(project);
     return hasBase_;
 }
@@ -176,6 +152,10 @@ bool Merger::IsFileChanged(const std::u16string& path, std::FILE* file, DigestAh
         return false;
     if (!hasBase_)
         return true;
+    FileIdentity now;
+    if (fileIdentity_ && file && std::fflush(file) == 0 && FileIdentityOf(::fileno(file), now) &&
+        now == *fileIdentity_)
+        return false;
     if (ahead) {
         if (const std::optional<std::string> digest = ahead->For(file))
             return *digest != GetFileMd5();
@@ -195,7 +175,11 @@ const std::string& Merger::GetFileMd5() const {
 std::unique_ptr<DigestAhead> Merger::DigestFileAhead(const std::u16string& path) const {
     if (path.empty() || path != path_ || !hasBase_)
         return nullptr;
-    return std::make_unique<DigestAhead>(WideToUtf8(path));
+    const std::string utf8 = WideToUtf8(path);
+    FileIdentity now;
+    if (fileIdentity_ && FileIdentityOfPath(utf8, now) && now == *fileIdentity_)
+        return nullptr;  // checked again under the lock
+    return std::make_unique<DigestAhead>(utf8);
 }
 
 void Merger::LoadOtherFromFile(std::FILE* file) {

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "model/Project.h"
 #include "model/merge/DigestAhead.h"
+#include "platform/FileIdentity.h"
 
 namespace km {
 
@@ -36,24 +38,21 @@ public:
     // On failure the Merger has no base but keeps the path, so that the
     // file counts as changed: it cannot be compared.
     bool SetBaseFromFile(const std::u16string& path, std::FILE* file);
-    // The project just read from or written to `path` becomes the base, and
-    // the digest of `fileBytes` (exactly what was read or written) is
-    // recorded; nothing is parsed again. On failure (memory) the same as
-    // SetBaseFromFile's.
-    bool SetBaseFromLoaded(const std::u16string& path, const Project& project,
-                           std::span<const uint8_t> fileBytes);
     // A copy of a project as a base keeps it (nullptr when memory ran out;
     // then the copy is half made and dropped). Only reads `project`, so that
     // a save can make it on a thread while it writes.
     static std::unique_ptr<Project> CopyForBase(const Project& project);
-    // The same as SetBaseFromLoaded with a copy made by CopyForBase and the
-    // bytes' digest made elsewhere; a null copy leaves the Merger without a
-    // base (as a failed copy there does).
+    // The project just read from or written to `path`, copied by
+    // CopyForBase, becomes the base with the digest of exactly the bytes
+    // read or written; nothing is parsed again. A null copy leaves the
+    // Merger without a base but with the path, as SetBaseFromFile's failure.
     // The digest may still be in the making (a save need not wait for it):
     // it is waited for where it is first needed. An empty digest never
-    // matches a file.
+    // matches a file. With `identity`, the file as it was when read or
+    // just written: while the file still has it, it is taken as unchanged
+    // without being read.
     bool SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project> copy,
-                         std::future<std::string> fileMd5);
+                         std::future<std::string> fileMd5, std::optional<FileIdentity> identity = {});
     // A copy of a project in memory becomes the base (server documents); its
     // server document name stands in for the path. False when memory runs
     // out; the Merger then has no base.
@@ -62,11 +61,12 @@ public:
     // recorded digest, and also when the file cannot be read at all or no
     // base could be made from it: a file whose state is unknown must never
     // be overwritten unasked.
-    // With `ahead` (see DigestFileAhead), its digest stands in for reading
-    // the file when the file is still the one it digested.
+    // A file with the identity recorded with the base is unchanged. With
+    // `ahead` (see DigestFileAhead), its digest stands in for reading the
+    // file when the file is still the one it digested.
     bool IsFileChanged(const std::u16string& path, std::FILE* file, DigestAhead* ahead = nullptr) const;
     // Starts digesting the file at path when IsFileChanged would read it
-    // (its base's file); nullptr otherwise.
+    // (its base's file, no longer as recorded); nullptr otherwise.
     std::unique_ptr<DigestAhead> DigestFileAhead(const std::u16string& path) const;
     // The current content of the base's file becomes the other version;
     // without a base nothing happens.
@@ -92,11 +92,15 @@ private:
     // digest of exactly what was read.
     static bool LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
                                  const std::u16string& path);
+    // Freeing a large project takes a while, and a digest no longer needed
+    // may still be in the making: both are let go on a thread, waited for
+    // by the next one's or by the Merger's end.
+    void Retire(std::unique_ptr<Project> old, std::future<std::string> oldMd5);
     // False, with the base reset, when memory runs out midway.
     bool CopyBase(const Project& project);
 
     std::unique_ptr<Project> base_;
-    std::future<void> retired_;       // an earlier base being freed
+    std::future<void> retired_;       // an earlier base and digest let go
     std::unique_ptr<Project> other_;  // declared last: destroyed first
     bool hasBase_ = false;
     bool hasOther_ = false;
@@ -106,6 +110,7 @@ private:
     // A digest still in the making, taken into fileMd5_ on first use.
     mutable std::future<std::string> pendingMd5_;
     mutable std::string fileMd5_;
+    std::optional<FileIdentity> fileIdentity_;
 };
 
 }  // namespace km

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <vector>
 
@@ -55,8 +57,17 @@ protected:
         auto project = std::make_unique<Project>();
         File file(path);
         EXPECT_TRUE(Merger::LoadProjectFile(file.f, *project, widePath));
-        EXPECT_TRUE(merger.SetBaseFromLoaded(widePath, *project, FileBytes()));
+        EXPECT_TRUE(TakeAsBase(merger, *project));
         return project;
+    }
+
+    // The project just read or written becomes the base, with the digest
+    // of the file's bytes.
+    bool TakeAsBase(Merger& merger, const Project& project) const {
+        const std::vector<uint8_t> bytes = FileBytes();
+        std::promise<std::string> digest;
+        digest.set_value(Md5Hex(bytes.data(), bytes.size()));
+        return merger.SetBaseFromCopy(widePath, Merger::CopyForBase(project), digest.get_future());
     }
 
     std::vector<uint8_t> FileBytes() const {
@@ -108,7 +119,7 @@ TEST_P(MergerFiles, SomeoneElsesSaveIsDetectedAndMergedWithLocalEdits) {
     EXPECT_EQ("Task 0", Tk(const_cast<Project&>(mine.GetBase()), 0, 0, 0).name);
 
     ASSERT_TRUE(WriteProjectFile(merged, path, GetParam()));
-    ASSERT_TRUE(mine.SetBaseFromLoaded(widePath, merged, FileBytes()));
+    ASSERT_TRUE(TakeAsBase(mine, merged));
     EXPECT_FALSE(Changed(mine));
     // The base is a copy: later edits of the saved project do not move it.
     merged.name = "edited after the save";
@@ -146,6 +157,39 @@ TEST_P(MergerFiles, OnlyTheContentCounts) {
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, MergerFiles,
                          ::testing::Values(Format::Compressed, Format::Plain, Format::Binary));
+
+// The identity recorded with the base stands for the digest while the file
+// keeps it; a file written in place or replaced is compared by content.
+// The digest recorded here is deliberately wrong, so that any comparison
+// of content shows up as a change.
+TEST(Merger, TheFileAsRecordedIsUnchangedWithoutBeingRead) {
+    test::TempDir dir;
+    const std::string path = dir.File("p.kstt");
+    const std::u16string wide = Utf8ToWide(path);
+    const auto renamedOver = [&] {
+        test::WriteBytes(path + ".new", test::ReadBytes(path));
+        std::rename((path + ".new").c_str(), path.c_str());
+    };
+    const auto appended = [&] { std::ofstream(path, std::ios::binary | std::ios::app) << " "; };
+    for (const auto& change : {std::function<void()>(renamedOver), std::function<void()>(appended)}) {
+        test::WriteBytes(path, "<?xml version=\"1.0\"?><kestrelmonde/>");
+        FileIdentity identity;
+        ASSERT_TRUE(FileIdentityOfPath(path, identity));
+        std::promise<std::string> wrong;
+        wrong.set_value("not the digest");
+        Merger merger;
+        ASSERT_TRUE(merger.SetBaseFromCopy(wide, std::make_unique<Project>(), wrong.get_future(), identity));
+        EXPECT_FALSE(merger.DigestFileAhead(wide));
+        {
+            File file(path);
+            EXPECT_FALSE(merger.IsFileChanged(wide, file.f));
+        }
+        change();
+        EXPECT_TRUE(merger.DigestFileAhead(wide));
+        File file(path);
+        EXPECT_TRUE(merger.IsFileChanged(wide, file.f));
+    }
+}
 
 TEST(Merger, WithoutABaseNothingIsChangedOrMerged) {
     test::TempDir dir;

@@ -1,5 +1,6 @@
 #include "model/UndoHistory.h"
 
+#include <future>
 #include <new>
 
 #include "core/Digests.h"
@@ -158,7 +159,12 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
             return false;
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
-        if (!MakeBinaryPatch(work, snapshot, record.patch))
+        // Both only read: the state walks the objects while the delta
+        // compares the two images, and neither waits for the other.
+        auto syncState = std::async(std::launch::async, [&] { return CaptureSyncState(kind, object); });
+        const bool patched = MakeBinaryPatch(work, snapshot, record.patch);
+        record.syncState = syncState.get();
+        if (!patched)
             return false;
         record.iterationName = iterationName;
         record.storyId = storyId;
@@ -182,7 +188,6 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         retiredDigest_ = std::move(lastDigest_);
         lastDigest_ = ImageDigest::Start(lastImage_);
         record.imageMd5 = lastDigest_;
-        record.syncState = CaptureSyncState(kind, object);
         // Cleared only now, so that a step that could not be made leaves
         // the stacks as they were.
         if (clearRedo)

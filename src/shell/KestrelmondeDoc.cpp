@@ -225,6 +225,10 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     int32_t action = 0;
     Guid child;
     const bool applied = history.Apply(redo, *project_, page, action, child);
+    // The shown sheet is made again at the announcement below, unless the
+    // tree shows a new one meanwhile.
+    if (tree_ && applied && object)
+        tree_->ExpectModelChange();
     const unsigned sheetsShown = tree_ ? tree_->SheetsShown() : 0;
     if (tree_) {
         tree_->ClearSelection();
@@ -239,9 +243,10 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
         tree_->StoreSelectionPath();
         if (applied && action == UndoChanged && view_)
             view_->SetActivePage(page);
-        // No sheet shown since the step was applied: the one left shows
-        // the objects as they were.
-        tree_->RefreshShownSheetSince(sheetsShown);
+        // A step without its object is not announced: a sheet left from
+        // before the step shows the objects as they were.
+        if (!applied || !object)
+            tree_->RefreshShownSheetSince(sheetsShown);
     }
     if (applied)
         SetModifiedFlag(true);

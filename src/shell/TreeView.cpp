@@ -97,6 +97,11 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     document_.SetTreeView(this);
     connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
             [this](ModelObject* object, int) { OnObjectChanged(object); });
+    // The shown sheet follows the announcements of the changes it did not
+    // make itself; connected after the relabelling, so it reads the new labels.
+    connect(&document_, &KestrelmondeDoc::ObjectChanged, this, [this] { OnModelChangeAnnounced(); });
+    connect(&document_, &KestrelmondeDoc::ChildAdded, this, [this] { OnModelChangeAnnounced(); });
+    connect(&document_, &KestrelmondeDoc::ChildRemoved, this, [this] { OnModelChangeAnnounced(); });
     connect(
         this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentChanged(current, previous); });
@@ -359,6 +364,14 @@ void TreeView::OnObjectChanged(ModelObject* object) {
     if (QTreeWidgetItem* node = NodeOf(object))
         Relabel(node);
     StoreSelectionPath();
+}
+
+void TreeView::OnModelChangeAnnounced() {
+    if (!refreshSince_)
+        return;
+    const unsigned since = *refreshSince_;
+    refreshSince_.reset();
+    RefreshShownSheetSince(since);
 }
 
 void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,16 @@ public:
     void ClearSelection();
     void ReselectNode();
 
-    // After a command that changed the model: the selected node's sheet is
-    // made again on the same page, so that it shows the model as it is now
-    // (with no node selected none is shown). The Since form leaves a sheet
-    // made after `SheetsShown()` read `shown`, which is already current.
+    // A change that is not made through the shown sheet (a tree command, an
+    // undo or redo) calls this once the model is changed and before the
+    // document announces it: at the announcement the selected node's sheet
+    // is made again on the same page, unless one was made since, which
+    // already shows the model as it is. A page's apply does not call it, so
+    // the sheet that applies stays.
+    void ExpectModelChange() { refreshSince_ = sheetsShown_; }
+    // The selected node's sheet made again on the same page (with no node
+    // selected none is shown); the Since form leaves a sheet made after
+    // `SheetsShown()` read `shown`.
     void RefreshShownSheet();
     void RefreshShownSheetSince(unsigned shown);
     unsigned SheetsShown() const { return sheetsShown_; }
@@ -142,6 +149,7 @@ private:
     // The node's label from its object, as after a change of the object.
     void Relabel(QTreeWidgetItem* node);
     void OnObjectChanged(ModelObject* object);
+    void OnModelChangeAnnounced();
     // Held by identity, so that a rebuild that frees the nodes cannot leave
     // a dangling handle behind.
     struct NodeRef {
@@ -185,6 +193,7 @@ private:
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
     unsigned sheetsShown_ = 0;
+    std::optional<unsigned> refreshSince_;  // set by ExpectModelChange until announced
 
     NodeRef source_;
     NodeRef target_;

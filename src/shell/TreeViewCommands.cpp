@@ -60,11 +60,10 @@ void TreeView::AddIteration() {
     IterationPtr iteration = project_->AddIteration("");
     if (!iteration)
         return;
-    const unsigned shown = SheetsShown();
+    ExpectModelChange();
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
     change.Added(*iteration, iteration->GetGuid());
-    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddStory() {
@@ -76,11 +75,10 @@ void TreeView::AddStory() {
     StoryPtr story = iteration->AddStory("");
     if (!story)
         return;
-    const unsigned shown = SheetsShown();
+    ExpectModelChange();
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
     change.Added(*story, story->GetGuid());
-    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddTask() {
@@ -92,11 +90,10 @@ void TreeView::AddTask() {
     TaskPtr task = story->AddTask();
     if (!task)
         return;
-    const unsigned shown = SheetsShown();
+    ExpectModelChange();
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
     change.Added(*task, task->id);
-    RefreshShownSheetSince(shown);
 }
 
 // Deleting ----------------------------------------------------------------
@@ -129,9 +126,8 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     }
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
-    // Taken again once the model is changed: a sheet made before (the
-    // control moves the selection while a node goes) shows it as it was.
-    unsigned shown = SheetsShown();
+    // Expected once the model is changed: a sheet made before (the control
+    // moves the selection while a node goes) shows it as it was.
     std::optional<StructureChange> change;  // of the object that held the child
     Guid removed;
     bool wasNew = false;
@@ -145,7 +141,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             change.emplace(document_, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
-            shown = SheetsShown();
+            ExpectModelChange();
             break;
         }
         case NodeStory: {
@@ -157,7 +153,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
             iteration->RemoveStory(story);
-            shown = SheetsShown();
+            ExpectModelChange();
             if (!hadNext) {
                 ClearSelection();
                 SelectNode(parent);
@@ -176,7 +172,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             if (view_)
                 view_->DestroyTaskSheet();
             RenumberTaskNodes(parent);
-            shown = SheetsShown();
+            ExpectModelChange();
             SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
             break;
         }
@@ -185,7 +181,6 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     if (!change)
         return;
     change->Removed(removed, wasNew, page);
-    RefreshShownSheetSince(shown);
 }
 
 void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
@@ -477,11 +472,11 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     }
     source_ = {};
     target_ = {};
-    change->Rearranged(childGuid);
     copy_ = false;
     // The selection stays where it was, on a node whose object (or whose
-    // children) the drop may have changed.
-    RefreshShownSheet();
+    // children) the drop may have changed: its sheet is made again.
+    ExpectModelChange();
+    change->Rearranged(childGuid);
 }
 
 // Commands, menu and keys ---------------------------------------------------

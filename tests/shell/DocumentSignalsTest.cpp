@@ -66,6 +66,23 @@ TEST_F(DocumentSignalsTest, PasteIsOneUndoableChangeOfTheTargetTold) {
     EXPECT_EQ(d.Model().iterations[0]->stories[0]->tasks.size(), tasks);
 }
 
+TEST_F(DocumentSignalsTest, TheShownSheetIsMadeAgainForATreeChangeButNotForAnApply) {
+    OpenDocument d = MakeSample();
+    TreeView& tree = d.Tree();
+    tree.SelectNode(Node(tree, {0, 0, 0}));
+    tree.OnCommand(treecmd::Copy);
+    tree.SelectNode(Node(tree, {0, 0}));
+    const unsigned shown = tree.SheetsShown();
+    tree.OnCommand(treecmd::Paste);
+    EXPECT_EQ(tree.SheetsShown(), shown + 1);
+
+    // The sheet that applies stays.
+    tree.SelectNode(Node(tree, {0}));
+    const unsigned before = tree.SheetsShown();
+    d.doc->ApplyChange(*d.Model().iterations[0], 0, [] {});
+    EXPECT_EQ(tree.SheetsShown(), before);
+}
+
 TEST_F(DocumentSignalsTest, UndoTellsTheObjectAndReplacingTellsTheProject) {
     OpenDocument d = MakeSample();
     TreeView& tree = d.Tree();

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-#include "UserFolders.h"
 #include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/BaseSheet.h"
@@ -22,6 +21,7 @@
 #include "shell/KestrelmondeView.h"
 #include "shell/MainFrame.h"
 #include "shell/TreeView.h"
+#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 
@@ -71,7 +71,7 @@ protected:
     BaseSheet* Sheet() const { return dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet()); }
     MainFrame& Frame() const { return *app->GetMainFrame(); }
 
-    UserFolders folders;
+    PrivateUserFolders folders;
     QString path;
     QByteArray original;
     std::unique_ptr<KestrelmondeApp> app;

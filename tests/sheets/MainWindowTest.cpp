@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "AppWindowFixture.h"
 #include "TaskSheetFixture.h"
-#include "UserFolders.h"
 #include "grid/IterationGrid.h"
 #include "grid/StoryGrid.h"
 #include "grid/WorkTypeGrid.h"
@@ -43,42 +43,16 @@
 #include "shell/KestrelmondeApp.h"
 #include "shell/KestrelmondeDocTemplate.h"
 #include "shell/MainFrame.h"
-#include "support/PrivateUserFolders.h"
 
 namespace km::test {
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public AppWindowFixture {
 protected:
-    void SetUp() override {
-        ProjectFileLock::retries = 3;
-        ProjectFileLock::retryDelayMs = 1;
-        path = folders.Path("project.kstt");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KM_FIXTURES_DIR "/xml/timegrid-scrum.kstt"), path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        app = std::make_unique<KestrelmondeApp>();
-        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
-        app->SetRegisterFileTypes(false);
-        app->Hooks().checkForNewVersion = [] { return false; };
-        InstallPropertySheets();
-        prompt = std::make_unique<ScriptedPrompt>();
-        ASSERT_TRUE(app->InitInstance({"kestrelmonde", path}));
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        prompt.reset();
-        if (app)
-            app->ExitInstance(0);
-        app.reset();
-        KestrelmondeView::SetSheetFactory(nullptr);
-        ProjectFileLock::retries = 50;
-        ProjectFileLock::retryDelayMs = 100;
-    }
+    void SetUp() override { Start("timegrid-scrum.kstt"); }
+    void TearDown() override { Stop(); }
 
-    KestrelmondeDoc& Document() const {
-        return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
-    }
     Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }
     TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(Document().GetView()->GetSheet()); }
     static void Idle() { QApplication::processEvents(); }
@@ -89,11 +63,6 @@ protected:
         QApplication::sendEvent(&edit, &release);
         QTest::qWait(100);
     }
-
-    PrivateUserFolders folders;
-    QString path;
-    std::unique_ptr<KestrelmondeApp> app;
-    std::unique_ptr<ScriptedPrompt> prompt;
 };
 
 }  // namespace

@@ -6,12 +6,7 @@
 # Usage: drag_and_save.sh <kestrelmonde> <screen grabber> <fixture> <folder for screenshots>
 set -u
 app=$1 grab=$2 fixture=$3 shots=$4
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/run" "$shots"
-chmod 700 "$work/run"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/run
+. "$(dirname "$0")/private_session.sh"
 cp "$fixture" "$work/plan.kstt"
 
 "$app" "$work/plan.kstt" &

@@ -126,6 +126,21 @@ bool BinaryArchive::ReadSlow(void* data, size_t count) {
     return true;
 }
 
+std::span<const uint8_t> BinaryArchive::Unread() const {
+    if (!loading_ || failed_ || closed_ || file_)
+        return {};
+    return {cur_, static_cast<size_t>(end_ - cur_)};
+}
+
+bool BinaryArchive::Skip(size_t count) {
+    if (file_ || failed_ || !loading_ || closed_ || static_cast<size_t>(end_ - cur_) < count) {
+        failed_ = true;
+        return false;
+    }
+    cur_ += count;
+    return true;
+}
+
 void BinaryArchive::TakeWholeStream() {
     // A pipe cannot tell how much is left, and every count read from it
     // must be checked against that: so its bytes are taken in first.

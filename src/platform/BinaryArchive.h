@@ -64,6 +64,11 @@ public:
     bool WriteFloat(float value);
     bool WriteByte(uint8_t value);
 
+    // Loading from bytes in memory: the bytes not read yet (empty for a
+    // file), and passing over `count` of them as a read would.
+    std::span<const uint8_t> Unread() const;
+    bool Skip(size_t count);
+
     // Bytes stored so far.
     uint64_t BytesWritten() const;
 

@@ -1,5 +1,6 @@
 #include "platform/BinaryArchive.h"
 
+#include "platform/HugePages.h"
 #include "platform/SafeFile.h"
 
 #include <sys/stat.h>
@@ -169,6 +170,22 @@ bool BinaryArchive::Refill() {
 }
 
 bool BinaryArchive::Write(const void* data, size_t count) {
+    // Into memory, a long run (a task's days) goes straight to the vector
+    // behind what is buffered: copied once instead of twice.
+    if (memoryOut_ && count >= kDirectWrite && !failed_ && !closed_) {
+        if (!FlushBuffer())
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        try {
+            GrowMemoryOut(count);
+            memoryOut_->insert(memoryOut_->end(), bytes, bytes + count);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            return false;
+        }
+        flushed_ += count;
+        return true;
+    }
     if (static_cast<size_t>(writeEnd_ - writeCur_) >= count && !failed_) {
         if (count)
             std::memcpy(writeCur_, data, count);
@@ -194,12 +211,19 @@ bool BinaryArchive::WriteSlow(const void* data, size_t count) {
     return true;
 }
 
+void BinaryArchive::GrowMemoryOut(size_t more) {
+    std::vector<uint8_t>& out = *memoryOut_;
+    if (out.capacity() - out.size() < more)
+        ReserveLargeBuffer(out, std::max(out.capacity() * 2, out.size() + more));
+}
+
 bool BinaryArchive::FlushBuffer() {
     size_t pending = writeCur_ - buffer_.data();
     if (memoryOut_) {
         // Appending lets the vector grow geometrically without first
         // zero-filling memory that is about to be overwritten.
         try {
+            GrowMemoryOut(pending);
             memoryOut_->insert(memoryOut_->end(), buffer_.data(), writeCur_);
         } catch (const std::bad_alloc&) {
             failed_ = true;

@@ -23,6 +23,8 @@ class BinaryArchive {
 public:
     static constexpr size_t kFileBufferSize = 4096;
     static constexpr size_t kMemoryBufferSize = 65536;
+    // Writes into memory this long skip the buffer.
+    static constexpr size_t kDirectWrite = 512;
 
     // Loads from bytes that the caller keeps alive while the archive lives.
     explicit BinaryArchive(std::span<const uint8_t> bytes);
@@ -89,6 +91,8 @@ private:
     bool Refill();
     void TakeWholeStream();
     bool FlushBuffer();
+    // Geometric growth of the vector stored into, in advised storage.
+    void GrowMemoryOut(size_t more);
     void Discard();
 
     bool loading_;

@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
+#include "platform/HugePages.h"
 
 namespace km {
 
@@ -17,7 +18,7 @@ bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, 
         BinaryContext counting(*measure, true, kBinaryFormatVersion, false);
         counting.keepEncryptedRates = options.keepEncryptedRates;
         if (body(counting, object))
-            image.reserve(measure->BytesWritten());
+            ReserveLargeBuffer(image, measure->BytesWritten());
     }
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);

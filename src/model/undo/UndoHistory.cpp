@@ -10,6 +10,7 @@
 #include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
 #include "model/undo/UndoStep.h"
+#include "platform/HugePages.h"
 #include "platform/UserPrompt.h"
 
 namespace km {
@@ -172,7 +173,7 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         // The image after the edit is about as large as the one before
         // it: room for it spares a fresh buffer the measuring pass.
         if (!imageMade && work.capacity() == 0)
-            work.reserve(snapshot.size() + snapshot.size() / 8);
+            ReserveLargeBuffer(work, snapshot.size() + snapshot.size() / 8);
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         // Both only read: the state walks the objects while the delta

@@ -171,8 +171,9 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         if (!GetUndoObjectGuid(kind, object, record.objectGuid))
             return false;
         // The image after the edit is about as large as the one before
-        // it: room for it spares a fresh buffer the measuring pass.
-        if (!imageMade && work.capacity() == 0)
+        // it: room for it spares the buffer its measuring pass, or its
+        // growth step by step when it held a smaller object's image.
+        if (!imageMade && work.capacity() < snapshot.size())
             ReserveLargeBuffer(work, snapshot.size() + snapshot.size() / 8);
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;

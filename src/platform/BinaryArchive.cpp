@@ -1,6 +1,5 @@
 #include "platform/BinaryArchive.h"
 
-#include "platform/HugePages.h"
 #include "platform/SafeFile.h"
 
 #include <sys/stat.h>
@@ -177,7 +176,6 @@ bool BinaryArchive::Write(const void* data, size_t count) {
             return false;
         const auto* bytes = static_cast<const uint8_t*>(data);
         try {
-            GrowMemoryOut(count);
             memoryOut_->insert(memoryOut_->end(), bytes, bytes + count);
         } catch (const std::bad_alloc&) {
             failed_ = true;
@@ -211,19 +209,12 @@ bool BinaryArchive::WriteSlow(const void* data, size_t count) {
     return true;
 }
 
-void BinaryArchive::GrowMemoryOut(size_t more) {
-    std::vector<uint8_t>& out = *memoryOut_;
-    if (out.capacity() - out.size() < more)
-        ReserveLargeBuffer(out, std::max(out.capacity() * 2, out.size() + more));
-}
-
 bool BinaryArchive::FlushBuffer() {
     size_t pending = writeCur_ - buffer_.data();
     if (memoryOut_) {
         // Appending lets the vector grow geometrically without first
         // zero-filling memory that is about to be overwritten.
         try {
-            GrowMemoryOut(pending);
             memoryOut_->insert(memoryOut_->end(), buffer_.data(), writeCur_);
         } catch (const std::bad_alloc&) {
             failed_ = true;

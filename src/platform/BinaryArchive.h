@@ -91,8 +91,6 @@ private:
     bool Refill();
     void TakeWholeStream();
     bool FlushBuffer();
-    // Geometric growth of the vector stored into, in advised storage.
-    void GrowMemoryOut(size_t more);
     void Discard();
 
     bool loading_;

@@ -3,7 +3,6 @@
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
-#include "platform/HugePages.h"
 
 namespace km {
 
@@ -18,7 +17,7 @@ bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, 
         BinaryContext counting(*measure, true, kBinaryFormatVersion, false);
         counting.keepEncryptedRates = options.keepEncryptedRates;
         if (body(counting, object))
-            ReserveLargeBuffer(image, measure->BytesWritten());
+            image.reserve(measure->BytesWritten());
     }
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "model/undo/BinaryDelta.h"
-#include "platform/HugePages.h"
 
 namespace km {
 
@@ -63,10 +62,6 @@ bool ApplyTriples(std::vector<uint8_t>& newImage, std::span<const uint8_t> oldIm
                   std::span<const uint8_t> control, Diff& diff, std::span<const uint8_t> extraBlock,
                   int64_t newLength) {
     try {
-        if (newImage.capacity() < static_cast<size_t>(newLength)) {
-            newImage.clear();
-            ReserveLargeBuffer(newImage, static_cast<size_t>(newLength));
-        }
         newImage.assign(static_cast<size_t>(newLength), 0);
     } catch (const std::bad_alloc&) {
         return false;

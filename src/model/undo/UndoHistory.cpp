@@ -10,7 +10,6 @@
 #include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
 #include "model/undo/UndoStep.h"
-#include "platform/HugePages.h"
 #include "platform/UserPrompt.h"
 
 namespace km {
@@ -174,7 +173,7 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         // it: room for it spares the buffer its measuring pass, or its
         // growth step by step when it held a smaller object's image.
         if (!imageMade && work.capacity() < snapshot.size())
-            ReserveLargeBuffer(work, snapshot.size() + snapshot.size() / 8);
+            work.reserve(snapshot.size() + snapshot.size() / 8);
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         // Both only read: the state walks the objects while the delta

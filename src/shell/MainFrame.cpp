@@ -23,6 +23,7 @@
 #include "model/WorkTypeList.h"
 #include "platform/UserPrompt.h"
 #include "shell/BackgroundWork.h"
+#include "shell/ChildFrame.h"
 #include "shell/ColorStatusBar.h"
 #include "shell/CommandIcons.h"
 #include "shell/CommandIds.h"
@@ -31,6 +32,7 @@
 #include "shell/KestrelmondeDoc.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellDocument.h"
+#include "shell/TreeView.h"
 #include "shell/VisualManager.h"
 #include "shell/dialogs/ApplicationIcon.h"
 #include "shell/ribbon/ApplicationMenu.h"
@@ -598,9 +600,9 @@ void MainFrame::OnActiveDocumentChanged(ShellDocument* document) {
 }
 
 void MainFrame::FollowDocument(KestrelmondeDoc* document) {
-    if (followed_)
-        disconnect(followed_, nullptr, this, nullptr);
-    followed_ = document;
+    for (const QMetaObject::Connection& connection : following_)
+        disconnect(connection);
+    following_.clear();
     if (!document)
         return;
     // The filter lists the work types of the active project: those it had
@@ -609,8 +611,26 @@ void MainFrame::FollowDocument(KestrelmondeDoc* document) {
         if (const WorkTypeList* types = document->GetWorkTypes())
             RefillRibbonWorkTypeCombo(*types);
     };
-    connect(document, &KestrelmondeDoc::WorkTypesChanged, this, refill);
+    following_.push_back(connect(document, &KestrelmondeDoc::WorkTypesChanged, this, refill));
     refill();
+    FollowCommandStates(*document);
+}
+
+void MainFrame::FollowCommandStates(KestrelmondeDoc& document) {
+    // The commands' states follow what the active document, its tree and
+    // its window announce; its sheet tells through the validation pane.
+    const auto update = [this] { router_.ScheduleUpdate(); };
+    following_.push_back(connect(&document, &KestrelmondeDoc::ObjectChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ChildAdded, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ChildRemoved, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ProjectReplaced, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ModifiedChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::FilePathChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::WorkTypesChanged, this, update));
+    if (TreeView* tree = document.GetTreeView())
+        following_.push_back(connect(tree, &TreeView::CommandStateChanged, this, update));
+    if (auto* frame = qobject_cast<ChildFrame*>(area_->currentSubWindow()))
+        following_.push_back(connect(frame, &ChildFrame::CommandStateChanged, this, update));
 }
 
 QString MainFrame::MakeOpenCommand(const QString& path) {

@@ -104,8 +104,14 @@ void BaseSheet::InstallPageKeys() {
 
 void BaseSheet::StepPage(int step) {
     const int count = static_cast<int>(pages_.size());
-    if (count > 0)
-        ChangePage(((active_ + step) % count + count) % count);
+    if (count == 0)
+        return;
+    ChangePage(((active_ + step) % count + count) % count);
+    // The control that had the keyboard may be on the page just hidden; the
+    // tabs take it then, so that the next step works too and the keys do
+    // not reach the tree.
+    if (!OwnsFocusOf(QApplication::focusWidget()))
+        tabs_->setFocus(Qt::TabFocusReason);
 }
 
 void BaseSheet::CreatePageWindow(BasePage& page) {

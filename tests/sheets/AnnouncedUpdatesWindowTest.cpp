@@ -147,7 +147,7 @@ TEST_F(AnnouncedUpdatesWindowTest, CommandsFollowTheKeyboardTheSelectionAndTheDi
 }
 
 // Ctrl+Tab and Ctrl+Page Down go on to the next tab, with Shift and Page Up
-// back, round the ends, from a field as from the grid; Enter passed on by a
+// back, round the ends, and the keyboard stays on the sheet; Enter passed on by a
 // field or a box applies, while the grid's cell editor keeps it to end the
 // edit.
 TEST_F(AnnouncedUpdatesWindowTest, TheSheetsKeysTurnTabsAndApply) {
@@ -171,13 +171,12 @@ TEST_F(AnnouncedUpdatesWindowTest, TheSheetsKeysTurnTabsAndApply) {
         {Qt::Key_Tab, Qt::ControlModifier, 0},
         {Qt::Key_PageDown, Qt::ControlModifier, 1},
     };
+    // From a field of the General page on; the keyboard stays on the sheet
+    // as the pages turn.
+    sheet.GetActivePage()->nextInFocusChain()->setFocus();
     for (const Step& step : steps) {
-        // The keyboard on the page's first control (on the stories tab, the
-        // grid), else on the tabs.
-        QWidget* focus = sheet.GetActivePage()->nextInFocusChain();
-        if (!focus || !sheet.GetActivePage()->isAncestorOf(focus))
-            focus = sheet.TabBar();
-        focus->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && sheet.isAncestorOf(focus));
         QTest::keyClick(focus, step.key, step.modifiers);
         EXPECT_EQ(sheet.ActivePageIndex(), step.tab)
             << step.key << " from " << focus->metaObject()->className();

@@ -23,9 +23,9 @@
 #include "sheets/SheetTabBar.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
-#include "shell/ChildFrame.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
 
 namespace km::test {
 namespace {

@@ -77,7 +77,9 @@ bool DeflateZlibInSlices(std::string_view text, std::vector<uint8_t>& out, size_
     out.insert(out.end(), std::begin(kHeader), std::end(kHeader));
     uLong adler = adler32(0, nullptr, 0);
     OrderedWorkOptions options;
-    options.workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // One core is left to the window thread, which paints meanwhile.
+    const size_t cores = std::thread::hardware_concurrency();
+    options.workers = std::clamp<size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
     options.window = 2 * options.workers;
     const auto make = [&](size_t i) {
         const size_t start = i * sliceBytes;

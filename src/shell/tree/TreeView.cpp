@@ -102,7 +102,8 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
             [this](ModelObject* object, int) { OnObjectChanged(object); });
     // The shown sheet follows the announcements of the changes it did not
     // make itself; connected after the relabelling, so it reads the new labels.
-    connect(&document_, &KestrelmondeDoc::ObjectChanged, this, [this] { OnModelChangeAnnounced(); });
+    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
+            [this](ModelObject*, int page) { OnModelChangeAnnounced(page); });
     connect(&document_, &KestrelmondeDoc::ChildAdded, this, [this] { OnModelChangeAnnounced(); });
     connect(&document_, &KestrelmondeDoc::ChildRemoved, this, [this] { OnModelChangeAnnounced(); });
     connect(
@@ -441,12 +442,16 @@ void TreeView::OnObjectChanged(ModelObject* object) {
     StoreSelectionPath();
 }
 
-void TreeView::OnModelChangeAnnounced() {
+void TreeView::OnModelChangeAnnounced(int page) {
     if (!refreshSince_)
         return;
     const unsigned since = *refreshSince_;
     refreshSince_.reset();
     RefreshShownSheetSince(since);
+    // A sheet made since (the undo selected the step's node) shows the
+    // model already, but on its remembered tab, not the step's.
+    if (std::exchange(showAnnouncedPage_, false) && page >= 0 && view_)
+        view_->SetActivePage(page);
 }
 
 void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {
@@ -589,6 +594,7 @@ bool TreeView::viewportEvent(QEvent* event) {
 void TreeView::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (reverting_)
         return;
+    emit CommandStateChanged();
     if (previous && current && previous != current) {
         if (SavePromptStops(PromptSaveChanges())) {
             // The page keeps its edits: the selection goes back.

@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Guid.h"
@@ -170,10 +170,10 @@ private:
     NodeRef RefOf(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* Resolve(const NodeRef& ref) const;
 
-    // A node known by its object but not yet in the tree.
-    QTreeWidgetItem* MakeNode(ModelObject* object, const QString& label, int image);
-    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
-                                int image);
+    class DetachedNodes;
+    // The object's node with every node below it, appended to parent's.
+    template <typename Object>
+    QTreeWidgetItem* AddBranch(QTreeWidgetItem* parent, Object& object);
     void DeleteNode(QTreeWidgetItem* node);
     void ForgetSubtree(QTreeWidgetItem* node);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -200,7 +200,7 @@ private:
     KestrelmondeDoc& document_;
     KestrelmondeView* view_;
     Project* project_ = nullptr;
-    std::map<const ModelObject*, QTreeWidgetItem*> nodes_;
+    std::unordered_map<const ModelObject*, QTreeWidgetItem*> nodes_;
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
     unsigned sheetsShown_ = 0;

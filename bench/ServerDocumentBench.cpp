@@ -30,7 +30,7 @@
 #include "server/ServerCalls.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/frame/ChildFrame.h"
 

@@ -95,12 +95,13 @@ set(km_may_link_km_grid_control ${km_models} ${km_base} km_server km_export)
 set(km_may_link_km_charts_control ${km_models} ${km_base} km_server km_export)
 set(km_may_link_km_ribbon ${km_below_ui})
 set(km_may_link_km_shell_dialogs ${km_below_ui})
+set(km_may_link_km_shell_common ${km_below_ui})
 set(km_may_link_km_server_dialogs ${km_below_ui})
 set(km_may_link_km_export_dialog ${km_below_ui})
 set(km_may_link_km_grid ${km_below_ui})
 set(km_may_link_km_charts ${km_below_ui})
-set(km_may_link_km_shell ${km_below_ui} km_ribbon km_shell_dialogs km_server_dialogs)
-set(km_may_link_km_sheets ${km_below_ui} km_shell km_ribbon km_shell_dialogs km_server_dialogs km_export_dialog
+set(km_may_link_km_shell ${km_below_ui} km_shell_common km_ribbon km_shell_dialogs km_server_dialogs)
+set(km_may_link_km_sheets ${km_below_ui} km_shell km_shell_common km_ribbon km_shell_dialogs km_server_dialogs km_export_dialog
     km_grid km_charts)
 # The plain C++ layers never see Qt.
 set(km_plain ${km_models} ${km_base} km_server km_export)

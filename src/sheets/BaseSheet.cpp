@@ -17,9 +17,9 @@
 #include "sheets/SheetEnvironment.h"
 #include "sheets/SheetTabBar.h"
 #include "shell/application/KestrelmondeApp.h"
+#include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/frame/CommandIds.h"
 
 namespace km {
 

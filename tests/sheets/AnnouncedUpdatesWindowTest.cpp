@@ -23,8 +23,8 @@
 #include "sheets/SheetTabBar.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
+#include "shell/common/CommandIds.h"
 #include "shell/frame/ChildFrame.h"
-#include "shell/frame/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 
 namespace km::test {

@@ -38,9 +38,9 @@
 #include "sheets/StoryTaskPage.h"
 #include "sheets/WeekendListBox.h"
 #include "shell/application/KestrelmondeApp.h"
+#include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDocTemplate.h"
-#include "shell/frame/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/MainFrame.h"
 

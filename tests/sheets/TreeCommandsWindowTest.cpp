@@ -26,7 +26,7 @@
 #include "sheets/StoryTaskPage.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 
 namespace km::test {

@@ -19,8 +19,8 @@
 #include "server/dialogs/ServerUserAddDlg.h"
 #include "sheets/AddDateDlg.h"
 #include "shell/application/QtUserPrompt.h"
+#include "shell/common/CommandIds.h"
 #include "shell/dialogs/AboutDlg.h"
-#include "shell/frame/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 #include "support/ModalDriver.h"
 

@@ -18,9 +18,9 @@
 #include "core/GuidText.h"
 #include "platform/ScriptedPrompt.h"
 #include "shell/application/KestrelmondeApp.h"
-#include "shell/application/RecentFileList.h"
+#include "shell/common/CommandIds.h"
+#include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentManager.h"
-#include "shell/frame/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/MainFrame.h"
 

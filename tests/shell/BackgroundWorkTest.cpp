@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 
 namespace km::test {
 namespace {

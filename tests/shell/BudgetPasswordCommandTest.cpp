@@ -3,8 +3,8 @@
 #include <QFile>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/frame/CommandIds.h"
-#include "shell/frame/CommandTarget.h"
+#include "shell/common/CommandIds.h"
+#include "shell/common/CommandTarget.h"
 #include "support/ModalDialogDriver.h"
 
 namespace km::test {

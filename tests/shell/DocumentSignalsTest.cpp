@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 namespace km::test {
 namespace {

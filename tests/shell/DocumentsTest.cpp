@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "FrameFixture.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 namespace km::test {
 namespace {

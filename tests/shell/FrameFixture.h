@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
-#include "shell/application/RecentFileList.h"
+#include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/MainFrame.h"

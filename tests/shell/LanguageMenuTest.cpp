@@ -4,7 +4,7 @@
 
 #include "FrameFixture.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 namespace km::test {
 namespace {

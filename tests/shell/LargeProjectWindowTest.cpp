@@ -22,10 +22,10 @@
 #include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
 #include "shell/application/KestrelmondeApp.h"
+#include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/KestrelmondeDocTemplate.h"
-#include "shell/frame/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/view/KestrelmondeView.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 namespace km::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/GuidText.h"
 #include "platform/ProfileStore.h"
-#include "shell/application/RecentFileList.h"
 #include "shell/application/SettingsProfile.h"
+#include "shell/common/RecentFileList.h"
 
 namespace km::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "FrameFixture.h"
-#include "shell/frame/CommandIcons.h"
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIcons.h"
+#include "shell/common/CommandIds.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
 #include "shell/ribbon/RibbonButton.h"

@@ -22,7 +22,7 @@
 #include "shell/application/ServerWatcher.h"
 #include "shell/application/TaskGroup.h"
 #include "shell/application/WatchedDocuments.h"
-#include "shell/frame/CommandTarget.h"
+#include "shell/common/CommandTarget.h"
 
 class QWidget;
 

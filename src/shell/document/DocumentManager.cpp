@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "shell/application/RecentFileList.h"
+#include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentTemplate.h"
 #include "shell/document/ShellDocument.h"
 

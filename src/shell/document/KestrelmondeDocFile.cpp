@@ -27,7 +27,7 @@
 #include "platform/SafeFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/SaveStream.h"
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/frame/MainFrame.h"

@@ -9,7 +9,7 @@
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/dialogs/OptionsDlg.h"
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/dialogs/ObsoleteClientVersionDlg.h"
 
 namespace km {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "shell/common/CommandTarget.h"
 #include "shell/document/SavePromptResult.h"
-#include "shell/frame/CommandTarget.h"
 
 namespace km {
 

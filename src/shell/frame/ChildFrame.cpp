@@ -7,7 +7,7 @@
 #include <QSplitter>
 #include <algorithm>
 
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/tree/TreeView.h"

@@ -5,7 +5,7 @@
 
 #include <QMdiSubWindow>
 
-#include "shell/frame/CommandTarget.h"
+#include "shell/common/CommandTarget.h"
 
 class QSplitter;
 

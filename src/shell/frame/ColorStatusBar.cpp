@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "shell/frame/CommandIds.h"
+#include "shell/common/CommandIds.h"
 
 namespace km {
 

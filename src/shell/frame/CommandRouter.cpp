@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "shell/frame/CommandTarget.h"
+#include "shell/common/CommandTarget.h"
 
 namespace km {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame/CommandTarget.h"
+#include "shell/common/CommandTarget.h"
 
 class QMdiArea;
 class QMimeData;

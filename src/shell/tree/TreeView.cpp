@@ -16,7 +16,7 @@
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/view/KestrelmondeView.h"
 

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "platform/Guid.h"
+#include "shell/common/CommandIds.h"
+#include "shell/common/CommandTarget.h"
 #include "shell/document/SavePromptResult.h"
-#include "shell/frame/CommandTarget.h"
 #include "shell/tree/NodeKind.h"
 
 namespace km {
@@ -30,17 +31,6 @@ class ModelObject;
 class Project;
 class Story;
 class Task;
-
-namespace treecmd {
-constexpr int AddProjectNode = 32773;
-constexpr int AddIteration = 32775;
-constexpr int AddSprint = 32794;
-constexpr int AddStory = 32777;
-constexpr int AddTask = 32780;
-constexpr int Delete = 32779;
-constexpr int Copy = 32804;
-constexpr int Paste = 32806;
-}  // namespace treecmd
 
 class TreeView : public QTreeWidget, public CommandTarget {
     Q_OBJECT

@@ -14,9 +14,9 @@
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
+#include "shell/common/CommandIcons.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/StructureChange.h"
-#include "shell/frame/CommandIcons.h"
 #include "shell/tree/TreeView.h"
 #include "shell/view/KestrelmondeView.h"
 

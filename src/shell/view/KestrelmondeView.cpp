@@ -6,8 +6,8 @@
 
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "shell/common/CommandIds.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/frame/CommandIds.h"
 
 namespace km {
 

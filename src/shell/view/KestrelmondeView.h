@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
+#include "shell/common/CommandTarget.h"
 #include "shell/document/ShellDocument.h"
-#include "shell/frame/CommandTarget.h"
 #include "shell/view/ViewSheet.h"
 
 class QLabel;

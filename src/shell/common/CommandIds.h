@@ -41,3 +41,15 @@ constexpr int LastDayOnly = 1045;
 constexpr int ValidationPane = 12345;
 
 }  // namespace km::cmd
+
+// The project tree's context menu.
+namespace km::treecmd {
+constexpr int AddProjectNode = 32773;
+constexpr int AddIteration = 32775;
+constexpr int AddSprint = 32794;
+constexpr int AddStory = 32777;
+constexpr int AddTask = 32780;
+constexpr int Delete = 32779;
+constexpr int Copy = 32804;
+constexpr int Paste = 32806;
+}  // namespace km::treecmd

@@ -12,7 +12,7 @@ namespace km {
 // Makes the embedded theme the fallback; once, before the first window.
 void InstallIconTheme();
 
-// The picture of a command id of shell/frame/CommandIds.h or of the tree's menu;
+// The picture of a command id of shell/common/CommandIds.h or of the tree's menu;
 // a null icon for an id that has none (language entries, filters).
 QIcon CommandIcon(int id);
 // A picture by standard name, from the desktop's theme or the fallback.

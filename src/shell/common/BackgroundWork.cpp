@@ -1,4 +1,4 @@
-#include "shell/application/BackgroundWork.h"
+#include "shell/common/BackgroundWork.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "shell/application/RecentFileList.h"
+#include "shell/common/RecentFileList.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,11 +1,10 @@
-#include "shell/frame/CommandIcons.h"
+#include "shell/common/CommandIcons.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
 
-#include "shell/frame/CommandIds.h"
-#include "shell/tree/TreeView.h"
+#include "shell/common/CommandIds.h"
 
 namespace km {
 

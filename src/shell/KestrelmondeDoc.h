@@ -154,6 +154,10 @@ private:
     MainFrame* mainFrame_ = nullptr;
     DocumentManager* manager_ = nullptr;
     XMLSerializerPtr serializer_;
+    // The project was read or written in the XML form: a server document
+    // read in the older binary form is offered the conversion at its upload
+    // until then.
+    bool xmlForm_ = false;
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;

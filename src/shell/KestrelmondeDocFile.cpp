@@ -130,6 +130,7 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     if (!format)
         return false;
     storageKind_ = *format;
+    xmlForm_ = *format != StorageBinary;
     UnregisterWatch();
     AfterProjectTakenIn();
     if (tree_)
@@ -201,6 +202,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     DocumentFileHost host(*this);
     if (!ProjectFile(*project_, serializer_, *merger_, host).Save(path, kind))
         return false;
+    xmlForm_ = xmlForm_ || kind != StorageBinary;
     SetModifiedFlag(false);
     return true;
 }

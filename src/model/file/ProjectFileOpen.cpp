@@ -51,33 +51,30 @@ private:
     std::FILE* file_;
 };
 
-// Shows nothing: it runs on a worker thread. `file` reads `bytes`; the XML
-// reader parses the bytes where they are rather than a copy.
-bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file, std::span<const uint8_t> bytes,
-              int format, int& code) {
-    code = 0;
-    bool ok = false;
-    std::rewind(file);
+// Tells nothing: it runs on a worker thread. Both readers parse the bytes
+// where they are rather than a copy.
+ReadResult ReadInto(Project& project, XMLSerializerPtr& serializer, std::span<const uint8_t> bytes,
+                    int format) {
+    ReadResult result;
     try {
         if (format == StorageBinary) {
-            ok = ReadBinaryProjectFile(project, file, code);
+            result = ReadBinaryProject(project, bytes);
         } else {
             serializer = XMLSerializer::NewDocument(&project);
-            ok = serializer->LoadBytes(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
+            result = serializer->LoadBytes(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
     } catch (const std::bad_alloc&) {
         // Too large for this machine: an error like any other, and no half
         // project left behind.
-        ok = false;
-        code = -1;
+        result = {false, -1, "out of memory"};
     }
-    if (!ok) {
+    if (!result.ok) {
         project.Reset();
         if (format != StorageBinary)
             serializer = XMLSerializer::NewDocument(&project);
     }
-    return ok;
+    return result;
 }
 
 }  // namespace
@@ -152,13 +149,16 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
             return std::nullopt;
         // A large project takes seconds to parse: the host keeps its windows
         // painted meanwhile.
-        int code = 0;
-        if (!host_.Run(ProjectFileStage::Reading,
-                       [&] { return ReadInto(project_, serializer_, file.get(), bytes, format, code); })) {
+        ReadResult read;
+        if (!host_.Run(ProjectFileStage::Reading, [&] {
+                read = ReadInto(project_, serializer_, bytes, format);
+                return read.ok;
+            })) {
             ProjectFileFailure failure;
             failure.kind = ProjectFileFailure::Kind::ReadFailed;
             failure.path = path;
-            failure.code = code;
+            failure.code = read.code;
+            failure.text = read.text;
             host_.Failed(failure);
             return std::nullopt;
         }

@@ -82,7 +82,6 @@ bool ProjectFile::WriteContent(StorageKind kind, SafeFileWriter& writer, std::fu
                 built = stream.Add(content);
             }
         } else {
-            serializer_->Write();
             built = serializer_->DumpTo([&stream](std::string& text) { return stream.Add(text); });
         }
     } catch (const std::bad_alloc&) {

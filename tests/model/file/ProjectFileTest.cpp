@@ -249,6 +249,34 @@ TEST_F(ProjectFileTest, ASaveKilledBeforeTheRenameLeavesTheFileWhole) {
     EXPECT_EQ(SavedName("killed.kstt"), "After");
 }
 
+// A file whose content is no project fails the open with the reader's
+// code and its words for where the content broke, and leaves the project
+// empty.
+TEST_F(ProjectFileTest, ContentThatIsNoProjectFailsWithTheReadersWords) {
+    const std::string binary = Seed("cut.qvl", StorageBinary);
+    test::WriteBytes(dir.File("cut.qvl"), binary.substr(0, binary.size() / 2));
+    test::WriteBytes(dir.File("cut.kstt"),
+                     "<?xml version=\"1.0\"?>\n<kestrelmonde>\n<project name=\"half\"><iteration");
+    struct Case {
+        const char* name;
+        int code;
+        std::string why;
+    };
+    for (const Case& c : {Case{"cut.qvl", 0, "break off or do not fit at byte "},
+                          Case{"cut.kstt", kXmlReadNoProject, "line 3: "}}) {
+        SCOPED_TRACE(c.name);
+        Instance reader;
+        EXPECT_FALSE(reader.Open(dir.File(c.name)));
+        ASSERT_EQ(reader.host.failures.size(), 1u);
+        const ProjectFileFailure& failure = reader.host.failures[0];
+        EXPECT_EQ(failure.kind, ProjectFileFailure::Kind::ReadFailed);
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_NE(failure.text.find(c.why), std::string::npos) << failure.text;
+        EXPECT_TRUE(reader.project.iterations.empty());
+        EXPECT_FALSE(reader.merger.HasBase());
+    }
+}
+
 // A project of many iterations (more than are built at once) is written in
 // pieces, compressed piece by piece: the file holds exactly the text built
 // whole, and the gzip of it, and the base's digest is of those bytes.
@@ -263,12 +291,10 @@ TEST_F(ProjectFileTest, AStreamedSaveWritesTheTextBuiltWholeByteForByte) {
     std::string text, compressed;
     {
         XMLSerializer whole(&mine.project);
-        whole.Write();
         ASSERT_TRUE(whole.Dump(false, text));
         ASSERT_TRUE(whole.Dump(true, compressed));
     }
     ASSERT_GT(text.size(), 1u << 20);
-    mine.serializer->Write();
     ASSERT_TRUE(mine.Save(dir.File("mid.kstt"), StoragePlainXml));
     ASSERT_TRUE(mine.Save(dir.File("mid.kstz"), StorageCompressedXml));
     EXPECT_TRUE(test::ReadBytes(dir.File("mid.kstt")) == text);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 
 #include <csignal>
@@ -91,10 +92,21 @@ private:
 };
 
 // The service with the large project stored by its owner, and the options
-// pointed at it; made once.
+// pointed at it; made once. The service's own time in its handler (reading
+// the request, stamping the revision into the copy it hands out, making the
+// reply) is counted apart: it is the test service's, not the client's.
 struct Peer {
     test::ProjectServiceFake service;
-    test::LoopbackHttpServer server{service.Handler()};
+    test::LoopbackHttpServer::Handler handler = service.Handler();
+    std::atomic<int64_t> serviceNs{0};
+    test::LoopbackHttpServer server{[this](const test::HttpRequest& request) {
+        const auto started = std::chrono::steady_clock::now();
+        test::HttpResponse response = handler(request);
+        serviceNs +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        return response;
+    }};
     Options options;
     Guid id;
     size_t storedBytes = 0;
@@ -123,6 +135,33 @@ Peer& GetPeer() {
     return *peer;
 }
 
+// Wall time and the service's part of it, each iteration's mean.
+class WallAndService {
+public:
+    explicit WallAndService(Peer& peer) : peer_(peer) {}
+    void Start() {
+        service_ = peer_.serviceNs.load();
+        started_ = std::chrono::steady_clock::now();
+    }
+    void Stop() {
+        wallMs_ +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+        serviceMs_ += static_cast<double>(peer_.serviceNs.load() - service_) / 1e6;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["service_ms"] = benchmark::Counter(serviceMs_, benchmark::Counter::kAvgIterations);
+        state.counters["client_ms"] =
+            benchmark::Counter(wallMs_ - serviceMs_, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    Peer& peer_;
+    int64_t service_ = 0;
+    std::chrono::steady_clock::time_point started_;
+    double wallMs_ = 0;
+    double serviceMs_ = 0;
+};
+
 struct Window {
     std::unique_ptr<KestrelmondeDoc> doc;
     std::unique_ptr<ChildFrame> frame;
@@ -150,14 +189,17 @@ void BM_OpenFromServer(benchmark::State& state) {
     double peak = 0;
     double windowMs = 0;
     double longestMs = 0;
+    WallAndService wall(peer);
     for (auto _ : state) {
         HeapWatch watch;
         prompt.shown.clear();
         WindowThreadTime window;
         window.Start();
+        wall.Start();
         Window w = OpenFromServer(peer.id);
         // The first paint of the opened project is part of the open.
         QApplication::processEvents();
+        wall.Stop();
         window.Stop();
         windowMs = std::max(windowMs, window.TotalMs());
         longestMs = std::max(longestMs, window.LongestMs());
@@ -167,6 +209,7 @@ void BM_OpenFromServer(benchmark::State& state) {
         w.doc.reset();
         state.ResumeTiming();
     }
+    wall.Report(state);
     state.counters["server_form_MB"] = static_cast<double>(peer.storedBytes) / (1024.0 * 1024.0);
     state.counters["peak_heap_MB"] = peak;
     state.counters["window_thread_ms"] = windowMs;
@@ -183,6 +226,7 @@ void BM_SaveOnServer(benchmark::State& state) {
     double peak = 0;
     double windowMs = 0;
     double longestMs = 0;
+    WallAndService wall(peer);
     for (auto _ : state) {
         state.PauseTiming();
         w.doc->GetProject().name += "+";
@@ -191,14 +235,17 @@ void BM_SaveOnServer(benchmark::State& state) {
         HeapWatch watch;
         WindowThreadTime window;
         window.Start();
+        wall.Start();
         if (!w.doc->SaveOnServer())
             std::abort();
         QApplication::processEvents();
+        wall.Stop();
         window.Stop();
         windowMs = std::max(windowMs, window.TotalMs());
         longestMs = std::max(longestMs, window.LongestMs());
         peak = std::max(peak, watch.PeakMegabytes());
     }
+    wall.Report(state);
     state.counters["peak_heap_MB"] = peak;
     state.counters["window_thread_ms"] = windowMs;
     state.counters["window_longest_ms"] = longestMs;

@@ -43,8 +43,12 @@ ImageDigest ImageDigest::Start(std::shared_ptr<const std::vector<uint8_t>> keep,
     digest.serial_ = NextSerial();
     if (size >= kHashAwayFrom) {
         try {
-            digest.hex_ = std::async(std::launch::async, [keep = std::move(keep), data, size] {
-                              return Hash(data, size);
+            // The image goes as soon as it is hashed: the task itself lives
+            // as long as anyone holds the digest (every step of the stacks).
+            digest.hex_ = std::async(std::launch::async, [keep = std::move(keep), data, size]() mutable {
+                              std::string hex = Hash(data, size);
+                              keep.reset();
+                              return hex;
                           }).share();
             return digest;
         } catch (const std::system_error&) {

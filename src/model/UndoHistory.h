@@ -30,8 +30,10 @@ class Iteration;
 class ModelObject;
 class Project;
 class Story;
+class StoryReuse;
 class Task;
 class UndoStep;
+struct StorySpan;
 
 enum UndoAction : int32_t {
     UndoChanged = 0,      // the object itself changed
@@ -134,6 +136,12 @@ public:
     static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes);
     static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
                              ImageChanges& changes);
+    // The same, noting where each story's record lies, and taking back the
+    // present stories whose records are unchanged (model/binary/StoryReuse.h).
+    static bool SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object,
+                             std::vector<StorySpan>* storySpans);
+    static bool LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
+                             ImageChanges& changes, StoryReuse* storyReuse);
 
     std::vector<uint8_t> snapshot;      // before the edit; in Apply the present image
     std::vector<uint8_t> work;          // after the edit; in Apply the patched image

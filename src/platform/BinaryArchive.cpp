@@ -126,6 +126,21 @@ bool BinaryArchive::ReadSlow(void* data, size_t count) {
     return true;
 }
 
+std::span<const uint8_t> BinaryArchive::Unread() const {
+    if (!loading_ || failed_ || closed_ || file_)
+        return {};
+    return {cur_, static_cast<size_t>(end_ - cur_)};
+}
+
+bool BinaryArchive::Skip(size_t count) {
+    if (file_ || failed_ || !loading_ || closed_ || static_cast<size_t>(end_ - cur_) < count) {
+        failed_ = true;
+        return false;
+    }
+    cur_ += count;
+    return true;
+}
+
 void BinaryArchive::TakeWholeStream() {
     // A pipe cannot tell how much is left, and every count read from it
     // must be checked against that: so its bytes are taken in first.
@@ -154,6 +169,21 @@ bool BinaryArchive::Refill() {
 }
 
 bool BinaryArchive::Write(const void* data, size_t count) {
+    // Into memory, a long run (a task's days) goes straight to the vector
+    // behind what is buffered: copied once instead of twice.
+    if (memoryOut_ && count >= kDirectWrite && !failed_ && !closed_) {
+        if (!FlushBuffer())
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        try {
+            memoryOut_->insert(memoryOut_->end(), bytes, bytes + count);
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+            return false;
+        }
+        flushed_ += count;
+        return true;
+    }
     if (static_cast<size_t>(writeEnd_ - writeCur_) >= count && !failed_) {
         if (count)
             std::memcpy(writeCur_, data, count);

@@ -23,6 +23,8 @@ class BinaryArchive {
 public:
     static constexpr size_t kFileBufferSize = 4096;
     static constexpr size_t kMemoryBufferSize = 65536;
+    // Writes into memory this long skip the buffer.
+    static constexpr size_t kDirectWrite = 512;
 
     // Loads from bytes that the caller keeps alive while the archive lives.
     explicit BinaryArchive(std::span<const uint8_t> bytes);
@@ -63,6 +65,11 @@ public:
     bool WriteInt64(int64_t value);
     bool WriteFloat(float value);
     bool WriteByte(uint8_t value);
+
+    // Loading from bytes in memory: the bytes not read yet (empty for a
+    // file), and passing over `count` of them as a read would.
+    std::span<const uint8_t> Unread() const;
+    bool Skip(size_t count);
 
     // Bytes stored so far.
     uint64_t BytesWritten() const;

@@ -1,16 +1,19 @@
 #include "sheets/BaseSheet.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "core/Translator.h"
 #include "export/ExcelExporter.h"
 #include "export/ODSExporter.h"
-#include "grid/control/CInPlaceEdit.h"
+#include "grid/control/CGridCtrl.h"
 #include "platform/UserPrompt.h"
 #include "sheets/BasePage.h"
+#include "sheets/ControlChanges.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/SheetTabBar.h"
 #include "shell/application/KestrelmondeApp.h"
@@ -28,17 +31,16 @@ QString Common(const char* text) {
 
 constexpr int kPageInset = 2;
 
-bool IsInputEvent(QEvent::Type type) {
-    switch (type) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::InputMethod:
-        case QEvent::Drop: return true;
-        default: return false;
+// Enter that a control passes on applies, as the default command of a
+// property sheet does; a button or a grid (and its cell editor) keeps it
+// for itself.
+bool EnterApplies(const QWidget* focus) {
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (qobject_cast<const CGridCtrl*>(w))
+            return false;
     }
+    const auto* button = qobject_cast<const QAbstractButton*>(focus);
+    return !button || button->isCheckable();
 }
 
 }  // namespace
@@ -58,15 +60,65 @@ BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
     update_.setSingleShot(true);
     update_.setInterval(0);
     connect(&update_, &QTimer::timeout, this, &BaseSheet::UpdateNow);
-    qApp->installEventFilter(this);
+    InstallPageKeys();
+    // The buttons follow the page's own edits (connected as each page gets
+    // its window), the document's changes, the keyboard coming or going
+    // and the active document.
+    if (document_) {
+        connect(document_, &KestrelmondeDoc::ObjectChanged, this, &BaseSheet::ScheduleUpdate);
+        connect(document_, &KestrelmondeDoc::ChildAdded, this, &BaseSheet::ScheduleUpdate);
+        connect(document_, &KestrelmondeDoc::ChildRemoved, this, &BaseSheet::ScheduleUpdate);
+        connect(document_, &KestrelmondeDoc::ProjectReplaced, this, &BaseSheet::ScheduleUpdate);
+        connect(document_, &KestrelmondeDoc::WorkTypesChanged, this, &BaseSheet::ScheduleUpdate);
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (OwnsFocusOf(old) || OwnsFocusOf(now))
+            ScheduleUpdate();
+    });
     if (KestrelmondeApp* app = KestrelmondeApp::Instance())
         connect(&app->Documents(), &DocumentManager::ActiveDocumentChanged, this, &BaseSheet::ScheduleUpdate);
 }
 
 BaseSheet::~BaseSheet() {
-    qApp->removeEventFilter(this);
+    // Widgets going with the sheet move the keyboard after this body, when
+    // the sheet is no longer whole.
+    disconnect(qApp, nullptr, this, nullptr);
     for (BasePage* page : pages_)
         delete page;
+}
+
+void BaseSheet::InstallPageKeys() {
+    // The property sheet's keys through the tabs, wherever the keyboard is
+    // on the sheet.
+    const auto bind = [this](const QKeySequence& keys, int step) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { StepPage(step); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
+
+void BaseSheet::StepPage(int step) {
+    const int count = static_cast<int>(pages_.size());
+    if (count == 0)
+        return;
+    ChangePage(((active_ + step) % count + count) % count);
+    // The control that had the keyboard may be on the page just hidden; the
+    // tabs take it then, so that the next step works too and the keys do
+    // not reach the tree.
+    if (!OwnsFocusOf(QApplication::focusWidget()))
+        tabs_->setFocus(Qt::TabFocusReason);
+}
+
+void BaseSheet::CreatePageWindow(BasePage& page) {
+    if (page.HasWindow())
+        return;
+    page.CreateWindow();
+    WatchControlChanges(page, *this, [this] { ScheduleUpdate(); });
 }
 
 void BaseSheet::Closing() {
@@ -98,7 +150,7 @@ void BaseSheet::Create(int startPage) {
     if (!GetPage(startPage))
         startPage = 0;
     // The General page receives every apply, so it exists from the start.
-    pages_.front()->CreateWindow();
+    CreatePageWindow(*pages_.front());
     SwitchTo(startPage, false);
     Layout();
     ScheduleUpdate();
@@ -143,7 +195,7 @@ void BaseSheet::SwitchTo(int index, bool notify) {
     }
     if (notify)
         OnPageChanged(index);
-    page->CreateWindow();
+    CreatePageWindow(*page);
     Layout();
     page->show();
 }
@@ -313,36 +365,18 @@ bool BaseSheet::OwnsFocusOf(const QWidget* widget) const {
     return widget && isAncestorOf(widget);
 }
 
-bool BaseSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (!IsInputEvent(event->type()))
-        return false;
-    ScheduleUpdate();
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (!OwnsFocusOf(widget))
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool control = key->modifiers() & Qt::ControlModifier;
-    if (control && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown)) {
-        ChangePage((active_ + 1) % static_cast<int>(pages_.size()));
-        return true;
+void BaseSheet::keyPressEvent(QKeyEvent* event) {
+    // Here only when the control with the keyboard passed the key on.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        !EnterApplies(QApplication::focusWidget())) {
+        QWidget::keyPressEvent(event);
+        return;
     }
-    if (control && (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp)) {
-        ChangePage((active_ + static_cast<int>(pages_.size()) - 1) % static_cast<int>(pages_.size()));
-        return true;
-    }
-    // Enter in a single-line field applies; the grid's own cell editor
-    // keeps Enter for ending its edit. Escape is left alone: Undo may
-    // delete a new object.
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
-        qobject_cast<QLineEdit*>(widget) && !dynamic_cast<CInPlaceEdit*>(widget)) {
-        UpdateNow();
-        if (apply_->isEnabled())
-            PressApply();
-        return true;
-    }
-    return false;
+    // Escape is left alone: Undo may delete a new object.
+    UpdateNow();
+    if (apply_->isEnabled())
+        PressApply();
 }
 
 }  // namespace km

@@ -3,8 +3,10 @@
 // and an Undo button (no OK). Apply saves the active page through the
 // sheet's General page, which records the undo step of the whole object;
 // Undo reloads the active page or deletes a never-applied object. The
-// buttons and the status pane follow the active page after every input and
-// model change, for the active document's sheet only.
+// buttons and the status pane follow the active page after each edit of its
+// controls, tab change and change the document announces, for the active
+// document's sheet only. Enter passed on by a field applies; Ctrl+Tab and
+// Ctrl+Page Down/Up step through the tabs.
 
 #include <QPointer>
 #include <QTimer>
@@ -81,10 +83,15 @@ protected:
     // left gave up its edits: false keeps that page.
     virtual bool CanEnterPage(int) { return true; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SwitchTo(int index, bool notify);
+    void InstallPageKeys();
+    // The next (1) or previous (-1) tab, around the ends.
+    void StepPage(int step);
+    // The page's window, and the sheet's watch over its controls' edits.
+    void CreatePageWindow(BasePage& page);
     // The apply path shared by the button, the view and a tab left with Yes.
     bool ApplyActivePage();
     bool OwnsFocusOf(const QWidget* widget) const;

@@ -101,6 +101,39 @@ TEST(BinaryArchive, MemoryStoreAppendsAndGrowsAcrossManyWrites) {
     }
 }
 
+// Long runs go to the vector past the buffer: they must still land after
+// the short values written before them, into storage grown to megabytes.
+TEST(BinaryArchive, MemoryStoreKeepsLongAndShortWritesInOrder) {
+    std::vector<uint8_t> out, expected;
+    {
+        BinaryArchive ar(out);
+        for (uint32_t k = 0; expected.size() < (size_t{6} << 20); ++k) {
+            const std::vector<uint8_t> run(k % 3 == 0 ? 700 + k % 500 : k % 7, static_cast<uint8_t>(k));
+            ASSERT_TRUE(ar.Write(run.data(), run.size()));
+            expected.insert(expected.end(), run.begin(), run.end());
+        }
+    }
+    EXPECT_TRUE(out == expected);
+}
+
+// A memory load shows what it has not read and passes over it as a read
+// would; a skip past the end fails like a short read.
+TEST(BinaryArchive, AMemoryLoadSkipsWhatItShows) {
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+    BinaryArchive ar(bytes);
+    uint8_t first = 0;
+    ASSERT_TRUE(ar.ReadByte(first));
+    ASSERT_EQ(ar.Unread().size(), 5u);
+    EXPECT_EQ(ar.Unread()[0], 2);
+    ASSERT_TRUE(ar.Skip(3));
+    uint8_t fifth = 0;
+    ASSERT_TRUE(ar.ReadByte(fifth));
+    EXPECT_EQ(fifth, 5);
+    EXPECT_FALSE(ar.Skip(2));
+    EXPECT_TRUE(ar.Failed());
+    EXPECT_TRUE(ar.Unread().empty());
+}
+
 TEST(BinaryArchive, FileRoundTripCrossesBufferBoundaries) {
     fs::path path = TempDir() / "roundtrip.bin";
     std::vector<uint8_t> block(3 * BinaryArchive::kFileBufferSize + 17);

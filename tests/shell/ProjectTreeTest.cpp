@@ -2,6 +2,7 @@
 // commands with their questions and undo steps.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <functional>
 
@@ -68,6 +69,51 @@ TEST_F(ProjectTreeTest, StoriesAreSortedAndRenumberedWhenBuilt) {
     EXPECT_EQ(Node(d.Tree(), {0, 2})->text(0), "Third");
     EXPECT_EQ(it.stories[0]->no, 0);
     EXPECT_EQ(it.stories[2]->no, 2);
+}
+
+// A large tree is made while the window thread runs its events: meanwhile
+// the view holds none of it, and afterwards every object has its node
+// under its container's.
+TEST_F(ProjectTreeTest, ALargeTreeIsHandedOverWhole) {
+    OpenDocument d = MakeSample();
+    Project& p = d.Model();
+    for (int i = 0; i < 60; ++i) {
+        auto iteration = p.AddIteration("Large " + std::to_string(i));
+        for (int s = 0; s < 40; ++s) {
+            auto story = iteration->AddStory("L" + std::to_string(i) + "_" + std::to_string(s));
+            story->name = "Story " + std::to_string(s);
+            for (int t = 0; t < 12; ++t)
+                AddTask(*story, "Task", 1, false);
+        }
+    }
+    p.selectedNode = {"Apollo", "Large 7", "Story 3"};
+    bool ranDuring = false;
+    int nodesSeen = -1;
+    QTimer::singleShot(0, [&] {
+        ranDuring = true;
+        nodesSeen = d.Tree().topLevelItemCount() + (d.Tree().NodeOf(&p) ? 1 : 0);
+    });
+    d.Tree().RebuildTree();
+    if (ranDuring)
+        EXPECT_EQ(nodesSeen, 0);
+    QApplication::processEvents();
+
+    const TreeView& tree = d.Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), static_cast<int>(p.iterations.size()));
+    int wrong = 0;
+    for (const auto& iteration : p.iterations) {
+        wrong += tree.NodeOf(iteration.get())->parent() != tree.NodeOf(&p);
+        for (const auto& story : iteration->stories) {
+            wrong += tree.NodeOf(story.get())->parent() != tree.NodeOf(iteration.get());
+            for (const auto& task : story->tasks)
+                wrong += TreeView::ObjectOf(tree.NodeOf(task.get())) != task.get() ||
+                         tree.NodeOf(task.get())->parent() != tree.NodeOf(story.get());
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tree.currentItem()->text(0), "Story 3");
+    EXPECT_EQ(tree.currentItem()->parent()->text(0), "Large 7");
 }
 
 TEST_F(ProjectTreeTest, TheSelectionPathIsStoredAndRestored) {

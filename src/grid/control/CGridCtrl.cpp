@@ -211,6 +211,7 @@ void CGridCtrl::CommitCellText(int row, int col, const std::u16string& old, cons
     } else {
         SetItemTextPlain(row, col, old);
     }
+    emit cellEdited(row, col);
 }
 
 bool CGridCtrl::ValidateEdit(int row, int col, const std::u16string& text) {

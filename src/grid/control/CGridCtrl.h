@@ -176,6 +176,9 @@ signals:
     void gridNotify(int code, int row, int col);
     // Posted to the owner after every left click on a cell.
     void gridCommand();
+    // A cell's text changed by the user: typed into its editor, or an edit,
+    // paste, cut or drop committed (or refused and put back).
+    void cellEdited(int row, int col);
 
 protected:
     long NotifyParent(int row, int col, int code) override;

@@ -119,6 +119,7 @@ void CInPlaceEdit::OnTextChanged() {
     grid_->SetItemTextPlain(row_, col_, text().toStdU16String());
     grid_->SetModified(row_, col_);
     grid_->RedrawCell(row_, col_);
+    emit grid_->cellEdited(row_, col_);
 }
 
 void CInPlaceEdit::focusOutEvent(QFocusEvent* event) {

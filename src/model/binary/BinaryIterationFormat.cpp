@@ -28,6 +28,54 @@ uint64_t Shortfall(size_t have, size_t want) {
     return want > have ? want - have : 0;
 }
 
+// A story whose image reads back as the story is: reading clears the flag
+// of a story never applied and gives every task two assignees.
+bool ReadsBackAsItIs(const Story& story) {
+    return !story.isNew && std::all_of(story.tasks.begin(), story.tasks.end(), [](const TaskPtr& task) {
+        return !task->isNew && task->assignedTo.size() >= 2;
+    });
+}
+
+bool WriteStoryRecord(BinaryContext& ctx, const StoryPtr& story) {
+    const uint64_t begin = ctx.ar.BytesWritten();
+    if (!SerializeStoryRecord(ctx, *story))
+        return false;
+    if (ctx.storySpans && ReadsBackAsItIs(*story))
+        ctx.storySpans->push_back(
+            {story, static_cast<size_t>(begin), static_cast<size_t>(ctx.ar.BytesWritten())});
+    return true;
+}
+
+// A present story taken back stands for its record only where it stays
+// under the same iteration (the one that the read iteration's GUID finds
+// first, as putting the image in place pairs them) and its days already
+// follow that iteration's calendar (so that bringing the days in line
+// leaves it as it is); elsewhere its record is read into a new story.
+bool KeepsTakenStory(const Iteration& iteration, const Story& story, size_t passedDays) {
+    const Iteration* present = story.owner;
+    return present && present->id == iteration.id && present->owner &&
+           present->owner->FindIterationByGuid(iteration.id).get() == present &&
+           std::all_of(story.tasks.begin(), story.tasks.end(),
+                       [&](const TaskPtr& task) { return task->days.size() == passedDays; });
+}
+
+bool SettleTakenStories(BinaryContext& ctx, Iteration& iteration) {
+    const size_t passed = static_cast<size_t>(std::max(iteration.GetPassedDayCount(), 0));
+    for (StoryPtr& story : iteration.stories) {
+        if (story->owner == &iteration || KeepsTakenStory(iteration, *story, passed))
+            continue;
+        BinaryArchive ar(ctx.storyReuse->RecordOf(*story));
+        BinaryContext again(ar, ctx.snapshotMode, ctx.version, false);
+        again.keepEncryptedRates = ctx.keepEncryptedRates;
+        auto fresh = std::make_shared<Story>(WithoutGuid{});
+        fresh->owner = &iteration;
+        if (!SerializeStoryRecord(again, *fresh) || ar.Remaining() != 0)
+            return false;
+        story = std::move(fresh);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SerializeIterationList(BinaryContext& ctx, Project& project) {
@@ -71,7 +119,7 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration) {
         for (auto& story : iteration.stories) {
             if (ctx.changedOnly && IsStorySynchronized(*story))
                 continue;
-            if (!SerializeStoryRecord(ctx, *story))
+            if (!WriteStoryRecord(ctx, story))
                 return false;
         }
         return true;
@@ -81,6 +129,15 @@ bool SerializeStoryList(BinaryContext& ctx, Iteration& iteration) {
         return false;
     iteration.stories.clear();
     for (int32_t k = 0; k < count; ++k) {
+        size_t length = 0;
+        if (StoryPtr kept = ctx.storyReuse ? ctx.storyReuse->Take(ctx.ar.Unread(), length) : nullptr) {
+            // Its owner stays the present iteration until the image is put
+            // in place; SettleTakenStories decides once the iteration is read.
+            if (!ctx.ar.Skip(length))
+                return false;
+            iteration.stories.push_back(std::move(kept));
+            continue;
+        }
         auto story = std::make_shared<Story>(WithoutGuid{});
         story->owner = &iteration;
         iteration.stories.push_back(story);
@@ -114,6 +171,8 @@ bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration) {
             return false;
     }
     if (ctx.version >= 1100 && !SerializeValue(ar, iteration.no))
+        return false;
+    if (ctx.Loading() && ctx.storyReuse && !SettleTakenStories(ctx, iteration))
         return false;
     return !ctx.Loading() || ConformIterationDays(ctx, iteration);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "model/binary/StoryReuse.h"
 #include "platform/BinaryArchive.h"
 
 namespace km {
@@ -31,6 +32,10 @@ struct BinaryContext {
     // Undo images only: keep a protected project's encrypted rates, which
     // the snapshot layout otherwise drops.
     bool keepEncryptedRates = false;
+    // Undo images only: where the stories' records are written, and the
+    // present stories a read may take back (model/binary/StoryReuse.h).
+    std::vector<StorySpan>* storySpans = nullptr;
+    StoryReuse* storyReuse = nullptr;
     // A small file must not make the reader allocate without bound when its
     // calendars promise far more days than its records hold.
     uint64_t growthAllowance;

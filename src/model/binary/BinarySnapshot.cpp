@@ -22,6 +22,9 @@ bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, 
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
     ctx.keepEncryptedRates = options.keepEncryptedRates;
+    ctx.storySpans = options.storySpans;
+    if (ctx.storySpans)
+        ctx.storySpans->clear();
     bool ok = body(ctx, object);
     return ar.Close() && ok;
 }
@@ -31,6 +34,7 @@ bool Load(Object& object, std::span<const uint8_t> image, SnapshotOptions option
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
     ctx.keepEncryptedRates = options.keepEncryptedRates;
+    ctx.storyReuse = options.storyReuse;
     return body(ctx, object) && ar.Remaining() == 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/SnapshotKind.h"
+#include "model/binary/StoryReuse.h"
 
 namespace km {
 
@@ -22,6 +23,11 @@ struct SnapshotOptions {
     // Also keep each resource's encrypted rate (after its type, as files
     // do); images that never leave memory may hold it.
     bool keepEncryptedRates = false;
+    // Images of a project or an iteration: saving notes where each story's
+    // record lies; loading takes back the present stories whose records
+    // are unchanged (see StoryReuse.h).
+    std::vector<StorySpan>* storySpans = nullptr;
+    StoryReuse* storyReuse = nullptr;
 };
 
 // Saving replaces `image`. Loading resets the object and reads it back; it

@@ -28,9 +28,12 @@ constexpr int64_t kAlignmentMargin = 8;
 constexpr size_t kSuffixSearchLimit = 128 * 1024;
 // Blocks: the old middle is indexed at every kBlockStride-th byte by the
 // hash of the kBlockSize bytes there, so a shared stretch of kBlockSize +
-// kBlockStride bytes or more is always found.
+// kBlockStride bytes or more is always found. The stride keeps the index
+// of a large project's middle (tens of megabytes) within the caches:
+// filling a denser one cost more than the rest of the delta, and the
+// present alignment, not the index, carries across small changes.
 constexpr size_t kBlockSize = 32;
-constexpr size_t kBlockStride = 16;
+constexpr size_t kBlockStride = 128;
 // A present alignment that fails on a byte is kept when it holds again for
 // kResumeBytes within this many bytes (a changed number inside a record).
 constexpr int64_t kResumeWithin = 64;

@@ -50,7 +50,8 @@ bool SameContent(const Iteration& a, const Iteration& b) {
 
 // The read children in the image's order, each a present child with the
 // same GUID where there is one (used once: a GUID repeated by a merge or an
-// old file pairs up in order).
+// old file pairs up in order). A read child may be a present one already
+// (a story whose record was unchanged): it pairs with itself.
 template <typename Child, typename Parent>
 std::vector<std::shared_ptr<Child>> MergeChildren(std::vector<std::shared_ptr<Child>>& present,
                                                   std::vector<std::shared_ptr<Child>>& read, Parent& parent,
@@ -62,8 +63,14 @@ std::vector<std::shared_ptr<Child>> MergeChildren(std::vector<std::shared_ptr<Ch
     std::vector<std::shared_ptr<Child>> merged;
     merged.reserve(read.size());
     for (auto& fresh : read) {
-        auto found = byGuid.find(fresh->id);
-        if (found == byGuid.end()) {
+        auto [found, end] = byGuid.equal_range(fresh->id);
+        for (auto same = found; same != end; ++same) {
+            if (same->second == fresh) {
+                found = same;
+                break;
+            }
+        }
+        if (found == end) {
             fresh->owner = &parent;
             changes.added.push_back(fresh.get());
             merged.push_back(std::move(fresh));
@@ -72,7 +79,8 @@ std::vector<std::shared_ptr<Child>> MergeChildren(std::vector<std::shared_ptr<Ch
         std::shared_ptr<Child> kept = std::move(found->second);
         byGuid.erase(found);
         kept->owner = &parent;
-        TakeImageContent(*kept, *fresh, changes);
+        if (kept != fresh)
+            TakeImageContent(*kept, *fresh, changes);
         merged.push_back(std::move(kept));
     }
     return merged;

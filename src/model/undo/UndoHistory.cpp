@@ -65,6 +65,11 @@ struct LastActiveIndices {
 // ---- Images ----
 
 bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object) {
+    return SaveSnapshot(bytes, kind, object, nullptr);
+}
+
+bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, ModelObject& object,
+                               std::vector<StorySpan>* storySpans) {
     try {
         // The tree's selection changes with every click; an image that held
         // it would stop matching its step at once.
@@ -72,7 +77,9 @@ bool UndoHistory::SaveSnapshot(std::vector<uint8_t>& bytes, SnapshotKind kind, M
             if (auto* project = dynamic_cast<Project*>(&object))
                 project->selectedNode.clear();
         }
-        return SaveSnapshotImage(kind, object, bytes, kUndoImageOptions);
+        SnapshotOptions options = kUndoImageOptions;
+        options.storySpans = storySpans;
+        return SaveSnapshotImage(kind, object, bytes, options);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -85,8 +92,13 @@ bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span
 
 bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
                                ImageChanges& changes) {
+    return LoadSnapshot(kind, object, bytes, changes, nullptr);
+}
+
+bool UndoHistory::LoadSnapshot(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> bytes,
+                               ImageChanges& changes, StoryReuse* storyReuse) {
     try {
-        return ReadImageInPlace(kind, object, bytes, changes);
+        return ReadImageInPlace(kind, object, bytes, changes, storyReuse);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -157,6 +169,11 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         UndoRecord record;
         if (!GetUndoObjectGuid(kind, object, record.objectGuid))
             return false;
+        // The image after the edit is about as large as the one before
+        // it: room for it spares the buffer its measuring pass, or its
+        // growth step by step when it held a smaller object's image.
+        if (!imageMade && work.capacity() < snapshot.size())
+            work.reserve(snapshot.size() + snapshot.size() / 8);
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         // Both only read: the state walks the objects while the delta
@@ -243,7 +260,10 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
             RestoreSyncState(kind, *object, saved);
         before.ApplyTo(project);
     };
-    if (!SaveSnapshot(snapshot, kind, *object)) {
+    // Where the present stories lie in their image: those the patch leaves
+    // byte for byte stay as they are instead of being read anew.
+    std::vector<StorySpan> storySpans;
+    if (!SaveSnapshot(snapshot, kind, *object, &storySpans)) {
         putBack();
         return false;
     }
@@ -252,7 +272,9 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         return Refuse(redo);
     }
     ImageChanges changes;
-    if (!ApplyBinaryPatch(work, snapshot, record.patch) || !LoadSnapshot(kind, *object, work, changes)) {
+    StoryReuse storyReuse(snapshot, std::move(storySpans));
+    if (!ApplyBinaryPatch(work, snapshot, record.patch) ||
+        !LoadSnapshot(kind, *object, work, changes, &storyReuse)) {
         putBack();
         return false;
     }

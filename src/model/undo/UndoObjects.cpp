@@ -18,11 +18,14 @@ Object* As(ModelObject& object) {
 // owner, so the day data follows the same calendar), and its content goes
 // into the target only when the whole image read.
 template <typename Object>
-bool ReadInPlace(Object& target, std::span<const uint8_t> image, ImageChanges& changes) {
+bool ReadInPlace(Object& target, std::span<const uint8_t> image, ImageChanges& changes,
+                 StoryReuse* storyReuse) {
     auto fresh = std::make_unique<Object>();
     if constexpr (!std::is_same_v<Object, Project>)
         fresh->owner = target.owner;
-    if (!LoadSnapshotImage(*fresh, image, kUndoImageOptions))
+    SnapshotOptions options = kUndoImageOptions;
+    options.storyReuse = storyReuse;
+    if (!LoadSnapshotImage(*fresh, image, options))
         return false;
     TakeImageContent(target, *fresh, changes);
     return true;
@@ -134,14 +137,16 @@ ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& gui
 }
 
 bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
-                      ImageChanges& changes) {
+                      ImageChanges& changes, StoryReuse* storyReuse) {
     switch (kind) {
-        case SnapshotKind::Task: return As<Task>(object) && ReadInPlace(*As<Task>(object), image, changes);
-        case SnapshotKind::Story: return As<Story>(object) && ReadInPlace(*As<Story>(object), image, changes);
+        case SnapshotKind::Task:
+            return As<Task>(object) && ReadInPlace(*As<Task>(object), image, changes, storyReuse);
+        case SnapshotKind::Story:
+            return As<Story>(object) && ReadInPlace(*As<Story>(object), image, changes, storyReuse);
         case SnapshotKind::Iteration:
-            return As<Iteration>(object) && ReadInPlace(*As<Iteration>(object), image, changes);
+            return As<Iteration>(object) && ReadInPlace(*As<Iteration>(object), image, changes, storyReuse);
         case SnapshotKind::Project:
-            return As<Project>(object) && ReadInPlace(*As<Project>(object), image, changes);
+            return As<Project>(object) && ReadInPlace(*As<Project>(object), image, changes, storyReuse);
     }
     return false;
 }

@@ -35,7 +35,9 @@ ModelObject* FindUndoObject(Project& project, SnapshotKind kind, const Guid& gui
 // the day data follows the same calendar) and, only when that succeeded,
 // puts the fresh content in place (model/undo/ImageMerge.h): `object` and
 // the children it keeps keep their addresses.
+// `storyReuse` (may be null) hands back present stories whose records the
+// image holds unchanged.
 bool ReadImageInPlace(SnapshotKind kind, ModelObject& object, std::span<const uint8_t> image,
-                      ImageChanges& changes);
+                      ImageChanges& changes, StoryReuse* storyReuse = nullptr);
 
 }  // namespace km

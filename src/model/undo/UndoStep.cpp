@@ -14,6 +14,10 @@ namespace km {
 UndoStep::UndoStep(UndoHistory& history, SnapshotKind kind, ModelObject& object)
     : history_(&history), kind_(kind), object_(&object) {
     GetUndoObjectGuid(kind, object, guid_);
+    // The history's image buffer is free between its operations and comes
+    // back at Commit: a large project's image is then written once into
+    // room it already has, instead of measured first and then written.
+    before_.swap(history.snapshot);
     taken_ = UndoHistory::SaveSnapshot(before_, kind, object);
 }
 

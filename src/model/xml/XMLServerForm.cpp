@@ -1,14 +1,12 @@
 // The server form of a project: the XML text's length as 8 little-endian
 // bytes, then the text deflated into one zlib stream at level 6.
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "core/GzipStream.h"
+#include "core/ZlibSlices.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlKeptContent.h"
@@ -28,22 +26,17 @@ bool XMLSerializer::Compress(std::vector<uint8_t>& out) const {
         std::string text;
         if (!Text(false, text))
             return false;
-        const uLong length = static_cast<uLong>(text.size());
-        const uLong bound = compressBound(length);
-        // Sized without being filled: only what zlib writes is touched.
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLengthBytes + bound]);
         const uint64_t n = text.size();
         for (size_t i = 0; i < kLengthBytes; ++i)
-            buffer[i] = static_cast<uint8_t>(n >> (8 * i));
-        uLongf written = bound;
-        const bool ok = compress2(buffer.get() + kLengthBytes, &written,
-                                  reinterpret_cast<const Bytef*>(text.data()), length, 6) == Z_OK;
-        out.assign(buffer.get(), buffer.get() + kLengthBytes + (ok ? written : 0));
-        return ok;
+            out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+        // Deflated side by side: one thread took most of a large project's
+        // upload for this alone.
+        if (DeflateZlibInSlices(text, out))
+            return true;
     } catch (const std::bad_alloc&) {
-        out.clear();
-        return false;
     }
+    out.clear();
+    return false;
 }
 
 ReadResult XMLSerializer::Decompress(std::span<const uint8_t> bytes) {

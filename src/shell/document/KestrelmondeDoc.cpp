@@ -226,9 +226,10 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     Guid child;
     const bool applied = history.Apply(redo, *project_, page, action, child);
     // The shown sheet is made again at the announcement below, unless the
-    // tree shows a new one meanwhile.
+    // tree shows a new one meanwhile; a step that changed its object shows
+    // the page it was made on, which the announcement names.
     if (tree_ && applied && object)
-        tree_->ExpectModelChange();
+        tree_->ExpectModelChange(action == UndoChanged);
     const unsigned sheetsShown = tree_ ? tree_->SheetsShown() : 0;
     if (tree_) {
         tree_->ClearSelection();
@@ -241,8 +242,6 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
         if (applied && object)
             tree_->RefreshObjectNode(object, action, child);
         tree_->StoreSelectionPath();
-        if (applied && action == UndoChanged && view_)
-            view_->SetActivePage(page);
         // A step without its object is not announced: a sheet left from
         // before the step shows the objects as they were.
         if (!applied || !object)

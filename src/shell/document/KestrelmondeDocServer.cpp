@@ -2,6 +2,8 @@
 // user's newer revision) and Save On Server As.
 #include <QMetaObject>
 
+#include <future>
+
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -172,9 +174,15 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     if (currentForm)
         xmlForm_ = true;
     // Built away from the window thread: a large project takes a while. What
-    // is sent is kept until a reply says whether the server stored it.
+    // is sent is kept until a reply says whether the server stored it; its
+    // image is made beside the XML text, which only reads the project (the
+    // older binary form's writer takes the project to change, so its image
+    // is made after it).
     std::vector<uint8_t> bytes;
     const bool built = RunKeepingWindowsPainted([&] {
+        const auto policy = currentForm ? std::launch::async | std::launch::deferred : std::launch::deferred;
+        std::future<std::vector<uint8_t>> image =
+            std::async(policy, [this] { return PendingUploads::ImageOf(*project_); });
         try {
             bool ok = false;
             if (currentForm) {
@@ -182,8 +190,9 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
             } else {
                 ok = WriteBinaryProject(*project_, bytes, true);
             }
+            std::vector<uint8_t> kept = image.get();
             if (ok)
-                pendingUploads_.Remember(*project_);
+                pendingUploads_.Keep(std::move(kept));
             return ok;
         } catch (const std::bad_alloc&) {
             return false;

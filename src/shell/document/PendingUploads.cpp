@@ -44,12 +44,20 @@ bool ContentImage(const Project& project, std::vector<uint8_t>& image) {
 
 }  // namespace
 
-void PendingUploads::Remember(const Project& sent) {
+std::vector<uint8_t> PendingUploads::ImageOf(const Project& sent) {
     std::vector<uint8_t> image;
     // An empty image stands in for one that could not be made: it matches
     // nothing, and ForgetLatest still drops the right entry.
-    if (!ContentImage(sent, image))
+    try {
+        if (!ContentImage(sent, image))
+            image.clear();
+    } catch (const std::bad_alloc&) {
         image.clear();
+    }
+    return image;
+}
+
+void PendingUploads::Keep(std::vector<uint8_t> image) {
     if (images_.size() == kMaxKept)
         images_.pop_front();
     images_.push_back(std::move(image));

@@ -17,10 +17,13 @@ class Project;
 
 class PendingUploads {
 public:
-    // Called on a worker thread before the upload goes out: keeps an image
-    // of the content (not its revision or sync marks). Memory running out
-    // only means that this upload will not be recognised.
-    void Remember(const Project& sent);
+    // The image kept of an upload: its content, not its revision or sync
+    // marks. Only reading the project, it may be made on a worker while the
+    // upload itself is written. Empty when memory ran out, which only means
+    // that this upload will not be recognised.
+    static std::vector<uint8_t> ImageOf(const Project& sent);
+    // Keeps the image of an upload before it goes out.
+    void Keep(std::vector<uint8_t> image);
     // A reply said whether the latest upload was stored: whatever it said,
     // it is no longer unknown.
     void ForgetLatest();

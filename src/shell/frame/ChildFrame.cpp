@@ -99,6 +99,7 @@ bool ChildFrame::eventFilter(QObject* watched, QEvent* event) {
             tracking_ = false;
             qApp->removeEventFilter(this);
             splitter_->unsetCursor();
+            emit CommandStateChanged();
             return true;
         default: return true;  // the keys belong to the divider meanwhile
     }

@@ -41,6 +41,10 @@ public:
     // The smallest size the user can give the window: 800 x 480.
     QSize minimumSizeHint() const override;
 
+signals:
+    // Split may be chosen again: the divider's tracking ended.
+    void CommandStateChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

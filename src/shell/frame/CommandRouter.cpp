@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "shell/frame/CommandTarget.h"
 
@@ -19,16 +19,15 @@ CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {
     updateTimer_.setSingleShot(true);
     updateTimer_.setInterval(kUpdateDelayMs);
     connect(&updateTimer_, &QTimer::timeout, this, &CommandRouter::UpdateAll);
+    // The route starts at the widget with the keyboard in the active
+    // window; the states along it announce their own changes.
     if (qApp) {
-        qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, &CommandRouter::ScheduleUpdate);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &CommandRouter::ScheduleUpdate);
     }
 }
 
-CommandRouter::~CommandRouter() {
-    if (qApp)
-        qApp->removeEventFilter(this);
-}
+CommandRouter::~CommandRouter() = default;
 
 QAction* CommandRouter::Action(int id) {
     auto found = actions_.find(id);
@@ -94,17 +93,6 @@ void CommandRouter::UpdateAll() {
 void CommandRouter::ScheduleUpdate() {
     if (!updateTimer_.isActive())
         updateTimer_.start();
-}
-
-bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyRelease:
-        case QEvent::WindowActivate:
-        case QEvent::Show: ScheduleUpdate(); break;
-        default: break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace km

@@ -2,8 +2,9 @@
 // Maps every command id to one QAction, runs a triggered action through the
 // current route and keeps the actions' enabled and checked states current
 // with an update pass. The pass runs after every command and shortly after
-// user input, focus and window changes; nothing runs while the application
-// sits idle.
+// a change that can move a state: the keyboard or the active window moving,
+// and what the panes and documents announce (`ScheduleUpdate`); nothing
+// runs while the application sits idle.
 
 #include <QObject>
 #include <QTimer>
@@ -36,9 +37,6 @@ public:
     void UpdateAll();
     // Coalesces requests into one pass a little later on the event loop.
     void ScheduleUpdate();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool UpdateOne(int id, QAction* action, const std::vector<CommandTarget*>& route);

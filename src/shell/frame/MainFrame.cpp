@@ -28,6 +28,7 @@
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/ShellDocument.h"
+#include "shell/frame/ChildFrame.h"
 #include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandIcons.h"
 #include "shell/frame/CommandIds.h"
@@ -38,6 +39,7 @@
 #include "shell/ribbon/RibbonButton.h"
 #include "shell/ribbon/RibbonCategory.h"
 #include "shell/ribbon/RibbonPanel.h"
+#include "shell/tree/TreeView.h"
 
 namespace km {
 
@@ -598,9 +600,9 @@ void MainFrame::OnActiveDocumentChanged(ShellDocument* document) {
 }
 
 void MainFrame::FollowDocument(KestrelmondeDoc* document) {
-    if (followed_)
-        disconnect(followed_, nullptr, this, nullptr);
-    followed_ = document;
+    for (const QMetaObject::Connection& connection : following_)
+        disconnect(connection);
+    following_.clear();
     if (!document)
         return;
     // The filter lists the work types of the active project: those it had
@@ -609,8 +611,26 @@ void MainFrame::FollowDocument(KestrelmondeDoc* document) {
         if (const WorkTypeList* types = document->GetWorkTypes())
             RefillRibbonWorkTypeCombo(*types);
     };
-    connect(document, &KestrelmondeDoc::WorkTypesChanged, this, refill);
+    following_.push_back(connect(document, &KestrelmondeDoc::WorkTypesChanged, this, refill));
     refill();
+    FollowCommandStates(*document);
+}
+
+void MainFrame::FollowCommandStates(KestrelmondeDoc& document) {
+    // The commands' states follow what the active document, its tree and
+    // its window announce; its sheet tells through the validation pane.
+    const auto update = [this] { router_.ScheduleUpdate(); };
+    following_.push_back(connect(&document, &KestrelmondeDoc::ObjectChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ChildAdded, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ChildRemoved, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ProjectReplaced, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::ModifiedChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::FilePathChanged, this, update));
+    following_.push_back(connect(&document, &KestrelmondeDoc::WorkTypesChanged, this, update));
+    if (TreeView* tree = document.GetTreeView())
+        following_.push_back(connect(tree, &TreeView::CommandStateChanged, this, update));
+    if (auto* frame = qobject_cast<ChildFrame*>(area_->currentSubWindow()))
+        following_.push_back(connect(frame, &ChildFrame::CommandStateChanged, this, update));
 }
 
 QString MainFrame::MakeOpenCommand(const QString& path) {

@@ -120,6 +120,7 @@ private:
     void OnLanguage(int id);
     void OnActiveDocumentChanged(ShellDocument* document);
     void FollowDocument(KestrelmondeDoc* document);
+    void FollowCommandStates(KestrelmondeDoc& document);
 
     CommandRouter& router_;
     DocumentManager& documents_;
@@ -131,8 +132,9 @@ private:
     RibbonBar* ribbon_ = nullptr;
     QMdiArea* area_ = nullptr;
     std::u16string validationText_;
-    // The active project document, whose announcements the ribbon follows.
-    QPointer<KestrelmondeDoc> followed_;
+    // To the active project document's announcements (and its tree's and
+    // window's), which the ribbon follows.
+    std::vector<QMetaObject::Connection> following_;
     QString productTitle_;
 };
 

@@ -8,12 +8,15 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
+#include "shell/application/BackgroundWork.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/view/KestrelmondeView.h"
 
@@ -99,7 +102,8 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
             [this](ModelObject* object, int) { OnObjectChanged(object); });
     // The shown sheet follows the announcements of the changes it did not
     // make itself; connected after the relabelling, so it reads the new labels.
-    connect(&document_, &KestrelmondeDoc::ObjectChanged, this, [this] { OnModelChangeAnnounced(); });
+    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
+            [this](ModelObject*, int page) { OnModelChangeAnnounced(page); });
     connect(&document_, &KestrelmondeDoc::ChildAdded, this, [this] { OnModelChangeAnnounced(); });
     connect(&document_, &KestrelmondeDoc::ChildRemoved, this, [this] { OnModelChangeAnnounced(); });
     connect(
@@ -131,21 +135,83 @@ int TreeView::TaskImage(const Task& task) {
     return task.workType == 1 ? 8 : task.workType == 2 ? 6 : 14;
 }
 
-QTreeWidgetItem* TreeView::MakeNode(ModelObject* object, const QString& label, int image) {
-    auto* node = new TreeNode(label, object, image);
-    nodes_[object] = node;
-    return node;
+namespace {
+
+// The order the tree shows, put into the model before the nodes are made:
+// it writes the model (a story whose number changes is marked), so it stays
+// on the window thread.
+void SortForTree(Task&) {}
+
+void SortForTree(Story& story) {
+    story.SortTasksByNumber();
 }
 
-QTreeWidgetItem* TreeView::InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
-                                      int image) {
-    QTreeWidgetItem* node = MakeNode(object, label, image);
-    if (parent)
-        parent->addChild(node);
-    else
-        addTopLevelItem(node);
-    return node;
+void SortForTree(Iteration& iteration) {
+    iteration.SortStoriesByNumber();
+    iteration.RenumberStories();
+    for (const auto& story : iteration.stories)
+        SortForTree(*story);
 }
+
+}  // namespace
+
+// Makes an object's node with every node below it, apart from any tree and
+// from the view's members: only reading the model, it may run on a worker
+// while the window thread paints. Every node added to the shown tree, and
+// every value set on it, costs the item model's signals, so a branch is
+// handed over whole.
+class TreeView::DetachedNodes {
+public:
+    using NodeMap = std::unordered_map<const ModelObject*, QTreeWidgetItem*>;
+
+    DetachedNodes() = default;
+    DetachedNodes(const DetachedNodes&) = delete;
+    DetachedNodes& operator=(const DetachedNodes&) = delete;
+    // Nodes not handed over (the making ran out of memory) go with their
+    // branches; a branch's root is the node without a parent.
+    ~DetachedNodes() {
+        std::vector<QTreeWidgetItem*> roots;
+        for (const auto& [object, node] : made_) {
+            if (!node->parent())
+                roots.push_back(node);
+        }
+        for (QTreeWidgetItem* root : roots)
+            delete root;
+    }
+    // Every node made, by its object; the caller owns them from now on.
+    NodeMap HandOver() { return std::exchange(made_, {}); }
+
+    QTreeWidgetItem* Of(Project& project) {
+        QTreeWidgetItem* node = Make(&project, Label(project.name), 0);
+        for (const auto& iteration : project.iterations)
+            node->addChild(Of(*iteration));
+        return node;
+    }
+    QTreeWidgetItem* Of(Iteration& iteration) {
+        QTreeWidgetItem* node = Make(&iteration, Label(iteration.GetName()), 2);
+        for (const auto& story : iteration.stories)
+            node->addChild(Of(*story));
+        return node;
+    }
+    QTreeWidgetItem* Of(Story& story) {
+        QTreeWidgetItem* node = Make(&story, Label(story.GetName()), 4);
+        for (const auto& task : story.tasks)
+            node->addChild(Of(*task));
+        return node;
+    }
+    QTreeWidgetItem* Of(Task& task) {
+        return Make(&task, QString::fromStdU16String(task.GetDisplayText()), TaskImage(task));
+    }
+
+private:
+    QTreeWidgetItem* Make(ModelObject* object, const QString& label, int image) {
+        auto node = std::make_unique<TreeNode>(label, object, image);
+        made_[object] = node.get();
+        return node.release();
+    }
+
+    NodeMap made_;
+};
 
 void TreeView::RebuildTree() {
     reverting_ = true;  // tearing the nodes down asks nothing
@@ -155,37 +221,47 @@ void TreeView::RebuildTree() {
     reverting_ = false;
     if (!project_)
         return;
-    // Built apart from the widget and handed over whole: every node added
-    // to the shown tree, and every value set on it, costs the item model's
-    // signals, which for a large project were most of the fill.
-    QTreeWidgetItem* root = MakeNode(project_, Label(project_->name), 0);
     project_->SortIterationsByNumber();
     for (const auto& iteration : project_->iterations)
-        AddIterationNode(*iteration, *project_);
+        SortForTree(*iteration);
+    // A large project's nodes take a while to make: made on a worker, as a
+    // file is read, while the window paints without taking input. Until the
+    // whole tree is handed over, the view holds no node of it.
+    DetachedNodes nodes;
+    QTreeWidgetItem* root = nullptr;
+    RunKeepingWindowsPainted([&] {
+        root = nodes.Of(*project_);
+        return true;
+    });
+    nodes_ = nodes.HandOver();
     addTopLevelItem(root);
     RestoreSelectionPath();
 }
 
-QTreeWidgetItem* TreeView::AddIterationNode(Iteration& iteration, Project& project) {
-    QTreeWidgetItem* node = InsertNode(NodeOf(&project), &iteration, Label(iteration.GetName()), 2);
-    iteration.SortStoriesByNumber();
-    iteration.RenumberStories();
-    for (const auto& story : iteration.stories)
-        AddStoryNode(*story, iteration);
+template <typename Object>
+QTreeWidgetItem* TreeView::AddBranch(QTreeWidgetItem* parent, Object& object) {
+    SortForTree(object);
+    DetachedNodes nodes;
+    QTreeWidgetItem* node = nodes.Of(object);
+    for (const auto& [madeFor, made] : nodes.HandOver())
+        nodes_[madeFor] = made;
+    if (parent)
+        parent->addChild(node);
+    else
+        addTopLevelItem(node);
     return node;
+}
+
+QTreeWidgetItem* TreeView::AddIterationNode(Iteration& iteration, Project& project) {
+    return AddBranch(NodeOf(&project), iteration);
 }
 
 QTreeWidgetItem* TreeView::AddStoryNode(Story& story, Iteration& iteration) {
-    QTreeWidgetItem* node = InsertNode(NodeOf(&iteration), &story, Label(story.GetName()), 4);
-    story.SortTasksByNumber();
-    for (const auto& task : story.tasks)
-        AddTaskNode(*task, story);
-    return node;
+    return AddBranch(NodeOf(&iteration), story);
 }
 
 QTreeWidgetItem* TreeView::AddTaskNode(Task& task, Story& story) {
-    return InsertNode(NodeOf(&story), &task, QString::fromStdU16String(task.GetDisplayText()),
-                      TaskImage(task));
+    return AddBranch(NodeOf(&story), task);
 }
 
 void TreeView::ForgetSubtree(QTreeWidgetItem* node) {
@@ -366,12 +442,16 @@ void TreeView::OnObjectChanged(ModelObject* object) {
     StoreSelectionPath();
 }
 
-void TreeView::OnModelChangeAnnounced() {
+void TreeView::OnModelChangeAnnounced(int page) {
     if (!refreshSince_)
         return;
     const unsigned since = *refreshSince_;
     refreshSince_.reset();
     RefreshShownSheetSince(since);
+    // A sheet made since (the undo selected the step's node) shows the
+    // model already, but on its remembered tab, not the step's.
+    if (std::exchange(showAnnouncedPage_, false) && page >= 0 && view_)
+        view_->SetActivePage(page);
 }
 
 void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {
@@ -514,6 +594,7 @@ bool TreeView::viewportEvent(QEvent* event) {
 void TreeView::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (reverting_)
         return;
+    emit CommandStateChanged();
     if (previous && current && previous != current) {
         if (SavePromptStops(PromptSaveChanges())) {
             // The page keeps its edits: the selection goes back.

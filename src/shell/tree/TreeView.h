@@ -9,10 +9,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Guid.h"
@@ -94,8 +94,13 @@ public:
     // document announces it: at the announcement the selected node's sheet
     // is made again on the same page, unless one was made since, which
     // already shows the model as it is. A page's apply does not call it, so
-    // the sheet that applies stays.
-    void ExpectModelChange() { refreshSince_ = sheetsShown_; }
+    // the sheet that applies stays. With `showAnnouncedPage` (an undo or
+    // redo of a change) the sheet then shows the page the announcement
+    // names, the page the change was made on.
+    void ExpectModelChange(bool showAnnouncedPage = false) {
+        refreshSince_ = sheetsShown_;
+        showAnnouncedPage_ = showAnnouncedPage;
+    }
     // The selected node's sheet made again on the same page (with no node
     // selected none is shown); the Since form leaves a sheet made after
     // `SheetsShown()` read `shown`.
@@ -134,6 +139,11 @@ public:
     // What the status bar says while the menu item is highlighted.
     static QString CommandPrompt(int id);
 
+signals:
+    // The selection or the copied node changed: the tree's commands (and
+    // the go-up command) may be enabled differently.
+    void CommandStateChanged();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -149,7 +159,8 @@ private:
     // The node's label from its object, as after a change of the object.
     void Relabel(QTreeWidgetItem* node);
     void OnObjectChanged(ModelObject* object);
-    void OnModelChangeAnnounced();
+    // `page`: the page the announcement names, -1 for none.
+    void OnModelChangeAnnounced(int page = -1);
     // Held by identity, so that a rebuild that frees the nodes cannot leave
     // a dangling handle behind.
     struct NodeRef {
@@ -159,10 +170,10 @@ private:
     NodeRef RefOf(const QTreeWidgetItem* node) const;
     QTreeWidgetItem* Resolve(const NodeRef& ref) const;
 
-    // A node known by its object but not yet in the tree.
-    QTreeWidgetItem* MakeNode(ModelObject* object, const QString& label, int image);
-    QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, ModelObject* object, const QString& label,
-                                int image);
+    class DetachedNodes;
+    // The object's node with every node below it, appended to parent's.
+    template <typename Object>
+    QTreeWidgetItem* AddBranch(QTreeWidgetItem* parent, Object& object);
     void DeleteNode(QTreeWidgetItem* node);
     void ForgetSubtree(QTreeWidgetItem* node);
     void OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -189,11 +200,12 @@ private:
     KestrelmondeDoc& document_;
     KestrelmondeView* view_;
     Project* project_ = nullptr;
-    std::map<const ModelObject*, QTreeWidgetItem*> nodes_;
+    std::unordered_map<const ModelObject*, QTreeWidgetItem*> nodes_;
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
     unsigned sheetsShown_ = 0;
     std::optional<unsigned> refreshSince_;  // set by ExpectModelChange until announced
+    bool showAnnouncedPage_ = false;
 
     NodeRef source_;
     NodeRef target_;

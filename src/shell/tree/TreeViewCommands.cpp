@@ -220,6 +220,7 @@ void TreeView::CopySelected() {
         return;
     source_ = RefOf(node);
     copy_ = true;
+    emit CommandStateChanged();
 }
 
 bool TreeView::AsChild(QTreeWidgetItem* target, QTreeWidgetItem* source) const {

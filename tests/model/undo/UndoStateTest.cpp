@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,25 @@ std::vector<Task*> ModifiedTasks(Project& project) {
         }
     }
     return modified;
+}
+
+// Every story and task is held once, by the iteration or story its owner
+// names.
+void ExpectOwnersHold(Project& project) {
+    std::set<const Story*> seen;
+    for (auto& iteration : project.iterations) {
+        EXPECT_EQ(iteration->owner, &project);
+        for (auto& story : iteration->stories) {
+            EXPECT_EQ(story->owner, iteration.get()) << story->name;
+            EXPECT_TRUE(seen.insert(story.get()).second) << story->name;
+            for (auto& task : story->tasks)
+                EXPECT_EQ(task->owner, story.get()) << task->name;
+        }
+    }
+}
+
+bool Listed(const std::vector<ModelObject*>& objects, const ModelObject* object) {
+    return std::find(objects.begin(), objects.end(), object) != objects.end();
 }
 
 bool Undo(Project& project, bool redo = false) {
@@ -114,6 +136,64 @@ TEST(UndoState, UndoOfADeletedIterationBringsItBackWithItsIdsDaysAndState) {
     // And redo deletes it again, listed for the server.
     ASSERT_TRUE(Undo(*project, true));
     EXPECT_FALSE(project->FindIterationByGuid(id));
+}
+
+// An undo keeps a story whose record the step left byte for byte instead of
+// reading it anew, but only under the iteration that holds it: stories
+// swapped between two iterations unchanged (the same bytes, elsewhere) come
+// back as objects of their own, and a renamed one is read anew and listed.
+TEST(UndoState, AnUnchangedStoryIsKeptOnlyUnderItsOwnIteration) {
+    auto project = OpenedProject();
+    const Image opened = ImageOf(*project);
+    Iteration& a = *project->iterations[1];
+    Iteration& b = *project->iterations[2];
+    Story* kept = project->iterations[3]->stories[1].get();
+    Story* renamed = project->iterations[0]->stories[4].get();
+    UndoHistory& history = *project->undoHistory;
+
+    ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+    std::swap(a.stories[0], b.stories[0]);
+    a.stories[0]->owner = &a;
+    b.stories[0]->owner = &b;
+    renamed->name = "Renamed";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    const Image stepped = ImageOf(*project);
+
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        std::set<const ModelObject*> present;
+        for (auto& iteration : project->iterations) {
+            for (auto& story : iteration->stories)
+                present.insert(story.get());
+        }
+        ASSERT_TRUE(Undo(*project, redo));
+        ExpectOwnersHold(*project);
+        EXPECT_EQ(project->iterations[3]->stories[1].get(), kept);
+        EXPECT_EQ(project->iterations[0]->stories[4].get(), renamed);
+        const ImageChanges& applied = history.LastApplied();
+        EXPECT_TRUE(Listed(applied.changed, renamed));
+        EXPECT_FALSE(Listed(applied.changed, kept));
+        EXPECT_TRUE(Listed(applied.added, a.stories[0].get()));
+        EXPECT_TRUE(Listed(applied.added, b.stories[0].get()));
+        // What is listed as new is new: the tree makes nodes for it and
+        // drops those of the objects that went.
+        for (const ModelObject* object : applied.added)
+            EXPECT_FALSE(present.count(object));
+        // The content, whatever the state against the server.
+        project->MarkAllSynchronized();
+        EXPECT_EQ(ImageOf(*project), redo ? stepped : opened);
+    }
+}
+
+// A step's digest holds its image only while it hashes it: every step on
+// the stacks keeps its digest, and held images would add up to one image
+// per step.
+TEST(UndoState, ADigestLetsItsImageGoOnceHashed) {
+    auto image = std::make_shared<const std::vector<uint8_t>>(size_t{2} << 20, uint8_t{7});
+    std::weak_ptr<const std::vector<uint8_t>> watch = image;
+    const ImageDigest digest = ImageDigest::Start(std::move(image));
+    EXPECT_EQ(digest.Hex().size(), 32u);
+    EXPECT_TRUE(watch.expired());
 }
 
 // A step keeps the changed bytes, not the image: one name in a project of

@@ -89,8 +89,7 @@ void BM_ReadFileMode(benchmark::State& state) {
     Sample& s = GetSample(state.range(0));
     Measure(state, s.file.size(), [&] {
         Project project;
-        int errorCode = 0;
-        if (!km::ReadBinaryProject(project, s.file, errorCode))
+        if (!km::ReadBinaryProject(project, s.file))
             state.SkipWithError("read failed");
     });
 }
@@ -132,8 +131,7 @@ void BM_ReadDiskFile(benchmark::State& state) {
     km::WriteBinaryProjectFile(*s.project, path);
     Measure(state, s.file.size(), [&] {
         Project project;
-        int errorCode = 0;
-        if (!km::ReadBinaryProjectFile(project, path, errorCode))
+        if (!km::ReadBinaryProjectFile(project, path))
             state.SkipWithError("read failed");
     });
     std::filesystem::remove(path);

@@ -122,7 +122,6 @@ struct Peer {
         project->serverDocumentName = "Large";
         id = project->id;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(project.get());
-        serializer->Write();
         std::vector<uint8_t> bytes;
         if (!serializer->Compress(bytes))
             std::abort();

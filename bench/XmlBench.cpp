@@ -60,7 +60,6 @@ Sample& GetSample(int tenths) {
         options.iterations = options.iterations * tenths / 10;
         sample.project = km::bench::GenerateProject(options);
         XMLSerializer serializer(sample.project.get());
-        serializer.Write();
         serializer.Dump(false, sample.plain);
         km::DeflateGzip(sample.plain, sample.compressed);
         sample.plainPath = TempPath(tenths, ".kstt");
@@ -91,8 +90,7 @@ void Load(benchmark::State& state, bool compressed) {
     Measure(state, sample, [&](benchmark::State& s) {
         auto project = std::make_unique<Project>();
         auto serializer = std::make_unique<XMLSerializer>(project.get());
-        int code = -1;
-        if (!serializer->LoadFile(compressed ? sample.compressedPath : sample.plainPath, nullptr, code))
+        if (!serializer->LoadFile(compressed ? sample.compressedPath : sample.plainPath, nullptr))
             s.SkipWithError("load failed");
         s.PauseTiming();
         serializer.reset();
@@ -114,13 +112,10 @@ void Save(benchmark::State& state, bool compressed) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
-    serializer.LoadFile(sample.plainPath, nullptr, code);
-    serializer.Write();  // the first save in place settles the layout
+    serializer.LoadFile(sample.plainPath, nullptr);
     const std::string out =
         TempPath(static_cast<int>(state.range(0)), compressed ? ".out.kstz" : ".out.kstt");
     Measure(state, sample, [&](benchmark::State& s) {
-        serializer.Write();
         std::string bytes;
         if (!serializer.Dump(compressed, bytes))
             s.SkipWithError("save failed");
@@ -141,10 +136,12 @@ void BM_WriteInPlace(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
-    serializer.LoadFile(sample.plainPath, nullptr, code);
-    serializer.Write();
-    Measure(state, sample, [&](benchmark::State&) { serializer.Write(); });
+    serializer.LoadFile(sample.plainPath, nullptr);
+    Measure(state, sample, [&](benchmark::State& s) {
+        std::string text;
+        if (!serializer.Text(true, text))
+            s.SkipWithError("write failed");
+    });
 }
 
 // A project's first save: the whole document is built from the model.
@@ -152,7 +149,9 @@ void BM_WriteNewDocument(benchmark::State& state) {
     const Sample& sample = GetSample(static_cast<int>(state.range(0)));
     Measure(state, sample, [&](benchmark::State& s) {
         auto serializer = std::make_unique<XMLSerializer>(sample.project.get());
-        serializer->Write();
+        std::string text;
+        if (!serializer->Text(true, text))
+            s.SkipWithError("write failed");
         s.PauseTiming();
         serializer.reset();
         s.ResumeTiming();
@@ -176,8 +175,7 @@ size_t LoadBytesRepeatedly(benchmark::State& state, const std::string& bytes) {
         km::bench::ResetHeapPeak(base);
         auto project = std::make_unique<Project>();
         auto serializer = std::make_unique<XMLSerializer>(project.get());
-        int code = -1;
-        if (!serializer->LoadBytes(bytes, code))
+        if (!serializer->LoadBytes(bytes))
             state.SkipWithError("load failed");
         worst = std::max(worst, km::bench::HeapPeak() - base);
         state.PauseTiming();
@@ -201,7 +199,6 @@ void BM_LoadLongValue(benchmark::State& state) {
         km::TaskPtr task = project.AddIteration("I")->AddStory("S")->AddTask();
         task->description = LongText(size_t(megabytes) << 20);
         XMLSerializer serializer(&project);
-        serializer.Write();
         serializer.Dump(false, bytes);
     }
     const size_t worst = LoadBytesRepeatedly(state, bytes);
@@ -224,7 +221,6 @@ void BM_LoadLargeWithLongValue(benchmark::State& state) {
         auto project = km::bench::GenerateProject(options);
         project->iterations[0]->stories[0]->description = LongText(size_t{12} << 20);
         XMLSerializer serializer(project.get());
-        serializer.Write();
         std::string plain;
         serializer.Dump(false, plain);
         plainSize[tenths] = plain.size();

@@ -15,14 +15,13 @@ namespace {
 
 void CheckFileMode(std::span<const uint8_t> input) {
     km::Project project;
-    int errorCode = 0;
-    if (!km::ReadBinaryProject(project, input, errorCode))
+    if (!km::ReadBinaryProject(project, input))
         return;
     std::vector<uint8_t> first;
     if (!km::WriteBinaryProject(project, first))
         std::abort();
     km::Project again;
-    if (!km::ReadBinaryProject(again, first, errorCode))
+    if (!km::ReadBinaryProject(again, first))
         std::abort();
     std::vector<uint8_t> second;
     km::WriteBinaryProject(again, second);

@@ -12,11 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     km::Project project;
     km::XMLSerializer serializer(&project);
-    if (!serializer.Decompress(std::span<const uint8_t>(data, size)))
-        return 0;
-    int code = -1;
-    if (serializer.Read(code)) {
-        serializer.Write();
+    if (serializer.Decompress(std::span<const uint8_t>(data, size))) {
         std::vector<uint8_t> form;
         if (!serializer.Compress(form))
             std::abort();

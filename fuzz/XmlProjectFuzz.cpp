@@ -49,12 +49,13 @@ bool LoadAndWrite(const std::string& bytes, uint64_t longNodeBytes, int& code, s
     km::SetXmlLongNodeBytes(longNodeBytes);
     km::Project project;
     km::XMLSerializer serializer(&project);
-    const bool ok = serializer.LoadBytes(bytes, code);
+    const km::ReadResult read = serializer.LoadBytes(bytes);
+    code = read.code;
+    const bool ok = read.ok;
     km::SetXmlLongNodeBytes(0);
     if (ok) {
         for (const km::Guid* id : Ids(project))
             ids.push_back(*id);
-        serializer.Write();
         if (!serializer.Text(false, text))
             std::abort();
     }
@@ -96,22 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     km::Project project;
     km::XMLSerializer serializer(&project);
-    int code = -1;
-    if (!serializer.LoadBytes(bytes, code)) {
-        if (code != 996 && code != 998)
+    const km::ReadResult read = serializer.LoadBytes(bytes);
+    if (!read) {
+        if (read.code != 996 && read.code != 998)
             std::abort();
         return 0;
     }
-    serializer.Write();
     std::vector<uint8_t> form;
     if (!serializer.Compress(form))
         std::abort();
 
     km::Project again;
     km::XMLSerializer reader(&again);
-    if (!reader.Decompress(form) || !reader.Read(code))
+    if (!reader.Decompress(form))
         std::abort();
-    reader.Write();
     std::vector<uint8_t> settled;
     std::string first;
     if (!reader.Compress(settled) || !reader.Text(false, first))
@@ -119,9 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     km::Project third;
     km::XMLSerializer rereader(&third);
-    if (!rereader.Decompress(settled) || !rereader.Read(code))
+    if (!rereader.Decompress(settled))
         std::abort();
-    rereader.Write();
     std::string second;
     if (!rereader.Text(false, second) || second != first)
         std::abort();

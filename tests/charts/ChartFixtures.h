@@ -22,8 +22,8 @@ inline std::string ChartFixture(const std::string& name) {
 inline std::unique_ptr<Project> LoadChartProject(const std::string& name) {
     auto project = std::make_unique<Project>();
     auto serializer = XMLSerializer::NewDocument(project.get());
-    int code = -1;
-    EXPECT_TRUE(serializer->LoadFile(ChartFixture(name), nullptr, code)) << name << " code " << code;
+    const ReadResult read = serializer->LoadFile(ChartFixture(name), nullptr);
+    EXPECT_TRUE(read) << name << " code " << read.code << ": " << read.text;
     return project;
 }
 

@@ -31,9 +31,9 @@ struct GridFixture {
     std::shared_ptr<XMLSerializer> serializer = XMLSerializer::NewDocument(project.get());
 
     explicit GridFixture(const std::string& name) {
-        int code = 0;
         const std::string path = std::string(KM_FIXTURES_DIR) + "/xml/" + name;
-        EXPECT_TRUE(serializer->LoadFile(path, nullptr, code)) << path << " " << code;
+        const ReadResult read = serializer->LoadFile(path, nullptr);
+        EXPECT_TRUE(read) << path << " " << read.code << ": " << read.text;
     }
     Iteration* GetIteration() const { return project->iterations.at(0).get(); }
     Story* GetStory(int index) const { return GetIteration()->stories.at(static_cast<size_t>(index)).get(); }

@@ -70,7 +70,6 @@ protected:
 // Everything the project holds, state against the saved copy included.
 std::string ProjectXml(Project& project) {
     const XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
-    serializer->Write();
     std::string bytes;
     EXPECT_TRUE(serializer->Dump(false, bytes));
     return bytes;

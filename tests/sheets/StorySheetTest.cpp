@@ -156,8 +156,7 @@ TEST_F(StorySheetTest, ADayEditedOnTheTasksTabIsAppliedUndoneAndSaved) {
     ASSERT_TRUE(doc->DoFileSave());
     Project reread;
     auto serializer = XMLSerializer::NewDocument(&reread);
-    int code = 0;
-    ASSERT_TRUE(serializer->LoadFile(path, nullptr, code));
+    ASSERT_TRUE(serializer->LoadFile(path, nullptr));
     EXPECT_FLOAT_EQ(reread.iterations[0]->stories[0]->tasks[1]->days[3].done, 3.0f);
 }
 

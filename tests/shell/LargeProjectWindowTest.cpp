@@ -78,7 +78,6 @@ protected:
 
     static std::string FileBytes(Project& project, bool compress) {
         const XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
-        serializer->Write();
         std::string bytes;
         EXPECT_TRUE(serializer->Dump(compress, bytes));
         return bytes;
@@ -135,8 +134,8 @@ TEST_F(LargeProjectWindowTest, APictureSizedDescriptionOpensAndIsSavedWhole) {
 
     Project saved;
     XMLSerializer reader(&saved);
-    int code = -1;
-    ASSERT_TRUE(reader.LoadBytes(ReadAll(path), code)) << code;
+    const ReadResult read = reader.LoadBytes(ReadAll(path));
+    ASSERT_TRUE(read) << read.code << ": " << read.text;
     EXPECT_EQ(saved.iterations[0]->name, "Renamed in the window");
     EXPECT_TRUE(saved.iterations[2]->stories[3]->tasks[4]->description == picture);
 

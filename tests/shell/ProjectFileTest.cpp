@@ -22,11 +22,10 @@
 #include "ProjectDocumentFixture.h"
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
-#include "generator/ProjectGenerator.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/merge/Merger.h"
-#include "model/xml/XMLSerializer.h"
 #include "support/FileFaults.h"
+#include "support/HeldFile.h"
 
 namespace km::test {
 namespace {
@@ -41,39 +40,6 @@ std::string ReadAll(const std::u16string& path) {
 void WriteAll(const std::u16string& path, const std::string& bytes) {
     std::ofstream(WideToUtf8(path), std::ios::binary | std::ios::trunc) << bytes;
 }
-
-// Holds the file as another instance would while it writes it.
-// Another instance holding the file: a child process keeps an exclusive
-// lock on it until the object goes.
-class HeldFile {
-public:
-    explicit HeldFile(const std::u16string& path) {
-        const std::string file = WideToUtf8(path);
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(file.c_str(), O_RDWR);
-            ::flock(fd, LOCK_EX);
-            const char byte = 1;
-            (void)!::write(ready[1], &byte, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-    }
-    ~HeldFile() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    int Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
 
 TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensTheSame) {
     struct Case {
@@ -146,7 +112,7 @@ TEST_F(ProjectDocumentTest, ABusyFileFailsAfterTheRetriesAndStaysUntouched) {
     d.Model().name = "Changed";
     std::string message;
     {
-        HeldFile held(Path("busy.kstt"));
+        HeldFile held(WideToUtf8(Path("busy.kstt")));
         EXPECT_FALSE(d.doc->SaveProjectToFile(Path("busy.kstt"), StoragePlainXml));
         EXPECT_FALSE(Open(Path("busy.kstt")).doc);
         // The message names the instance that holds the file.
@@ -165,7 +131,7 @@ TEST_F(ProjectDocumentTest, SaveAsKeepsAFileItDidNotCreate) {
     WriteAll(Path("theirs.kstz"), "someone else's file");
     OpenDocument d = MakeSample();
     {
-        HeldFile held(Path("theirs.kstz"));
+        HeldFile held(WideToUtf8(Path("theirs.kstz")));
         EXPECT_FALSE(SaveAs(d, Path("theirs.kstz")));
     }
     EXPECT_EQ(ReadAll(Path("theirs.kstz")), "someone else's file");
@@ -433,7 +399,7 @@ TEST_F(ExternalChangeTest, AFileReplacedBeforeTheLockIsTakenGoesToTheMerge) {
     const std::string theirs = ReadAll(Path("theirs.kstt"));
     ProjectFileLock::retries = 1000;
     ProjectFileLock::retryDelayMs = 2;
-    auto held = std::make_unique<HeldFile>(Path("shared.kstt"));
+    auto held = std::make_unique<HeldFile>(WideToUtf8(Path("shared.kstt")));
     std::thread otherInstance([&] {
         // Long after this save digested the file, while it waits.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -447,33 +413,6 @@ TEST_F(ExternalChangeTest, AFileReplacedBeforeTheLockIsTakenGoesToTheMerge) {
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].buttons, PromptButtons::YesNoCancel);
     EXPECT_EQ(ReadAll(Path("shared.kstt")), theirs);
-}
-
-// A project of many iterations (more than are built at once) is written in
-// pieces, compressed piece by piece: the file holds exactly the text built
-// whole, and the gzip of it.
-TEST_F(ProjectDocumentTest, AStreamedSaveWritesTheTextBuiltWholeByteForByte) {
-    OpenDocument d = Make();
-    bench::GeneratorOptions options;
-    options.iterations = 40;
-    options.storiesPerIteration = 6;
-    options.tasksPerStory = 4;
-    options.workDays = 20;
-    d.Model().CopyFrom(*bench::GenerateProject(options));
-    d.Tree().RebuildTree();
-    std::string text, compressed;
-    {
-        XMLSerializer whole(&d.Model());
-        whole.Write();
-        ASSERT_TRUE(whole.Dump(false, text));
-        ASSERT_TRUE(whole.Dump(true, compressed));
-    }
-    ASSERT_GT(text.size(), 1u << 20);
-    ASSERT_TRUE(d.doc->SaveProjectToFile(Path("mid.kstt"), StoragePlainXml));
-    ASSERT_TRUE(d.doc->SaveProjectToFile(Path("mid.kstz"), StorageCompressedXml));
-    EXPECT_TRUE(ReadAll(Path("mid.kstt")) == text);
-    EXPECT_TRUE(ReadAll(Path("mid.kstz")) == compressed);
-    EXPECT_EQ(d.doc->GetMerger().GetFileMd5(), Md5Hex(compressed.data(), compressed.size()));
 }
 
 TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {

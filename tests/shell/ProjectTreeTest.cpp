@@ -94,8 +94,9 @@ TEST_F(ProjectTreeTest, ALargeTreeIsHandedOverWhole) {
         nodesSeen = d.Tree().topLevelItemCount() + (d.Tree().NodeOf(&p) ? 1 : 0);
     });
     d.Tree().RebuildTree();
-    if (ranDuring)
+    if (ranDuring) {
         EXPECT_EQ(nodesSeen, 0);
+    }
     QApplication::processEvents();
 
     const TreeView& tree = d.Tree();

@@ -111,7 +111,6 @@ protected:
     // The server form of a project as another client writes it.
     static std::vector<uint8_t> Form(Project& project) {
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
-        serializer->Write();
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(serializer->Compress(bytes));
         return bytes;
@@ -138,10 +137,7 @@ protected:
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         ASSERT_TRUE(serializer->Decompress(stored.bytes));
-        int code = 0;
-        ASSERT_TRUE(serializer->Read(code));
         change(project);
-        serializer->Write();
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(serializer->Compress(bytes));
         service.StoreAs(user, bytes);
@@ -151,8 +147,6 @@ protected:
         auto project = std::make_unique<Project>();
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(project.get());
         EXPECT_TRUE(serializer->Decompress(service.Documents().at(GuidToString(id)).bytes));
-        int code = 0;
-        EXPECT_TRUE(serializer->Read(code));
         return project;
     }
 

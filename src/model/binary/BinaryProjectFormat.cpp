@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "core/TextEncoding.h"
 #include "model/Project.h"
@@ -170,37 +172,51 @@ namespace {
 // Records that the data can hold may still need more memory than there is
 // (a sparse file of millions of empty records): that ends the read with
 // its error, never the process, and leaves no half project.
-bool ReadGuarded(Project& project, BinaryArchive& ar, int& errorCode) {
+ReadResult ReadGuarded(Project& project, BinaryArchive& ar, std::optional<uint64_t> size = std::nullopt) {
+    ReadResult result;
     try {
-        if (project.Serialize(ar, false, errorCode))
-            return true;
+        if (project.Serialize(ar, false, result.code)) {
+            result.ok = true;
+            return result;
+        }
     } catch (const std::bad_alloc&) {
-        errorCode = kBinaryReadOutOfMemory;
+        result.code = kBinaryReadOutOfMemory;
     }
     project.Reset();
-    return false;
+    switch (result.code) {
+        case kBinaryErrorUnknownHeader: result.text = "the header is none of this format's"; break;
+        case kBinaryErrorNewerVersion:
+            result.text = "the format's version is newer than this reader's";
+            break;
+        case kBinaryReadOutOfMemory: result.text = "out of memory"; break;
+        default:
+            result.text = "the records break off or do not fit";
+            if (size)
+                result.text +=
+                    " at byte " + std::to_string(*size - ar.Remaining()) + " of " + std::to_string(*size);
+            break;
+    }
+    return result;
 }
 
 }  // namespace
 
-bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode) {
-    errorCode = 0;
+ReadResult ReadBinaryProjectFile(Project& project, std::FILE* file) {
     auto ar = BinaryArchive::ForReadingFile(file);
     if (!ar)
-        return false;
-    bool ok = ReadGuarded(project, *ar, errorCode);
+        return {false, 0, "the file could not be read"};
+    ReadResult result = ReadGuarded(project, *ar);
     ar->Close();
-    return ok;
+    return result;
 }
 
-bool ReadBinaryProjectFile(Project& project, const std::string& path, int& errorCode) {
-    errorCode = 0;
+ReadResult ReadBinaryProjectFile(Project& project, const std::string& path) {
     auto ar = BinaryArchive::OpenForReading(path);
     if (!ar)
-        return false;
-    bool ok = ReadGuarded(project, *ar, errorCode);
+        return {false, 0, "the file could not be opened"};
+    ReadResult result = ReadGuarded(project, *ar);
     ar->Close();
-    return ok;
+    return result;
 }
 
 bool WriteBinaryProjectFile(Project& project, const std::string& path) {
@@ -213,9 +229,9 @@ bool WriteBinaryProjectFile(Project& project, const std::string& path) {
     return ar->Close();
 }
 
-bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode) {
+ReadResult ReadBinaryProject(Project& project, std::span<const uint8_t> bytes) {
     BinaryArchive ar(bytes);
-    return ReadGuarded(project, ar, errorCode);
+    return ReadGuarded(project, ar, bytes.size());
 }
 
 bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly) {

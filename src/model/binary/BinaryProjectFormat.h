@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "model/ReadResult.h"
+
 namespace km {
 
 class Project;
@@ -32,16 +34,18 @@ struct BinaryHeader {
 const std::array<BinaryHeader, 11>& KnownBinaryHeaders();
 
 // Reads a project file from the current position of an open file (the file
-// stays open) or from a path.
-bool ReadBinaryProjectFile(Project& project, std::FILE* file, int& errorCode);
-bool ReadBinaryProjectFile(Project& project, const std::string& path, int& errorCode);
+// stays open) or from a path. The result's code is one of the read-error
+// codes above, and its text says why a read failed.
+ReadResult ReadBinaryProjectFile(Project& project, std::FILE* file);
+ReadResult ReadBinaryProjectFile(Project& project, const std::string& path);
 // Writes at version 1400 into a temporary file beside `path` and renames it
 // over the target, so a failed write leaves the old file untouched.
 bool WriteBinaryProjectFile(Project& project, const std::string& path);
 
 // The server's binary form: a project file's bytes in memory. With
 // changedOnly only the objects that are not synchronized are written.
-bool ReadBinaryProject(Project& project, std::span<const uint8_t> bytes, int& errorCode);
+// A failure's text names the byte where the records broke off.
+ReadResult ReadBinaryProject(Project& project, std::span<const uint8_t> bytes);
 bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly = false);
 
 }  // namespace km

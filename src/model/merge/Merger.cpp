@@ -24,18 +24,18 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
     if (bytes.size() < kProjectFileProbeSize)
         return false;
     bool read = false;
-    int code = 0;
     switch (SniffProjectBytes(bytes.data())) {
         case kProjectFileCompressedXml:
         case kProjectFilePlainXml: {
             // Bound to a serializer of its own that dies with this call: the
             // base keeps no unknown content of the file, only its project.
             XMLSerializer serializer(&project);
-            read = serializer.LoadBytes(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), code);
+            read = serializer
+                       .LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                       .ok;
             break;
         }
-        case kProjectFileBinary: read = ReadBinaryProject(project, bytes, code); break;
+        case kProjectFileBinary: read = ReadBinaryProject(project, bytes).ok; break;
         default: return false;
     }
     if (!read)

@@ -20,24 +20,20 @@ std::shared_ptr<XMLSerializer> XMLSerializer::NewDocument(Project* project) {
     return std::make_shared<XMLSerializer>(project);
 }
 
-bool XMLSerializer::Finish(bool ok, int code) {
-    lastCode_ = code;
-    lacksProject_ = !ok && code == kXmlReadNoProject;
-    return ok;
-}
-
-bool XMLSerializer::LoadFile(const std::string& path, std::FILE* file, int& code) {
+ReadResult XMLSerializer::LoadFile(const std::string& path, std::FILE* file) {
     std::string bytes;
     if (!ReadXmlFileBytes(path, file, bytes)) {
         project_->Reset();
         *kept_ = XmlKeptDocument();
-        code = kXmlReadNoProject;
-        return Finish(false, code);
+        ReadResult result;
+        result.code = kXmlReadNoProject;
+        result.text = "the file could not be read";
+        return result;
     }
-    return LoadBytes(bytes, code);
+    return LoadBytes(bytes);
 }
 
-bool XMLSerializer::LoadBytes(std::string_view bytes, int& code) {
+ReadResult XMLSerializer::LoadBytes(std::string_view bytes) {
     XmlReadSource source;
     source.bytes = bytes;
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
@@ -45,32 +41,14 @@ bool XMLSerializer::LoadBytes(std::string_view bytes, int& code) {
         source.kind = XmlReadSource::Kind::Gzip;
         source.inflateLimit = kMaxInflatedBytes;
     }
-    const bool ok = ReadProjectXml(source, *project_, *kept_, code);
-    return Finish(ok, code);
-}
-
-bool XMLSerializer::Read(int& code) {
-    code = lastCode_;
-    return code == kXmlReadOk;
-}
-
-void XMLSerializer::Write() {
-    lacksProject_ = false;
+    return ReadProjectXml(source, *project_, *kept_);
 }
 
 bool XMLSerializer::Text(bool indent, std::string& out) const {
-    if (lacksProject_) {
-        out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        return true;
-    }
     return WriteProjectXml(*project_, *kept_, indent, out);
 }
 
 bool XMLSerializer::DumpTo(const std::function<bool(std::string&)>& sink) const {
-    if (lacksProject_) {
-        std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        return sink(declaration);
-    }
     return WriteProjectXml(*project_, *kept_, true, sink);
 }
 

@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/ReadResult.h"
+
 namespace km {
 
 class Project;
 struct XmlKeptDocument;
 
-// Read results shared with the binary reader and turned into messages by
+// Read codes shared with the binary reader and turned into messages by
 // ShowProjectReadError.
 constexpr int kXmlReadOk = 0;
 constexpr int kXmlReadNoProject = 996;
@@ -35,28 +37,24 @@ public:
 
     static std::shared_ptr<XMLSerializer> NewDocument(Project* project);
 
+    // Every read replaces the bound project and what it kept; every write
+    // writes the bound project as it is now. No call depends on an earlier
+    // one.
+
     // Loads a project file of either XML kind (gzip is recognised by its
     // first bytes) into the bound project. file: an open file read from its
     // start, or null to open path.
-    bool LoadFile(const std::string& path, std::FILE* file, int& code);
+    ReadResult LoadFile(const std::string& path, std::FILE* file);
     // Loads the project from a file's bytes already in memory (plain or
     // gzip); they are read where they stand.
-    bool LoadBytes(std::string_view bytes, int& code);
-    // The result of the last Decompress.
-    bool Read(int& code);
-    // Marks the project as the one to write (a serializer that read nothing
-    // or a broken file writes an empty document until then).
-    void Write();
-    // True until a project was read or written.
-    bool LacksProject() const { return lacksProject_; }
+    ReadResult LoadBytes(std::string_view bytes);
+    // Reads the server form into the bound project: kXmlReadNoProject when
+    // its bytes do not inflate, their text is no XML or holds no project,
+    // kXmlReadNewerVersion when it needs a newer version.
+    ReadResult Decompress(std::span<const uint8_t> bytes);
 
     // The server form: the UTF-8 text on one line, length first, deflated.
     bool Compress(std::vector<uint8_t>& out) const;
-    // Reads the server form into the bound project; false when its bytes do
-    // not inflate or their text is no XML. Read then tells a good read from
-    // XML that holds no project (996) or needs a newer version (998).
-    bool Decompress(std::span<const uint8_t> bytes);
-
     // The file's content (UTF-8, indented), gzip-compressed with compress.
     bool Dump(bool compress, std::string& out) const;
     // The text as written, indented or on one line.
@@ -67,12 +65,8 @@ public:
     bool DumpTo(const std::function<bool(std::string&)>& sink) const;
 
 private:
-    bool Finish(bool ok, int code);
-
     Project* project_;
     std::unique_ptr<XmlKeptDocument> kept_;
-    bool lacksProject_ = true;
-    int lastCode_ = kXmlReadNoProject;
 };
 
 using XMLSerializerPtr = std::shared_ptr<XMLSerializer>;

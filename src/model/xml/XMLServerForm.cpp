@@ -39,13 +39,14 @@ bool XMLSerializer::Compress(std::vector<uint8_t>& out) const {
     return false;
 }
 
-bool XMLSerializer::Decompress(std::span<const uint8_t> bytes) {
-    int code = kXmlReadNoProject;
+ReadResult XMLSerializer::Decompress(std::span<const uint8_t> bytes) {
     if (bytes.size() < kLengthBytes) {
         project_->Reset();
         *kept_ = XmlKeptDocument();
-        Finish(false, code);
-        return false;
+        ReadResult result;
+        result.code = kXmlReadNoProject;
+        result.text = "the server form is shorter than its length";
+        return result;
     }
     // Only the low 32 bits count; the writer never sets the others.
     const size_t n = static_cast<size_t>(bytes[0]) | static_cast<size_t>(bytes[1]) << 8 |
@@ -55,11 +56,7 @@ bool XMLSerializer::Decompress(std::span<const uint8_t> bytes) {
     source.bytes = std::string_view(reinterpret_cast<const char*>(bytes.data()) + kLengthBytes,
                                     bytes.size() - kLengthBytes);
     source.inflateLimit = std::min(n, kMaxInflatedBytes);
-    bool wellFormed = false;
-    const bool ok = ReadProjectXml(source, *project_, *kept_, code, &wellFormed);
-    Finish(ok, code);
-    // XML without a project of ours decompressed fine: Read reports it.
-    return ok || code == kXmlReadNewerVersion || wellFormed;
+    return ReadProjectXml(source, *project_, *kept_);
 }
 
 }  // namespace km

@@ -45,10 +45,17 @@ constexpr uint64_t kKeptPerGivenByte = 8;
 // What a kept entry costs beyond its text.
 constexpr uint64_t kKeptEntryCost = 64;
 
+// The reader's words for its own bounds and for bytes it cannot take as text.
+constexpr const char* kTooMuchUnknown = "more unknown content than a project of this size may hold";
+constexpr const char* kUnreadableText =
+    "the bytes are no text the reader takes (damaged compression, a declaration it refuses, or too long)";
+
 struct Failed {
     int code;
     // The whole text was parsed: it is XML, only no project of ours.
     bool wellFormed = false;
+    // What stopped the read, when the reader knows better than the parser.
+    std::string text;
 };
 
 // libxml2's reader feeds its push parser 512 bytes at a time. A node whose
@@ -135,6 +142,14 @@ public:
     // The streaming parser met one of its own size or depth limits, which
     // the pull parser does without (within this reader's bounds).
     void HitParserLimit() { tooLong_ = true; }
+    // The parser's first complaint, with its line: why a read that broke
+    // off did.
+    void NoteParserError(int line, std::string_view message) {
+        if (parserError_.empty())
+            parserError_ = "line " + std::to_string(line) + ": " +
+                           std::string(message.substr(0, message.find_last_not_of("\n") + 1));
+    }
+    const std::string& ParserError() const { return parserError_; }
 
     // Fails the stream, and marks it as too long, once one node of the
     // streaming reader takes more than the parser reads in linear time.
@@ -325,6 +340,7 @@ private:
     bool failed_ = false;
     bool watching_ = false;
     bool tooLong_ = false;
+    std::string parserError_;
     bool started_ = false;
     bool asciiStart_ = false;
     bool utf8_ = false;
@@ -407,10 +423,10 @@ private:
     void Advance() {
         const int rc = ReadNode();
         if (rc != 1)
-            throw Failed{kXmlReadNoProject};
+            throw Failed{kXmlReadNoProject, false, {}};
         ++elementsSeen_;
         if (n_.Depth() > kMaxXmlDepth)
-            throw Failed{kXmlReadNoProject};
+            throw Failed{kXmlReadNoProject, false, "elements nested too deep"};
     }
     int Type() const { return n_.Type(); }
     int Depth() const { return n_.Depth(); }
@@ -475,14 +491,14 @@ private:
 
     void Charge(uint64_t bytes) {
         if (bytes > keptLeft_)
-            throw Failed{kXmlReadNoProject};
+            throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
         keptLeft_ -= bytes;
     }
 
     void Spend(uint64_t bytes) {
         const uint64_t allowance = kBaseAllowance + kAllowancePerElement * elementsSeen_;
         if (bytes > allowance || spent_ > allowance - bytes)
-            throw Failed{kXmlReadNoProject};
+            throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
         spent_ += bytes;
     }
 
@@ -555,7 +571,7 @@ private:
                 default: break;  // blank text and anything the parser reports besides
             }
             if (out.size() - before > keptLeft_)
-                throw Failed{kXmlReadNoProject};
+                throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
             if (done)
                 break;
             Advance();
@@ -635,7 +651,8 @@ private:
     uint64_t keptLeft_;
     uint64_t elementsSeen_ = 0;
     uint64_t spent_ = 0;
-    bool noProject_ = false;
+    // Why the text, XML or not, holds no project of ours; empty while it may.
+    std::string noProject_;
 };
 
 template <class Nodes>
@@ -654,7 +671,7 @@ void Reader<Nodes>::Run() {
     // A document of another kind is still parsed to its end: whether the
     // text is XML at all is told apart from whether it holds a project.
     if (!IsPlainElement() || !Is(Name(), "kestrelmonde")) {
-        noProject_ = true;
+        noProject_ = std::string("the root element is <") + Name() + ">, not <kestrelmonde>";
         Skip();
     } else {
         ReadDocument();
@@ -665,15 +682,15 @@ void Reader<Nodes>::Run() {
         if (rc == 0)
             break;
         if (rc != 1)
-            throw Failed{kXmlReadNoProject};
+            throw Failed{kXmlReadNoProject, false, {}};
         const int type = Type();
         if (type == XML_READER_TYPE_COMMENT || type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
             kept_.afterRoot.emplace_back();
             KeepNode(kept_.afterRoot.back());
         }
     }
-    if (noProject_)
-        throw Failed{kXmlReadNoProject, true};
+    if (!noProject_.empty())
+        throw Failed{kXmlReadNoProject, true, noProject_};
 }
 
 template <class Nodes>
@@ -683,7 +700,7 @@ void Reader<Nodes>::ReadDocument() {
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
             if (seenProject) {
-                noProject_ = true;
+                noProject_ = "a second <project> element";
                 Skip();
                 return;
             }
@@ -694,7 +711,7 @@ void Reader<Nodes>::ReadDocument() {
         KeepChild(kept_.root, seenProject ? "project" : kKeptAtStart);
     });
     if (!seenProject)
-        noProject_ = true;
+        noProject_ = "no <project> element";
 }
 
 template <class Nodes>
@@ -731,7 +748,8 @@ void Reader<Nodes>::ReadProject() {
             p.serverTimestamp = ParseXmlInt64(value);
         else if (Is(name, "xmlVersion")) {
             if (ParseXmlInt(value) > 1)
-                throw Failed{kXmlReadNewerVersion};
+                throw Failed{kXmlReadNewerVersion, false,
+                             std::string("xmlVersion ") + value + " is newer than 1"};
         } else if (!Is(name, "version"))
             return false;
         return true;
@@ -1192,6 +1210,7 @@ namespace {
 struct Outcome {
     int code = kXmlReadNoProject;
     bool wellFormed = false;
+    std::string text;
 };
 
 // Runs the reader over nodes; false with the outcome on failure.
@@ -1202,9 +1221,10 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
         Reader<Nodes>(nodes, project, kept, source.bytes.size()).Run();
         return true;
     } catch (const Failed& failed) {
-        outcome = {failed.code, failed.wellFormed};
+        outcome = {failed.code, failed.wellFormed, failed.text};
     } catch (const std::bad_alloc&) {
         outcome = {};
+        outcome.text = "out of memory";
     }
     return false;
 }
@@ -1214,9 +1234,11 @@ void OnStreamingError(void* context, xmlErrorPtr error) {
     if (!error || !error->message)
         return;
     const std::string_view message = error->message;
+    auto* stream = static_cast<SourceStream*>(context);
+    stream->NoteParserError(error->line, message);
     for (const char* limit : {"too long", "too big", "Huge input", "huge text", "Excessive depth"}) {
         if (message.find(limit) != std::string_view::npos)
-            static_cast<SourceStream*>(context)->HitParserLimit();
+            stream->HitParserLimit();
     }
 }
 
@@ -1236,6 +1258,8 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
     StreamNodes nodes(reader, stream);
     const bool ok = RunReader(nodes, source, project, kept, outcome);
     xmlFreeTextReader(reader);
+    if (!ok && outcome.text.empty())
+        outcome.text = stream.ParserError();
     return ok;
 }
 
@@ -1266,26 +1290,33 @@ void SetXmlLongNodeBytes(uint64_t bytes) {
     longNodeBytes.store(bytes ? bytes : kDefaultLongNodeBytes, std::memory_order_relaxed);
 }
 
-bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code,
-                    bool* wellFormed) {
+ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
+                          bool* wellFormed) {
     project.Reset();
     kept = XmlKeptDocument();
-    code = kXmlReadNoProject;
+    ReadResult result;
+    result.code = kXmlReadNoProject;
     if (wellFormed)
         *wellFormed = false;
-    if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty())
-        return false;
+    if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty()) {
+        result.text = "the file is empty";
+        return result;
+    }
     Outcome outcome;
     bool ok = false;
     bool tooLong = false;
+    bool streamFailed = false;
     {
         SourceStream stream(source);
-        if (stream.Failed())
-            return false;
+        if (stream.Failed()) {
+            result.text = kUnreadableText;
+            return result;
+        }
         stream.WatchNodes();
         ok = ReadStreaming(stream, source, project, kept, outcome) && !stream.Failed();
         if (stream.Failed())
             outcome.wellFormed = false;
+        streamFailed = stream.Failed();
         tooLong = stream.TooLong();
     }
     if (tooLong) {
@@ -1293,19 +1324,24 @@ bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocume
         kept = XmlKeptDocument();
         outcome = {};
         ok = ReadThroughPullParser(source, project, kept, outcome);
+        streamFailed = !ok && outcome.text.empty();
     }
     if (!ok) {
         project.Reset();
         kept = XmlKeptDocument();
-        code = outcome.code;
+        result.code = outcome.code;
+        result.text = !outcome.text.empty() ? outcome.text
+                      : streamFailed        ? std::string(kUnreadableText)
+                                            : "the XML breaks off or is not well-formed";
         if (wellFormed)
             *wellFormed = outcome.wellFormed;
-        return false;
+        return result;
     }
     project.ConformDayData();
     project.isNew = false;
-    code = kXmlReadOk;
-    return true;
+    result.ok = true;
+    result.code = kXmlReadOk;
+    return result;
 }
 
 }  // namespace km

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/ReadResult.h"
+
 namespace km {
 
 class Project;
@@ -36,12 +38,14 @@ constexpr int kMaxXmlDepth = 1 << 17;
 void SetXmlLongNodeBytes(uint64_t bytes);
 
 // Reads the project of the source into project (reset first) and its
-// unknown content into kept (cleared first). code: kXmlReadOk,
-// kXmlReadNoProject (not a project file, broken, or beyond a bound),
-// kXmlReadNewerVersion. On failure project and kept are left empty, and
-// wellFormed (when given) tells a text that parsed to its end but holds no
-// project from one that is no XML or was cut off.
-bool ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept, int& code,
-                    bool* wellFormed = nullptr);
+// unknown content into kept (cleared first). The result's code:
+// kXmlReadOk, kXmlReadNoProject (not a project file, broken, or beyond a
+// bound), kXmlReadNewerVersion; its text says where and why a read failed
+// (the parser's line and complaint, or the element). On failure project
+// and kept are left empty, and wellFormed (when given) tells a text that
+// parsed to its end but holds no project from one that is no XML or was
+// cut off.
+ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
+                          bool* wellFormed = nullptr);
 
 }  // namespace km

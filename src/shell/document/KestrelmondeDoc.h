@@ -8,22 +8,18 @@
 #include <QString>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "model/ModelObject.h"
+#include "model/file/StorageKind.h"
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/document/PendingUploads.h"
 #include "shell/document/ShellDocument.h"
 
 namespace km {
-
-class DigestAhead;
-class SafeFileWriter;
 
 class DocumentManager;
 class Iteration;
@@ -34,13 +30,6 @@ class Project;
 class Story;
 class Task;
 class TreeView;
-
-enum StorageKind : int {
-    StorageBinary = 0,
-    StorageCompressedXml = 1,
-    StoragePlainXml = 2,
-    StorageServer = 3,
-};
 
 // The document announces each kind of change of its project with a signal
 // of its own, so that the tree, the view, the ribbon and the sheets can
@@ -158,21 +147,6 @@ private:
     void NewSerializer();
     void AfterProjectTakenIn();
     void Announce(ModelObject& object, int page);
-    // Shows no message: it runs on a worker thread. `file` reads `bytes`;
-    // the XML reader parses the bytes where they are rather than a copy.
-    static bool ReadInto(Project& project, XMLSerializerPtr& serializer, std::FILE* file,
-                         std::span<const uint8_t> bytes, int format, int& code);
-    enum class External { Unchanged, Take, Cancel };
-    External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
-    // Builds the file's content into the writer's open temporary and syncs
-    // it; md5 is (or will be) the digest of exactly the bytes written. Only
-    // reads the project; shows no message.
-    bool WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5);
-    // Checks the file under its lock and renames the written content over
-    // it; false after telling the user.
-    bool CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,
-                         std::future<std::string>& md5, std::unique_ptr<Project>& baseCopy,
-                         DigestAhead* ahead);
 
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;
@@ -180,6 +154,10 @@ private:
     MainFrame* mainFrame_ = nullptr;
     DocumentManager* manager_ = nullptr;
     XMLSerializerPtr serializer_;
+    // The project was read or written in the XML form: a server document
+    // read in the older binary form is offered the conversion at its upload
+    // until then.
+    bool xmlForm_ = false;
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;

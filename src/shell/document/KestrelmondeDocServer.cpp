@@ -141,7 +141,7 @@ void KestrelmondeDoc::UnregisterWatch() {
 }
 
 bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
-    if (!LoadProjectFromServer(*project_, serializer_, guid))
+    if (!LoadProjectFromServer(*project_, serializer_, guid, &xmlForm_))
         return false;
     RegisterWatch();
     storageKind_ = StorageServer;
@@ -154,7 +154,7 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
 
 KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin) {
     bool currentForm = true;
-    if (serializer_->LacksProject() && project_->serverTimestamp != 0) {
+    if (!xmlForm_ && project_->serverTimestamp != 0) {
         // Stored on the server in the older binary form.
         const PromptAnswer answer = ShowMessage(
             Translator::Translate(
@@ -171,6 +171,8 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
             currentForm = false;
         }
     }
+    if (currentForm)
+        xmlForm_ = true;
     // Built away from the window thread: a large project takes a while. What
     // is sent is kept until a reply says whether the server stored it; its
     // image is made beside the XML text, which only reads the project (the
@@ -184,7 +186,6 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         try {
             bool ok = false;
             if (currentForm) {
-                serializer_->Write();
                 ok = serializer_->Compress(bytes);
             } else {
                 ok = WriteBinaryProject(*project_, bytes, true);

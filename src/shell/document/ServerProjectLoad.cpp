@@ -15,11 +15,10 @@
 namespace km {
 
 namespace {
-constexpr int kUnreadableServerForm = 996;
 constexpr int kObsoleteClient = 998;
 }  // namespace
 
-bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid) {
+bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid, bool* xmlForm) {
     bool currentForm = false;
     std::vector<uint8_t> bytes;
     {
@@ -36,20 +35,18 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     // a while. Shows no message meanwhile.
     const bool ok = RunKeepingWindowsPainted([&] {
         try {
-            if (!currentForm)
-                return ReadBinaryProject(project, bytes, code);
-            project.Reset();
-            if (!serializer->Decompress(bytes)) {
-                code = kUnreadableServerForm;
-                return false;
-            }
-            return serializer->Read(code);
+            const ReadResult read =
+                currentForm ? serializer->Decompress(bytes) : ReadBinaryProject(project, bytes);
+            code = read.code;
+            return read.ok;
         } catch (const std::bad_alloc&) {
             code = -1;
             return false;
         }
     });
     if (ok) {
+        if (xmlForm)
+            *xmlForm = currentForm;
         project.MarkAllSynchronized();
         project.isNew = false;
         return true;

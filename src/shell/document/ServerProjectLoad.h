@@ -12,6 +12,9 @@ class Project;
 
 // The slot gets a new serializer bound to the project. False after the
 // user gave up, or when the reply could not be read (the message is shown).
-bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid);
+// xmlForm, when given, tells whether the server kept the project in its
+// current (XML) form rather than the older binary one.
+bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid,
+                           bool* xmlForm = nullptr);
 
 }  // namespace km

@@ -57,30 +57,34 @@ TEST(BinaryHeaders, ElevenKnownHeadersAndTheirVersions) {
 }
 
 TEST(BinaryHeaders, ReadErrorsOfHeaders) {
+    // Each failure says why beside its code: where the data broke off, or
+    // what is wrong with the header.
     struct Case {
         std::vector<uint8_t> bytes;
         int errorCode;
+        std::string why;
     };
     std::string current = kHeaders[10];
     auto with = [&](const char* version) { return current.substr(0, 30) + version; };
     std::vector<uint8_t> cut = HeaderBytes(current);
     cut.pop_back();
     const Case cases[] = {
-        {{}, 0},
-        {cut, 0},
-        {HeaderBytes(current), 0},                           // a header and nothing after it
-        {HeaderBytes(with("13.00")), 997},                   // there never was a 13.00
-        {HeaderBytes(with("15.00")), 998},                   // newer than this program
-        {HeaderBytes(std::string(30, 'x') + "99.99"), 998},  // the version is checked first
-        {HeaderBytes(std::string(30, 'x') + "01.00"), 997},
-        {HeaderBytes(with("1x.y0")), 997},
+        {{}, 0, "the records break off or do not fit at byte 0 of 0"},
+        {cut, 0, "at byte " + std::to_string(cut.size()) + " of " + std::to_string(cut.size())},
+        {HeaderBytes(current), 0, "break off"},                       // a header and nothing after it
+        {HeaderBytes(with("13.00")), 997, "header"},                  // there never was a 13.00
+        {HeaderBytes(with("15.00")), 998, "newer"},                   // newer than this program
+        {HeaderBytes(std::string(30, 'x') + "99.99"), 998, "newer"},  // the version is checked first
+        {HeaderBytes(std::string(30, 'x') + "01.00"), 997, "header"},
+        {HeaderBytes(with("1x.y0")), 997, "header"},
     };
     for (const Case& c : cases) {
         Project project;
         project.name = "kept?";
-        int errorCode = -1;
-        EXPECT_FALSE(test::ReadFile(project, c.bytes, errorCode)) << c.bytes.size();
-        EXPECT_EQ(c.errorCode, errorCode) << c.bytes.size();
+        const ReadResult read = ReadBinaryProject(project, c.bytes);
+        EXPECT_FALSE(read) << c.bytes.size();
+        EXPECT_EQ(c.errorCode, read.code) << c.bytes.size();
+        EXPECT_NE(read.text.find(c.why), std::string::npos) << c.bytes.size() << ": " << read.text;
         EXPECT_EQ("", project.name);  // reading starts from a reset project
     }
 }
@@ -412,19 +416,18 @@ TEST(BinaryFiles, WriteAndReadAFile) {
     auto source = MakeFullProject(0, u"");
     ASSERT_TRUE(WriteBinaryProjectFile(*source, path));
     Project copy;
-    int errorCode = -1;
-    ASSERT_TRUE(ReadBinaryProjectFile(copy, path, errorCode));
+    ASSERT_TRUE(ReadBinaryProjectFile(copy, path));
     ExpectSameProject(*source, copy, {.testingWorkTypeOnly = true});
 
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_TRUE(file);
     Project viaOpenFile;
-    EXPECT_TRUE(ReadBinaryProjectFile(viaOpenFile, file, errorCode));
+    EXPECT_TRUE(ReadBinaryProjectFile(viaOpenFile, file));
     std::fclose(file);
     EXPECT_EQ(source->name, viaOpenFile.name);
 
     EXPECT_FALSE(WriteBinaryProjectFile(*source, (dir / "missing" / "x.qvl").string()));
-    EXPECT_FALSE(ReadBinaryProjectFile(copy, (dir / "missing.qvl").string(), errorCode));
+    EXPECT_FALSE(ReadBinaryProjectFile(copy, (dir / "missing.qvl").string()));
     fs::remove_all(dir);
 }
 
@@ -483,9 +486,8 @@ TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError) {
                 static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             setrlimit(RLIMIT_AS, &limit);
             Project project;
-            int errorCode = -1;
-            const bool read = ReadBinaryProjectFile(project, path, errorCode);
-            std::_Exit(!read && errorCode == kBinaryReadOutOfMemory && project.iterations.empty() ? 0 : 1);
+            const ReadResult read = ReadBinaryProjectFile(project, path);
+            std::_Exit(!read && read.code == kBinaryReadOutOfMemory && project.iterations.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     fs::remove_all(dir);

@@ -51,7 +51,9 @@ inline std::vector<uint8_t> WriteFile(Project& project, bool changedOnly = false
 }
 
 inline bool ReadFile(Project& project, const std::vector<uint8_t>& bytes, int& errorCode) {
-    return ReadBinaryProject(project, std::span<const uint8_t>(bytes.data(), bytes.size()), errorCode);
+    const ReadResult read = ReadBinaryProject(project, std::span<const uint8_t>(bytes.data(), bytes.size()));
+    errorCode = read.code;
+    return read.ok;
 }
 
 inline Guid G(const char* text) {

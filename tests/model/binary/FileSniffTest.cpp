@@ -77,7 +77,6 @@ TEST(SniffProjectFile, FailuresShowOneMessageWithThePath) {
 TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     auto project = test::MakeXmlProject(0);
     XMLSerializer writer(project.get());
-    writer.Write();
     TempDir dir;
     ASSERT_TRUE(test::SaveProjectFile(writer, dir.File("p.kstz"), true));
     std::FILE* file = std::fopen(dir.File("p.kstz").c_str(), "rb");
@@ -86,8 +85,7 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     EXPECT_EQ(1, SniffProjectFile(u"p.kstz", file, true));
     Project copy;
     XMLSerializer reader(&copy);
-    int code = -1;
-    EXPECT_TRUE(reader.LoadFile(dir.File("p.kstz"), file, code));
+    EXPECT_TRUE(reader.LoadFile(dir.File("p.kstz"), file));
     std::fclose(file);
     test::ExpectSameXmlProject(*project, copy);
 }

@@ -29,7 +29,6 @@ bool WriteProjectFile(Project& project, const std::string& path, Format format) 
     if (format == Format::Binary)
         return WriteBinaryProjectFile(project, path);
     XMLSerializer writer(&project);
-    writer.Write();
     return test::SaveProjectFile(writer, path, format == Format::Compressed);
 }
 

@@ -33,7 +33,6 @@ TEST(ServerForm, LengthThenZlibStreamThatPythonInflates) {
     for (int32_t type : {0, 1}) {
         auto project = test::MakeXmlProject(type);
         XMLSerializer serializer(project.get());
-        serializer.Write();
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(serializer.Compress(bytes));
         const std::string xml = DocumentText(serializer);
@@ -53,8 +52,6 @@ TEST(ServerForm, LengthThenZlibStreamThatPythonInflates) {
         Project copy;
         XMLSerializer reader(&copy);
         ASSERT_TRUE(reader.Decompress(bytes));
-        int code = -1;
-        ASSERT_TRUE(reader.Read(code));
         test::ExpectSameXmlProject(*project, copy);
     }
 }
@@ -64,14 +61,11 @@ TEST(ServerForm, ALongValueComesBack) {
     auto project = test::MakeXmlProject(0);
     project->iterations[0]->stories[0]->tasks[0]->description.assign(size_t{11} << 20, 'y');
     XMLSerializer serializer(project.get());
-    serializer.Write();
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(serializer.Compress(bytes));
     Project copy;
     XMLSerializer reader(&copy);
     ASSERT_TRUE(reader.Decompress(bytes));
-    int code = -1;
-    ASSERT_TRUE(reader.Read(code));
     test::ExpectSameXmlProject(*project, copy);
 }
 
@@ -83,7 +77,9 @@ TEST(ServerForm, WhatDecompressAccepts) {
         bool decompresses;
         bool reads;
     };
-    // XML that holds no project decompresses; reading it is what fails.
+    // XML that holds no project decompresses, and its failure names the
+    // element it lacks or refuses; other failures are the parser's or the
+    // stream's.
     const auto parsed = [](const std::string& text) { return Form(text.size(), text); };
     std::vector<Case> cases = {
         {"exact length", Form(xml.size(), xml), true, true},
@@ -112,23 +108,27 @@ TEST(ServerForm, WhatDecompressAccepts) {
     for (const Case& c : cases) {
         Project project;
         XMLSerializer serializer(&project);
-        EXPECT_EQ(c.decompresses, serializer.Decompress(c.bytes)) << c.what;
-        int code = -1;
-        EXPECT_EQ(c.reads, serializer.Read(code)) << c.what;
-        EXPECT_EQ(c.reads ? kXmlReadOk : kXmlReadNoProject, code) << c.what;
-        EXPECT_EQ(!c.reads, serializer.LacksProject()) << c.what;
+        const ReadResult read = serializer.Decompress(c.bytes);
+        EXPECT_EQ(c.reads, read.ok) << c.what;
+        EXPECT_EQ(c.reads ? kXmlReadOk : kXmlReadNoProject, read.code) << c.what;
+        EXPECT_EQ(c.reads, read.text.empty()) << c.what << ": " << read.text;
+        const bool namesAnElement =
+            read.text.find(" element") != std::string::npos && read.text.rfind("line ", 0);
+        EXPECT_EQ(c.decompresses && !c.reads, namesAnElement) << c.what << ": " << read.text;
         EXPECT_EQ(c.reads, !project.name.empty()) << c.what;
     }
 }
 
-TEST(ServerForm, EmptyDocumentRoundTripFails) {
+TEST(ServerForm, ASerializerThatReadNothingWritesItsProject) {
     Project project;
+    project.name = "fresh";
     XMLSerializer serializer(&project);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(serializer.Compress(bytes));
-    XMLSerializer reader(&project);
-    EXPECT_FALSE(reader.Decompress(bytes));
-    EXPECT_TRUE(reader.LacksProject());
+    Project copy;
+    XMLSerializer reader(&copy);
+    EXPECT_TRUE(reader.Decompress(bytes));
+    EXPECT_EQ("fresh", copy.name);
 }
 
 TEST(ServerForm, AStreamThatExpandsBeyondItsLengthStops) {

@@ -23,11 +23,15 @@ struct Loaded {
     std::shared_ptr<XMLSerializer> serializer = XMLSerializer::NewDocument(project.get());
     int code = -1;
     bool ok = false;
+    std::string why;
 };
 
 Loaded LoadPath(const std::string& path) {
     Loaded loaded;
-    loaded.ok = loaded.serializer->LoadFile(path, nullptr, loaded.code);
+    const ReadResult read = loaded.serializer->LoadFile(path, nullptr);
+    loaded.ok = read.ok;
+    loaded.code = read.code;
+    loaded.why = read.text;
     return loaded;
 }
 
@@ -39,7 +43,6 @@ Loaded LoadText(const std::string& text) {
 
 std::string SaveText(Project& project) {
     auto serializer = XMLSerializer::NewDocument(&project);
-    serializer->Write();
     return DocumentText(*serializer);
 }
 
@@ -51,7 +54,6 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad) {
     const auto [type, compress] = GetParam();
     auto source = test::MakeXmlProject(type);
     auto writer = XMLSerializer::NewDocument(source.get());
-    writer->Write();
     TempDir dir;
     const std::string path = dir.File(compress ? "p.kstz" : "p.kstt");
     ASSERT_TRUE(test::SaveProjectFile(*writer, path, compress));
@@ -69,14 +71,11 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad) {
     Loaded loaded = LoadPath(path);
     ASSERT_TRUE(loaded.ok);
     EXPECT_EQ(0, loaded.code);
-    EXPECT_FALSE(loaded.serializer->LacksProject());
     test::ExpectSameXmlProject(*source, *loaded.project);
 
     // Saving in place moves the rewritten groups behind the keyed elements
     // once; from then on a save of an unchanged project changes nothing.
-    loaded.serializer->Write();
     const std::string once = DocumentText(*loaded.serializer);
-    loaded.serializer->Write();
     EXPECT_EQ(once, DocumentText(*loaded.serializer));
     EXPECT_EQ(DocumentText(*writer).size(), once.size());
 }
@@ -102,8 +101,7 @@ TEST(XMLSerializer, LoadsFromAnOpenFileFromItsStart) {
     std::fseek(file, 17, SEEK_SET);
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
-    EXPECT_TRUE(serializer.LoadFile(dir.File("p.kstt"), file, code));
+    EXPECT_TRUE(serializer.LoadFile(dir.File("p.kstt"), file));
     std::fclose(file);
     test::ExpectSameXmlProject(*source, project);
 }
@@ -148,7 +146,6 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel) {
     story->AddTask()->name = "T3";
     kept->AddStory("S2");
     p.AddIteration("New");
-    loaded.serializer->Write();
     const std::string text = DocumentText(*loaded.serializer);
 
     for (const char* unknown :
@@ -173,8 +170,7 @@ TEST(XMLSerializer, UnknownContentSurvivesAndKeyedListsFollowTheModel) {
     // And the result reads back into the same model.
     Project again;
     XMLSerializer reader(&again);
-    int code = -1;
-    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer), code));
+    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer)));
     test::ExpectSameXmlProject(p, again);
 }
 
@@ -196,7 +192,6 @@ TEST(XMLSerializer, ManyIterationsKeepTheirOrderAndWhatFollowsEach) {
     file += "</project></kestrelmonde>";
     Loaded loaded = LoadText(file);
     ASSERT_TRUE(loaded.ok);
-    loaded.serializer->Write();
     for (const bool indent : {false, true}) {
         std::string text;
         ASSERT_TRUE(loaded.serializer->Text(indent, text));
@@ -217,7 +212,6 @@ TEST(XMLSerializer, ManyIterationsKeepTheirOrderAndWhatFollowsEach) {
             // The layout is what a fresh read and write gives again.
             Loaded again = LoadText(text);
             ASSERT_TRUE(again.ok);
-            again.serializer->Write();
             std::string second;
             ASSERT_TRUE(again.serializer->Text(true, second));
             EXPECT_EQ(text, second);
@@ -236,11 +230,9 @@ TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach) {
     Story& story = *loaded.project->iterations[0]->stories[0];
     ASSERT_EQ(2u, story.tasks.size());
     story.tasks[1]->name = "second, edited";
-    loaded.serializer->Write();
     Project again;
     XMLSerializer reader(&again);
-    int code = -1;
-    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer), code));
+    ASSERT_TRUE(reader.LoadBytes(DocumentText(*loaded.serializer)));
     const Story& read = *again.iterations[0]->stories[0];
     ASSERT_EQ(2u, read.tasks.size());
     EXPECT_EQ("first", read.tasks[0]->name);
@@ -250,11 +242,9 @@ TEST(XMLSerializer, ObjectsSharingAnIdKeepAnElementEach) {
 TEST(XMLSerializer, RewrittenGroupsAndTheSelectedNodeChain) {
     auto project = test::MakeXmlProject(0);
     auto serializer = XMLSerializer::NewDocument(project.get());
-    serializer->Write();
     project->user = {"only"};
     project->selectedNode = {"A", "B"};
     project->iterations[0]->stories[0]->rtf.clear();
-    serializer->Write();
     const std::string text = DocumentText(*serializer);
     EXPECT_NE(std::string::npos,
               text.find("<selectedNode name=\"A\"><selectedNode name=\"B\"/></selectedNode>"));
@@ -265,33 +255,42 @@ TEST(XMLSerializer, RewrittenGroupsAndTheSelectedNodeChain) {
 // ---- Results of a read ----
 
 TEST(XMLSerializer, ReadResults) {
+    // A failure says where and why beside its code: the parser's line and
+    // complaint, or what the reader missed or refused.
     struct Case {
         const char* text;
         bool ok;
         int code;
+        const char* why;
     };
     const Case cases[] = {
-        {"<?xml version=\"1.0\"?><kestrelmonde/>", false, 996},
-        {"<?xml version=\"1.0\"?><other><project/></other>", false, 996},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project/><project/></kestrelmonde>", false, 996},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project", false, 996},
-        {"not xml at all", false, 996},
-        {"", false, 996},
+        {"<?xml version=\"1.0\"?><kestrelmonde/>", false, 996, "no <project> element"},
+        {"<?xml version=\"1.0\"?><other><project/></other>", false, 996,
+         "the root element is <other>, not <kestrelmonde>"},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project/><project/></kestrelmonde>", false, 996,
+         "a second <project> element"},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project", false, 996, "line 1: "},
+        {"not xml at all", false, 996, "line 1: "},
+        {"", false, 996, "the file is empty"},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"2\" name=\"n\"/></kestrelmonde>", false,
-         998},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\" +17x\"/></kestrelmonde>", false, 998},
+         998, "xmlVersion 2 is newer than 1"},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\" +17x\"/></kestrelmonde>", false, 998,
+         "is newer than 1"},
         {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"1\" version=\"9999\"/></kestrelmonde>",
-         true, 0},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"0\"/></kestrelmonde>", true, 0},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"-1\"/></kestrelmonde>", true, 0},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"abc\"/></kestrelmonde>", true, 0},
-        {"<?xml version=\"1.0\"?><kestrelmonde><project/></kestrelmonde>", true, 0},
+         true, 0, ""},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"0\"/></kestrelmonde>", true, 0, ""},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"-1\"/></kestrelmonde>", true, 0, ""},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project xmlVersion=\"abc\"/></kestrelmonde>", true, 0, ""},
+        {"<?xml version=\"1.0\"?><kestrelmonde><project/></kestrelmonde>", true, 0, ""},
     };
     for (const Case& c : cases) {
         Loaded loaded = LoadText(c.text);
         EXPECT_EQ(c.ok, loaded.ok) << c.text;
         EXPECT_EQ(c.code, loaded.code) << c.text;
-        EXPECT_EQ(!c.ok && c.code == 996, loaded.serializer->LacksProject()) << c.text;
+        if (c.ok)
+            EXPECT_EQ(loaded.why, "") << c.text;
+        else
+            EXPECT_NE(loaded.why.find(c.why), std::string::npos) << c.text << " -> " << loaded.why;
         if (!c.ok) {
             EXPECT_TRUE(loaded.project->name.empty());
             EXPECT_TRUE(loaded.project->iterations.empty());
@@ -299,24 +298,21 @@ TEST(XMLSerializer, ReadResults) {
     }
 }
 
-TEST(XMLSerializer, MissingFileAndNonXmlKeepAnEmptyDocumentThatWriteFills) {
+TEST(XMLSerializer, AFailedReadLeavesAnEmptyProjectThatWritesAsSuch) {
     TempDir dir;
     Loaded missing = LoadPath(dir.File("none.kstt"));
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(996, missing.code);
+    EXPECT_EQ("the file could not be read", missing.why);
 
     Loaded garbage = LoadText("\x1F\x8B garbage that is no gzip stream");
     EXPECT_EQ(996, garbage.code);
-    EXPECT_TRUE(garbage.serializer->LacksProject());
-    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", DocumentText(*garbage.serializer));
+    EXPECT_FALSE(garbage.why.empty());
     garbage.project->name = "fresh";
-    garbage.serializer->Write();
     EXPECT_NE(std::string::npos, DocumentText(*garbage.serializer).find("<kestrelmonde><project id="));
 
     // Two project elements: the write replaces the whole root.
     Loaded twice = LoadText("<?xml version=\"1.0\"?><kestrelmonde><project/><project/><x/></kestrelmonde>");
-    twice.serializer->Write();
-    EXPECT_FALSE(twice.serializer->LacksProject());
     EXPECT_EQ(std::string::npos, DocumentText(*twice.serializer).find("<x/>"));
 }
 
@@ -427,7 +423,6 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed) {
     project->iterations[0]->stories[0]->tasks[0]->description = "bell\x07";
     project->iterations[0]->resources->resources[0]->name = "Ann\x02";
     auto serializer = XMLSerializer::NewDocument(project.get());
-    serializer->Write();
     TempDir dir;
     ASSERT_TRUE(test::SaveProjectFile(*serializer, dir.File("p.kstt"), false));
     EXPECT_EQ(0, Shell("xmllint --noout '" + dir.File("p.kstt") + "'"));
@@ -441,7 +436,6 @@ TEST(XmlValues, TextThatXmlCannotHoldStaysWellFormed) {
         loaded.project->name);
     EXPECT_EQ("bell\xE2\x90\x87", loaded.project->iterations[0]->stories[0]->tasks[0]->description);
     // A second save of the same model finds the resource's element again.
-    serializer->Write();
     const std::string text = DocumentText(*serializer);
     const size_t first = text.find("name=\"Ann\xE2\x90\x82\"");
     ASSERT_NE(std::string::npos, first);
@@ -485,7 +479,6 @@ TEST(XMLSerializer, HostileDocumentsEndInAResult) {
     deep += "</project></kestrelmonde>";
     Loaded nested = LoadText(deep);
     ASSERT_TRUE(nested.ok);
-    nested.serializer->Write();
     std::string dump;
     EXPECT_TRUE(nested.serializer->Dump(true, dump));
 }
@@ -497,7 +490,6 @@ TEST(XMLSerializer, LongValuesLoadAgain) {
     project->iterations[0]->stories[0]->rtf.assign(size_t{9} << 20, 'x');
     project->iterations[0]->stories[0]->tasks[0]->description.assign(size_t{11} << 20, 'y');
     auto serializer = XMLSerializer::NewDocument(project.get());
-    serializer->Write();
     TempDir dir;
     ASSERT_TRUE(test::SaveProjectFile(*serializer, dir.File("p.kstz"), true));
     Loaded loaded = LoadPath(dir.File("p.kstz"));
@@ -511,10 +503,8 @@ TEST(XMLSerializer, SavingOverAFileReplacesItWhole) {
     const std::string path = dir.File("p.kstz");
     auto first = test::MakeXmlProject(0);
     auto serializer = XMLSerializer::NewDocument(first.get());
-    serializer->Write();
     ASSERT_TRUE(test::SaveProjectFile(*serializer, path, true));
     first->iterations.clear();
-    serializer->Write();
     ASSERT_TRUE(test::SaveProjectFile(*serializer, path, true));
     Loaded loaded = LoadPath(path);
     ASSERT_TRUE(loaded.ok);
@@ -558,11 +548,8 @@ TEST(XMLSerializerFixtures, AnIdThatIsNoGuidSettlesAfterOneSave) {
     Loaded loaded = LoadText(text);
     ASSERT_TRUE(loaded.ok);
     EXPECT_TRUE(loaded.project->iterations[0]->stories[0]->id.IsNil());
-    loaded.serializer->Write();
-    loaded.serializer->Write();
     const std::string settled = DocumentText(*loaded.serializer);
     EXPECT_EQ(std::string::npos, settled.find("{not a guid}"));
-    loaded.serializer->Write();
     EXPECT_EQ(settled, DocumentText(*loaded.serializer));
 }
 
@@ -582,14 +569,12 @@ TEST(XMLSerializer, GroupElementsComeOutAsIfWrittenAnew) {
     ASSERT_TRUE(loaded.ok);
     Task& task = *loaded.project->iterations[0]->stories[0]->tasks[0];
     task.days[1].done = 7;
-    loaded.serializer->Write();
     std::string saved = DocumentText(*loaded.serializer);
     EXPECT_NE(std::string::npos,
               saved.find("<day index=\"0\" done=\"2.5\"/><day index=\"1\" done=\"7\"/></task>"));
     EXPECT_EQ(std::string::npos, saved.find("extra="));
 
     loaded.project->type = 1;
-    loaded.serializer->Write();
     saved = DocumentText(*loaded.serializer);
     EXPECT_NE(std::string::npos, saved.find("<day index=\"1\" doneDuringDay=\"0\" todo=\"8\"/></task>"));
     EXPECT_EQ(std::string::npos, saved.find("done=\"7\""));

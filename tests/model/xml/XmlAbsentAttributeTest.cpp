@@ -212,15 +212,14 @@ TEST(XmlAbsentAttributes, EachReadsAsTheFormatsDefault) {
     // Every row's value differs from its absent value in the full document.
     Project full;
     XMLSerializer fullReader(&full);
-    int code = -1;
-    ASSERT_TRUE(fullReader.LoadBytes(FullDocument(), code));
+    ASSERT_TRUE(fullReader.LoadBytes(FullDocument()));
 
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.tag) + " " + row.attribute);
         const std::string text = Without(FullDocument(), row.tag, row.attribute);
         Project project;
         XMLSerializer serializer(&project);
-        ASSERT_TRUE(serializer.LoadBytes(text, code));
+        ASSERT_TRUE(serializer.LoadBytes(text));
         EXPECT_TRUE(row.absent(project));
         const std::string_view name = row.attribute;
         if (name != "version" && name != "xmlVersion" && name != "coding") {
@@ -234,8 +233,7 @@ TEST(XmlAbsentAttributes, ATaskWithoutWorkTypeOrCodingIsTesting) {
     text = Without(text, "<task", "coding");
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
-    ASSERT_TRUE(serializer.LoadBytes(text, code));
+    ASSERT_TRUE(serializer.LoadBytes(text));
     EXPECT_EQ(2, Tk(project).workType);
 }
 

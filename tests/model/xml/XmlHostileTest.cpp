@@ -71,9 +71,9 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
     static_cast<void>(headroom);
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
-    EXPECT_EQ(loads, serializer.LoadBytes(bytes, code));
-    EXPECT_EQ(loads ? kXmlReadOk : kXmlReadNoProject, code);
+    const ReadResult read = serializer.LoadBytes(bytes);
+    EXPECT_EQ(loads, read.ok);
+    EXPECT_EQ(loads ? kXmlReadOk : kXmlReadNoProject, read.code);
 #else
     EXPECT_EXIT(
         {
@@ -90,9 +90,9 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
             setrlimit(RLIMIT_AS, &limit);
             Project project;
             XMLSerializer serializer(&project);
-            int code = -1;
-            const bool ok = serializer.LoadBytes(bytes, code);
-            const bool refused = !ok && code == kXmlReadNoProject && project.iterations.empty();
+            const ReadResult read = serializer.LoadBytes(bytes);
+            const bool ok = read.ok;
+            const bool refused = !ok && read.code == kXmlReadNoProject && project.iterations.empty();
             std::_Exit((loads ? ok && project.user.size() == 1 : refused) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -137,17 +137,16 @@ TEST(XmlHostileFiles, DeclarationsOfADocumentTypeAreRefused) {
                                     "<!NOTATION n SYSTEM \"n\">", "<!ENTITY e \"e\">"}) {
         Project project;
         XMLSerializer serializer(&project);
-        int code = -1;
-        EXPECT_FALSE(serializer.LoadBytes(head + declaration + tail, code)) << declaration;
-        EXPECT_EQ(kXmlReadNoProject, code) << declaration;
+        const ReadResult read = serializer.LoadBytes(head + declaration + tail);
+        EXPECT_FALSE(read) << declaration;
+        EXPECT_EQ(kXmlReadNoProject, read.code) << declaration;
     }
     // Wherever the parser's reads cut the keyword.
     for (size_t pad = 0; pad < 4200; ++pad) {
         Project project;
         XMLSerializer serializer(&project);
-        int code = -1;
         const std::string file = head + "<!--" + std::string(pad, 'x') + "--><!ELEMENT k ANY>" + tail;
-        ASSERT_FALSE(serializer.LoadBytes(file, code)) << pad;
+        ASSERT_FALSE(serializer.LoadBytes(file)) << pad;
     }
     ExpectRefusedWithinMemory(GzipOfRepeats(head, "<!ELEMENT e ANY>", 2'000'000, tail));
 }
@@ -173,8 +172,7 @@ TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsLoadInBoundedMemory) {
         SetXmlLongNodeBytes(longNodeBytes);
         Project project;
         XMLSerializer serializer(&project);
-        int code = -1;
-        EXPECT_TRUE(serializer.LoadBytes(streamed, code)) << longNodeBytes;
+        EXPECT_TRUE(serializer.LoadBytes(streamed)) << longNodeBytes;
         SetXmlLongNodeBytes(0);
         EXPECT_EQ(std::vector<std::string>{"u"}, project.user) << longNodeBytes;
     }
@@ -243,8 +241,7 @@ TEST(XmlHostileFiles, ProjectsInOtherEncodingsLoad) {
     for (const Encoding& e : kEncodings) {
         Project project;
         XMLSerializer serializer(&project);
-        int code = -1;
-        EXPECT_TRUE(serializer.LoadBytes(Encoded(Declaration(e.declared) + body, e.iconvName, e.mark), code))
+        EXPECT_TRUE(serializer.LoadBytes(Encoded(Declaration(e.declared) + body, e.iconvName, e.mark)))
             << e.what;
         EXPECT_EQ("R\xC3\xA9sum\xC3\xA9", project.name) << e.what;
     }
@@ -271,20 +268,17 @@ TEST(XmlHostileFiles, DocumentTypesInEveryEncodingAreRefused) {
         bytes[0] = static_cast<uint8_t>(text.size());
         bytes[1] = static_cast<uint8_t>(text.size() >> 8);
         bytes[2] = static_cast<uint8_t>(text.size() >> 16);
-        EXPECT_FALSE(serializer.Decompress(bytes));
-        int code = -1;
-        EXPECT_FALSE(serializer.Read(code));
-        EXPECT_EQ(kXmlReadNoProject, code);
+        const ReadResult read = serializer.Decompress(bytes);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(kXmlReadNoProject, read.code);
         EXPECT_TRUE(project.iterations.empty());
     }
     // A declaration that names an encoding in which other bytes spell "<!".
     Project project;
     XMLSerializer serializer(&project);
-    int code = -1;
     EXPECT_FALSE(
         serializer.LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADwAIQ-ENTITY a "
-                             "\"b\"+AD4-<kestrelmonde><project/></kestrelmonde>",
-                             code));
+                             "\"b\"+AD4-<kestrelmonde><project/></kestrelmonde>"));
 }
 
 TEST(XmlHostileFiles, TextsTheParserCannotDecodeAreRefused) {
@@ -296,9 +290,9 @@ TEST(XmlHostileFiles, TextsTheParserCannotDecodeAreRefused) {
           std::string("<kestrelmonde><project/></kestrelmonde>\0\0", 41)}) {
         Project project;
         XMLSerializer serializer(&project);
-        int code = -1;
-        EXPECT_FALSE(serializer.LoadBytes(text, code));
-        EXPECT_EQ(kXmlReadNoProject, code);
+        const ReadResult read = serializer.LoadBytes(text);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(kXmlReadNoProject, read.code);
     }
 }
 

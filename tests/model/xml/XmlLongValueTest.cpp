@@ -28,10 +28,11 @@ Outcome Load(const std::string& bytes, uint64_t longNodeBytes) {
     Outcome outcome;
     Project project;
     XMLSerializer serializer(&project);
-    outcome.ok = serializer.LoadBytes(bytes, outcome.code);
+    const ReadResult read = serializer.LoadBytes(bytes);
+    outcome.ok = read.ok;
+    outcome.code = read.code;
     SetXmlLongNodeBytes(0);
     if (outcome.ok) {
-        serializer.Write();
         EXPECT_TRUE(serializer.Text(false, outcome.text));
         EXPECT_TRUE(serializer.Text(true, outcome.indented));
     }
@@ -145,7 +146,6 @@ TEST(XmlLongValues, AProjectWithAPictureInADescriptionOpens) {
     for (size_t i = 0; i < description.size(); ++i)
         description[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i * 7919 % 64];
     XMLSerializer written(project.get());
-    written.Write();
     std::string plain;
     ASSERT_TRUE(written.Text(false, plain));
     EXPECT_GT(plain.size() - description.size(), size_t{2} << 20);
@@ -154,10 +154,9 @@ TEST(XmlLongValues, AProjectWithAPictureInADescriptionOpens) {
 
     Project loaded;
     XMLSerializer serializer(&loaded);
-    int code = -1;
-    ASSERT_TRUE(serializer.LoadBytes(compressed, code)) << code;
+    const ReadResult read = serializer.LoadBytes(compressed);
+    ASSERT_TRUE(read) << read.code << ": " << read.text;
     EXPECT_EQ(description, loaded.iterations[3]->stories[4]->description);
-    serializer.Write();
     std::string again;
     ASSERT_TRUE(serializer.Text(false, again));
     EXPECT_EQ(plain, again);

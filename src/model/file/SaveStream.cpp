@@ -1,4 +1,4 @@
-#include "shell/SaveStream.h"
+#include "model/file/SaveStream.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/GzipStream.h"
-#include "shell/DigestQueue.h"
+#include "model/file/DigestQueue.h"
 
 namespace km {
 

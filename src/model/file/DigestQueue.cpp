@@ -1,4 +1,4 @@
-#include "shell/DigestQueue.h"
+#include "model/file/DigestQueue.h"
 
 #include <unistd.h>
 

@@ -24,8 +24,8 @@
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
 #include "shell/frame/ChildFrame.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/tree/TreeView.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "sheets/PropertySheets.h"
 #include "shell/application/FileTypeRegistration.h"
 #include "shell/application/KestrelmondeApp.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 
 #ifdef KM_HAVE_KEYCHAIN
 #include "KeychainSecretStore.h"

@@ -17,7 +17,7 @@
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/tree/TreeView.h"
 #include "shell/view/KestrelmondeView.h"

@@ -40,8 +40,8 @@
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
 #include "shell/frame/CommandRouter.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/frame/MainFrame.h"
 
 namespace km::test {

@@ -22,8 +22,8 @@
 #include "shell/common/CommandIds.h"
 #include "shell/dialogs/AboutDlg.h"
 #include "shell/dialogs/NewVersionAvailableDlg.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
 #include "shell/frame/CommandRouter.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/frame/MainFrame.h"
 #include "support/ModalDriver.h"
 

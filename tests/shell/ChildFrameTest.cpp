@@ -10,7 +10,7 @@
 #include "shell/common/CommandIds.h"
 #include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentManager.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 
 namespace km::test {
 namespace {

@@ -25,8 +25,8 @@
 #include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/document/KestrelmondeDocTemplate.h"
 #include "shell/frame/CommandRouter.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/view/KestrelmondeView.h"
 
 namespace km::test {

@@ -64,6 +64,7 @@ QString FirstFileArgument(const QStringList& arguments) {
 
 KestrelmondeApp::KestrelmondeApp() {
     g_app = this;
+    DocumentHost::SetInstance(this);
     prompt_ = std::make_unique<QtUserPrompt>();
     InstallPrompt(prompt_.get());
     dialogTitleWidth_ = std::make_unique<DialogTitleWidth>();
@@ -82,6 +83,8 @@ KestrelmondeApp::~KestrelmondeApp() {
     options_.reset();
     if (g_app == this)
         g_app = nullptr;
+    if (DocumentHost::Instance() == this)
+        DocumentHost::SetInstance(nullptr);
 }
 
 KestrelmondeApp* KestrelmondeApp::Instance() {
@@ -90,6 +93,15 @@ KestrelmondeApp* KestrelmondeApp::Instance() {
 
 MainFrame* KestrelmondeApp::GetMainFrame() const {
     return mainFrame_.data();
+}
+
+QWidget* KestrelmondeApp::DialogParent() const {
+    return mainFrame_.data();
+}
+
+void KestrelmondeApp::ShowBusyMessage(const std::u16string& text) {
+    if (mainFrame_)
+        mainFrame_->ShowBusyMessage(text);
 }
 
 void KestrelmondeApp::SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docTemplate) {

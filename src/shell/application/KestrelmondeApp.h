@@ -23,6 +23,7 @@
 #include "shell/application/TaskGroup.h"
 #include "shell/application/WatchedDocuments.h"
 #include "shell/common/CommandTarget.h"
+#include "shell/document/DocumentHost.h"
 
 class QWidget;
 
@@ -58,7 +59,7 @@ struct AppHooks {
     std::function<void(QWidget*, int)> printWindowImage;
 };
 
-class KestrelmondeApp : public QObject, public CommandTarget {
+class KestrelmondeApp : public QObject, public CommandTarget, public DocumentHost {
     Q_OBJECT
 public:
     KestrelmondeApp();
@@ -97,9 +98,9 @@ public:
     void OnFileOpen();
 
     MainFrame* GetMainFrame() const;
-    DocumentManager& Documents() { return *documents_; }
+    DocumentManager& Documents() override { return *documents_; }
     CommandRouter& Router() { return *router_; }
-    RecentFileList* GetRecentFileList() const { return recent_.get(); }
+    RecentFileList* GetRecentFileList() const override { return recent_.get(); }
     ProfileStore* GetProfile() const { return profile_.get(); }
     Options* GetOptions() const { return options_.get(); }
     std::recursive_mutex& WatchMutex() { return watchMutex_; }
@@ -108,8 +109,13 @@ public:
     // Sets the hooks to the server client, the watcher and the version check.
     void InstallServerHooks();
     void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
-                                 const Guid& guid);
-    void UnregisterWatchedDocument(KestrelmondeDoc* document);
+                                 const Guid& guid) override;
+    void UnregisterWatchedDocument(KestrelmondeDoc* document) override;
+    bool IsWatched(KestrelmondeDoc* document) override;
+    void ReopenFromServerLater(ShellDocument* document, const Guid& guid,
+                               const std::u16string& name) override;
+    QWidget* DialogParent() const override;
+    void ShowBusyMessage(const std::u16string& text) override;
     WatchedDocuments& Watched() { return watched_; }
     bool OpenServerDocument(const Guid& guid, const std::u16string& name);
     void OnFileOpenFromServer();

@@ -76,6 +76,25 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
     watched_.Unregister(document);
 }
 
+bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {
+    return watched_.Contains(document);
+}
+
+void KestrelmondeApp::ReopenFromServerLater(ShellDocument* document, const Guid& guid,
+                                            const std::u16string& name) {
+    // A document cannot go while its own command runs: it is closed and the
+    // server's copy opened once the command has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, document, guid, name] {
+            const std::vector<ShellDocument*> open = Documents().Documents();
+            if (std::find(open.begin(), open.end(), document) != open.end())
+                Documents().DiscardDocument(document);
+            OpenServerDocument(guid, name);
+        },
+        Qt::QueuedConnection);
+}
+
 namespace {
 
 // The name under which the server lists the document becomes the project's

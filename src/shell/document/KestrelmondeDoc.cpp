@@ -6,16 +6,15 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/UndoHistory.h"
 #include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
-#include "shell/application/KestrelmondeApp.h"
 #include "shell/common/CommandIds.h"
 #include "shell/dialogs/ProjectTypeUnitsDlg.h"
+#include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
+#include "shell/document/DocumentWindow.h"
 #include "shell/document/ProjectFileDialogs.h"
-#include "shell/frame/MainFrame.h"
-#include "shell/tree/TreeView.h"
-#include "shell/view/KestrelmondeView.h"
 
 namespace km {
 
@@ -32,10 +31,8 @@ std::optional<int> AskProjectType() {
 
 KestrelmondeDoc::KestrelmondeDoc()
     : project_(std::make_unique<Project>()), merger_(std::make_unique<Merger>()) {
-    if (KestrelmondeApp* app = KestrelmondeApp::Instance()) {
-        mainFrame_ = app->GetMainFrame();
-        manager_ = &app->Documents();
-    }
+    if (DocumentHost* host = DocumentHost::Instance())
+        manager_ = &host->Documents();
     NewSerializer();
     chooseProjectType = AskProjectType;
     chooseSavePath = [this] {
@@ -106,29 +103,29 @@ void KestrelmondeDoc::ModifiedFlagChanged() {
 }
 
 SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
-    return tree_ ? tree_->PromptSaveChanges() : SavePromptResult::NothingToSave;
+    return window_ ? window_->PromptSaveChanges() : SavePromptResult::NothingToSave;
 }
 
 bool KestrelmondeDoc::HasSelectedNode() const {
-    return tree_ && tree_->currentItem();
+    return window_ && window_->HasSelectedNode();
 }
 
 void KestrelmondeDoc::ReselectNode() {
-    if (tree_)
-        tree_->ReselectNode();
+    if (window_)
+        window_->ReselectNode();
 }
 
 bool KestrelmondeDoc::CanGoToUpperNode() const {
-    return tree_ && tree_->currentItem() && tree_->currentItem()->parent();
+    return window_ && window_->CanGoToUpperNode();
 }
 
 void KestrelmondeDoc::GoToUpperNode() {
     if (CanGoToUpperNode())
-        tree_->SelectNode(tree_->currentItem()->parent());
+        window_->GoToUpperNode();
 }
 
 ShownSheet KestrelmondeDoc::GetShownSheet() const {
-    return view_ ? view_->GetShownSheet() : ShownSheet{};
+    return window_ ? window_->GetShownSheet() : ShownSheet{};
 }
 
 bool KestrelmondeDoc::SaveModified() {
@@ -159,10 +156,7 @@ bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
         case cmd::Redo: {
             const auto& stack =
                 id == cmd::Undo ? project_->undoHistory->undoStack : project_->undoHistory->redoStack;
-            // A step replaces objects and rebuilds the tree: edits the page
-            // holds but has not applied would go without a question.
-            const bool pageHoldsEdits = view_ && view_->IsActivePageModified();
-            ui.enabled = tree_ && !stack.empty() && !tree_->IsSelectedNodeNew() && !pageHoldsEdits;
+            ui.enabled = window_ && !stack.empty() && window_->AllowsUndoRedo();
             return true;
         }
         default: return false;
@@ -183,31 +177,10 @@ bool KestrelmondeDoc::OnCommand(int id) {
 }
 
 void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
-    NodeKind kind = NodeNone;
-    Guid guid;
-    int page = 0;
-    if (tree_) {
-        guid = tree_->GetSelectedObjectGuid(kind);
-        page = tree_->GetActivePageIndex();
-        tree_->ClearSelection();
-    }
+    emit ProjectAboutToBeReplaced();
     project_->CopyFrom(*project);
     project.reset();
     AfterProjectTakenIn();
-    if (tree_) {
-        tree_->SetProject(project_.get());
-        tree_->RebuildTree();
-        QTreeWidgetItem* node = kind == NodeNone ? nullptr : tree_->FindNodeByGuid(nullptr, kind, guid);
-        // The object may be gone with the merge: nothing may keep pointing at
-        // it, so the project's own node takes the selection.
-        if (!node)
-            node = tree_->topLevelItem(0);
-        if (node)
-            tree_->SelectNode(node);
-        tree_->StoreSelectionPath();
-        if (view_)
-            view_->SetActivePage(page);
-    }
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
     emit ProjectReplaced();
@@ -219,34 +192,19 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
         return false;
     SnapshotKind kind{};
     ModelObject* object = history.PeekTop(redo, *project_, kind);
-    if (tree_ && object == project_.get())
-        tree_->RefreshObjectNode(object, UndoChanged, project_->id);
+    emit UndoAboutToApply(object);
     int32_t page = 0;
-    int32_t action = 0;
-    Guid child;
-    const bool applied = history.Apply(redo, *project_, page, action, child);
-    // The shown sheet is made again at the announcement below, unless the
-    // tree shows a new one meanwhile; a step that changed its object shows
-    // the page it was made on, which the announcement names.
-    if (tree_ && applied && object)
-        tree_->ExpectModelChange(action == UndoChanged);
-    const unsigned sheetsShown = tree_ ? tree_->SheetsShown() : 0;
-    if (tree_) {
-        tree_->ClearSelection();
-        if (applied && object)
-            tree_->UpdateAfterUndo(object, history.LastApplied());
-        else
-            tree_->RebuildTree();
-        if (applied && object == project_.get())
-            AfterProjectTakenIn();
-        if (applied && object)
-            tree_->RefreshObjectNode(object, action, child);
-        tree_->StoreSelectionPath();
-        // A step without its object is not announced: a sheet left from
-        // before the step shows the objects as they were.
-        if (!applied || !object)
-            tree_->RefreshShownSheetSince(sheetsShown);
-    }
+    UndoOutcome outcome;
+    outcome.object = object;
+    outcome.applied = history.Apply(redo, *project_, page, outcome.action, outcome.child);
+    outcome.changes = &history.LastApplied();
+    const bool applied = outcome.applied;
+    // The window takes in the step (its tree, its sheet) before the change
+    // is announced; the project's own step may have brought other work
+    // types, which the window's ribbon filter then lists.
+    emit UndoApplied(outcome);
+    if (window_ && applied && object == project_.get())
+        AfterProjectTakenIn();
     if (applied)
         SetModifiedFlag(true);
     if (applied && object)

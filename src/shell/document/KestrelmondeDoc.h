@@ -1,8 +1,7 @@
 #pragma once
-// One open project: its model, how it is stored, and the tree and view that
-// show it. Opening reads any of the three file formats; saving writes the
-// chosen one without ever leaving a half-written file, and merges changes
-// that another instance saved to the same file meanwhile.
+// One open project: its model and how it is stored. Opening reads any of the three file formats; saving
+// writes the chosen one without ever leaving a half-written file, and merges changes that another instance
+// saved to the same file meanwhile.
 
 #include <QObject>
 #include <QString>
@@ -22,14 +21,24 @@
 namespace km {
 
 class DocumentManager;
+class DocumentWindow;
+struct ImageChanges;
 class Iteration;
 class KestrelmondeView;
-class MainFrame;
 class Merger;
 class Project;
 class Story;
 class Task;
 class TreeView;
+
+// What one undo or redo did, announced to the windows that show the project.
+struct UndoOutcome {
+    bool applied = false;
+    ModelObject* object = nullptr;  // the step's object; null when it had none
+    int32_t action = 0;
+    Guid child;
+    const ImageChanges* changes = nullptr;  // what the history's LastApplied() reports
+};
 
 // The document announces each kind of change of its project with a signal
 // of its own, so that the tree, the view, the ribbon and the sheets can
@@ -93,12 +102,16 @@ public:
     StorageKind GetStorageKind() const { return storageKind_; }
     Merger& GetMerger() const { return *merger_; }
     XMLSerializerPtr GetSerializer() const { return serializer_; }
+    // The tree and view that show the project register here for those who
+    // look them up through the document; the document itself never calls
+    // them (it announces, and asks its window).
     TreeView* GetTreeView() const { return tree_; }
     KestrelmondeView* GetView() const { return view_; }
     void SetTreeView(TreeView* tree) { tree_ = tree; }
     void SetView(KestrelmondeView* view) { view_ = view; }
+    DocumentWindow* GetWindow() const { return window_; }
+    void SetWindow(DocumentWindow* window) { window_ = window; }
     void SetDocumentManager(DocumentManager* manager) { manager_ = manager; }
-    void SetMainFrame(MainFrame* frame) { mainFrame_ = frame; }
 
     // The dialogs of New and Save As; tests answer them.
     std::function<std::optional<int>()> chooseProjectType;
@@ -126,6 +139,15 @@ signals:
     // The whole project was replaced (a merge, a reload, an undo of the
     // project); every object pointer taken before is gone.
     void ProjectReplaced();
+    // A project was read in from a file or the server: what shows it is
+    // made anew.
+    void ProjectLoaded();
+    // Just before the project is replaced: what points into it must let go.
+    void ProjectAboutToBeReplaced();
+    // An undo or redo: first its object (before the step's image is
+    // loaded), then what the step did, before the change is announced.
+    void UndoAboutToApply(km::ModelObject* object);
+    void UndoApplied(const km::UndoOutcome& outcome);
     void ModifiedChanged(bool modified);
     void WorkTypesChanged();
     void FilePathChanged(const QString& path);
@@ -151,7 +173,7 @@ private:
     std::unique_ptr<Project> project_;
     TreeView* tree_ = nullptr;
     KestrelmondeView* view_ = nullptr;
-    MainFrame* mainFrame_ = nullptr;
+    DocumentWindow* window_ = nullptr;
     DocumentManager* manager_ = nullptr;
     XMLSerializerPtr serializer_;
     // The project was read or written in the XML form: a server document

@@ -16,10 +16,9 @@
 #include "model/file/ProjectFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/common/BackgroundWork.h"
+#include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/frame/MainFrame.h"
-#include "shell/tree/TreeView.h"
 
 namespace km {
 
@@ -57,19 +56,19 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
 // The status bar names the long work while it runs.
 class BusyMessage {
 public:
-    BusyMessage(MainFrame* frame, const std::u16string& text) : frame_(frame) {
-        if (frame_)
-            frame_->ShowBusyMessage(text);
+    explicit BusyMessage(const std::u16string& text) : host_(DocumentHost::Instance()) {
+        if (host_)
+            host_->ShowBusyMessage(text);
     }
     ~BusyMessage() {
-        if (frame_)
-            frame_->ShowBusyMessage({});
+        if (host_)
+            host_->ShowBusyMessage({});
     }
     BusyMessage(const BusyMessage&) = delete;
     BusyMessage& operator=(const BusyMessage&) = delete;
 
 private:
-    MainFrame* frame_;
+    DocumentHost* host_;
 };
 
 // The document's side of the project-file service: its long work runs
@@ -133,8 +132,7 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     xmlForm_ = *format != StorageBinary;
     UnregisterWatch();
     AfterProjectTakenIn();
-    if (tree_)
-        tree_->RebuildTree();
+    emit ProjectLoaded();
     return true;
 }
 
@@ -198,7 +196,7 @@ bool KestrelmondeDoc::SaveProjectToFile(const std::u16string& path, StorageKind 
     if (SavePromptStops(PromptSaveChanges()))
         return false;
     WaitCursor wait;
-    BusyMessage busy(mainFrame_, FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
+    BusyMessage busy(FormatTranslatedMessage("MessageBox", "Saving '%1%'...", path));
     DocumentFileHost host(*this);
     if (!ProjectFile(*project_, serializer_, *merger_, host).Save(path, kind))
         return false;

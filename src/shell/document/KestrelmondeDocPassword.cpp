@@ -1,28 +1,30 @@
 #include "model/Project.h"
 #include "shell/dialogs/BudgetPassword.h"
+#include "shell/document/DocumentHost.h"
 #include "shell/document/KestrelmondeDoc.h"
-#include "shell/frame/MainFrame.h"
 
 #include <QApplication>
 
 namespace km {
 namespace {
 
-QWidget* DialogParent(MainFrame* frame) {
-    return frame ? static_cast<QWidget*>(frame) : QApplication::activeWindow();
+QWidget* DialogParent() {
+    DocumentHost* host = DocumentHost::Instance();
+    QWidget* frame = host ? host->DialogParent() : nullptr;
+    return frame ? frame : QApplication::activeWindow();
 }
 
 }  // namespace
 
 void KestrelmondeDoc::OnSetPassword() {
-    if (SetOrChangeBudgetPassword(*project_, DialogParent(mainFrame_)))
+    if (SetOrChangeBudgetPassword(*project_, DialogParent()))
         SetModifiedFlag(true);
 }
 
 void KestrelmondeDoc::OnRemovePassword() {
     if (!project_->HasPassword())
         return;
-    if (RemoveBudgetPassword(*project_, DialogParent(mainFrame_)))
+    if (RemoveBudgetPassword(*project_, DialogParent()))
         SetModifiedFlag(true);
 }
 

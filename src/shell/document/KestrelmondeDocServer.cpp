@@ -16,13 +16,12 @@
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
-#include "shell/application/KestrelmondeApp.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/RecentFileList.h"
+#include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/ServerProjectLoad.h"
-#include "shell/tree/TreeView.h"
 
 namespace km {
 
@@ -106,8 +105,8 @@ KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
     identity.path = GetPathName();
     identity.kind = storageKind_;
     identity.modified = IsModified();
-    KestrelmondeApp* app = KestrelmondeApp::Instance();
-    identity.watched = app && app->Watched().Contains(this);
+    DocumentHost* host = DocumentHost::Instance();
+    identity.watched = host && host->IsWatched(this);
     return identity;
 }
 
@@ -130,14 +129,14 @@ void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
 }
 
 void KestrelmondeDoc::RegisterWatch() {
-    if (KestrelmondeApp* app = KestrelmondeApp::Instance())
-        app->RegisterWatchedDocument(project_->serverTimestamp, this, project_->serverDocumentName,
-                                     project_->id);
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->RegisterWatchedDocument(project_->serverTimestamp, this, project_->serverDocumentName,
+                                      project_->id);
 }
 
 void KestrelmondeDoc::UnregisterWatch() {
-    if (KestrelmondeApp* app = KestrelmondeApp::Instance())
-        app->UnregisterWatchedDocument(this);
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->UnregisterWatchedDocument(this);
 }
 
 bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
@@ -147,8 +146,7 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
     storageKind_ = StorageServer;
     AfterProjectTakenIn();
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*project_); });
-    if (tree_)
-        tree_->RebuildTree();
+    emit ProjectLoaded();
     return true;
 }
 
@@ -227,10 +225,10 @@ void KestrelmondeDoc::TakeUploaded(int64_t revision) {
     else
         SetTitle(title);
     SetModifiedFlag(false);
-    if (KestrelmondeApp* app = KestrelmondeApp::Instance()) {
-        if (RecentFileList* recent = app->GetRecentFileList()) {
+    if (DocumentHost* host = DocumentHost::Instance()) {
+        if (RecentFileList* recent = host->GetRecentFileList()) {
             recent->AddServerDocument(Utf8ToWide(project_->serverDocumentName), project_->id);
-            app->Documents().NotifyRecentFilesChanged();
+            host->Documents().NotifyRecentFilesChanged();
         }
     }
     RegisterWatch();
@@ -249,22 +247,10 @@ void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
                     PromptButtons::OkCancel, PromptIcon::Warning);
     if (answer != PromptAnswer::Ok)
         return;
-    KestrelmondeApp* app = KestrelmondeApp::Instance();
-    if (!app)
-        return;
-    // The document cannot go while its own command runs: it is closed and
-    // the server's copy opened once the command has returned.
-    const Guid guid = project_->id;
-    const std::u16string name = Utf8ToWide(project_->serverDocumentName);
-    QMetaObject::invokeMethod(
-        app,
-        [app, document = static_cast<ShellDocument*>(this), guid, name] {
-            const std::vector<ShellDocument*> open = app->Documents().Documents();
-            if (std::find(open.begin(), open.end(), document) != open.end())
-                app->Documents().DiscardDocument(document);
-            app->OpenServerDocument(guid, name);
-        },
-        Qt::QueuedConnection);
+    // The document cannot go while its own command runs: the host closes it
+    // and opens the server's copy once the command has returned.
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->ReopenFromServerLater(this, project_->id, Utf8ToWide(project_->serverDocumentName));
 }
 
 bool KestrelmondeDoc::SaveOnServer() {

@@ -98,6 +98,7 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
     document_.SetTreeView(this);
+    document_.SetWindow(this);
     connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
             [this](ModelObject* object, int) { OnObjectChanged(object); });
     // The shown sheet follows the announcements of the changes it did not
@@ -106,6 +107,7 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
             [this](ModelObject*, int page) { OnModelChangeAnnounced(page); });
     connect(&document_, &KestrelmondeDoc::ChildAdded, this, [this] { OnModelChangeAnnounced(); });
     connect(&document_, &KestrelmondeDoc::ChildRemoved, this, [this] { OnModelChangeAnnounced(); });
+    FollowDocument();
     connect(
         this, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnCurrentChanged(current, previous); });
@@ -114,6 +116,8 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
 TreeView::~TreeView() {
     if (document_.GetTreeView() == this)
         document_.SetTreeView(nullptr);
+    if (document_.GetWindow() == this)
+        document_.SetWindow(nullptr);
 }
 
 ModelObject* TreeView::ObjectOf(const QTreeWidgetItem* node) {

@@ -18,6 +18,7 @@
 #include "platform/Guid.h"
 #include "shell/common/CommandIds.h"
 #include "shell/common/CommandTarget.h"
+#include "shell/document/DocumentWindow.h"
 #include "shell/document/SavePromptResult.h"
 #include "shell/tree/NodeKind.h"
 
@@ -31,8 +32,11 @@ class ModelObject;
 class Project;
 class Story;
 class Task;
+struct UndoOutcome;
 
-class TreeView : public QTreeWidget, public CommandTarget {
+// The project's tree; it is also the window its document asks (with the
+// view beside it) and follows the document's announcements.
+class TreeView : public QTreeWidget, public CommandTarget, public DocumentWindow {
     Q_OBJECT
 public:
     static constexpr int kObjectRole = Qt::UserRole;
@@ -56,7 +60,7 @@ public:
 
     NodeKind GetNodeKind(const QTreeWidgetItem* node) const;
     std::u16string GetNodeKindName(const QTreeWidgetItem* node) const;
-    SavePromptResult PromptSaveChanges();
+    SavePromptResult PromptSaveChanges() override;
     void StoreSelectionPath();
     void RestoreSelectionPath();
     QTreeWidgetItem* FindNodeByGuid(QTreeWidgetItem* start, NodeKind kind, const Guid& guid) const;
@@ -77,7 +81,14 @@ public:
     // Selection through the same checks as a click.
     void SelectNode(QTreeWidgetItem* node);
     void ClearSelection();
-    void ReselectNode();
+    void ReselectNode() override;
+
+    // DocumentWindow
+    bool HasSelectedNode() const override;
+    bool CanGoToUpperNode() const override;
+    void GoToUpperNode() override;
+    ShownSheet GetShownSheet() const override;
+    bool AllowsUndoRedo() const override;
 
     // A change that is not made through the shown sheet (a tree command, an
     // undo or redo) calls this once the model is changed and before the
@@ -183,6 +194,15 @@ private:
     template <typename Child, typename NodeMaker>
     void MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
                          const NodeMaker& makeNode, std::vector<Child*>& kept);
+    // The document's announcements of whole-project changes
+    // (TreeViewDocument.cpp); only the tree registered with the document
+    // follows them.
+    void FollowDocument();
+    bool IsDocumentsTree() const;
+    void OnProjectAboutToBeReplaced();
+    void OnProjectReplaced();
+    void OnUndoAboutToApply(ModelObject* object);
+    void OnUndoApplied(const UndoOutcome& outcome);
     QPixmap MakeDragPixmap(const QTreeWidgetItem* node) const;
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
@@ -196,6 +216,13 @@ private:
     unsigned sheetsShown_ = 0;
     std::optional<unsigned> refreshSince_;  // set by ExpectModelChange until announced
     bool showAnnouncedPage_ = false;
+    // The selection kept across a replacement of the project.
+    struct KeptSelection {
+        NodeKind kind = NodeNone;
+        Guid guid;
+        int page = 0;
+    };
+    std::optional<KeptSelection> replacing_;
 
     NodeRef source_;
     NodeRef target_;

@@ -1,4 +1,4 @@
-#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
 
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/frame/ChildFrame.h"

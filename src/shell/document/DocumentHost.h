@@ -1,0 +1,46 @@
+#pragma once
+// What a document asks of the application that holds it: the document is
+// below the application, so it knows it only through this. The application
+// registers itself while it lives; documents made without one (tests) find
+// none and do without.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Guid.h"
+
+class QWidget;
+
+namespace km {
+
+class DocumentManager;
+class KestrelmondeDoc;
+class RecentFileList;
+class ShellDocument;
+
+class DocumentHost {
+public:
+    static DocumentHost* Instance();
+    static void SetInstance(DocumentHost* host);
+
+    virtual DocumentManager& Documents() = 0;
+    virtual RecentFileList* GetRecentFileList() const = 0;
+    // The main window, parent of the document's dialogs; null when none.
+    virtual QWidget* DialogParent() const = 0;
+    // The status bar names the long work while it runs; an empty text ends it.
+    virtual void ShowBusyMessage(const std::u16string& text) = 0;
+    // The server watcher's table of server documents.
+    virtual bool IsWatched(KestrelmondeDoc* document) = 0;
+    virtual void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
+                                         const Guid& guid) = 0;
+    virtual void UnregisterWatchedDocument(KestrelmondeDoc* document) = 0;
+    // Once the running command has returned: closes `document` if it is
+    // still open and opens the server's copy of `guid`.
+    virtual void ReopenFromServerLater(ShellDocument* document, const Guid& guid,
+                                       const std::u16string& name) = 0;
+
+protected:
+    ~DocumentHost() = default;
+};
+
+}  // namespace km

@@ -101,7 +101,14 @@ set(km_may_link_km_server_dialogs ${km_below_ui})
 set(km_may_link_km_export_dialog ${km_below_ui})
 set(km_may_link_km_grid ${km_below_ui})
 set(km_may_link_km_charts ${km_below_ui})
-set(km_may_link_km_shell ${km_below_ui} km_shell_common km_ribbon km_shell_dialogs km_server_dialogs)
+# The shell's rooms, each above the one before it.
+set(km_shell_below ${km_below_ui} km_shell_common km_shell_dialogs km_server_dialogs)
+set(km_may_link_km_shell_document ${km_shell_below})
+set(km_may_link_km_shell_view ${km_shell_below} km_shell_document)
+set(km_may_link_km_shell_tree ${km_shell_below} km_shell_document km_shell_view)
+set(km_may_link_km_shell_frame ${km_shell_below} km_ribbon km_shell_document km_shell_view km_shell_tree)
+set(km_may_link_km_shell_application ${km_shell_below} km_ribbon km_shell_document km_shell_view km_shell_tree
+    km_shell_frame)
 set(km_may_link_km_sheets ${km_below_ui} km_shell km_shell_common km_ribbon km_shell_dialogs km_server_dialogs km_export_dialog
     km_grid km_charts)
 # The plain C++ layers never see Qt.
@@ -119,24 +126,16 @@ function(km_check_layers target)
   endforeach()
 endfunction()
 
-# km_library(<target> [ROOMS <folders...>] [LIBS <targets...> [PRIVATE
-# <targets...>]]) builds the folder's .cpp files into a static library whose
-# include root is src/. ROOMS names subfolders whose files belong to the same
-# library: rooms that still depend on each other both ways and so cannot be
-# libraries of their own yet. LIBS names what the folder's headers need
-# (passed on to whoever links the library); after PRIVATE comes what only its
-# sources need. Both must point down (km_check_layers).
+# km_library(<target> [LIBS <targets...> [PRIVATE <targets...>]]) builds the
+# folder's .cpp files into a static library whose include root is src/. LIBS
+# names what the folder's headers need (passed on to whoever links the
+# library); after PRIVATE comes what only its sources need. Both must point
+# down (km_check_layers).
 function(km_library target)
-  cmake_parse_arguments(ARG "" "" "ROOMS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   km_check_layers(${target} ${ARG_LIBS})
-  set(folders ${CMAKE_CURRENT_SOURCE_DIR})
-  foreach(room IN LISTS ARG_ROOMS)
-    list(APPEND folders ${CMAKE_CURRENT_SOURCE_DIR}/${room})
-  endforeach()
-  list(TRANSFORM folders APPEND /*.cpp OUTPUT_VARIABLE source_globs)
-  list(TRANSFORM folders APPEND /*.h OUTPUT_VARIABLE header_globs)
-  file(GLOB sources CONFIGURE_DEPENDS ${source_globs})
-  file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources} ${headers})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})

@@ -104,5 +104,45 @@ TEST_F(DocumentSignalsTest, UndoTellsTheObjectAndReplacingTellsTheProject) {
     EXPECT_EQ(types.count(), 1);
 }
 
+// The window takes an undo or a replaced project in between the document's
+// two signals for it, before anything else hears of the change.
+TEST_F(DocumentSignalsTest, UndoAndReplacingAreToldAroundTheChangeInOrder) {
+    OpenDocument d = MakeSample();
+    TreeView& tree = d.Tree();
+    Story* story = d.Model().iterations[0]->stories[0].get();
+    tree.SelectNode(Node(tree, {0, 0, 0}));
+    prompt.Answer(PromptAnswer::Yes);
+    tree.DeleteSelectedNode(true);
+
+    std::vector<std::string> told;
+    KestrelmondeDoc& doc = *d.doc;
+    QObject::connect(&doc, &KestrelmondeDoc::UndoAboutToApply, [&](ModelObject* object) {
+        told.push_back(object == story ? "about to undo the story" : "about to undo another");
+    });
+    QObject::connect(&doc, &KestrelmondeDoc::UndoApplied, [&](const UndoOutcome& outcome) {
+        told.push_back(outcome.applied && outcome.object == story && outcome.changes ? "undone"
+                                                                                     : "not undone");
+    });
+    QObject::connect(&doc, &KestrelmondeDoc::ObjectChanged, [&] { told.push_back("changed"); });
+    QObject::connect(&doc, &KestrelmondeDoc::ProjectAboutToBeReplaced,
+                     [&] { told.push_back("about to replace"); });
+    QObject::connect(&doc, &KestrelmondeDoc::ProjectReplaced, [&] { told.push_back("replaced"); });
+    ASSERT_TRUE(doc.UndoRedo(false));
+    EXPECT_EQ(told, (std::vector<std::string>{"about to undo the story", "undone", "changed"}));
+    EXPECT_EQ(TreeView::ObjectOf(Node(tree, {0, 0, 0})), story->tasks[0].get());
+
+    told.clear();
+    tree.SelectNode(Node(tree, {0, 0}));
+    const Guid storyId = story->id;
+    auto copy = std::make_unique<Project>();
+    copy->CopyFrom(d.Model());
+    doc.ReplaceProject(std::move(copy));
+    EXPECT_EQ(told, (std::vector<std::string>{"about to replace", "replaced"}));
+    // The tree selects the same object again in the project taken in.
+    NodeKind kind = NodeNone;
+    EXPECT_EQ(tree.GetSelectedObjectGuid(kind), storyId);
+    EXPECT_EQ(kind, NodeStory);
+}
+
 }  // namespace
 }  // namespace km::test

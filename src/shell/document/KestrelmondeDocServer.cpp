@@ -1,7 +1,5 @@
 // Storing the project on the project server: open, save (merging another
 // user's newer revision) and Save On Server As.
-#include <QMetaObject>
-
 #include <future>
 
 #include "core/FormattedMessage.h"

@@ -102,7 +102,7 @@ void StartWithLargeProject(benchmark::State& state) {
         treeMs += double(loadedNs) / 1e6;
         ++iterations;
         auto* doc = static_cast<KestrelmondeDoc*>(app.Documents().ActiveDocument());
-        if (!doc || !doc->GetTreeView() || doc->GetTreeView()->topLevelItemCount() != 1)
+        if (!doc || !TreeViewOf(*doc) || TreeViewOf(*doc)->topLevelItemCount() != 1)
             state.SkipWithError("the tree was not loaded");
         app.ExitInstance(0);
     }

@@ -113,7 +113,7 @@ void BasePage::OnCancel() {
     if (IsNewObject()) {
         // Posted: the tree's Delete replaces the sheet, which must not
         // happen while the sheet is still inside its own button handler.
-        if (TreeView* tree = sheet_ && sheet_->Document() ? sheet_->Document()->GetTreeView() : nullptr) {
+        if (TreeView* tree = sheet_ && sheet_->Document() ? TreeViewOf(*sheet_->Document()) : nullptr) {
             QPointer<TreeView> guard(tree);
             QMetaObject::invokeMethod(
                 tree,

@@ -21,7 +21,7 @@ int DocumentGridContext::GetWorkStatusFilter() const {
 }
 
 bool DocumentGridContext::RequestNodeSelection(const ModelObject& object) {
-    TreeView* tree = document_.GetTreeView();
+    TreeView* tree = TreeViewOf(document_);
     QTreeWidgetItem* node = tree ? tree->NodeOf(&object) : nullptr;
     if (!node)
         return false;

@@ -67,8 +67,8 @@ protected:
     KestrelmondeDoc& Document() const {
         return *dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument());
     }
-    TreeView& Tree() const { return *Document().GetTreeView(); }
-    BaseSheet* Sheet() const { return dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet()); }
+    TreeView& Tree() const { return *TreeViewOf(Document()); }
+    BaseSheet* Sheet() const { return dynamic_cast<BaseSheet*>(ViewOf(Document())->GetSheet()); }
     MainFrame& Frame() const { return *app->GetMainFrame(); }
 
     PrivateUserFolders folders;

@@ -96,9 +96,9 @@ protected:
 
     // Selects the document's first iteration in its tree and shows the tab.
     ChartPage& ShowTab(KestrelmondeDoc& document, int tab) {
-        TreeView& tree = *document.GetTreeView();
+        TreeView& tree = *TreeViewOf(document);
         tree.SelectNode(tree.NodeOf(document.GetProject().iterations[0].get()));
-        auto* sheet = dynamic_cast<IterationPropSheet*>(document.GetView()->GetSheet());
+        auto* sheet = dynamic_cast<IterationPropSheet*>(ViewOf(document)->GetSheet());
         EXPECT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->ChangePage(tab));
         QApplication::processEvents();

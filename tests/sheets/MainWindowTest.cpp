@@ -54,7 +54,7 @@ protected:
     void TearDown() override { Stop(); }
 
     Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }
-    TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(Document().GetView()->GetSheet()); }
+    TaskPropSheet* Sheet() const { return dynamic_cast<TaskPropSheet*>(ViewOf(Document())->GetSheet()); }
     static void Idle() { QApplication::processEvents(); }
     // As a user types: the text changes, a key comes up, the updates run.
     static void TypeInto(QLineEdit& edit, const QString& text) {
@@ -99,13 +99,13 @@ std::vector<std::string> ModifiedObjects(const Project& project) {
 TEST_F(MainWindowTest, AProjectStepUndoneLeavesTheOpenedProjectAndItsNodes) {
     KestrelmondeDoc& doc = Document();
     Project& project = doc.GetProject();
-    TreeView& tree = *doc.GetTreeView();
+    TreeView& tree = *TreeViewOf(doc);
     // Neither the tree's numbering nor the sheet shown on open marks
     // anything.
     const std::vector<std::string> afterOpen = ModifiedObjects(project);
     EXPECT_EQ(afterOpen, std::vector<std::string>{});
     tree.SelectNode(tree.NodeOf(&project));
-    auto* sheet = dynamic_cast<ProjectPropSheet*>(doc.GetView()->GetSheet());
+    auto* sheet = dynamic_cast<ProjectPropSheet*>(ViewOf(doc)->GetSheet());
     ASSERT_NE(sheet, nullptr);
     const std::string opened = ProjectXml(project);
     const std::string name = project.name;
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, AProjectStepUndoneLeavesTheOpenedProjectAndItsNodes) {
 // edits that were not applied yet would vanish without a question. The
 // commands wait until the page is applied or its edits are thrown away.
 TEST_F(MainWindowTest, UndoAndRedoWaitWhileThePageHoldsEditsNotApplied) {
-    TreeView& tree = *Document().GetTreeView();
+    TreeView& tree = *TreeViewOf(Document());
     Task& form = *Document().GetProject().iterations[0]->stories[0]->tasks[0];
     tree.SelectNode(tree.NodeOf(&Tests()));
     ASSERT_NE(Sheet(), nullptr);
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
         // The run is meaningful only while the C library writes commas.
         ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
     }
-    TreeView& tree = *Document().GetTreeView();
+    TreeView& tree = *TreeViewOf(Document());
     tree.SelectNode(tree.NodeOf(&Tests()));
     ASSERT_NE(Sheet(), nullptr);
     TaskGeneralPage& page = *Sheet()->GeneralPage();
@@ -224,10 +224,10 @@ TEST_F(MainWindowTest, ADayTypedIntoTheTaskGridIsAppliedUndoneRedoneAndSaved) {
 }
 
 TEST_F(MainWindowTest, AnIterationsTabsCalendarAndDayOfWorkAreAppliedUndoneAndSaved) {
-    TreeView& tree = *Document().GetTreeView();
+    TreeView& tree = *TreeViewOf(Document());
     Iteration& iteration = *Document().GetProject().iterations[0];
     tree.SelectNode(tree.NodeOf(&iteration));
-    auto* sheet = dynamic_cast<IterationPropSheet*>(Document().GetView()->GetSheet());
+    auto* sheet = dynamic_cast<IterationPropSheet*>(ViewOf(Document())->GetSheet());
     ASSERT_NE(sheet, nullptr);
     for (int tab = IterationPropSheet::TabCount - 1; tab >= 0; --tab) {
         ASSERT_TRUE(sheet->ChangePage(tab)) << tab;
@@ -358,10 +358,10 @@ TEST_F(MainWindowTest, AnEditLeftWithYesIsMarkedRecordedAndSavedOnEveryPage) {
                 return std::optional<QString>(QStringLiteral("zoe"));
             };
             Project& project = Document().GetProject();
-            TreeView& tree = *Document().GetTreeView();
+            TreeView& tree = *TreeViewOf(Document());
             tree.SelectNode(tree.NodeOf(c.node(project)));
             Idle();
-            auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+            auto* sheet = dynamic_cast<BaseSheet*>(ViewOf(Document())->GetSheet());
             ASSERT_NE(sheet, nullptr);
             if (!byTree && sheet->Pages().size() < 2)
                 continue;  // no other tab to leave for

@@ -67,10 +67,10 @@ protected:
     Iteration& TheIteration() const { return *Document().GetProject().iterations[0]; }
     CGridCtrl* Grid() const {
         if (GetParam().storySheet) {
-            auto* sheet = dynamic_cast<StoryPropSheet*>(Document().GetView()->GetSheet());
+            auto* sheet = dynamic_cast<StoryPropSheet*>(ViewOf(Document())->GetSheet());
             return sheet && sheet->ActivePageIndex() == 1 ? sheet->Tasks()->Grid() : nullptr;
         }
-        auto* sheet = dynamic_cast<IterationPropSheet*>(Document().GetView()->GetSheet());
+        auto* sheet = dynamic_cast<IterationPropSheet*>(ViewOf(Document())->GetSheet());
         return sheet && sheet->ActivePageIndex() == IterationPropSheet::Stories ? sheet->StoryPage()->Grid()
                                                                                 : nullptr;
     }
@@ -144,7 +144,7 @@ protected:
     }
 
     void ShowTaskList() {
-        TreeView& tree = *Document().GetTreeView();
+        TreeView& tree = *TreeViewOf(Document());
         ModelObject* object = GetParam().storySheet
                                   ? static_cast<ModelObject*>(TheIteration().stories[0].get())
                                   : static_cast<ModelObject*>(&TheIteration());

@@ -51,7 +51,7 @@ public:
         project.undoHistory->TakeTaskSnapshot(task_);
         BasePage::OnApply();
         task_.isNew = false;
-        if (TreeView* tree = Document()->GetTreeView())
+        if (TreeView* tree = TreeViewOf(*Document()))
             tree->RefreshTaskNode(task_);
         project.undoHistory->RecordTaskChange(task_, Sheet()->ActivePageIndex(), false, true, UndoChanged,
                                               Guid());

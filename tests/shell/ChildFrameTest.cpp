@@ -97,7 +97,7 @@ TEST_F(ChildFrameTest, SplitMovesTheDividerByKeysUntilEnterOrEscape) {
 TEST_F(ChildFrameTest, TheViewNamesTheSelectedObjectAndExportsNothingYet) {
     OpenDocument d = MakeSample(ProjectTypeScrum);
     d.Tree().SelectNode(Node(d.Tree(), {1}));
-    EXPECT_EQ(d.doc->GetView()->ShownText(), "sprint: Iteration 2");
+    EXPECT_EQ(ViewOf(*d.doc)->ShownText(), "sprint: Iteration 2");
     EXPECT_EQ(d.doc->GetShownSheet().kind, SheetKind::Iteration);
     for (int id : {cmd::ExportExcel, cmd::ExportOds}) {
         CommandUpdate ui;

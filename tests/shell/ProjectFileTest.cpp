@@ -432,14 +432,14 @@ TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
 TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjectIsGone) {
     OpenDocument d = MakeSample();
     d.Tree().SelectNode(Node(d.Tree(), {1, 0, 0}));
-    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Task);
+    EXPECT_EQ(ViewOf(*d.doc)->GetShownSheet().kind, SheetKind::Task);
     auto replacement = std::make_unique<Project>();
     replacement->name = "Apollo";
     replacement->AddIteration("Only");
     d.doc->ReplaceProject(std::move(replacement));
     ASSERT_TRUE(d.Tree().currentItem());
     EXPECT_EQ(d.Tree().GetNodeKind(d.Tree().currentItem()), NodeProject);
-    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Project);
+    EXPECT_EQ(ViewOf(*d.doc)->GetShownSheet().kind, SheetKind::Project);
     EXPECT_EQ(Outline(d.Tree()), "Apollo\n  Only\n");
 }
 

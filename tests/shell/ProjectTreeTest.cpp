@@ -124,8 +124,8 @@ TEST_F(ProjectTreeTest, TheSelectionPathIsStoredAndRestored) {
     EXPECT_EQ(d.Model().selectedNode,
               (std::vector<std::string>{"Apollo", "Iteration 1", "Login", "3: Docs"}));
     EXPECT_TRUE(Node(d.Tree(), {0, 0, 2})->font(0).bold());
-    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Task);
-    EXPECT_EQ(d.doc->GetView()->ShownText(), "task: Docs");
+    EXPECT_EQ(ViewOf(*d.doc)->GetShownSheet().kind, SheetKind::Task);
+    EXPECT_EQ(ViewOf(*d.doc)->ShownText(), "task: Docs");
 
     d.Tree().SelectNode(Node(d.Tree(), {1}));
     EXPECT_FALSE(Node(d.Tree(), {0, 0, 2})->font(0).bold());
@@ -138,7 +138,7 @@ TEST_F(ProjectTreeTest, TheSelectionPathIsStoredAndRestored) {
 
     // Clearing the selection keeps the sheet.
     d.Tree().ClearSelection();
-    EXPECT_EQ(d.doc->GetView()->GetShownSheet().kind, SheetKind::Story);
+    EXPECT_EQ(ViewOf(*d.doc)->GetShownSheet().kind, SheetKind::Story);
 
     OpenDocument empty = Make();
     empty.Model().name = "Empty";

@@ -794,8 +794,8 @@ TEST_F(ServerWindowTest, WatcherLeavesADocumentAloneWhileItsPageIsEdited) {
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);
-    doc->GetTreeView()->SelectNode(doc->GetTreeView()->topLevelItem(0));
-    ASSERT_TRUE(doc->GetView()->IsActivePageModified());
+    TreeViewOf(*doc)->SelectNode(TreeViewOf(*doc)->topLevelItem(0));
+    ASSERT_TRUE(ViewOf(*doc)->IsActivePageModified());
     const auto revisionQueries = [&] {
         int n = 0;
         for (const HttpRequest& r : server.Requests())

@@ -205,8 +205,8 @@ bool KestrelmondeApp::HandleServerChanges() {
         const std::vector<ShellDocument*> open = documents_->Documents();
         if (std::find(open.begin(), open.end(), document) == open.end())
             continue;
-        if (document->GetTreeView() && document->GetView()) {
-            KestrelmondeView* view = document->GetView();
+        if (TreeViewOf(*document) && ViewOf(*document)) {
+            KestrelmondeView* view = ViewOf(*document);
             if (view->IsActivePageModified() || view->IsAnyPageNew())
                 continue;
         }

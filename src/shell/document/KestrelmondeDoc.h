@@ -18,18 +18,18 @@
 #include "shell/document/PendingUploads.h"
 #include "shell/document/ShellDocument.h"
 
+class QWidget;
+
 namespace km {
 
 class DocumentManager;
 class DocumentWindow;
 struct ImageChanges;
 class Iteration;
-class KestrelmondeView;
 class Merger;
 class Project;
 class Story;
 class Task;
-class TreeView;
 
 // What one undo or redo did, announced to the windows that show the project.
 struct UndoOutcome {
@@ -102,15 +102,13 @@ public:
     StorageKind GetStorageKind() const { return storageKind_; }
     Merger& GetMerger() const { return *merger_; }
     XMLSerializerPtr GetSerializer() const { return serializer_; }
-    // The tree and view that show the project register here for those who
-    // look them up through the document; the document itself never calls
-    // them (it announces, and asks its window).
-    TreeView* GetTreeView() const { return tree_; }
-    KestrelmondeView* GetView() const { return view_; }
-    void SetTreeView(TreeView* tree) { tree_ = tree; }
-    void SetView(KestrelmondeView* view) { view_ = view; }
+    // The window that shows the project (its tree) and the view beside it
+    // register here; the document asks the window, and hands both on to
+    // those above it (TreeViewOf, ViewOf) without knowing them.
     DocumentWindow* GetWindow() const { return window_; }
     void SetWindow(DocumentWindow* window) { window_ = window; }
+    QWidget* GetViewWidget() const { return view_; }
+    void SetViewWidget(QWidget* view) { view_ = view; }
     void SetDocumentManager(DocumentManager* manager) { manager_ = manager; }
 
     // The dialogs of New and Save As; tests answer them.
@@ -171,8 +169,7 @@ private:
     void Announce(ModelObject& object, int page);
 
     std::unique_ptr<Project> project_;
-    TreeView* tree_ = nullptr;
-    KestrelmondeView* view_ = nullptr;
+    QWidget* view_ = nullptr;
     DocumentWindow* window_ = nullptr;
     DocumentManager* manager_ = nullptr;
     XMLSerializerPtr serializer_;

@@ -627,7 +627,7 @@ void MainFrame::FollowCommandStates(KestrelmondeDoc& document) {
     following_.push_back(connect(&document, &KestrelmondeDoc::ModifiedChanged, this, update));
     following_.push_back(connect(&document, &KestrelmondeDoc::FilePathChanged, this, update));
     following_.push_back(connect(&document, &KestrelmondeDoc::WorkTypesChanged, this, update));
-    if (TreeView* tree = document.GetTreeView())
+    if (TreeView* tree = TreeViewOf(document))
         following_.push_back(connect(tree, &TreeView::CommandStateChanged, this, update));
     if (auto* frame = qobject_cast<ChildFrame*>(area_->currentSubWindow()))
         following_.push_back(connect(frame, &ChildFrame::CommandStateChanged, this, update));

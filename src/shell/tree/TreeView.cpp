@@ -97,7 +97,6 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
-    document_.SetTreeView(this);
     document_.SetWindow(this);
     connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
             [this](ModelObject* object, int) { OnObjectChanged(object); });
@@ -114,8 +113,6 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
 }
 
 TreeView::~TreeView() {
-    if (document_.GetTreeView() == this)
-        document_.SetTreeView(nullptr);
     if (document_.GetWindow() == this)
         document_.SetWindow(nullptr);
 }

@@ -233,4 +233,7 @@ private:
     QPoint pressPos_;
 };
 
+// The tree registered with `document`; null when none shows it.
+TreeView* TreeViewOf(const KestrelmondeDoc& document);
+
 }  // namespace km

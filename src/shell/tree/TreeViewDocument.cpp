@@ -18,8 +18,12 @@ void TreeView::FollowDocument() {
     connect(&document_, &KestrelmondeDoc::UndoApplied, this, &TreeView::OnUndoApplied);
 }
 
+TreeView* TreeViewOf(const KestrelmondeDoc& document) {
+    return dynamic_cast<TreeView*>(document.GetWindow());
+}
+
 bool TreeView::IsDocumentsTree() const {
-    return document_.GetTreeView() == this;
+    return document_.GetWindow() == this;
 }
 
 bool TreeView::HasSelectedNode() const {
@@ -35,12 +39,12 @@ void TreeView::GoToUpperNode() {
 }
 
 ShownSheet TreeView::GetShownSheet() const {
-    const KestrelmondeView* view = document_.GetView();
+    const KestrelmondeView* view = ViewOf(document_);
     return view ? view->GetShownSheet() : ShownSheet{};
 }
 
 bool TreeView::AllowsUndoRedo() const {
-    const KestrelmondeView* view = document_.GetView();
+    const KestrelmondeView* view = ViewOf(document_);
     const bool pageHoldsEdits = view && view->IsActivePageModified();
     return !IsSelectedNodeNew() && !pageHoldsEdits;
 }
@@ -70,7 +74,7 @@ void TreeView::OnProjectReplaced() {
     if (node)
         SelectNode(node);
     StoreSelectionPath();
-    if (KestrelmondeView* view = document_.GetView())
+    if (KestrelmondeView* view = ViewOf(document_))
         view->SetActivePage(kept.page);
 }
 

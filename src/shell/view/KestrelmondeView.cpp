@@ -35,7 +35,7 @@ KestrelmondeView::KestrelmondeView(KestrelmondeDoc& document, QWidget* parent)
     label_->setTextFormat(Qt::PlainText);
     layout->addWidget(label_);
     setMinimumWidth(700);
-    document_.SetView(this);
+    document_.SetViewWidget(this);
 }
 
 KestrelmondeView::~KestrelmondeView() {
@@ -174,6 +174,10 @@ bool KestrelmondeView::OnCommand(int id) {
     if (sheet_)
         sheet_->ExportActivePage(id);
     return true;
+}
+
+KestrelmondeView* ViewOf(const KestrelmondeDoc& document) {
+    return qobject_cast<KestrelmondeView*>(document.GetViewWidget());
 }
 
 }  // namespace km

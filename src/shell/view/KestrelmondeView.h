@@ -66,4 +66,7 @@ private:
     int page_ = 0;
 };
 
+// The view registered with `document`; null when none shows it.
+KestrelmondeView* ViewOf(const KestrelmondeDoc& document);
+
 }  // namespace km

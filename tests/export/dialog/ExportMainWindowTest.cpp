@@ -69,10 +69,10 @@ protected:
     // Selects the object's node, then the tab, as a user clicks them.
     void ShowTab(const ModelObject* object, const QString& tab) {
         KestrelmondeDoc& document = Document();
-        TreeView& tree = *document.GetTreeView();
+        TreeView& tree = *TreeViewOf(document);
         tree.SelectNode(tree.NodeOf(object));
         QApplication::processEvents();
-        auto* sheet = dynamic_cast<BaseSheet*>(document.GetView()->GetSheet());
+        auto* sheet = dynamic_cast<BaseSheet*>(ViewOf(document)->GetSheet());
         ASSERT_NE(sheet, nullptr) << "the object has no sheet";
         int index = -1;
         for (size_t i = 0; i < sheet->Pages().size(); ++i)
@@ -101,15 +101,15 @@ protected:
         ASSERT_TRUE(router.Action(cmd::ExportOds)->isEnabled());
         ASSERT_TRUE(router.Action(cmd::ExportExcel)->isEnabled());
         const size_t before = prompt.shown.size();
-        Document().GetTreeView()->setFocus();
+        TreeViewOf(Document())->setFocus();
         prompt.Answer(PromptAnswer::No);
         EXPECT_TRUE(router.Execute(cmd::ExportOds));
         // A click into the page's grid puts the view's pane on the route.
         ActivateMainWindow();
-        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        auto* sheet = dynamic_cast<BaseSheet*>(ViewOf(Document())->GetSheet());
         QWidget* grid = sheet->GetActivePage()->GridControl();
         (grid ? grid : static_cast<QWidget*>(sheet->GetActivePage()))->setFocus();
-        ASSERT_TRUE(Document().GetView()->isAncestorOf(QApplication::focusWidget()));
+        ASSERT_TRUE(ViewOf(Document())->isAncestorOf(QApplication::focusWidget()));
         prompt.Answer(PromptAnswer::No);
         EXPECT_TRUE(router.Execute(cmd::ExportExcel));
         ASSERT_EQ(prompt.shown.size(), before + 2);
@@ -154,7 +154,7 @@ protected:
     // export buttons are off on the tabs that cannot export. Returns the
     // names of the exporting tabs.
     std::vector<std::string> ExportEveryTab(const std::string& titlePrefix) {
-        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        auto* sheet = dynamic_cast<BaseSheet*>(ViewOf(Document())->GetSheet());
         EXPECT_NE(sheet, nullptr);
         if (!sheet)
             return {};
@@ -174,7 +174,7 @@ protected:
             QApplication::processEvents();
             // The commands come from the tree, which hands them to the view.
             ActivateMainWindow();
-            Document().GetTreeView()->setFocus();
+            TreeViewOf(Document())->setFocus();
             router.UpdateAll();
             EXPECT_EQ(router.Action(cmd::ExportOds)->isEnabled(), page->CanExport()) << tab;
             EXPECT_EQ(router.Action(cmd::ExportExcel)->isEnabled(), page->CanExport()) << tab;
@@ -194,7 +194,7 @@ protected:
                 const auto before = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
                 scripted->Answer(PromptAnswer::No);
                 ActivateMainWindow();
-                Document().GetTreeView()->setFocus();
+                TreeViewOf(Document())->setFocus();
                 EXPECT_TRUE(router.Execute(command)) << tab;
                 EXPECT_EQ(scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1),
                           "File has been saved successfully. Do you want to open it now?")
@@ -269,17 +269,17 @@ TEST_F(ExportMainWindowTest, ProjectBudgetAndScopeTabsExportThroughTheRibbon) {
     ASSERT_NO_FATAL_FAILURE(OpenFixture());
     ASSERT_NO_FATAL_FAILURE(ShowTab(&Document().GetProject(), "Resources && Budget"));
     {
-        auto* sheet = dynamic_cast<BaseSheet*>(Document().GetView()->GetSheet());
+        auto* sheet = dynamic_cast<BaseSheet*>(ViewOf(Document())->GetSheet());
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->ActivePageIndex(), 1);
         EXPECT_TRUE(sheet->ActivePageCanExport());
     }
     ActivateMainWindow();
-    Document().GetTreeView()->setFocus();
+    TreeViewOf(Document())->setFocus();
     ExportBothWays("Resources & Budget", "Sample -> Resources & Budget", "Iteration 1");
     ASSERT_NO_FATAL_FAILURE(ShowTab(&Document().GetProject(), "Scope Chart"));
     ActivateMainWindow();
-    Document().GetTreeView()->setFocus();
+    TreeViewOf(Document())->setFocus();
     ExportBothWays("Project burn down", "Sample -> Project burn down", "");
 }
 

@@ -84,7 +84,9 @@ void AddSorted(QComboBox& list, const QString& text) {
 
 }  // namespace
 
-const std::u16string StoryGeneralPage::kDifferent = u"- DIFFERENT -";
+std::u16string StoryGeneralPage::Different() {
+    return Translator::Translate("StoryGeneral", "- DIFFERENT -");
+}
 
 StoryGeneralPage::StoryGeneralPage(KestrelmondeDoc& document, Story& story)
     : BasePage(Text("General"), &document), document_(document), story_(story) {}
@@ -170,7 +172,7 @@ bool StoryGeneralPage::HasTaskOfWorkType(int32_t workType) const {
 std::u16string StoryGeneralPage::CommonAssignee(int list) const {
     std::string common;
     if (!story_.GetCommonAssignee(common, SlotOf(list), WorkTypeOf(list)))
-        return kDifferent;
+        return Different();
     return Utf8ToWide(common);
 }
 
@@ -312,10 +314,10 @@ void StoryGeneralPage::SaveControls() {
     for (int list = 0; list < 4; ++list) {
         QComboBox& box = *assignees_[static_cast<size_t>(list)];
         const std::u16string choice = box.currentText().toStdU16String();
-        if (choice == kDifferent)
+        if (choice == Different())
             continue;
         story_.SetAssigneeForAll(SlotOf(list), WorkTypeOf(list), WideToUtf8(choice));
-        const int different = box.findText(QString::fromStdU16String(kDifferent), Qt::MatchExactly);
+        const int different = box.findText(QString::fromStdU16String(Different()), Qt::MatchExactly);
         if (different >= 0) {
             loading_ = true;
             box.removeItem(different);

@@ -32,9 +32,9 @@
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
 
 namespace {
 

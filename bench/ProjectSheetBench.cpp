@@ -27,10 +27,10 @@
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeView.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
 
 namespace {
 

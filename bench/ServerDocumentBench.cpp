@@ -29,9 +29,9 @@
 #include "server/ServerCalls.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
-#include "shell/BackgroundWork.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/application/BackgroundWork.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ChildFrame.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "sheets/SheetEnvironment.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeView.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "WidgetBenchMain.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/MainFrame.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/frame/MainFrame.h"
 
 namespace {
 

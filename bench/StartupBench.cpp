@@ -21,12 +21,12 @@
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/PropertySheets.h"
-#include "shell/ChildFrame.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/TreeView.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
 
 namespace {
 

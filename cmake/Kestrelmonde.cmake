@@ -117,16 +117,24 @@ function(km_check_layers target)
   endforeach()
 endfunction()
 
-# km_library(<target> [LIBS <targets...> [PRIVATE <targets...>]]) builds the
-# folder's .cpp files into a static library whose include root is src/. LIBS
-# names what the folder's headers need (passed on to whoever links the
-# library); after PRIVATE comes what only its sources need. Both must point
-# down (km_check_layers).
+# km_library(<target> [ROOMS <folders...>] [LIBS <targets...> [PRIVATE
+# <targets...>]]) builds the folder's .cpp files into a static library whose
+# include root is src/. ROOMS names subfolders whose files belong to the same
+# library: rooms that still depend on each other both ways and so cannot be
+# libraries of their own yet. LIBS names what the folder's headers need
+# (passed on to whoever links the library); after PRIVATE comes what only its
+# sources need. Both must point down (km_check_layers).
 function(km_library target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ROOMS;LIBS" ${ARGN})
   km_check_layers(${target} ${ARG_LIBS})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(room IN LISTS ARG_ROOMS)
+    list(APPEND folders ${CMAKE_CURRENT_SOURCE_DIR}/${room})
+  endforeach()
+  list(TRANSFORM folders APPEND /*.cpp OUTPUT_VARIABLE source_globs)
+  list(TRANSFORM folders APPEND /*.h OUTPUT_VARIABLE header_globs)
+  file(GLOB sources CONFIGURE_DEPENDS ${source_globs})
+  file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
   add_library(${target} STATIC ${sources} ${headers})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})

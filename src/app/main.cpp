@@ -6,9 +6,9 @@
 #include "platform/ProcessSettings.h"
 #include "platform/SecretStore.h"
 #include "sheets/PropertySheets.h"
-#include "shell/FileTypeRegistration.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDocTemplate.h"
+#include "shell/application/FileTypeRegistration.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
 
 #ifdef KM_HAVE_KEYCHAIN
 #include "KeychainSecretStore.h"

@@ -10,8 +10,8 @@
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/ThemedSurfaces.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/tree/TreeView.h"
 
 namespace km {
 

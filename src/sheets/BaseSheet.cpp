@@ -13,10 +13,10 @@
 #include "sheets/BasePage.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/SheetTabBar.h"
-#include "shell/CommandIds.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ViewSheet.h"
+#include "shell/view/ViewSheet.h"
 
 class QPushButton;
 

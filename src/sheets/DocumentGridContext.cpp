@@ -1,7 +1,7 @@
 #include "sheets/DocumentGridContext.h"
 
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/tree/TreeView.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // A page's grid reads the last-day-only flag of its own document.
 
 #include "grid/GridDocumentSettings.h"
-#include "shell/ShellDocument.h"
+#include "shell/document/ShellDocument.h"
 
 namespace km {
 

@@ -3,7 +3,7 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
-#include "shell/ShellDocument.h"
+#include "shell/document/ShellDocument.h"
 
 namespace km {
 

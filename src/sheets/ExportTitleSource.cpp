@@ -1,9 +1,9 @@
 #include "sheets/ExportTitleSource.h"
 
 #include "export/dialog/ExcelExportDlg.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
 

@@ -10,7 +10,7 @@
 #include "sheets/AddDateDlg.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/WeekendListBox.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

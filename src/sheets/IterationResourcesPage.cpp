@@ -11,7 +11,7 @@
 #include "sheets/AddResourceDlg.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

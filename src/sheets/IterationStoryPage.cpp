@@ -6,7 +6,7 @@
 #include "model/Project.h"
 #include "sheets/DataExchange.h"
 #include "sheets/ExportSubtitles.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 #include <QVBoxLayout>
 

@@ -8,7 +8,7 @@
 #include "model/Project.h"
 #include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 #include <QComboBox>
 #include <QGridLayout>

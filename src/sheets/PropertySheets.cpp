@@ -9,7 +9,7 @@
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/TaskPropSheet.h"
-#include "shell/KestrelmondeView.h"
+#include "shell/view/KestrelmondeView.h"
 
 namespace km {
 

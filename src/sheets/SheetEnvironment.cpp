@@ -1,9 +1,9 @@
 #include "sheets/SheetEnvironment.h"
 
 #include "charts/control/PrintWindowImage.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/MainFrame.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/frame/MainFrame.h"
 
 namespace km {
 

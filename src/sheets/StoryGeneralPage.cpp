@@ -16,7 +16,7 @@
 #include "sheets/DataExchange.h"
 #include "sheets/RichTextConversion.h"
 #include "sheets/ThemedBorder.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 #include <QComboBox>
 #include <QGridLayout>

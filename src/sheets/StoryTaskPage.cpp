@@ -8,7 +8,7 @@
 #include "model/Story.h"
 #include "sheets/DataExchange.h"
 #include "sheets/ExportSubtitles.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
 

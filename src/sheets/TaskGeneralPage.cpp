@@ -34,7 +34,7 @@
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
 #include "sheets/WorkTypeCombo.h"
-#include "shell/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
 

@@ -7,7 +7,7 @@
 #include "TaskSheetFixture.h"
 #include "model/Story.h"
 #include "sheets/BaseSheet.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "sheets/ExportSubtitles.h"
 
 #include "model/WorkTypeList.h"
-#include "shell/ShellDocument.h"
+#include "shell/document/ShellDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "core/TextEncryption.h"
 #include "grid/ResourceGrid.h"
 #include "sheets/IterationResourcesPage.h"
-#include "shell/CommandIds.h"
 #include "shell/dialogs/BudgetPassword.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

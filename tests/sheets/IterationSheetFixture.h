@@ -18,12 +18,12 @@
 #include "sheets/IterationPropSheet.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
-#include "shell/ChildFrame.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/KestrelmondeView.h"
-#include "shell/TreeView.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
 #include "support/ModalDialogDriver.h"
 
 namespace km::test {

@@ -22,8 +22,8 @@
 #include "sheets/IterationStoryPage.h"
 #include "sheets/SheetTabBar.h"
 #include "sheets/WeekendListBox.h"
-#include "shell/CommandIds.h"
 #include "shell/dialogs/BudgetPassword.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

@@ -37,12 +37,12 @@
 #include "sheets/StoryPropSheet.h"
 #include "sheets/StoryTaskPage.h"
 #include "sheets/WeekendListBox.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/MainFrame.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 
 namespace km::test {
 

@@ -31,9 +31,9 @@
 #include "sheets/ProjectScopePage.h"
 #include "sheets/ProjectServerUserPage.h"
 #include "sheets/SheetTabBar.h"
-#include "shell/CommandIds.h"
 #include "shell/dialogs/BudgetPassword.h"
 #include "shell/dialogs/ProjectTypeUnitsDlg.h"
+#include "shell/frame/CommandIds.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {

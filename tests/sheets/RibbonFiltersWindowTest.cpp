@@ -26,12 +26,12 @@
 #include "sheets/IterationStoryPage.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/StoryTaskPage.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/MainFrame.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 #include "shell/ribbon/RibbonBar.h"
 
 namespace km::test {

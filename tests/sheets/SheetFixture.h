@@ -15,10 +15,10 @@
 #include "model/Project.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/SheetEnvironment.h"
-#include "shell/ChildFrame.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeView.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ChildFrame.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
 
 namespace km::test {
 

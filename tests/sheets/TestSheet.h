@@ -12,8 +12,8 @@
 #include "sheets/BasePage.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/TreeView.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/tree/TreeView.h"
 
 namespace km::test {
 

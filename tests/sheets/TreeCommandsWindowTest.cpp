@@ -26,8 +26,8 @@
 #include "sheets/StoryTaskPage.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
 
 namespace km::test {
 namespace {

@@ -18,10 +18,10 @@
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "server/dialogs/ServerUserAddDlg.h"
 #include "sheets/AddDateDlg.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/QtUserPrompt.h"
+#include "shell/application/QtUserPrompt.h"
 #include "shell/dialogs/AboutDlg.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {

@@ -18,13 +18,13 @@
 #include "core/Options.h"
 #include "server/ServerTestTools.h"
 #include "server/peer/LoopbackHttpServer.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/MainFrame.h"
+#include "shell/application/KestrelmondeApp.h"
 #include "shell/dialogs/AboutDlg.h"
 #include "shell/dialogs/NewVersionAvailableDlg.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {

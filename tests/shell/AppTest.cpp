@@ -17,12 +17,12 @@
 #include "ShellTestSupport.h"
 #include "core/GuidText.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/MainFrame.h"
-#include "shell/RecentFileList.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 
 namespace km::test {
 namespace {

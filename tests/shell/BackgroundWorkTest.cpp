@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "shell/BackgroundWork.h"
+#include "shell/application/BackgroundWork.h"
 
 namespace km::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <QFile>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandTarget.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandTarget.h"
 #include "support/ModalDialogDriver.h"
 
 namespace km::test {

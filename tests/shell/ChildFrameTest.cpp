@@ -7,10 +7,10 @@
 #include <QtTest/QTest>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/CommandIds.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/RecentFileList.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

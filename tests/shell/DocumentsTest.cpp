@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "FrameFixture.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <QStatusBar>
 
 #include "FrameFixture.h"
-#include "shell/ColorStatusBar.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/ColorStatusBar.h"
+#include "shell/frame/CommandIds.h"
 #include "shell/ribbon/RibbonBar.h"
 
 namespace km::test {

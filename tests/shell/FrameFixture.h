@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
-#include "shell/CommandRouter.h"
-#include "shell/DocumentManager.h"
-#include "shell/MainFrame.h"
-#include "shell/RecentFileList.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 
 namespace km::test {
 

@@ -4,7 +4,7 @@
 
 #include "FrameFixture.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

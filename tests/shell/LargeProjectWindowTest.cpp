@@ -21,13 +21,13 @@
 #include "model/xml/XMLSerializer.h"
 #include "platform/ProjectFileLock.h"
 #include "platform/ScriptedPrompt.h"
-#include "shell/CommandIds.h"
-#include "shell/CommandRouter.h"
-#include "shell/DocumentManager.h"
-#include "shell/KestrelmondeApp.h"
-#include "shell/KestrelmondeDoc.h"
-#include "shell/KestrelmondeDocTemplate.h"
-#include "shell/KestrelmondeView.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/document/KestrelmondeDocTemplate.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/view/KestrelmondeView.h"
 
 namespace km::test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <thread>
 
-#include "shell/FileTypeRegistration.h"
-#include "shell/InstanceChannel.h"
+#include "shell/application/FileTypeRegistration.h"
+#include "shell/application/InstanceChannel.h"
 #include "support/FileFaults.h"
 
 namespace km::test {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "shell/ProjectFileDialogs.h"
+#include "shell/document/ProjectFileDialogs.h"
 
 namespace km::test {
 namespace {

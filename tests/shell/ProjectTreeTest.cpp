@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "ProjectDocumentFixture.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 
 namespace km::test {
 namespace {

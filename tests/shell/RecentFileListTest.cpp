@@ -8,8 +8,8 @@
 
 #include "core/GuidText.h"
 #include "platform/ProfileStore.h"
-#include "shell/RecentFileList.h"
-#include "shell/SettingsProfile.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/application/SettingsProfile.h"
 
 namespace km::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "FrameFixture.h"
 #include "core/Translator.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIds.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
 #include "shell/ribbon/RibbonButton.h"

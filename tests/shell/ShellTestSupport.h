@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "model/WorkTypeList.h"
-#include "shell/DocumentTemplate.h"
-#include "shell/ShellDocument.h"
+#include "shell/document/DocumentTemplate.h"
+#include "shell/document/ShellDocument.h"
 #include "support/PrivateUserFolders.h"
 
 namespace km::test {

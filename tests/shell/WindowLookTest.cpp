@@ -9,8 +9,8 @@
 #include <map>
 
 #include "FrameFixture.h"
-#include "shell/CommandIcons.h"
-#include "shell/CommandIds.h"
+#include "shell/frame/CommandIcons.h"
+#include "shell/frame/CommandIds.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
 #include "shell/ribbon/RibbonButton.h"

@@ -1,0 +1,438 @@
+#include "shell/application/KestrelmondeApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+
+#include "core/FormattedMessage.h"
+#include "core/OpenSslLocks.h"
+#include "core/Options.h"
+#include "core/ProductVersion.h"
+#include "core/Translator.h"
+#include "core/XmlFile.h"
+#include "platform/UserPrompt.h"
+#include "server/NetworkLibrary.h"
+#include "shell/application/BackgroundWork.h"
+#include "shell/application/DialogTitleWidth.h"
+#include "shell/application/FileTypeRegistration.h"
+#include "shell/application/InstanceChannel.h"
+#include "shell/application/QtUserPrompt.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/application/SettingsProfile.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/DocumentTemplate.h"
+#include "shell/document/ProjectFileDialogs.h"
+#include "shell/document/ShellDocument.h"
+#include "shell/frame/CommandIds.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
+
+namespace km {
+
+namespace {
+
+KestrelmondeApp* g_app = nullptr;
+
+const std::u16string kSettingsSection = u"Settings";
+
+// Stands in for the server watcher until it is there: it only waits to be
+// told to stop, so it neither wakes the processor nor delays the exit.
+void WaitForStop(std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait(lock, stop, [] { return false; });
+}
+
+QString FirstFileArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(QLatin1Char('-')))
+            return arguments[i];
+    }
+    return {};
+}
+
+}  // namespace
+
+KestrelmondeApp::KestrelmondeApp() {
+    g_app = this;
+    prompt_ = std::make_unique<QtUserPrompt>();
+    InstallPrompt(prompt_.get());
+    dialogTitleWidth_ = std::make_unique<DialogTitleWidth>();
+    router_ = std::make_unique<CommandRouter>();
+    documents_ = std::make_unique<DocumentManager>();
+}
+
+KestrelmondeApp::~KestrelmondeApp() {
+    tasks_.Wait();
+    delete mainFrame_.data();
+    documents_.reset();
+    // Uninstall our prompt only if it is still the installed one.
+    UserPrompt* installed = InstallPrompt(nullptr);
+    if (installed != prompt_.get())
+        InstallPrompt(installed);
+    options_.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+KestrelmondeApp* KestrelmondeApp::Instance() {
+    return g_app;
+}
+
+MainFrame* KestrelmondeApp::GetMainFrame() const {
+    return mainFrame_.data();
+}
+
+void KestrelmondeApp::SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docTemplate) {
+    pendingTemplate_ = std::move(docTemplate);
+}
+
+void KestrelmondeApp::SetProfile(std::unique_ptr<ProfileStore> profile) {
+    profile_ = std::move(profile);
+}
+
+bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
+    std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    const int curlResult = InitNetworkLibrary();
+    if (curlResult != 0) {
+        ShowMessage(FormatTranslatedMessageInt("MessageBox", "Error initializing network subsystem: %1%.",
+                                               static_cast<long long>(curlResult)));
+        return false;
+    }
+    curlReady_ = true;
+
+    SetupOpenSslLocks();
+    InitXmlLibrary();
+    librariesReady_ = true;
+
+    options_ = std::make_shared<Options>();
+    if (!options_->Load()) {
+        ShowMessage(Translator::Translate("MessageBox", "Cannot read application options file"));
+        return false;
+    }
+    Translator::Init(options_->GetLanguage());
+
+    if (!profile_)
+        profile_ = std::make_unique<SettingsProfile>();
+    LoadRecentFileList(RecentFileList::kDefaultSize);
+
+    // Without a template (the documents are not built yet) the application
+    // starts with their commands disabled.
+    if (pendingTemplate_)
+        documents_->SetTemplate(std::move(pendingTemplate_));
+    documents_->SetRecentFileList(recent_.get());
+
+    channel_ = std::make_unique<InstanceChannel>(channelName_.isEmpty() ? InstanceChannel::DefaultName()
+                                                                        : channelName_);
+    const QString fileToOpen = FirstFileArgument(arguments);
+    if (!fileToOpen.isEmpty()) {
+        const QString full = QString::fromStdU16String(RecentFileList::FullPath(fileToOpen.toStdU16String()));
+        if (channel_->Send(MainFrame::MakeOpenCommand(full))) {
+            handedOver_ = true;
+            return false;
+        }
+    }
+    channel_->Listen();
+
+    MainFrameServices services;
+    services.getLanguage = [this] { return options_->GetLanguage(); };
+    services.setLanguage = [this](const std::string& language) {
+        options_->SetLanguage(language);
+        options_->Save();
+    };
+    services.listLanguages = [] {
+        std::vector<std::string> names;
+        ListLanguages(names);
+        return names;
+    };
+    services.printWindowImage = hooks_.printWindowImage;
+    mainFrame_ = new MainFrame(*router_, *documents_, recent_.get(), std::move(services));
+    if (!mainFrame_->Create())
+        return false;
+    mainFrame_->SetProductTitle(QString::fromStdString(GetProductVersionString()));
+    connect(channel_.get(), &InstanceChannel::CommandReceived, mainFrame_, &MainFrame::OnExecute);
+    router_->SetRouteProvider([this] { return Route(); });
+
+    if (registerFileTypes_)
+        RegisterFileTypes(DefaultDataHome(), QCoreApplication::applicationFilePath());
+
+    RestoreWindowState();
+    frameShown_ = true;
+    router_->UpdateAll();
+
+    // The window is on the screen and painted before a long read begins.
+    if (!fileToOpen.isEmpty() && documents_->HasTemplate()) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!OpenWithFeedback(fileToOpen))
+            return false;
+    }
+
+    StartBackgroundTasks();
+    return true;
+}
+
+void KestrelmondeApp::StartBackgroundTasks() {
+    if (options_->IsNewVersionCheckEnabled()) {
+        tasks_.Run([this](std::stop_token) {
+            if (hooks_.checkForNewVersion && hooks_.checkForNewVersion())
+                SetNewVersionFlag();
+        });
+    }
+    tasks_.Run([this](std::stop_token stop) {
+        if (hooks_.watchServerDocuments)
+            hooks_.watchServerDocuments(stop);
+        else
+            WaitForStop(stop);
+    });
+}
+
+int KestrelmondeApp::Run() {
+    return QApplication::exec();
+}
+
+int KestrelmondeApp::ExitInstance(int code) {
+    stop_ = true;
+    tasks_.Wait();
+    if (librariesReady_) {
+        CleanupXmlLibrary();
+        CleanupOpenSslLocks();
+        librariesReady_ = false;
+    }
+    if (!handedOver_)
+        WriteProfile();
+    return code;
+}
+
+void KestrelmondeApp::LoadRecentFileList(int size) {
+    recent_ = std::make_unique<RecentFileList>(size);
+    recent_->ReadList(*profile_);
+}
+
+void KestrelmondeApp::WriteProfile() {
+    if (!profile_)
+        return;
+    if (recent_)
+        recent_->WriteList(*profile_);
+    if (mainFrame_ && frameShown_) {
+        profile_->WriteString(kSettingsSection, u"WindowGeometry",
+                              QString::fromLatin1(mainFrame_->saveGeometry().toBase64()).toStdU16String());
+        profile_->WriteString(kSettingsSection, u"WindowState",
+                              QString::fromLatin1(mainFrame_->saveState().toBase64()).toStdU16String());
+    }
+    profile_->Flush();
+}
+
+void KestrelmondeApp::RestoreWindowState() {
+    const auto read = [this](const char16_t* name) {
+        return QByteArray::fromBase64(
+            QString::fromStdU16String(profile_->GetString(kSettingsSection, name)).toLatin1());
+    };
+    const QByteArray geometry = read(u"WindowGeometry");
+    const QByteArray state = read(u"WindowState");
+    if (!state.isEmpty())
+        mainFrame_->restoreState(state);
+    if (!geometry.isEmpty() && mainFrame_->restoreGeometry(geometry)) {
+        // The last size and place, maximised only when it was.
+        mainFrame_->show();
+        return;
+    }
+    // The first start fills the screen's free area, also where no window
+    // manager would carry out the maximising.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        mainFrame_->setGeometry(screen->availableGeometry());
+    mainFrame_->showMaximized();
+}
+
+bool KestrelmondeApp::OpenWithFeedback(const QString& path) {
+    WaitCursor wait;
+    if (mainFrame_)
+        mainFrame_->ShowBusyMessage(
+            FormatTranslatedMessage("MessageBox", "Opening '%1%'...", path.toStdU16String()));
+    const bool opened = documents_->OpenDocumentFile(path.toStdU16String()) != nullptr;
+    if (mainFrame_)
+        mainFrame_->ShowBusyMessage({});
+    return opened;
+}
+
+std::vector<CommandTarget*> KestrelmondeApp::Route() const {
+    std::vector<CommandTarget*> route;
+    QMdiSubWindow* frame = mainFrame_ ? mainFrame_->MdiArea()->currentSubWindow() : nullptr;
+    if (frame) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && frame->isAncestorOf(focus)) {
+            for (QWidget* w = focus; w && w != frame; w = w->parentWidget()) {
+                if (auto* pane = dynamic_cast<CommandTarget*>(w)) {
+                    route.push_back(pane);
+                    break;
+                }
+            }
+        }
+        if (ShellDocument* document = documents_->DocumentOf(frame))
+            route.push_back(document);
+        if (auto* frameTarget = dynamic_cast<CommandTarget*>(frame))
+            route.push_back(frameTarget);
+    }
+    if (mainFrame_)
+        route.push_back(mainFrame_.data());
+    route.push_back(const_cast<KestrelmondeApp*>(this));
+    return route;
+}
+
+bool KestrelmondeApp::OnUpdateCommand(int id, CommandUpdate& ui) {
+    switch (id) {
+        case cmd::AppAbout: ui.enabled = static_cast<bool>(hooks_.showAbout); return true;
+        case cmd::FileNew:
+        case cmd::FileOpen: ui.enabled = documents_->HasTemplate(); return true;
+        case cmd::OpenFromServer: ui.enabled = static_cast<bool>(hooks_.openFromServer); return true;
+        case cmd::ServerSettings: ui.enabled = static_cast<bool>(hooks_.serverSettings); return true;
+        case cmd::FileClose: ui.enabled = documents_->ActiveDocument() != nullptr; return true;
+        case cmd::AppExit: return true;
+        default: break;
+    }
+    if (id >= cmd::FileMruFirst && id <= cmd::FileMruLast) {
+        const int index = id - cmd::FileMruFirst;
+        const bool present = recent_ && index < recent_->GetSize() && !(*recent_)[index].empty();
+        const bool server = present && !recent_->GetGuidText(index).empty();
+        ui.enabled =
+            present && (server ? static_cast<bool>(hooks_.openServerDocument) : documents_->HasTemplate());
+        return true;
+    }
+    return false;
+}
+
+bool KestrelmondeApp::OnCommand(int id) {
+    switch (id) {
+        case cmd::AppAbout:
+            if (hooks_.showAbout)
+                hooks_.showAbout();
+            return true;
+        case cmd::FileNew: documents_->NewDocument(); return true;
+        case cmd::FileOpen: OnFileOpen(); return true;
+        case cmd::OpenFromServer:
+            if (hooks_.openFromServer)
+                hooks_.openFromServer();
+            return true;
+        case cmd::ServerSettings:
+            if (hooks_.serverSettings)
+                hooks_.serverSettings();
+            return true;
+        case cmd::FileClose: documents_->CloseDocument(documents_->ActiveDocument()); return true;
+        case cmd::AppExit:
+            if (mainFrame_)
+                mainFrame_->close();
+            return true;
+        default: break;
+    }
+    if (id >= cmd::FileMruFirst && id <= cmd::FileMruLast) {
+        OnOpenRecentFile(id);
+        return true;
+    }
+    return false;
+}
+
+void KestrelmondeApp::OnFileOpen() {
+    const ShellDocument* active = documents_->ActiveDocument();
+    const QString path =
+        AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
+    if (path.isEmpty())
+        return;
+    OpenWithFeedback(path);
+}
+
+void KestrelmondeApp::OnOpenRecentFile(int id) {
+    if (!recent_)
+        return;
+    const int index = id - cmd::FileMruFirst;
+    if (index < 0 || index >= recent_->GetSize() || (*recent_)[index].empty())
+        return;
+    bool opened = false;
+    if (!recent_->GetGuidText(index).empty()) {
+        opened = hooks_.openServerDocument &&
+                 hooks_.openServerDocument(recent_->GetEntryGuid(index), recent_->GetEntryName(index));
+    } else {
+        opened = documents_->OpenDocumentFile((*recent_)[index]) != nullptr;
+    }
+    if (!opened) {
+        // The open may have moved entries; remove the one that failed.
+        const std::u16string failed = (*recent_)[index];
+        for (int i = 0; i < recent_->GetSize(); ++i) {
+            if ((*recent_)[i] == failed) {
+                recent_->Remove(i);
+                break;
+            }
+        }
+    }
+    if (mainFrame_)
+        mainFrame_->RefreshRecentFiles();
+}
+
+void KestrelmondeApp::SetNewVersionFlag() {
+    newVersion_ = true;
+    PostIdleTest();
+}
+
+void KestrelmondeApp::SetServerChangesFlag() {
+    serverChanges_ = true;
+    PostIdleTest();
+}
+
+void KestrelmondeApp::PostIdleTest() {
+    if (idlePosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &KestrelmondeApp::RunIdleTest, Qt::QueuedConnection);
+}
+
+void KestrelmondeApp::RunIdleTest() {
+    idlePosted_ = false;
+    IsIdleMessage();
+}
+
+bool KestrelmondeApp::IsIdleMessage() {
+    ++idleRuns_;
+    if (IsBusyWithBackgroundWork()) {
+        // The handlers may reach the documents: they wait for the file work.
+        QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
+        return true;
+    }
+    // A modal dialog holds the flags back; its closing runs the test again.
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool frameEnabled = !modal && (!mainFrame_ || mainFrame_->isEnabled());
+    if (!frameEnabled) {
+        if (modal && heldBackBy_ != modal) {
+            heldBackBy_ = modal;
+            modal->installEventFilter(this);
+        }
+        return true;
+    }
+    if (newVersion_.exchange(false)) {
+        if (hooks_.showNewVersionDialog)
+            hooks_.showNewVersionDialog();
+    }
+    if (serverChanges_.exchange(false)) {
+        if (hooks_.handleServerChanges && !hooks_.handleServerChanges())
+            return false;
+    }
+    return true;
+}
+
+bool KestrelmondeApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == heldBackBy_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        watched->removeEventFilter(this);
+        heldBackBy_ = nullptr;
+        if (newVersion_ || serverChanges_)
+            PostIdleTest();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace km

@@ -1,0 +1,248 @@
+// The application's side of server documents: opening one, the settings
+// command, the table of watched documents and the idle handling of the
+// revisions the watcher found.
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include "core/FormattedMessage.h"
+#include "core/Options.h"
+#include "core/ProductVersion.h"
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "model/merge/Merger.h"
+#include "platform/UserPrompt.h"
+#include "server/NewVersionCheck.h"
+#include "server/ServerCalls.h"
+#include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/OptionsDlg.h"
+#include "shell/application/BackgroundWork.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/dialogs/AboutDlg.h"
+#include "shell/dialogs/NewVersionAvailableDlg.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/document/ServerProjectLoad.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
+
+namespace km {
+
+void KestrelmondeApp::InstallServerHooks() {
+    // Every server call of a command runs off the window thread, with
+    // progress and Cancel once it takes a while.
+    SetServerCallRunner(
+        [](const std::u16string& activity, std::stop_source stop, const std::function<void()>& transfer) {
+            RunWithProgress(
+                activity, [stop]() mutable { stop.request_stop(); }, transfer);
+        });
+    hooks_.openFromServer = [this] { OnFileOpenFromServer(); };
+    hooks_.serverSettings = [this] { OnServerSettings(); };
+    hooks_.openServerDocument = [this](const Guid& guid, const std::u16string& name) {
+        return OpenServerDocument(guid, name);
+    };
+    hooks_.handleServerChanges = [this] { return HandleServerChanges(); };
+    hooks_.showAbout = [this] {
+        AboutDlg dialog(mainFrame_);
+        dialog.exec();
+    };
+    hooks_.showNewVersionDialog = [this] {
+        NewVersionAvailableDlg dialog(mainFrame_);
+        dialog.exec();
+    };
+    hooks_.checkForNewVersion = [] {
+        const Options* options = Options::Instance();
+        if (!options)
+            return false;
+        NewVersionCheckSettings settings = ReadNewVersionCheckSettings(*options);
+        settings.major = kProductMajorVersion;
+        settings.minor = kProductMinorVersion;
+        return CheckForNewVersion(settings, options->GetConnectionSettings());
+    };
+    hooks_.watchServerDocuments = [this](std::stop_token stop) {
+        WatchServerDocuments(
+            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+    };
+}
+
+void KestrelmondeApp::RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document,
+                                              const std::string& name, const Guid& guid) {
+    watched_.Register(revision, document, name, guid);
+}
+
+void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
+    watched_.Unregister(document);
+}
+
+namespace {
+
+// The name under which the server lists the document becomes the project's
+// own (its window's title, the name its saves store and the watcher's).
+void TakeServerName(KestrelmondeApp& app, KestrelmondeDoc& document, const std::u16string& name) {
+    Project& project = document.GetProject();
+    if (project.serverDocumentName != WideToUtf8(name)) {
+        project.serverDocumentName = WideToUtf8(name);
+        std::lock_guard lock(app.Watched().Mutex());
+        const WatchTable table = app.Watched().Copy();
+        const auto entry = table.find(&document);
+        if (entry != table.end())
+            app.RegisterWatchedDocument(entry->second.revision, &document, project.serverDocumentName,
+                                        project.id);
+    }
+    app.Documents().SetTitle(&document, u"SERVER\\\\" + name);
+}
+
+KestrelmondeDoc* OpenServerDocumentOf(DocumentManager& documents, const Guid& guid) {
+    for (ShellDocument* open : documents.Documents()) {
+        auto* document = dynamic_cast<KestrelmondeDoc*>(open);
+        if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == guid)
+            return document;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void KestrelmondeApp::OnServerSettings() {
+    OptionsDlg dialog(mainFrame_);
+    dialog.DoModal();
+}
+
+void KestrelmondeApp::OnFileOpenFromServer() {
+    OpenFromServerDlg dialog(mainFrame_);
+    QObject::connect(&dialog, &OpenFromServerDlg::DocumentRenamed, &dialog,
+                     [this](const Guid& guid, const QString& name) {
+                         ServerDocumentRenamed(guid, name.toStdU16String());
+                     });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::u16string name = dialog.GetSelectedName().toStdU16String();
+    if (!OpenServerDocument(dialog.GetSelectedGuid(), name))
+        return;
+    // The server lists it under its current name, also when it was renamed
+    // after it was last stored: that name holds for the window and the saves.
+    if (KestrelmondeDoc* document = OpenServerDocumentOf(*documents_, dialog.GetSelectedGuid()))
+        TakeServerName(*this, *document, name);
+}
+
+void KestrelmondeApp::ServerDocumentRenamed(const Guid& guid, const std::u16string& name) {
+    if (KestrelmondeDoc* document = OpenServerDocumentOf(*documents_, guid))
+        TakeServerName(*this, *document, name);
+    if (recent_ && recent_->RenameServerDocument(guid, name))
+        documents_->NotifyRecentFilesChanged();
+}
+
+bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string& name) {
+    // Found by what it is, never by its title: a local file may carry a
+    // name that looks like a server document's.
+    for (ShellDocument* open : documents_->Documents()) {
+        auto* document = dynamic_cast<KestrelmondeDoc*>(open);
+        if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == guid) {
+            documents_->ActivateDocument(document);
+            if (mainFrame_)
+                mainFrame_->activateWindow();
+            return true;
+        }
+    }
+    if (!documents_->HasTemplate())
+        return false;
+    WaitCursor wait;
+    ShellDocument* opened = documents_->OpenWith(
+        [&guid](ShellDocument& document) {
+            auto* project = dynamic_cast<KestrelmondeDoc*>(&document);
+            return project && project->OpenFromServer(guid);
+        },
+        u"SERVER\\\\" + name);
+    if (!opened)
+        return false;
+    if (recent_) {
+        recent_->AddServerDocument(name, guid);
+        documents_->NotifyRecentFilesChanged();
+    }
+    return true;
+}
+
+namespace {
+
+// The server's copy of a document; null when it could not be loaded (the
+// load has told the user).
+std::unique_ptr<Project> LoadServerCopy(const Guid& id) {
+    auto server = std::make_unique<Project>();
+    XMLSerializerPtr serializer;
+    if (!LoadProjectFromServer(*server, serializer, id))
+        return nullptr;
+    return server;
+}
+
+}  // namespace
+
+bool KestrelmondeApp::HandleServerChanges() {
+    std::lock_guard lock(watchMutex_);
+    const WatchTable copy = watched_.Copy();
+    for (const auto& [document, entry] : copy) {
+        // A document closed by an earlier answer is gone from the manager.
+        const std::vector<ShellDocument*> open = documents_->Documents();
+        if (std::find(open.begin(), open.end(), document) == open.end())
+            continue;
+        if (document->GetTreeView() && document->GetView()) {
+            KestrelmondeView* view = document->GetView();
+            if (view->IsActivePageModified() || view->IsAnyPageNew())
+                continue;
+        }
+        Project& project = document->GetProject();
+        if (project.serverTimestamp == entry.revision || project.id != entry.guid)
+            continue;
+        // A revision of this user's while an upload of the document awaits
+        // its reply may be that upload, stored with its reply lost: the
+        // document then goes on from it, and there is nothing to ask.
+        std::unique_ptr<Project> server;
+        if (document->HasUnconfirmedUpload() && options_ && entry.lastAuthor == options_->GetUserLogin()) {
+            server = LoadServerCopy(project.id);
+            if (!server)
+                return false;
+            if (document->TakeOwnLostUpload(*server))
+                continue;
+        }
+        const PromptAnswer answer = ShowMessage(
+            FormatTranslatedMessageArgs("MessageBox",
+                                        "Document '%1%' was modified on server by user '%2%'.\nDo you "
+                                        "want to merge changes of both projects if possible?",
+                                        {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
+            PromptButtons::YesNo, PromptIcon::Question);
+        if (answer != PromptAnswer::Yes) {
+            UnregisterWatchedDocument(document);
+            continue;
+        }
+        if (!server && !(server = LoadServerCopy(project.id)))
+            return false;
+        MergeServerCopy(*document, entry, std::move(server));
+    }
+    return true;
+}
+
+void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
+                                      std::unique_ptr<Project> server) {
+    document.GetMerger().TakeOther(*server);
+    server.reset();
+    auto merged = std::make_unique<Project>();
+    if (document.GetMerger().Merge(document.GetProject(), *merged)) {
+        document.ReplaceProject(std::move(merged));
+        return;
+    }
+    merged.reset();
+    const PromptAnswer reload =
+        ShowMessage(FormatTranslatedMessage(
+                        "MessageBox",
+                        "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
+                        "Click 'OK' to reload server changes with lost of recent local modification",
+                        Utf8ToWide(entry.lastAuthor)),
+                    PromptButtons::OkCancel, PromptIcon::Warning);
+    if (reload == PromptAnswer::Ok) {
+        documents_->DiscardDocument(&document);
+        OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
+    }
+}
+
+}  // namespace km

@@ -1,0 +1,78 @@
+#include "shell/application/QtUserPrompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <utility>
+
+#include "core/Translator.h"
+
+namespace km {
+
+namespace {
+QMessageBox::StandardButtons ButtonsOf(PromptButtons buttons) {
+    switch (buttons) {
+        case PromptButtons::Ok: return QMessageBox::Ok;
+        case PromptButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case PromptButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+        case PromptButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case PromptButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon IconOf(PromptIcon icon) {
+    switch (icon) {
+        case PromptIcon::None: return QMessageBox::NoIcon;
+        case PromptIcon::Information: return QMessageBox::Information;
+        case PromptIcon::Warning: return QMessageBox::Warning;
+        case PromptIcon::Error: return QMessageBox::Critical;
+        case PromptIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The toolkit's own button texts are English; ours go through the translator.
+void TranslateButtons(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "OK"},  {QMessageBox::Cancel, "Cancel"}, {QMessageBox::Yes, "&Yes"},
+        {QMessageBox::No, "&No"}, {QMessageBox::Retry, "&Retry"},
+    };
+    for (const auto& [button, text] : texts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromStdU16String(Translator::Translate("MessageBox", text)));
+    }
+}
+
+PromptAnswer AnswerOf(int button) {
+    switch (button) {
+        case QMessageBox::Ok: return PromptAnswer::Ok;
+        case QMessageBox::Yes: return PromptAnswer::Yes;
+        case QMessageBox::No: return PromptAnswer::No;
+        case QMessageBox::Retry: return PromptAnswer::Retry;
+        default: return PromptAnswer::Cancel;
+    }
+}
+}  // namespace
+
+PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons buttons, PromptIcon icon,
+                                const std::u16string& caption) {
+    const QString title =
+        caption.empty() ? QStringLiteral("Kestrelmonde") : QString::fromStdU16String(caption);
+    QMessageBox box(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons),
+                    QApplication::activeWindow());
+    TranslateButtons(box);
+    const int answer = box.exec();
+    return AnswerOf(answer);
+}
+
+void QtUserPrompt::BeginWait() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUserPrompt::EndWait() {
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace km

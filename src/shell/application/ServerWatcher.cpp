@@ -1,0 +1,65 @@
+#include "shell/application/ServerWatcher.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "core/Options.h"
+#include "server/ServerCalls.h"
+#include "shell/application/WatchedDocuments.h"
+
+namespace km {
+
+namespace {
+
+// False when stop was requested while waiting.
+bool Sleep(std::stop_token& stop, std::chrono::milliseconds time) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    return !wake.wait_for(lock, stop, time, [] { return false; }) && !stop.stop_requested();
+}
+
+void RunPass(std::stop_token& stop, WatchedDocuments& table, const std::function<void()>& raiseFlag) {
+    const WatchTable before = table.Copy();
+    if (before.empty())
+        return;
+    // One snapshot of the settings for the whole pass, so the settings
+    // dialog can write them meanwhile.
+    const Options* options = Options::Instance();
+    if (!options)
+        return;
+    const ConnectionSettings settings = options->GetConnectionSettings();
+    WatchTable found = before;
+    for (auto& [document, entry] : found) {
+        if (stop.stop_requested())
+            return;
+        std::string author;
+        int64_t revision = 0;
+        if (ServerGetProjectRowVersion(settings, stop, author, revision, entry.guid) == ServerResultOk) {
+            entry.revision = revision;
+            entry.lastAuthor = author;
+        }
+    }
+    if (table.WriteBack(before, found))
+        raiseFlag();
+}
+
+}  // namespace
+
+void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
+                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing) {
+    // A steady clock: setting the system clock back neither stops nor
+    // hurries the passes.
+    auto previous = std::chrono::steady_clock::now();
+    while (!stop.stop_requested()) {
+        if (!Sleep(stop, timing.tick))
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - previous < timing.period)
+            continue;
+        previous = now;
+        RunPass(stop, table, raiseFlag);
+    }
+}
+
+}  // namespace km

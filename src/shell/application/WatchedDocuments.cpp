@@ -1,0 +1,45 @@
+#include "shell/application/WatchedDocuments.h"
+
+namespace km {
+
+void WatchedDocuments::Register(int64_t revision, KestrelmondeDoc* document, const std::string& name,
+                                const Guid& guid) {
+    std::lock_guard lock(mutex_);
+    table_[document] = DocumentWatchEntry{guid, revision, {}, name};
+}
+
+void WatchedDocuments::Unregister(KestrelmondeDoc* document) {
+    std::lock_guard lock(mutex_);
+    table_.erase(document);
+}
+
+bool WatchedDocuments::Contains(KestrelmondeDoc* document) const {
+    std::lock_guard lock(mutex_);
+    return table_.count(document) != 0;
+}
+
+WatchTable WatchedDocuments::Copy() const {
+    std::lock_guard lock(mutex_);
+    return table_;
+}
+
+bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& found) {
+    std::lock_guard lock(mutex_);
+    bool moved = false;
+    for (auto& [document, entry] : table_) {
+        const auto was = before.find(document);
+        const auto now = found.find(document);
+        if (was == before.end() || now == found.end())
+            continue;
+        if (was->second.guid != entry.guid || was->second.revision != entry.revision)
+            continue;
+        if (now->second.guid != entry.guid || now->second.revision == entry.revision)
+            continue;
+        entry.revision = now->second.revision;
+        entry.lastAuthor = now->second.lastAuthor;
+        moved = true;
+    }
+    return moved;
+}
+
+}  // namespace km

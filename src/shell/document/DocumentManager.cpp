@@ -1,0 +1,283 @@
+#include "shell/document/DocumentManager.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+#include "core/Translator.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/document/DocumentTemplate.h"
+#include "shell/document/ShellDocument.h"
+
+namespace km {
+
+DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {}
+
+DocumentManager::~DocumentManager() {
+    for (Entry& entry : entries_) {
+        if (entry.frame) {
+            entry.frame->removeEventFilter(this);
+            delete entry.frame.data();
+        }
+    }
+}
+
+QString DocumentManager::FrameTitle(const ShellDocument& document) {
+    // "[*]" is where the window shows its unsaved-changes mark.
+    return QString::fromStdU16String(document.GetTitle())
+               .replace(QStringLiteral("[*]"), QStringLiteral("[[*]]")) +
+           QStringLiteral("[*]");
+}
+
+void DocumentManager::SetArea(QMdiArea* area) {
+    area_ = area;
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+        emit ActiveDocumentChanged(DocumentOf(frame));
+        emit TitlesChanged();
+    });
+}
+
+void DocumentManager::SetTemplate(std::unique_ptr<DocumentTemplate> docTemplate) {
+    template_ = std::move(docTemplate);
+}
+
+ShellDocument* DocumentManager::FindByPath(const std::u16string& fullPath) const {
+    for (const Entry& entry : entries_) {
+        if (!fullPath.empty() && entry.document->GetPathName() == fullPath)
+            return entry.document.get();
+    }
+    return nullptr;
+}
+
+ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, QMdiSubWindow* frame) {
+    ShellDocument* raw = document.get();
+    entries_.push_back(Entry{std::move(document), frame});
+    raw->SetModifiedObserver([this, raw] {
+        if (QMdiSubWindow* own = FrameOf(raw))
+            own->setWindowModified(raw->IsModified());
+        emit TitlesChanged();
+    });
+    if (frame) {
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        frame->installEventFilter(this);
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this, frame = QPointer<QMdiSubWindow>(frame)](Qt::WindowStates, Qt::WindowStates now) {
+                    if (frame && (now & Qt::WindowMinimized))
+                        ActivateAfterMinimized(frame);
+                });
+        frame->setWindowTitle(FrameTitle(*raw));
+        frame->setWindowModified(raw->IsModified());
+        // A frame made maximised keeps that state once it is in the area. The
+        // state is set again there: set before, it never took the area's size.
+        const bool maximised = frame->windowState() & Qt::WindowMaximized;
+        frame->setWindowState(frame->windowState() & ~Qt::WindowMaximized);
+        if (area_)
+            area_->addSubWindow(frame);
+        if (maximised)
+            frame->showMaximized();
+        else
+            frame->show();
+        if (area_)
+            area_->setActiveSubWindow(frame);
+    }
+    emit TitlesChanged();
+    return raw;
+}
+
+ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
+    const std::u16string full = RecentFileList::FullPath(path);
+    if (full.empty())
+        return nullptr;
+    if (ShellDocument* open = FindByPath(full)) {
+        if (area_ && FrameOf(open))
+            area_->setActiveSubWindow(FrameOf(open));
+        return open;
+    }
+    if (!template_)
+        return nullptr;
+    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    if (!document)
+        return nullptr;
+    QMdiSubWindow* frame = template_->CreateFrame(*document);
+    if (!document->OnOpenDocument(full)) {
+        delete frame;
+        return nullptr;
+    }
+    ShellDocument* raw = document.get();
+    raw->SetModifiedFlag(false);
+    raw->SetPathNameOnly(full);
+    raw->SetTitle(QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
+    Adopt(std::move(document), frame);
+    if (recent_ && recent_->Add(full))
+        emit RecentFilesChanged();
+    return raw;
+}
+
+ShellDocument* DocumentManager::NewDocument() {
+    if (!template_)
+        return nullptr;
+    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    if (!document)
+        return nullptr;
+    QMdiSubWindow* frame = template_->CreateFrame(*document);
+    if (!document->OnNewDocument()) {
+        delete frame;
+        return nullptr;
+    }
+    document->SetTitle(Translator::Translate("Common", "Untitled") +
+                       QString::number(++untitledCount_).toStdU16String());
+    return Adopt(std::move(document), frame);
+}
+
+ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&)>& open,
+                                         const std::u16string& title) {
+    if (!template_)
+        return nullptr;
+    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    if (!document)
+        return nullptr;
+    QMdiSubWindow* frame = template_->CreateFrame(*document);
+    if (!open(*document)) {
+        delete frame;
+        return nullptr;
+    }
+    document->SetModifiedFlag(false);
+    document->SetTitle(title);
+    return Adopt(std::move(document), frame);
+}
+
+void DocumentManager::ActivateAfterMinimized(QMdiSubWindow* frame) {
+    // As in other multiple-document windows: the active document goes on
+    // with the most recently active window that is not minimised, once the
+    // area has handled the state change; with none, the minimised one
+    // stays the active document.
+    QPointer<QMdiSubWindow> minimized(frame);
+    QMetaObject::invokeMethod(
+        this,
+        [this, minimized] {
+            if (!area_ || !minimized || !minimized->isMinimized() || area_->currentSubWindow() != minimized)
+                return;
+            const QList<QMdiSubWindow*> recent = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+            for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+                if (*it != minimized && (*it)->isVisible() && !(*it)->isMinimized() && DocumentOf(*it)) {
+                    area_->setActiveSubWindow(*it);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DocumentManager::ActivateDocument(ShellDocument* document) {
+    if (area_ && FrameOf(document))
+        area_->setActiveSubWindow(FrameOf(document));
+}
+
+ShellDocument* DocumentManager::ActiveDocument() const {
+    return area_ ? DocumentOf(area_->currentSubWindow()) : nullptr;
+}
+
+QMdiSubWindow* DocumentManager::FrameOf(const ShellDocument* document) const {
+    for (const Entry& entry : entries_) {
+        if (entry.document.get() == document)
+            return entry.frame;
+    }
+    return nullptr;
+}
+
+ShellDocument* DocumentManager::DocumentOf(const QMdiSubWindow* frame) const {
+    if (!frame)
+        return nullptr;
+    for (const Entry& entry : entries_) {
+        if (entry.frame == frame)
+            return entry.document.get();
+    }
+    return nullptr;
+}
+
+std::vector<ShellDocument*> DocumentManager::Documents() const {
+    std::vector<ShellDocument*> out;
+    for (const Entry& entry : entries_)
+        out.push_back(entry.document.get());
+    return out;
+}
+
+void DocumentManager::Destroy(ShellDocument* document) {
+    auto found = std::find_if(entries_.begin(), entries_.end(),
+                              [document](const Entry& e) { return e.document.get() == document; });
+    if (found == entries_.end())
+        return;
+    document->OnCloseDocument();
+    QMdiSubWindow* frame = found->frame.data();
+    std::unique_ptr<ShellDocument> owned = std::move(found->document);
+    entries_.erase(found);
+    if (frame) {
+        frame->removeEventFilter(this);
+        if (area_)
+            area_->removeSubWindow(frame);
+        delete frame;
+    }
+    owned.reset();
+    emit TitlesChanged();
+    emit ActiveDocumentChanged(ActiveDocument());
+}
+
+bool DocumentManager::CloseDocument(ShellDocument* document) {
+    if (!document || !document->SaveModified())
+        return false;
+    Destroy(document);
+    return true;
+}
+
+bool DocumentManager::SaveAllModified() {
+    for (ShellDocument* document : Documents()) {
+        if (!document->SaveModified())
+            return false;
+    }
+    return true;
+}
+
+void DocumentManager::CloseAllDocuments() {
+    while (!entries_.empty())
+        Destroy(entries_.back().document.get());
+}
+
+void DocumentManager::SetPathName(ShellDocument* document, const std::u16string& path, bool addToRecent) {
+    const std::u16string full = RecentFileList::FullPath(path);
+    document->SetPathNameOnly(full);
+    SetTitle(document, QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
+    if (addToRecent && recent_ && recent_->Add(full))
+        emit RecentFilesChanged();
+}
+
+void DocumentManager::SetTitle(ShellDocument* document, const std::u16string& title) {
+    document->SetTitle(title);
+    if (QMdiSubWindow* frame = FrameOf(document))
+        frame->setWindowTitle(FrameTitle(*document));
+    emit TitlesChanged();
+}
+
+bool DocumentManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(watched);
+        if (ShellDocument* document = DocumentOf(frame)) {
+            // The frame cannot be deleted inside its own close event: the
+            // close is refused here and done once the event has returned.
+            event->ignore();
+            QMetaObject::invokeMethod(
+                this,
+                [this, document] {
+                    if (DocumentOf(FrameOf(document)) == document)
+                        CloseDocument(document);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace km

@@ -1,0 +1,343 @@
+// Storing the project on the project server: open, save (merging another
+// user's newer revision) and Save On Server As.
+#include <QMetaObject>
+
+#include "core/FormattedMessage.h"
+#include "core/TextEncoding.h"
+#include "core/Translator.h"
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/UndoHistory.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/merge/Merger.h"
+#include "model/undo/SyncState.h"
+#include "platform/UserPrompt.h"
+#include "server/ServerCalls.h"
+#include "server/dialogs/ServerSaveNewDlg.h"
+#include "shell/application/BackgroundWork.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/application/RecentFileList.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/document/ServerProjectLoad.h"
+#include "shell/tree/TreeView.h"
+
+namespace km {
+
+int KestrelmondeDoc::maxServerMerges = 5;
+
+namespace {
+
+std::u16string ServerTitle(const std::string& name) {
+    return u"SERVER\\\\" + Utf8ToWide(name);
+}
+
+std::optional<std::u16string> AskServerName() {
+    ServerSaveNewDlg dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetEnteredText().toStdU16String();
+}
+
+void ShowSaveError(const char* cause) {
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Error saving document.\n%1%",
+                                        Translator::Translate("MessageBox", cause)),
+                PromptButtons::Ok, PromptIcon::Error);
+}
+
+// The GUIDs of the iterations, stories and tasks in project order.
+std::vector<Guid> ObjectGuids(const Project& project) {
+    std::vector<Guid> guids;
+    for (const auto& iteration : project.iterations) {
+        guids.push_back(iteration->id);
+        for (const auto& story : iteration->stories) {
+            guids.push_back(story->id);
+            for (const auto& task : story->tasks)
+                guids.push_back(task->id);
+        }
+    }
+    return guids;
+}
+
+// Puts the GUIDs back in the same order; false (nothing changed) when the
+// project no longer has the same objects.
+bool RestoreObjectGuids(Project& project, const std::vector<Guid>& guids) {
+    if (ObjectGuids(project).size() != guids.size())
+        return false;
+    size_t next = 0;
+    for (auto& iteration : project.iterations) {
+        iteration->id = guids[next++];
+        for (auto& story : iteration->stories) {
+            story->id = guids[next++];
+            for (auto& task : story->tasks)
+                task->id = guids[next++];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// What Save On Server As changes before it uploads, so that a failed upload
+// leaves the document the local file (or the server document) it was.
+struct KestrelmondeDoc::StorageIdentity {
+    int64_t serverTimestamp = 0;
+    std::string serverDocumentName;
+    Guid id;
+    bool isNew = false;
+    std::vector<Guid> guids;
+    SyncState sync;
+    std::u16string path;
+    StorageKind kind = StorageBinary;
+    bool modified = false;
+    bool watched = false;
+};
+
+KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
+    StorageIdentity identity;
+    identity.serverTimestamp = project_->serverTimestamp;
+    identity.serverDocumentName = project_->serverDocumentName;
+    identity.id = project_->id;
+    identity.isNew = project_->isNew;
+    identity.guids = ObjectGuids(*project_);
+    identity.sync = CaptureSyncState(SnapshotKind::Project, *project_);
+    identity.path = GetPathName();
+    identity.kind = storageKind_;
+    identity.modified = IsModified();
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    identity.watched = app && app->Watched().Contains(this);
+    return identity;
+}
+
+void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
+    project_->serverTimestamp = identity.serverTimestamp;
+    project_->serverDocumentName = identity.serverDocumentName;
+    project_->id = identity.id;
+    project_->isNew = identity.isNew;
+    // A merge during the upload may have replaced the objects: their GUIDs
+    // and marks then stay those of the merged project.
+    if (RestoreObjectGuids(*project_, identity.guids))
+        RestoreSyncState(SnapshotKind::Project, *project_, identity.sync);
+    SetPathNameOnly(identity.path);
+    storageKind_ = identity.kind;
+    SetModifiedFlag(identity.modified);
+    if (identity.watched)
+        RegisterWatch();
+    else
+        UnregisterWatch();
+}
+
+void KestrelmondeDoc::RegisterWatch() {
+    if (KestrelmondeApp* app = KestrelmondeApp::Instance())
+        app->RegisterWatchedDocument(project_->serverTimestamp, this, project_->serverDocumentName,
+                                     project_->id);
+}
+
+void KestrelmondeDoc::UnregisterWatch() {
+    if (KestrelmondeApp* app = KestrelmondeApp::Instance())
+        app->UnregisterWatchedDocument(this);
+}
+
+bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
+    if (!LoadProjectFromServer(*project_, serializer_, guid))
+        return false;
+    RegisterWatch();
+    storageKind_ = StorageServer;
+    AfterProjectTakenIn();
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(*project_); });
+    if (tree_)
+        tree_->RebuildTree();
+    return true;
+}
+
+KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin) {
+    bool currentForm = true;
+    if (serializer_->LacksProject() && project_->serverTimestamp != 0) {
+        // Stored on the server in the older binary form.
+        const PromptAnswer answer = ShowMessage(
+            Translator::Translate(
+                "MessageBox",
+                "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended "
+                "to convert this project to Kestrelmonde 2.0 format.\nAfter this conversion all users "
+                "working with this project will have to use Kestrelmonde 2.0 or later.\nDo you want "
+                "to convert the project to Kestrelmonde 2.0 format?"),
+            PromptButtons::YesNo, PromptIcon::Question);
+        if (answer == PromptAnswer::Yes) {
+            for (auto& iteration : project_->iterations)
+                iteration->MarkModified(true);
+        } else {
+            currentForm = false;
+        }
+    }
+    // Built away from the window thread: a large project takes a while. What
+    // is sent is kept until a reply says whether the server stored it.
+    std::vector<uint8_t> bytes;
+    const bool built = RunKeepingWindowsPainted([&] {
+        try {
+            bool ok = false;
+            if (currentForm) {
+                serializer_->Write();
+                ok = serializer_->Compress(bytes);
+            } else {
+                ok = WriteBinaryProject(*project_, bytes, true);
+            }
+            if (ok)
+                pendingUploads_.Remember(*project_);
+            return ok;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
+    if (!built) {
+        ShowSaveError("The project could not be put into the server's form (out of memory).");
+        return Upload::Failed;
+    }
+    int64_t revision = project_->serverTimestamp;
+    const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes);
+    // Only a call without a reply (a lost or cut one, a cancel) leaves it
+    // unknown whether the server stored the upload.
+    if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
+        pendingUploads_.ForgetLatest();
+    if (result != ServerResultOk)
+        return Upload::Failed;
+    if (!conflictLogin.empty())
+        return Upload::Conflict;
+    pendingUploads_.Clear();
+    TakeUploaded(revision);
+    return Upload::Saved;
+}
+
+void KestrelmondeDoc::TakeUploaded(int64_t revision) {
+    project_->isNew = false;
+    project_->serverTimestamp = revision;
+    project_->MarkAllSynchronized();
+    const std::u16string title = ServerTitle(project_->serverDocumentName);
+    if (manager_)
+        manager_->SetTitle(this, title);
+    else
+        SetTitle(title);
+    SetModifiedFlag(false);
+    if (KestrelmondeApp* app = KestrelmondeApp::Instance()) {
+        if (RecentFileList* recent = app->GetRecentFileList()) {
+            recent->AddServerDocument(Utf8ToWide(project_->serverDocumentName), project_->id);
+            app->Documents().NotifyRecentFilesChanged();
+        }
+    }
+    RegisterWatch();
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(*project_); });
+    project_->undoHistory->ClearUndo();
+    project_->undoHistory->ClearRedo();
+}
+
+void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
+    const PromptAnswer answer =
+        ShowMessage(FormatTranslatedMessage(
+                        "MessageBox",
+                        "Automatic merge of local and server changes made by user '%1%' is impossible.\n\n"
+                        "Click 'OK' to reload server changes with lost of recent local modification",
+                        otherUser),
+                    PromptButtons::OkCancel, PromptIcon::Warning);
+    if (answer != PromptAnswer::Ok)
+        return;
+    KestrelmondeApp* app = KestrelmondeApp::Instance();
+    if (!app)
+        return;
+    // The document cannot go while its own command runs: it is closed and
+    // the server's copy opened once the command has returned.
+    const Guid guid = project_->id;
+    const std::u16string name = Utf8ToWide(project_->serverDocumentName);
+    QMetaObject::invokeMethod(
+        app,
+        [app, document = static_cast<ShellDocument*>(this), guid, name] {
+            const std::vector<ShellDocument*> open = app->Documents().Documents();
+            if (std::find(open.begin(), open.end(), document) != open.end())
+                app->Documents().DiscardDocument(document);
+            app->OpenServerDocument(guid, name);
+        },
+        Qt::QueuedConnection);
+}
+
+bool KestrelmondeDoc::SaveOnServer() {
+    for (int merges = 0;; ++merges) {
+        std::u16string conflictLogin;
+        const Upload upload = UploadOnce(conflictLogin);
+        if (upload == Upload::Saved)
+            return true;
+        if (upload == Upload::Failed)
+            return false;
+        if (merges == maxServerMerges)
+            break;
+
+        // Another user stored a newer revision: merge it in and try again.
+        auto other = std::make_unique<Project>();
+        XMLSerializerPtr otherSerializer;
+        if (!LoadProjectFromServer(*other, otherSerializer, project_->id))
+            return false;
+        if (TakeOwnLostUpload(*other))
+            continue;
+        auto merged = std::make_unique<Project>();
+        const bool mergedOk = RunKeepingWindowsPainted([&] {
+            merger_->TakeOther(*other);
+            otherSerializer.reset();
+            other.reset();
+            return merger_->Merge(*project_, *merged);
+        });
+        if (!mergedOk) {
+            merged.reset();
+            ReloadAfterFailedMerge(conflictLogin);
+            return false;
+        }
+        ReplaceProject(std::move(merged));
+    }
+    ShowMessage(
+        Translator::Translate("MessageBox",
+                              "The server keeps reporting newer changes by other users. The project was not "
+                              "saved on the server; please try again later."),
+        PromptButtons::Ok, PromptIcon::Warning);
+    return false;
+}
+
+bool KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
+    const bool own = !pendingUploads_.Empty() &&
+                     RunKeepingWindowsPainted([&] { return pendingUploads_.Holds(serverCopy); });
+    // Either way the server's revision is now known.
+    pendingUploads_.Clear();
+    if (!own)
+        return false;
+    // The server's revision is this document's own earlier upload, whose
+    // reply was lost: it is the base of every edit since, and the document
+    // goes on from that revision without a merge.
+    project_->serverTimestamp = serverCopy.serverTimestamp;
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
+    return true;
+}
+
+bool KestrelmondeDoc::OnSaveOnServerAs() {
+    if (SavePromptStops(PromptSaveChanges()))
+        return false;
+    const std::optional<std::u16string> name = chooseServerName ? chooseServerName() : AskServerName();
+    if (!name)
+        return false;
+    const StorageIdentity before = CaptureIdentity();
+    project_->serverTimestamp = 0;
+    project_->MarkAllNew();
+    UnregisterWatch();
+    project_->serverDocumentName = WideToUtf8(*name);
+    project_->id = NewGuid();
+    for (auto& iteration : project_->iterations)
+        iteration->RegenerateGuids();
+
+    WaitCursor wait;
+    storageKind_ = StorageServer;
+    SetPathNameOnly({});
+    // The document becomes a server document only once it is stored there.
+    if (!SaveOnServer()) {
+        RestoreIdentity(before);
+        return false;
+    }
+    ShowMessage(Translator::Translate("MessageBox", "Document has been successfully saved on server."),
+                PromptButtons::Ok, PromptIcon::Information);
+    return true;
+}
+
+}  // namespace km

@@ -1,0 +1,67 @@
+#include "shell/document/ServerProjectLoad.h"
+
+#include <new>
+#include <vector>
+
+#include "core/Translator.h"
+#include "model/Project.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "platform/UserPrompt.h"
+#include "server/ServerCalls.h"
+#include "server/dialogs/OptionsDlg.h"
+#include "shell/application/BackgroundWork.h"
+#include "shell/dialogs/ObsoleteClientVersionDlg.h"
+
+namespace km {
+
+namespace {
+constexpr int kUnreadableServerForm = 996;
+constexpr int kObsoleteClient = 998;
+}  // namespace
+
+bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid) {
+    bool currentForm = false;
+    std::vector<uint8_t> bytes;
+    {
+        const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog();
+        // No settings can grant access to a document: that answer ends it.
+        if (CallWithServerSettingsRetry(
+                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }, true) !=
+            ServerResultOk)
+            return false;
+    }
+    serializer = XMLSerializer::NewDocument(&project);
+    int code = 0;
+    // Read away from the window thread, as a file is: a large project takes
+    // a while. Shows no message meanwhile.
+    const bool ok = RunKeepingWindowsPainted([&] {
+        try {
+            if (!currentForm)
+                return ReadBinaryProject(project, bytes, code);
+            project.Reset();
+            if (!serializer->Decompress(bytes)) {
+                code = kUnreadableServerForm;
+                return false;
+            }
+            return serializer->Read(code);
+        } catch (const std::bad_alloc&) {
+            code = -1;
+            return false;
+        }
+    });
+    if (ok) {
+        project.MarkAllSynchronized();
+        project.isNew = false;
+        return true;
+    }
+    if (code == kObsoleteClient) {
+        ObsoleteClientVersionDlg dialog;
+        dialog.exec();
+    } else {
+        ShowMessage(Translator::Translate("MessageBox", "Cannot read data from server"), PromptButtons::Ok,
+                    PromptIcon::Error);
+    }
+    return false;
+}
+
+}  // namespace km

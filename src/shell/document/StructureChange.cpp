@@ -1,0 +1,40 @@
+#include "shell/document/StructureChange.h"
+
+#include "model/Project.h"
+#include "model/UndoHistory.h"
+#include "shell/document/KestrelmondeDoc.h"
+
+namespace km {
+
+StructureChange::StructureChange(KestrelmondeDoc& document, Project& container)
+    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+
+StructureChange::StructureChange(KestrelmondeDoc& document, Iteration& container)
+    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+
+StructureChange::StructureChange(KestrelmondeDoc& document, Story& container)
+    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+
+void StructureChange::Added(ModelObject& child, const Guid& guid) {
+    ModelObject& parent = step_.Object();
+    step_.HoldUntilApplied(guid);
+    document_.SetModifiedFlag(true);
+    emit document_.ChildAdded(&parent, &child);
+}
+
+void StructureChange::Removed(const Guid& child, bool wasNew, int page) {
+    if (wasNew)
+        document_.GetProject().undoHistory->TakeAddition(child);
+    else
+        step_.Commit(page, UndoBringsChild, child);
+    document_.SetModifiedFlag(true);
+    emit document_.ChildRemoved(&step_.Object(), child);
+}
+
+void StructureChange::Rearranged(const Guid& childGuid) {
+    step_.Commit(0, UndoChanged, childGuid);
+    document_.SetModifiedFlag(true);
+    emit document_.ObjectChanged(&step_.Object(), 0);
+}
+
+}  // namespace km

@@ -82,9 +82,8 @@ void WorkloadGrid::Fill() {
 }
 
 void WorkloadGrid::FillPerson(int row, const std::string& name, int passed, int workDays) {
-    const bool unassigned = name == kNotAssigned;
-    SetItemText(row, 0, unassigned ? Translator::Translate(kContext, kNotAssigned) : Utf8ToWide(name));
-    const std::string person = unassigned ? std::string() : name;
+    SetItemText(row, 0, Utf8ToWide(name));
+    const std::string person = name == kNotAssigned ? std::string() : name;
     const float done = iteration_->GetAssigneeDone(person);
     const float todo = iteration_->GetAssigneeToDo(person);
     const float lastDay = iteration_->GetAssigneeDoneOnLastDay(person);

@@ -63,10 +63,8 @@ void ProjectScopePage::OnInitDialog() {
     up_->setArrowType(Qt::UpArrow);
     down_ = new QToolButton(this);
     down_->setArrowType(Qt::DownArrow);
-    auto* label = new QLabel(
-        QString::fromStdU16String(Translator::Translate(
-            "ProjectScopePage", "Type here percentage of the whole project estimated in sprints:")),
-        this);
+    auto* label =
+        new QLabel(QStringLiteral("Type here percentage of the whole project estimated in sprints:"), this);
     label->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout;
     row->addWidget(label);

@@ -84,9 +84,7 @@ void AddSorted(QComboBox& list, const QString& text) {
 
 }  // namespace
 
-std::u16string StoryGeneralPage::Different() {
-    return Translator::Translate("StoryGeneral", "- DIFFERENT -");
-}
+const std::u16string StoryGeneralPage::kDifferent = u"- DIFFERENT -";
 
 StoryGeneralPage::StoryGeneralPage(KestrelmondeDoc& document, Story& story)
     : BasePage(Text("General"), &document), document_(document), story_(story) {}
@@ -172,7 +170,7 @@ bool StoryGeneralPage::HasTaskOfWorkType(int32_t workType) const {
 std::u16string StoryGeneralPage::CommonAssignee(int list) const {
     std::string common;
     if (!story_.GetCommonAssignee(common, SlotOf(list), WorkTypeOf(list)))
-        return Different();
+        return kDifferent;
     return Utf8ToWide(common);
 }
 
@@ -314,10 +312,10 @@ void StoryGeneralPage::SaveControls() {
     for (int list = 0; list < 4; ++list) {
         QComboBox& box = *assignees_[static_cast<size_t>(list)];
         const std::u16string choice = box.currentText().toStdU16String();
-        if (choice == Different())
+        if (choice == kDifferent)
             continue;
         story_.SetAssigneeForAll(SlotOf(list), WorkTypeOf(list), WideToUtf8(choice));
-        const int different = box.findText(QString::fromStdU16String(Different()), Qt::MatchExactly);
+        const int different = box.findText(QString::fromStdU16String(kDifferent), Qt::MatchExactly);
         if (different >= 0) {
             loading_ = true;
             box.removeItem(different);

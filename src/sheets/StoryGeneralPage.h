@@ -22,7 +22,7 @@ class StoryGeneralPage : public BasePage {
     Q_OBJECT
 public:
     // Stands in an assignee list for "the tasks do not share one".
-    static std::u16string Different();
+    static const std::u16string kDifferent;
     static constexpr int kMaxTextLength = 256;
 
     StoryGeneralPage(KestrelmondeDoc& document, Story& story);
@@ -56,7 +56,7 @@ private:
     static int32_t WorkTypeOf(int list) { return list < 2 ? 1 : 2; }
     static int SlotOf(int list) { return list % 2; }
     void FillAssigneeList(int list);
-    // The common assignee of the list's slot and work type, or Different().
+    // The common assignee of the list's slot and work type, or kDifferent.
     std::u16string CommonAssignee(int list) const;
     bool HasTaskOfWorkType(int32_t workType) const;
     void SaveDescription();

@@ -224,7 +224,7 @@ void ExcelExportDlg::ReportFailure(const std::string& message) {
     std::u16string text = Utf8ToWide(message);
     if (text.size() > 2048)
         text.resize(2048);
-    ShowMessage(Translator::Translate("MessageBox", "Export Failed! ") + text);
+    ShowMessage(u"Export Failed! " + text);
 }
 
 std::u16string ExcelExportDlg::BuildExportTitle(const std::u16string& sheetName) {

@@ -25,7 +25,7 @@ ServerUserAddDlg::ServerUserAddDlg(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     form->addRow(Tr(kContext, "User Login:"), edit_);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(Tr(kContext, "Add"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(Tr("Common", "Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &ServerUserAddDlg::OnOkClicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

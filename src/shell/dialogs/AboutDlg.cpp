@@ -34,7 +34,7 @@ QPushButton* MakeLink(QWidget* parent, const char* templateText, const QString& 
     auto* link = new QPushButton(QString::fromLatin1(templateText), parent);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setToolTip(Tr(tip));
+    link->setToolTip(QString::fromLatin1(tip));
     link->setAutoDefault(false);
     link->setStyleSheet(
         QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; "

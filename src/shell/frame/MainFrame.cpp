@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/FormattedMessage.h"
 #include "core/ProductVersion.h"
 #include "core/Translator.h"
 #include "model/WorkTypeList.h"
@@ -101,8 +100,9 @@ bool MainFrame::Create() {
 
     ribbon_ = new RibbonBar(this);
     setMenuWidget(ribbon_);
-    ribbon_->SetApplicationButton(ApplicationIcon(), QStringLiteral("f"), Tr("File"), QSize(45, 45));
-    ribbon_->SetMainCategoryTitle(Tr("File"));
+    ribbon_->SetApplicationButton(ApplicationIcon(), QStringLiteral("f"), QStringLiteral("File"),
+                                  QSize(45, 45));
+    ribbon_->SetMainCategoryTitle(QStringLiteral("File"));
     BuildApplicationMenu();
     BuildHomeCategory();
     BuildWindowCategory();
@@ -234,7 +234,7 @@ void MainFrame::BuildHomeCategory() {
           "Send email to Kestrelmonde support team with question or note");
     // Collapsed, two panels named "General" would look alike: this one
     // goes by its first button.
-    general2->SetCollapsedCaption(Tr("Language"));
+    general2->SetCollapsedCaption(QStringLiteral("Language"));
 }
 
 void MainFrame::BuildWindowCategory() {
@@ -280,7 +280,7 @@ void MainFrame::CreateLanguageButton(RibbonPanel* panel) {
     for (size_t i = 0; i < languages.size(); ++i)
         addEntry(cmd::LanguageFirst + 1 + static_cast<int>(i), QString::fromStdString(languages[i]));
     panel->AddMenuButton(
-        router_.Action(cmd::Language), Tr("Language"), CommandIcon(cmd::Language),
+        router_.Action(cmd::Language), QStringLiteral("Language"), CommandIcon(cmd::Language),
         Tr("Languages are defined in '*.XML' files. Clone XML file and translate GUI to a new language!"),
         menu);
 }
@@ -375,23 +375,21 @@ void MainFrame::RefreshRecentFiles() {
 
 QString MainFrame::WorkTypePrompt(int workTypeId, const QString& name) {
     switch (workTypeId) {
-        case WorkTypeList::kAllId: return Translated("Toolbar", kAllTasksPrompt);
+        case WorkTypeList::kAllId: return QString::fromLatin1(kAllTasksPrompt);
         case WorkTypeList::kCodingId:
-            return Translated("Toolbar", "Show coding tasks only in editable tabs 'Stories' and 'Tasks'");
+            return QStringLiteral("Show coding tasks only in editable tabs 'Stories' and 'Tasks'");
         case WorkTypeList::kTestingId:
-            return Translated("Toolbar", "Show testing tasks only in editable tabs 'Stories' and 'Tasks'");
+            return QStringLiteral("Show testing tasks only in editable tabs 'Stories' and 'Tasks'");
         default:
-            return QString::fromStdU16String(FormatTranslatedMessage(
-                "Toolbar", "Show '%1%' tasks only in editable tabs 'Stories' and 'Tasks'",
-                name.toStdU16String()));
+            return QStringLiteral("Show '%1' tasks only in editable tabs 'Stories' and 'Tasks'").arg(name);
     }
 }
 
 QString MainFrame::WorkStatusPrompt(int index) {
     switch (index) {
-        case 1: return Translated("Toolbar", "Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
-        case 2: return Translated("Toolbar", "Show done tasks only in editable tabs 'Stories' and 'Tasks'");
-        default: return Translated("Toolbar", kAllTasksPrompt);
+        case 1: return QStringLiteral("Show todo tasks only in editable tabs 'Stories' and 'Tasks'");
+        case 2: return QStringLiteral("Show done tasks only in editable tabs 'Stories' and 'Tasks'");
+        default: return QString::fromLatin1(kAllTasksPrompt);
     }
 }
 

@@ -55,6 +55,19 @@ TextList ReadTextList() {
     return list;
 }
 
+int CountAccelerators(const std::string& text) {
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '&')
+            ++i;  // "&&" shows one "&"
+        else
+            ++count;
+    }
+    return count;
+}
+
 // Placeholders, single "&" accelerators and the blanks at either end must
 // survive a translation: the code fills, underlines and joins by them.
 std::string Shape(const std::u16string& text) {
@@ -64,15 +77,9 @@ std::string Shape(const std::u16string& text) {
     for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), placeholder); it != std::sregex_iterator();
          ++it)
         placeholders.insert(it->str());
-    int accelerators = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '&')
-            utf8[i + 1 < utf8.size() ? i + 1 : i] == '&' ? static_cast<void>(++i)
-                                                         : static_cast<void>(++accelerators);
-    }
     const size_t first = utf8.find_first_not_of(" \n");
     const size_t last = utf8.find_last_not_of(" \n");
-    std::string shape = "accelerators " + std::to_string(accelerators) + ", leading '" +
+    std::string shape = "accelerators " + std::to_string(CountAccelerators(utf8)) + ", leading '" +
                         utf8.substr(0, first == std::string::npos ? 0 : first) + "', trailing '" +
                         (last == std::string::npos ? "" : utf8.substr(last + 1)) + "', placeholders";
     for (const std::string& p : placeholders)

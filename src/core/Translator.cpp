@@ -21,9 +21,11 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-// Every run of white space that holds a line feed becomes one line feed, so
-// that an indented continuation line in a language file matches the
-// English text with a plain line break. Other blanks stay as they are.
+// Every run of white space that holds line feeds becomes those line feeds
+// alone, so that an indented continuation line in a language file matches
+// the English text with a plain line break. Other blanks stay as they are.
+// A blank line stays a blank line: folded into one line feed, an English
+// text with an empty line between its paragraphs could never be found.
 std::u16string NormaliseLineBreaks(const std::u16string& text) {
     std::u16string out;
     out.reserve(text.size());
@@ -33,11 +35,11 @@ std::u16string NormaliseLineBreaks(const std::u16string& text) {
             continue;
         }
         size_t end = i;
-        bool hasLineFeed = false;
+        size_t lineFeeds = 0;
         for (; end < text.size() && IsBlank(text[end]); ++end)
-            hasLineFeed |= text[end] == u'\n';
-        if (hasLineFeed)
-            out += u'\n';
+            lineFeeds += text[end] == u'\n' ? 1 : 0;
+        if (lineFeeds > 0)
+            out.append(lineFeeds, u'\n');
         else
             out.append(text, i, end - i);
         i = end;

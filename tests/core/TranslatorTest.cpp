@@ -45,6 +45,14 @@ const char* kGerman = R"(<?xml version="1.0" encoding="UTF-8"?>
       <translated>Erste Zeile.
           Zweite Zeile.</translated>
     </message>
+    <message context="MessageBox">
+      <original>Paragraph one.
+
+          Paragraph two.</original>
+      <translated>Absatz eins.
+
+          Absatz zwei.</translated>
+    </message>
     <message context="Common"><original>Save</original><translated>Sichern</translated></message>
     <message context="Common"><original>Save</original><translated>Speichern</translated></message>
     <message context="Common"><original>Close</original><translated></translated></message>
@@ -76,6 +84,9 @@ TEST_F(TranslatorTest, PlainAndGzipFilesTranslateByContext) {
         // The indented continuation matches a plain line feed, both ways.
         EXPECT_EQ(u"Erste Zeile.\nZweite Zeile.",
                   Translator::Translate("MessageBox", "First line.\nSecond line."));
+        // A blank line between paragraphs stays one.
+        EXPECT_EQ(u"Absatz eins.\n\nAbsatz zwei.",
+                  Translator::Translate("MessageBox", "Paragraph one.\n\nParagraph two."));
         // Only exactly that pair: another context, or other blanks, stay English.
         EXPECT_EQ(u"Cannot open file '%1%'", Translator::Translate("Common", "Cannot open file '%1%'"));
         EXPECT_EQ(u"First line.\r\nSecond line.",

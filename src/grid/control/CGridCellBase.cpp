@@ -189,6 +189,13 @@ bool CGridCellBase::Draw(QPainter* dc, int row, int col, GridRect rect, bool era
     return true;
 }
 
+int CGridCellBase::SortArrowWidth() const {
+    const GridFont* font = GetFontObject();
+    if (!font || font->IsVertical())
+        return 0;
+    return std::max(0, font->Metrics().boundingRect(QChar(u'M')).height() - 4);
+}
+
 void CGridCellBase::DrawSortArrow(QPainter& p, int /*row*/, int /*col*/, GridRect& rect) const {
     GridStore* grid = GetGrid();
     const GridFont* font = GetFontObject();

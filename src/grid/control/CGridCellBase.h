@@ -92,6 +92,8 @@ public:
     // cell's size is the answer.
     virtual QSize GetTextExtent(std::u16string_view text, const TextMeasurer* measurer = nullptr);
     virtual QSize GetCellExtent(const TextMeasurer* measurer = nullptr);
+    // The room the sort arrow takes beside a sorted column's header text.
+    int SortArrowWidth() const;
     virtual bool PrintCell(QPainter* dc, int row, int col, GridRect rect);
 
     // In-place editing: `character` is the key that started it (1 for a

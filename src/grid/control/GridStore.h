@@ -255,6 +255,8 @@ protected:
     void SwapRows(int a, int b);
 
 private:
+    // Extra width a sorted column's header needs for its arrow.
+    int SortArrowAllowance(const CGridCellBase& cell, int row, int col) const;
     static int Bar(int bar) { return bar == SB_VERT ? 1 : 0; }
     void DestroyRow(int row);
     int AutoSizeRange(int style, int& first, int& last) const;

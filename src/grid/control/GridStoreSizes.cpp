@@ -39,6 +39,13 @@ int GridStore::AutoSizeRange(int style, int& first, int& last) const {
     return style;
 }
 
+// The sorted column's header draws its arrow inside the cell: its text
+// needs that much more room, or a header wider than the column's values
+// (as translated headers often are) is cut short.
+int GridStore::SortArrowAllowance(const CGridCellBase& cell, int row, int col) const {
+    return row == 0 && col == sortColumn_ ? cell.SortArrowWidth() : 0;
+}
+
 bool GridStore::AutoSizeColumn(int col, int style) {
     if (col < 0 || col >= cols_ || widths_.Get(col) == 0)
         return false;
@@ -47,7 +54,8 @@ bool GridStore::AutoSizeColumn(int col, int style) {
     int width = 0;
     for (int r = first; r <= last; ++r)
         if (CGridCellBase* cell = GetCell(r, col))
-            width = std::max(width, cell->GetCellExtent(measurer_.get()).width());
+            width = std::max(
+                width, cell->GetCellExtent(measurer_.get()).width() + SortArrowAllowance(*cell, r, col));
     // A column that measured nothing must stay visible: at width 0 it could
     // never be sized again.
     width = std::clamp(width, 1, kMaxAutoColumnWidth);
@@ -98,7 +106,7 @@ void GridStore::AutoSize(int style) {
             if (!cell)
                 continue;
             QSize extent = cell->GetCellExtent(measurer_.get());
-            width = std::max(width, extent.width());
+            width = std::max(width, extent.width() + SortArrowAllowance(*cell, r, c));
             int& h = heights[static_cast<size_t>(r)];
             h = std::max(h, extent.height());
         }

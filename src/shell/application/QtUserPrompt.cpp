@@ -1,7 +1,12 @@
 #include "shell/application/QtUserPrompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+
+#include <utility>
+
+#include "core/Translator.h"
 
 namespace km {
 
@@ -28,6 +33,18 @@ QMessageBox::Icon IconOf(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The toolkit's own button texts are English; ours go through the translator.
+void TranslateButtons(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Ok, "OK"},  {QMessageBox::Cancel, "Cancel"}, {QMessageBox::Yes, "&Yes"},
+        {QMessageBox::No, "&No"}, {QMessageBox::Retry, "&Retry"},
+    };
+    for (const auto& [button, text] : texts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromStdU16String(Translator::Translate("MessageBox", text)));
+    }
+}
+
 PromptAnswer AnswerOf(int button) {
     switch (button) {
         case QMessageBox::Ok: return PromptAnswer::Ok;
@@ -45,6 +62,7 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
         caption.empty() ? QStringLiteral("Kestrelmonde") : QString::fromStdU16String(caption);
     QMessageBox box(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons),
                     QApplication::activeWindow());
+    TranslateButtons(box);
     const int answer = box.exec();
     return AnswerOf(answer);
 }

@@ -10,6 +10,8 @@
 #include <future>
 #include <memory>
 
+#include "core/Translator.h"
+
 namespace km {
 
 namespace {
@@ -38,7 +40,7 @@ class ProgressDialog {
 public:
     ProgressDialog(const std::u16string& activity, const std::function<void()>& cancel)
         : dialog_(QString::fromStdU16String(activity),
-                  QCoreApplication::translate("ServerProgress", "Cancel"), 0, 0,
+                  QString::fromStdU16String(Translator::Translate("ServerProgress", "Cancel")), 0, 0,
                   QApplication::activeWindow()) {
         dialog_.setObjectName(kProgressDialogName);
         dialog_.setWindowTitle(QApplication::applicationDisplayName());
@@ -47,7 +49,8 @@ public:
         dialog_.setAutoReset(false);
         dialog_.setAutoClose(false);
         QObject::connect(&dialog_, &QProgressDialog::canceled, [this, cancel] {
-            dialog_.setLabelText(QCoreApplication::translate("ServerProgress", "Cancelling..."));
+            dialog_.setLabelText(
+                QString::fromStdU16String(Translator::Translate("ServerProgress", "Cancelling...")));
             dialog_.setCancelButton(nullptr);
             cancel();
         });

@@ -72,7 +72,7 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     version_->setFont(big);
-    date_ = new QLabel(QStringLiteral("Version from ") + BuildDateText(__DATE__), this);
+    date_ = new QLabel(Tr("Version from ") + BuildDateText(__DATE__), this);
     site_ =
         MakeLink(this, kSiteTemplate, QString::fromLatin1(kProductWebSite), "Download the latest version");
     mail_ = MakeLink(this, kMailTemplate, QString::fromStdU16String(MakeSupportMailAddress()),

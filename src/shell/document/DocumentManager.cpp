@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/Translator.h"
 #include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentTemplate.h"
 #include "shell/document/ShellDocument.h"
@@ -126,7 +127,8 @@ ShellDocument* DocumentManager::NewDocument() {
         delete frame;
         return nullptr;
     }
-    document->SetTitle(u"Untitled" + QString::number(++untitledCount_).toStdU16String());
+    document->SetTitle(Translator::Translate("Common", "Untitled") +
+                       QString::number(++untitledCount_).toStdU16String());
     return Adopt(std::move(document), frame);
 }
 

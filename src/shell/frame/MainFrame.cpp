@@ -97,7 +97,7 @@ bool MainFrame::Create() {
     statusBar_ = new ColorStatusBar(this);
     setStatusBar(statusBar_);
     // The string table's text of the pane until the first update.
-    statusBar_->AddValidationPane(QStringLiteral("Validation OK"), width() * 2 / 3);
+    statusBar_->AddValidationPane(Translated("Common", "Validation OK"), width() * 2 / 3);
     router_.Action(cmd::ValidationPane);
 
     ribbon_ = new RibbonBar(this);

@@ -7,9 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "shell/ribbon/RibbonButton.h"
 
@@ -209,7 +212,14 @@ void RibbonPanel::ShowPopup() {
     popup_->layout()->addWidget(captionCopy);
     content_->show();
     popup_->adjustSize();
-    popup_->move(collapsedButton_->mapToGlobal(QPoint(0, collapsedButton_->height())));
+    // Below the button, but kept on the screen: a panel near the right edge
+    // (collapsed because longer texts took the room) opens to the left.
+    QPoint place = collapsedButton_->mapToGlobal(QPoint(0, collapsedButton_->height()));
+    if (const QScreen* screen = collapsedButton_->screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - popup_->width())));
+    }
+    popup_->move(place);
     popup_->show();
 }
 

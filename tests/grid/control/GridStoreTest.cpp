@@ -433,6 +433,19 @@ TEST_F(AutoSizeTest, HiddenRowsAndColumnsStayHidden) {
     EXPECT_EQ(grid.GetRowHeight(3), 25);
 }
 
+TEST_F(AutoSizeTest, TheSortedColumnsHeaderGetsRoomForItsArrow) {
+    const int arrow = grid.GetCell(0, 1)->SortArrowWidth();
+    ASSERT_GT(arrow, 0);
+    grid.ChangeSortColumn(1);
+    grid.AutoSize();
+    EXPECT_EQ(grid.GetColumnWidth(1), 155 + arrow);
+    EXPECT_TRUE(grid.AutoSizeColumn(1));
+    EXPECT_EQ(grid.GetColumnWidth(1), 155 + arrow);
+    // Only the header carries the arrow: values alone measure as before.
+    grid.AutoSize(GVS_DATA);
+    EXPECT_EQ(grid.GetColumnWidth(1), 50);
+}
+
 TEST_F(AutoSizeTest, ColumnThatMeasuresNothingStaysVisible) {
     // Fixed rows only and no fixed row to measure: nothing is measured.
     grid.SetFixedRowCount(0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ImageBufferPool.h"
 #include "model/ImageDigest.h"
 #include "model/SnapshotKind.h"
 #include "model/SyncStateEntry.h"
@@ -161,6 +162,9 @@ private:
     // the object as that image says and then needs no hash at all.
     std::shared_ptr<std::vector<uint8_t>> lastImage_;
     ImageDigest lastDigest_;
+    // Where an image's buffer returns once its digest and the history let
+    // it go, for the next image to be written into.
+    ImageBufferPool buffers_;
     // The digest before it, kept a step longer: dropping the last copy of a
     // digest waits for its hash, and the step that held it goes just after
     // its inverse is recorded.

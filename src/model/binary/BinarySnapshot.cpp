@@ -3,21 +3,34 @@
 #include "model/Project.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinaryRecords.h"
+#include "platform/MemoryPages.h"
 
 namespace km {
 
 namespace {
 
+// A buffer with less room than this is sized by a measuring pass before an
+// iteration's or a project's image is written into it: such images run to
+// megabytes, and growing into them step by step copies them over and over.
+constexpr size_t kMeasureLargeBelow = size_t{1} << 20;
+
 template <typename Object, typename Body>
-bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body) {
+bool Save(Object& object, std::vector<uint8_t>& image, SnapshotOptions options, Body body,
+          size_t measureBelow = 1) {
     image.clear();
-    if (image.capacity() == 0) {
-        // A fresh buffer is sized once rather than grown step by step.
+    if (image.capacity() < measureBelow) {
+        // A fresh buffer is sized once rather than grown step by step, and
+        // its pages put in place at once.
         auto measure = BinaryArchive::ForMeasuring();
         BinaryContext counting(*measure, true, kBinaryFormatVersion, false);
         counting.keepEncryptedRates = options.keepEncryptedRates;
-        if (body(counting, object))
-            image.reserve(measure->BytesWritten());
+        if (body(counting, object)) {
+            // The object's next images differ by a few bytes from this one:
+            // room to spare keeps them from moving the buffer.
+            const size_t size = measure->BytesWritten();
+            image.reserve(size + size / 8);
+            PreparePagesForWriting(image.data(), image.capacity());
+        }
     }
     BinaryArchive ar(image);
     BinaryContext ctx(ar, true, kBinaryFormatVersion, false);
@@ -74,11 +87,11 @@ bool SaveSnapshotImage(Story& story, std::vector<uint8_t>& image, SnapshotOption
 }
 
 bool SaveSnapshotImage(Iteration& iteration, std::vector<uint8_t>& image, SnapshotOptions options) {
-    return Save(iteration, image, options, IterationBody);
+    return Save(iteration, image, options, IterationBody, kMeasureLargeBelow);
 }
 
 bool SaveSnapshotImage(Project& project, std::vector<uint8_t>& image, SnapshotOptions options) {
-    return Save(project, image, options, ProjectBody);
+    return Save(project, image, options, ProjectBody, kMeasureLargeBelow);
 }
 
 bool LoadSnapshotImage(Task& task, std::span<const uint8_t> image, SnapshotOptions options) {

@@ -1,5 +1,6 @@
 #include "model/UndoHistory.h"
 
+#include <algorithm>
 #include <future>
 #include <new>
 
@@ -171,9 +172,10 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
             return false;
         // The image after the edit is about as large as the one before
         // it: room for it spares the buffer its measuring pass, or its
-        // growth step by step when it held a smaller object's image.
-        if (!imageMade && work.capacity() < snapshot.size())
-            work.reserve(snapshot.size() + snapshot.size() / 8);
+        // growth step by step when it held a smaller object's image; the
+        // room comes from a buffer an earlier image left where there is one.
+        if (!imageMade)
+            buffers_.Refill(work, snapshot.size());
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         // Both only read: the state walks the objects while the delta
@@ -195,10 +197,10 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         record.iterationLastActiveIndex = project.iterationLastActiveIndex;
         record.projectLastActiveIndex = project.projectLastActiveIndex;
         record.imageLength = work.size();
-        auto image = std::make_shared<std::vector<uint8_t>>();
-        image->swap(work);
+        auto image = buffers_.Share(std::move(work));
+        work = {};
         // The previous image's buffer serves the next image, unless its
-        // hash still holds it.
+        // hash still holds it: then it goes to the pool when hashed.
         if (lastImage_ && lastImage_.use_count() == 1)
             work.swap(*lastImage_);
         lastImage_ = std::move(image);
@@ -273,6 +275,7 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     }
     ImageChanges changes;
     StoryReuse storyReuse(snapshot, std::move(storySpans));
+    buffers_.Refill(work, static_cast<size_t>(std::max<int64_t>(record.patch.NewLength(), 0)));
     if (!ApplyBinaryPatch(work, snapshot, record.patch) ||
         !LoadSnapshot(kind, *object, work, changes, &storyReuse)) {
         putBack();

@@ -14,6 +14,7 @@
 #include "model/Project.h"
 #include "model/UndoHistory.h"
 #include "model/undo/BinaryDelta.h"
+#include "platform/MemoryPages.h"
 
 namespace km {
 namespace {
@@ -194,6 +195,38 @@ TEST(UndoState, ADigestLetsItsImageGoOnceHashed) {
     const ImageDigest digest = ImageDigest::Start(std::move(image));
     EXPECT_EQ(digest.Hex().size(), 32u);
     EXPECT_TRUE(watch.expired());
+}
+
+// An image its digest lets go last, on the digest's thread, comes back as
+// room for the next image instead of going back to the system; a buffer
+// that had to grow gets room to spare, its pages put in place without
+// touching what it holds.
+TEST(UndoState, AnImageLetGoByItsDigestServesTheNextImage) {
+    ImageBufferPool pool;
+    std::vector<uint8_t> bytes(size_t{2} << 20, uint8_t{7});
+    const uint8_t* where = bytes.data();
+    {
+        const ImageDigest digest = ImageDigest::Start(pool.Share(std::move(bytes)));
+        digest.Wait();
+    }
+    EXPECT_GE(pool.SpareCapacity(), size_t{2} << 20);
+
+    std::vector<uint8_t> next;
+    pool.Refill(next, size_t{1} << 20);
+    EXPECT_EQ(next.data(), where);
+    EXPECT_TRUE(next.empty());
+    EXPECT_EQ(pool.SpareCapacity(), 0u);
+
+    std::vector<uint8_t> larger(size_t{3} << 20, uint8_t{9});
+    pool.Refill(larger, size_t{4} << 20);
+    EXPECT_GE(larger.capacity(), (size_t{4} << 20) + (size_t{4} << 20) / 8);
+
+    std::vector<uint8_t> kept(size_t{3} << 20);
+    for (size_t i = 0; i < kept.size(); ++i)
+        kept[i] = static_cast<uint8_t>(i * 31);
+    PreparePagesForWriting(kept.data(), kept.capacity());
+    for (size_t i = 0; i < kept.size(); i += 4093)
+        ASSERT_EQ(kept[i], static_cast<uint8_t>(i * 31)) << i;
 }
 
 // A step keeps the changed bytes, not the image: one name in a project of

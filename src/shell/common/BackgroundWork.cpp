@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,8 +19,59 @@ namespace km {
 
 namespace {
 std::atomic<int> g_busy{0};
-// Often enough for a smooth repaint, rarely enough to cost nothing.
-constexpr auto kPoll = std::chrono::milliseconds(20);
+// A look at the work now and then, in case the worker's word that it ended
+// went to some other loop; the word normally ends the wait at once.
+constexpr auto kCheck = std::chrono::milliseconds(100);
+
+// The window thread's events while a worker runs: they are handled as they
+// come instead of between polls, and the worker's last act wakes the
+// window thread, so neither waits for the other. The events are handled
+// without a nested event loop, so the loop level stays that of the caller.
+class WorkLoop {
+public:
+    WorkLoop() {
+        check_.setInterval(kCheck);
+        QObject::connect(&check_, &QTimer::timeout, &waker_, [] {});
+        check_.start();
+    }
+    // Runs `work` on a worker; returns its future.
+    template <typename Work>
+    auto Start(Work work) {
+        return std::async(std::launch::async, [this, work]() {
+            struct Ended {
+                WorkLoop* self;
+                ~Ended() {
+                    self->ended_.store(true);
+                    QMetaObject::invokeMethod(
+                        &self->waker_, [] {}, Qt::QueuedConnection);
+                }
+            } ended{this};
+            return work();
+        });
+    }
+    // Handles events with `flags` until the work has ended or `limit`
+    // passed; true when it has ended.
+    bool RunUntilEnded(QEventLoop::ProcessEventsFlags flags,
+                       std::chrono::milliseconds limit = std::chrono::hours(24 * 365)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        QTimer limitTimer;
+        limitTimer.setSingleShot(true);
+        QObject::connect(&limitTimer, &QTimer::timeout, &waker_, [] {});
+        limitTimer.start(std::min<std::chrono::milliseconds>(limit, std::chrono::hours(24)));
+        while (!ended_.load()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+private:
+    QObject waker_;
+    QTimer check_;
+    std::atomic<bool> ended_{false};
+};
+
 }  // namespace
 
 bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
@@ -25,9 +79,10 @@ bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
     if (!app || QThread::currentThread() != app->thread())
         return work();
     ++g_busy;
-    std::future<bool> done = std::async(std::launch::async, work);
-    while (done.wait_for(kPoll) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(kPoll.count()));
+    WorkLoop loop;
+    std::future<bool> done = loop.Start(work);
+    while (!loop.RunUntilEnded(QEventLoop::ExcludeUserInputEvents)) {
+    }
     --g_busy;
     return done.get();
 }
@@ -75,16 +130,15 @@ void RunWithProgress(const std::u16string& activity, const std::function<void()>
         return;
     }
     ++g_busy;
-    std::future<void> done = std::async(std::launch::async, work);
-    const auto started = std::chrono::steady_clock::now();
+    WorkLoop loop;
+    std::future<void> done = loop.Start(work);
     std::unique_ptr<ProgressDialog> progress;
-    while (done.wait_for(kPoll) != std::future_status::ready) {
-        if (!progress && std::chrono::steady_clock::now() - started >= progressDelay)
-            progress = std::make_unique<ProgressDialog>(activity, cancel);
-        // Until the dialog shows, the window only paints; then the dialog,
-        // modal, is the one window that takes input.
-        QCoreApplication::processEvents(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents,
-                                        static_cast<int>(kPoll.count()));
+    // Until the dialog shows, the window only paints; then the dialog,
+    // modal, is the one window that takes input.
+    if (!loop.RunUntilEnded(QEventLoop::ExcludeUserInputEvents, progressDelay)) {
+        progress = std::make_unique<ProgressDialog>(activity, cancel);
+        while (!loop.RunUntilEnded(QEventLoop::AllEvents)) {
+        }
     }
     progress.reset();
     --g_busy;

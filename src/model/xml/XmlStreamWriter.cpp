@@ -1,6 +1,7 @@
 #include "model/xml/XmlStreamWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -243,9 +244,15 @@ void Writer::WriteIterations(KeptChildren& children) {
         shadows.push_back(children.Keyed("iteration", GuidToString(iteration->id)));
         anchors.push_back(children.Anchor());
     }
+    // Iterations of one project are alike in size: each text starts with
+    // room for the last one written, instead of growing into megabytes
+    // step by step, copied and given fresh memory at every step.
+    std::atomic<size_t> lastSize{0};
     const auto make = [&](size_t i) {
         Writer piece(project_, kept_, indent_, 2);
+        piece.x_.Text().reserve(lastSize.load(std::memory_order_relaxed) * 9 / 8);
         piece.WriteIteration(*iterations[i], shadows[i]);
+        lastSize.store(piece.x_.Text().size(), std::memory_order_relaxed);
         return std::move(piece.x_.Text());
     };
     const auto take = [&](size_t i, std::string& text) {

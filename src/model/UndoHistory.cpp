@@ -26,8 +26,8 @@ void UndoHistory::ClearRedo() {
 void UndoHistory::CopyFrom(const UndoHistory& source) {
     ClearUndo();
     ClearRedo();
-    snapshot = source.snapshot;
-    work = source.work;
+    // The image buffers are room for the next step's work, not steps: a
+    // copy (the merger's base, a project taken in) gets none of them.
     undoStack = source.undoStack;
     redoStack = source.redoStack;
     // Held steps point at the objects they were made for, which the copy

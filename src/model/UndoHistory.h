@@ -120,7 +120,8 @@ public:
 
     void ClearUndo();
     void ClearRedo();
-    // Copies the stacks; steps held for added children stay behind.
+    // Copies the stacks; steps held for added children and the image
+    // buffers stay behind.
     void CopyFrom(const UndoHistory& source);
 
     // Steps of the tree's additions, held until the added child's first

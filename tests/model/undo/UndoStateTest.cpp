@@ -197,6 +197,27 @@ TEST(UndoState, ADigestLetsItsImageGoOnceHashed) {
     EXPECT_TRUE(watch.expired());
 }
 
+// A copy of a project (the merger's base after every save, a project taken
+// in) takes the steps but not the history's image buffers, which after a
+// project step hold two images of the whole project.
+TEST(UndoState, ACopyTakesTheStepsButNotTheImageBuffers) {
+    auto project = OpenedProject();
+    UndoHistory& history = *project->undoHistory;
+    ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+    project->name = "Renamed";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    const Project fresh;
+    const size_t freshRoom = fresh.undoHistory->snapshot.capacity() + fresh.undoHistory->work.capacity();
+    ASSERT_GT(history.snapshot.size() + history.work.size(), 0u);
+
+    Project copy;
+    copy.CopyFrom(*project);
+    EXPECT_EQ(copy.undoHistory->undoStack.size(), 1u);
+    EXPECT_TRUE(copy.undoHistory->snapshot.empty());
+    EXPECT_TRUE(copy.undoHistory->work.empty());
+    EXPECT_LE(copy.undoHistory->snapshot.capacity() + copy.undoHistory->work.capacity(), freshRoom);
+}
+
 // An image its digest lets go last, on the digest's thread, comes back as
 // room for the next image instead of going back to the system; a buffer
 // that had to grow gets room to spare, its pages put in place without

@@ -96,16 +96,11 @@ ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
             area_->setActiveSubWindow(FrameOf(open));
         return open;
     }
-    if (!template_)
-        return nullptr;
-    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    QMdiSubWindow* frame = nullptr;
+    std::unique_ptr<ShellDocument> document =
+        Create([&full](ShellDocument& made) { return made.OnOpenDocument(full); }, frame);
     if (!document)
         return nullptr;
-    QMdiSubWindow* frame = template_->CreateFrame(*document);
-    if (!document->OnOpenDocument(full)) {
-        delete frame;
-        return nullptr;
-    }
     ShellDocument* raw = document.get();
     raw->SetModifiedFlag(false);
     raw->SetPathNameOnly(full);
@@ -116,17 +111,28 @@ ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
     return raw;
 }
 
-ShellDocument* DocumentManager::NewDocument() {
+std::unique_ptr<ShellDocument> DocumentManager::Create(const std::function<bool(ShellDocument&)>& init,
+                                                       QMdiSubWindow*& frame) {
     if (!template_)
         return nullptr;
     std::unique_ptr<ShellDocument> document = template_->CreateDocument();
     if (!document)
         return nullptr;
-    QMdiSubWindow* frame = template_->CreateFrame(*document);
-    if (!document->OnNewDocument()) {
+    frame = template_->CreateFrame(*document);
+    if (!init(*document)) {
         delete frame;
+        frame = nullptr;
         return nullptr;
     }
+    return document;
+}
+
+ShellDocument* DocumentManager::NewDocument() {
+    QMdiSubWindow* frame = nullptr;
+    std::unique_ptr<ShellDocument> document =
+        Create([](ShellDocument& made) { return made.OnNewDocument(); }, frame);
+    if (!document)
+        return nullptr;
     document->SetTitle(Translator::Translate("Common", "Untitled") +
                        QString::number(++untitledCount_).toStdU16String());
     return Adopt(std::move(document), frame);
@@ -134,16 +140,10 @@ ShellDocument* DocumentManager::NewDocument() {
 
 ShellDocument* DocumentManager::OpenWith(const std::function<bool(ShellDocument&)>& open,
                                          const std::u16string& title) {
-    if (!template_)
-        return nullptr;
-    std::unique_ptr<ShellDocument> document = template_->CreateDocument();
+    QMdiSubWindow* frame = nullptr;
+    std::unique_ptr<ShellDocument> document = Create(open, frame);
     if (!document)
         return nullptr;
-    QMdiSubWindow* frame = template_->CreateFrame(*document);
-    if (!open(*document)) {
-        delete frame;
-        return nullptr;
-    }
     document->SetModifiedFlag(false);
     document->SetTitle(title);
     return Adopt(std::move(document), frame);

@@ -78,6 +78,10 @@ private:
         QPointer<QMdiSubWindow> frame;
     };
     ShellDocument* Adopt(std::unique_ptr<ShellDocument> document, QMdiSubWindow* frame);
+    // A new document and its frame, with `init` run on the document; when
+    // init fails, neither.
+    std::unique_ptr<ShellDocument> Create(const std::function<bool(ShellDocument&)>& init,
+                                          QMdiSubWindow*& frame);
     void ActivateAfterMinimized(QMdiSubWindow* frame);
     void Destroy(ShellDocument* document);
 

@@ -32,11 +32,7 @@ namespace {
 
 class AnnouncedUpdatesWindowTest : public ::testing::Test, public AppWindowFixture {
 protected:
-    void SetUp() override {
-        Start("timegrid-scrum.kstt");
-        Frame().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-    }
+    void SetUp() override { StartActive("timegrid-scrum.kstt"); }
     void TearDown() override { Stop(); }
 
     Task& Tests() const { return *Document().GetProject().iterations[0]->stories[0]->tasks[1]; }

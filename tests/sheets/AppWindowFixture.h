@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 
 #include <memory>
 
@@ -44,6 +45,14 @@ protected:
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(app->InitInstance({"kestrelmonde", path}));
         Idle();
+    }
+    // The same with the main window active, as the keyboard needs it.
+    void StartActive(const char* fixture) {
+        Start(fixture);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     }
     void Stop() {
         prompt.reset();

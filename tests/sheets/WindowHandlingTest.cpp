@@ -67,11 +67,7 @@ private:
 
 class WindowHandlingTest : public ::testing::Test, public AppWindowFixture {
 protected:
-    void SetUp() override {
-        Start("timegrid-scrum.kstt");
-        Frame().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
-    }
+    void SetUp() override { StartActive("timegrid-scrum.kstt"); }
     void TearDown() override { Stop(); }
 };
 

@@ -1,5 +1,6 @@
 #include "model/ImageBufferPool.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/MemoryPages.h"
@@ -36,8 +37,12 @@ void ImageBufferPool::Refill(std::vector<uint8_t>& buffer, size_t size) {
     // Images of one object differ by a few bytes from step to step: room to
     // spare keeps a buffer that grows from being replaced at every step.
     if (buffer.capacity() < size) {
-        buffer.reserve(size + size / 8);
-        PreparePagesForWriting(buffer.data(), buffer.capacity());
+        try {
+            buffer.reserve(size + size / 8);
+            PreparePagesForWriting(buffer.data(), buffer.capacity());
+        } catch (const std::bad_alloc&) {
+            // Only room ahead: the write that needs it reports the lack.
+        }
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 class OrderedWork {
 public:
-    OrderedWork(size_t count, OrderedWorkOptions options, const std::function<std::string(size_t)>& make)
+    using Make = std::function<std::string(size_t, std::string&)>;
+
+    OrderedWork(size_t count, OrderedWorkOptions options, const Make& make)
         : count_(count),
           window_(std::max<size_t>(options.window, 1)),
           make_(make),
@@ -25,17 +27,22 @@ public:
     void Work() {
         for (;;) {
             size_t index = 0;
+            std::string room;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + window_; });
                 if (stop_ || next_ >= count_)
                     return;
                 index = next_++;
+                if (!spare_.empty()) {
+                    room.swap(spare_.back());
+                    spare_.pop_back();
+                }
             }
             std::string piece;
             bool made = true;
             try {
-                piece = make_(index);
+                piece = make_(index, room);
             } catch (const std::bad_alloc&) {
                 made = false;
             }
@@ -62,6 +69,15 @@ public:
         return true;
     }
 
+    // Caller: a taken piece's memory, for a piece still to be made.
+    void GiveBack(std::string& piece) {
+        piece.clear();
+        std::lock_guard lock(mutex_);
+        if (next_ < count_ && piece.capacity() > 0)
+            spare_.push_back(std::move(piece));
+        std::string().swap(piece);
+    }
+
     void Stop() {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -76,23 +92,27 @@ public:
 private:
     const size_t count_;
     const size_t window_;
-    const std::function<std::string(size_t)>& make_;
+    const Make& make_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> pieces_;
     std::vector<bool> ready_;
+    std::vector<std::string> spare_;  // never more than the pieces in flight
     size_t next_ = 0;
     size_t taken_ = 0;
     bool stop_ = false;
     bool outOfMemory_ = false;
 };
 
-bool RunOnCaller(size_t count, const std::function<std::string(size_t)>& make,
+bool RunOnCaller(size_t count, const OrderedWork::Make& make,
                  const std::function<bool(size_t, std::string&)>& take) {
+    std::string room;
     for (size_t i = 0; i < count; ++i) {
-        std::string piece = make(i);
+        std::string piece = make(i, room);
         if (!take(i, piece))
             return false;
+        piece.clear();
+        room.swap(piece);
     }
     return true;
 }
@@ -100,6 +120,13 @@ bool RunOnCaller(size_t count, const std::function<std::string(size_t)>& make,
 }  // namespace
 
 bool RunOrderedWork(size_t count, OrderedWorkOptions options, const std::function<std::string(size_t)>& make,
+                    const std::function<bool(size_t, std::string&)>& take) {
+    return RunOrderedWork(
+        count, options, [&make](size_t i, std::string&) { return make(i); }, take);
+}
+
+bool RunOrderedWork(size_t count, OrderedWorkOptions options,
+                    const std::function<std::string(size_t, std::string& room)>& make,
                     const std::function<bool(size_t, std::string&)>& take) {
     if (count == 0)
         return true;
@@ -119,7 +146,7 @@ bool RunOrderedWork(size_t count, OrderedWorkOptions options, const std::functio
     try {
         for (size_t i = 0; ok && i < count; ++i) {
             ok = work.Wait(i, piece) && take(i, piece);
-            std::string().swap(piece);
+            work.GiveBack(piece);
         }
     } catch (...) {
         work.Stop();

@@ -24,4 +24,12 @@ struct OrderedWorkOptions {
 bool RunOrderedWork(size_t count, OrderedWorkOptions options, const std::function<std::string(size_t)>& make,
                     const std::function<bool(size_t, std::string&)>& take);
 
+// The same, with make(i, room) given the memory of a piece already taken
+// (emptied, its capacity kept; empty with none at first) to build the next
+// piece in: large pieces then reuse a few buffers instead of each asking
+// for fresh memory, whose first touch costs more than the writing itself.
+bool RunOrderedWork(size_t count, OrderedWorkOptions options,
+                    const std::function<std::string(size_t, std::string& room)>& make,
+                    const std::function<bool(size_t, std::string&)>& take);
+
 }  // namespace km

@@ -60,7 +60,7 @@ void Iteration::CopyFrom(const Iteration& source, bool moving, bool exact) {
             name = "_" + name;
     }
     for (const auto& sourceStory : source.stories) {
-        auto story = std::make_shared<Story>();
+        auto story = exact ? std::make_shared<Story>(WithoutGuid{}) : std::make_shared<Story>();
         if (exact) {
             story->CopyFrom(*sourceStory, false, true);
             story->id = sourceStory->id;

@@ -2,13 +2,34 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <thread>
 
+#include "core/SideBySide.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/NoCaseCompare.h"
 #include "model/NumberedList.h"
 
 namespace km {
+
+namespace {
+
+// Threads only pay for themselves on a copy of many tasks; a few leave the
+// rest of the machine to whatever runs beside the copy (a save's writing).
+size_t CopyThreadsFor(const Project& source) {
+    constexpr size_t kTasksPerThread = 5000;
+    constexpr size_t kMostThreads = 4;
+    size_t tasks = 0;
+    for (const auto& iteration : source.iterations) {
+        for (const auto& story : iteration->stories)
+            tasks += story->tasks.size();
+    }
+    const size_t cores = std::max<size_t>(std::thread::hardware_concurrency() / 2, 1);
+    return std::clamp<size_t>(tasks / kTasksPerThread, 1, std::min(kMostThreads, cores));
+}
+
+}  // namespace
 
 Project::Project()
     : undoHistory(std::make_unique<UndoHistory>()), workTypes(std::make_unique<WorkTypeList>()) {
@@ -48,13 +69,25 @@ void Project::CopyFrom(const Project& source) {
     Reset();
     name = source.name;
     serverDocumentName = source.serverDocumentName;
-    for (const auto& sourceIteration : source.iterations) {
-        auto iteration = std::make_shared<Iteration>();
-        iteration->CopyFrom(*sourceIteration, false, true);
-        iteration->id = sourceIteration->id;
+    // Each iteration's copy only reads its source and builds objects of its
+    // own, so a large project's are made side by side.
+    iterations.resize(source.iterations.size());
+    const auto copyIteration = [&](size_t i) {
+        const Iteration& sourceIteration = *source.iterations[i];
+        // The copy keeps the source's identity: none is drawn to be overwritten.
+        auto iteration = std::make_shared<Iteration>(WithoutGuid{});
+        iteration->CopyFrom(sourceIteration, false, true);
+        iteration->id = sourceIteration.id;
         iteration->owner = this;
         iteration->MarkModified();
-        iterations.push_back(iteration);
+        iterations[i] = std::move(iteration);
+    };
+    try {
+        RunSideBySide(iterations.size(), CopyThreadsFor(source), copyIteration);
+    } catch (const std::bad_alloc&) {
+        // What was copied stays a project of whole iterations.
+        std::erase(iterations, nullptr);
+        throw;
     }
     isNew = source.isNew;
     selectedNode = source.selectedNode;

@@ -195,7 +195,7 @@ void Story::CopyFrom(const Story& source, bool moving, bool keepIdentity) {
     const bool otherIteration = moving && source.owner != owner;
     const int passedDays = owner ? owner->GetPassedDayCount() : 0;
     for (const auto& sourceTask : source.tasks) {
-        auto task = std::make_shared<Task>();
+        auto task = keepIdentity ? std::make_shared<Task>(WithoutGuid{}) : std::make_shared<Task>();
         sourceTask->CopyValuesTo(*task);
         // Attached without re-homing: the copy keeps its people and records;
         // only a move into another iteration rebuilds the records below.

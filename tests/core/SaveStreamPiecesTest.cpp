@@ -14,6 +14,7 @@
 #include "CoreTestTools.h"
 #include "core/GzipStream.h"
 #include "core/OrderedWork.h"
+#include "core/SideBySide.h"
 
 namespace km {
 namespace {
@@ -100,6 +101,59 @@ TEST(OrderedWork, ARefusedPieceOrMemoryRunningOutEndsTheWork) {
                                 }),
                  std::bad_alloc);
     EXPECT_LE(seen.size(), 17u) << "nothing after the missing piece";
+}
+
+// Pieces are built in the memory of pieces already taken: each arrives
+// empty, and only about as many buffers as pieces in flight are ever new.
+TEST(OrderedWork, PiecesReuseTheMemoryOfPiecesTaken) {
+    constexpr size_t kCount = 200;
+    OrderedWorkOptions options;
+    options.workers = 3;
+    options.window = 4;
+    std::atomic<size_t> fresh = 0;
+    std::atomic<bool> dirty = false;
+    std::vector<std::string> seen;
+    const bool ok = RunOrderedWork(
+        kCount, options,
+        [&](size_t i, std::string& room) {
+            dirty = dirty || !room.empty();
+            fresh += room.capacity() < 1000;
+            std::string piece;
+            piece.swap(room);
+            piece.assign(1000 + i % 7, static_cast<char>('a' + i % 26));
+            return piece;
+        },
+        [&](size_t i, std::string& piece) {
+            seen.push_back(piece.substr(0, 1) + std::to_string(piece.size()));
+            return i < kCount;
+        });
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(seen.size(), kCount);
+    for (size_t i = 0; i < kCount; ++i)
+        EXPECT_EQ(seen[i], std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(1000 + i % 7));
+    EXPECT_FALSE(dirty.load());
+    EXPECT_LE(fresh.load(), options.window + options.workers + 1);
+}
+
+TEST(SideBySide, EveryPieceIsDoneOnceAndRunningOutOfMemoryIsThrownAgain) {
+    for (const size_t threads : {size_t{0}, size_t{1}, size_t{4}, size_t{64}}) {
+        std::vector<std::atomic<int>> done(50);
+        RunSideBySide(done.size(), threads, [&](size_t i) { ++done[i]; });
+        for (size_t i = 0; i < done.size(); ++i)
+            EXPECT_EQ(done[i].load(), 1) << "piece " << i << " with " << threads << " threads";
+    }
+    RunSideBySide(0, 4, [](size_t) { FAIL() << "no pieces, no work"; });
+
+    std::atomic<int> begun = 0;
+    EXPECT_THROW(RunSideBySide(1000, 4,
+                               [&](size_t i) {
+                                   ++begun;
+                                   if (i == 3)
+                                       throw std::bad_alloc();
+                                   std::this_thread::sleep_for(std::chrono::microseconds(200));
+                               }),
+                 std::bad_alloc);
+    EXPECT_LT(begun.load(), 1000) << "pieces not yet begun are left";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generator/ProjectGenerator.h"
+#include "model/ProjectCompare.h"
 
 namespace km {
 namespace {
@@ -40,6 +41,30 @@ TEST(GeneratorTest, EveryPerDayVectorAgreesWithItsCalendar) {
         EXPECT_EQ(copy.GetLastTrackedDay(), project->GetLastTrackedDay());
         EXPECT_FLOAT_EQ(copy.iterations[1]->stories[2]->GetRemainingAt(-1, 12),
                         project->iterations[1]->stories[2]->GetRemainingAt(-1, 12));
+    }
+}
+
+// A project of many tasks is copied by several threads at once: the copy
+// still holds every iteration in its place, each object hanging under its
+// own copy of its owner.
+TEST(GeneratorTest, ALargeCopyIsExactInEveryIteration) {
+    bench::GeneratorOptions options;
+    options.iterations = 7;
+    options.storiesPerIteration = 20;
+    options.tasksPerStory = 90;
+    options.workDays = 4;
+    auto project = bench::GenerateProject(options);
+    Project copy;
+    copy.CopyFrom(*project);
+    copy.MarkAllSynchronized();
+    test::ExpectSameProject(*project, copy, {});
+    for (const auto& iteration : copy.iterations) {
+        EXPECT_EQ(iteration->owner, &copy);
+        for (const auto& story : iteration->stories) {
+            ASSERT_EQ(story->owner, iteration.get());
+            for (const auto& task : story->tasks)
+                ASSERT_EQ(task->GetProject(), &copy);
+        }
     }
 }
 

@@ -246,10 +246,12 @@ void Writer::WriteIterations(KeptChildren& children) {
     }
     // Iterations of one project are alike in size: each text starts with
     // room for the last one written, instead of growing into megabytes
-    // step by step, copied and given fresh memory at every step.
+    // step by step, copied and given fresh memory at every step; and it is
+    // made in the memory of a text already written where there is one.
     std::atomic<size_t> lastSize{0};
-    const auto make = [&](size_t i) {
+    const auto make = [&](size_t i, std::string& room) {
         Writer piece(project_, kept_, indent_, 2);
+        piece.x_.Text().swap(room);
         piece.x_.Text().reserve(lastSize.load(std::memory_order_relaxed) * 9 / 8);
         piece.WriteIteration(*iterations[i], shadows[i]);
         lastSize.store(piece.x_.Text().size(), std::memory_order_relaxed);
@@ -265,7 +267,9 @@ void Writer::WriteIterations(KeptChildren& children) {
     };
     OrderedWorkOptions options;
     options.workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    options.window = 2 * options.workers;
+    // Pieces are made faster than they are written: a few ahead keep the
+    // writing busy, more would only hold their memory.
+    options.window = options.workers + 2;
     if (!RunOrderedWork(iterations.size(), options, make, take))
         throw SinkRefused();
 }

@@ -73,6 +73,13 @@ const char* FormatXmlInt(int64_t value, XmlNumberText& out) {
 }
 
 const char* FormatXmlReal(float value, XmlNumberText& out) {
+    // Most values of a project are whole numbers of hours, which "%.15g"
+    // writes as the integer: written so directly, a large file's days take
+    // a fraction of the time. Negative zero keeps its sign the long way.
+    constexpr float kWhole = 1e15f;
+    if (value > -kWhole && value < kWhole && value == std::trunc(value) &&
+        !(value == 0 && std::signbit(value)))
+        return FormatXmlInt(static_cast<int64_t>(value), out);
     out[WriteGeneral(std::span(out, sizeof out - 1), value, 15).size()] = '\0';
     return out;
 }

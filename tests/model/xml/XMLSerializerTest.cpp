@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/GuidText.h"
 #include "model/xml/XMLSerializer.h"
@@ -395,6 +397,20 @@ TEST(XmlValues, NumbersAreWrittenTheSameUnderEveryLocale) {
     EXPECT_STREQ("12.5", FormatXmlReal(12.5f, text));
     EXPECT_STREQ("0.00100000004749745", FormatXmlReal(0.001f, text));
     EXPECT_STREQ("9.99999974737875e-06", FormatXmlReal(1e-5f, text));
+    // Whole numbers as "%.15g" writes them: plain up to 15 digits, then in
+    // exponent form; zero keeps its sign.
+    for (const auto& [value, written] :
+         std::vector<std::pair<float, const char*>>{{2.0f, "2"},
+                                                    {0.0f, "0"},
+                                                    {-0.0f, "-0"},
+                                                    {-7.0f, "-7"},
+                                                    {1e14f, "100000000376832"},
+                                                    {-16777216.0f, "-16777216"},
+                                                    {1e15f, "999999986991104"},
+                                                    {1e16f, "1.00000002725642e+16"},
+                                                    {-1e16f, "-1.00000002725642e+16"},
+                                                    {3e38f, "3.00000000549776e+38"}})
+        EXPECT_STREQ(written, FormatXmlReal(value, text)) << value;
     EXPECT_STREQ("-2147483648", FormatXmlInt(INT32_MIN, text));
     EXPECT_EQ(0.1f, ParseXmlReal("0.100000001490116"));
     EXPECT_EQ(12.5f, ParseXmlReal(" +1.25e1junk"));

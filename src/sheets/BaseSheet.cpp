@@ -233,8 +233,11 @@ bool BaseSheet::ChangePage(int index) {
                 default: return false;
             }
         }
+        // A page without edits shows what is stored: there is nothing to
+        // save, and stored values that fail a check must not keep the user
+        // on the tab (the status pane names the fault).
         RedrawOff redraw(*this);
-        if (!page->UpdateData(true))
+        if (page->IsModified() && !page->UpdateData(true))
             return false;
     }
     if (!CanEnterPage(index))
@@ -342,9 +345,11 @@ void BaseSheet::UpdateNow() {
         return;
     BasePage* page = GetActivePage();
     const bool modified = page && page->IsModified();
+    // Checked unmodified too, so that stored values that fail a check are
+    // named in the status pane while the page is left freely.
     std::u16string message;
     bool valid = true;
-    if (modified) {
+    if (page) {
         QWidget* control = nullptr;
         bool isEdit = false;
         valid = page->Validate(message, control, isEdit);

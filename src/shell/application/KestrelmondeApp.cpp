@@ -353,9 +353,7 @@ bool KestrelmondeApp::OnCommand(int id) {
 }
 
 void KestrelmondeApp::OnFileOpen() {
-    const ShellDocument* active = documents_->ActiveDocument();
-    const QString path =
-        AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
+    const QString path = AskProjectOpenPath(mainFrame_, ProjectDialogFolder(u"", documents_->LastFilePath()));
     if (path.isEmpty())
         return;
     OpenWithFeedback(path);

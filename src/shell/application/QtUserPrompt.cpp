@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <utility>
 
@@ -60,10 +61,20 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
                                 const std::u16string& caption) {
     const QString title =
         caption.empty() ? QStringLiteral("Kestrelmonde") : QString::fromStdU16String(caption);
-    QMessageBox box(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons),
-                    QApplication::activeWindow());
-    TranslateButtons(box);
-    const int answer = box.exec();
+    // A window that is closing (hidden already) is no parent: the box would
+    // show empty beside it and go with it. The box lives on the heap, so that
+    // a parent destroyed while it waits takes it along without a second
+    // delete; such a box answers Cancel.
+    QWidget* parent = QApplication::activeWindow();
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    QPointer<QMessageBox> box =
+        new QMessageBox(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons), parent);
+    TranslateButtons(*box);
+    const int answer = box->exec();
+    if (!box)
+        return PromptAnswer::Cancel;
+    delete box.data();
     return AnswerOf(answer);
 }
 

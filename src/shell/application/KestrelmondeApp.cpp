@@ -25,6 +25,7 @@
 #include "shell/application/InstanceChannel.h"
 #include "shell/application/QtUserPrompt.h"
 #include "shell/application/SettingsProfile.h"
+#include "shell/application/ToolkitTranslation.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/CommandIds.h"
 #include "shell/common/RecentFileList.h"
@@ -133,6 +134,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     Translator::Init(options_->GetLanguage());
+    toolkitTranslation_ = InstallToolkitTranslation(options_->GetLanguage());
 
     if (!profile_)
         profile_ = std::make_unique<SettingsProfile>();

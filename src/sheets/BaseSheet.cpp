@@ -233,11 +233,8 @@ bool BaseSheet::ChangePage(int index) {
                 default: return false;
             }
         }
-        // A page without edits shows what is stored: there is nothing to
-        // save, and stored values that fail a check must not keep the user
-        // on the tab (the status pane names the fault).
         RedrawOff redraw(*this);
-        if (page->IsModified() && !page->UpdateData(true))
+        if (!page->UpdateData(true))
             return false;
     }
     if (!CanEnterPage(index))

@@ -211,4 +211,25 @@ std::unique_ptr<Project> Merger::DetachOther() {
     return detached;
 }
 
+bool Merger::TakeOtherAsBase() {
+    if (!hasOther_)
+        return false;
+    std::unique_ptr<Project> fresh;
+    try {
+        fresh = std::make_unique<Project>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::unique_ptr<Project> old = std::exchange(base_, std::exchange(other_, std::move(fresh)));
+    hasOther_ = false;
+    hasBase_ = true;
+    base_->undoHistory->ClearUndo();
+    base_->undoHistory->ClearRedo();
+    std::future<std::string> oldMd5 = std::exchange(pendingMd5_, {});
+    fileMd5_.clear();
+    fileIdentity_.reset();
+    Retire(std::move(old), std::move(oldMd5));
+    return true;
+}
+
 }  // namespace km

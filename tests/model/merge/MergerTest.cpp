@@ -299,5 +299,37 @@ TEST(Merger, ServerBaseOtherVersionAndDetach) {
     EXPECT_FALSE(merger.Merge(*local, result));
 }
 
+TEST(Merger, TheServerCopyTakenInIsTheBaseOfTheNextMerge) {
+    auto opened = test::MakeMergeBase(1);
+    opened->serverTimestamp = 7;
+    Merger merger;
+    ASSERT_FALSE(merger.TakeOtherAsBase());  // nothing taken yet
+    merger.SetBase(*opened);
+
+    // Another user renames task 0 twice; the local copy renames task 1 and
+    // takes each server copy in between.
+    Project local;
+    local.CopyFrom(*opened);
+    Tk(local, 0, 0, 1).name = "mine";
+    for (const auto& [theirs, revision] : {std::pair{"first", 8}, std::pair{"second", 9}}) {
+        auto server = std::make_unique<Project>();
+        server->CopyFrom(merger.GetBase());
+        server->serverTimestamp = revision;
+        Tk(*server, 0, 0, 0).name = theirs;
+        ASSERT_TRUE(merger.TakeOther(*server));
+        Project merged;
+        ASSERT_TRUE(merger.Merge(local, merged)) << theirs;
+        ASSERT_TRUE(merger.TakeOtherAsBase());
+        local.CopyFrom(merged);
+        EXPECT_EQ(theirs, Tk(local, 0, 0, 0).name);
+        EXPECT_EQ("mine", Tk(local, 0, 0, 1).name);
+        // The base is the server's copy, not the merged project.
+        EXPECT_EQ(revision, merger.GetBase().serverTimestamp);
+        EXPECT_EQ(theirs, Tk(const_cast<Project&>(merger.GetBase()), 0, 0, 0).name);
+        EXPECT_NE("mine", Tk(const_cast<Project&>(merger.GetBase()), 0, 0, 1).name);
+        EXPECT_FALSE(merger.HasOther());
+    }
+}
+
 }  // namespace
 }  // namespace km

@@ -23,10 +23,8 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     std::vector<uint8_t> bytes;
     {
         const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog();
-        // No settings can grant access to a document: that answer ends it.
         if (CallWithServerSettingsRetry(
-                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }, true) !=
-            ServerResultOk)
+                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }) != ServerResultOk)
             return false;
     }
     serializer = XMLSerializer::NewDocument(&project);

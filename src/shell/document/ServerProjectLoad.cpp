@@ -5,6 +5,7 @@
 
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
@@ -45,6 +46,8 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     if (ok) {
         if (xmlForm)
             *xmlForm = currentForm;
+        // As the grids show them, before the base and any undo image are made.
+        NormaliseDayRecords(project, false);
         project.MarkAllSynchronized();
         project.isNew = false;
         return true;

@@ -331,5 +331,28 @@ TEST(Merger, TheServerCopyTakenInIsTheBaseOfTheNextMerge) {
     }
 }
 
+// A merge may put one side's change date over the other's records: the
+// result holds them as the grids show them, and the task counts as changed.
+TEST(Merger, AMergedProjectHoldsItsDayRecordsAsShown) {
+    auto onServer = test::MakeMergeBase(ProjectTypeScrum);
+    Merger merger;
+    merger.SetBase(*onServer);
+    auto newer = std::make_unique<Project>();
+    newer->CopyFrom(*onServer);
+    Task& changed = Tk(*newer, 0, 0, 0);
+    changed.change = true;
+    changed.changeDate = test::WorkDate(3);
+    ASSERT_TRUE(merger.TakeOther(*newer));
+
+    Project result;
+    ASSERT_TRUE(merger.Merge(*onServer, result));
+    const Task& merged = Tk(result, 0, 0, 0);
+    ASSERT_TRUE(merged.change);
+    EXPECT_EQ(merged.days[0], (TaskDayRecord{0, 0, 10}));
+    EXPECT_EQ(merged.days[1], (TaskDayRecord{0, 0, 0}));
+    EXPECT_EQ(merged.days[2], (TaskDayRecord{0, 1, 7}));
+    EXPECT_EQ(merged.syncStatus, SyncModified);
+}
+
 }  // namespace
 }  // namespace km

@@ -41,4 +41,24 @@ bool ReadShownAmount(const std::string& text, float& value) {
     return true;
 }
 
+bool ShownAmount(float x, float& shown) {
+    if (!(x >= 0.0f) || std::isinf(x))
+        return false;  // a negative amount, or no number at all
+    if (x == 0.0f) {
+        shown = 0.0f;  // "-", also for a negative zero
+        return true;
+    }
+    // Whole numbers and halves are written exactly. Otherwise three
+    // decimals: a float times 1000 is exact in a double, its nearest
+    // integer is what printf rounds to (ties to even, as printf does), and
+    // dividing back gives the double that reading the text gives.
+    const double tenfold = static_cast<double>(x) * 10.0;
+    if (tenfold == std::trunc(tenfold)) {
+        shown = x;
+        return true;
+    }
+    shown = static_cast<float>(std::nearbyint(static_cast<double>(x) * 1000.0) / 1000.0);
+    return true;
+}
+
 }  // namespace km

@@ -14,5 +14,8 @@ std::string ShownAmountText(float x);
 // a text that is not a plain non-negative number (a negative amount, an
 // infinity or NaN), which the grids do not take as a number either.
 bool ReadShownAmount(const std::string& text, float& value);
+// ReadShownAmount(ShownAmountText(x)) worked out without the text, for
+// passes over every record of a large project; the same answer for every x.
+bool ShownAmount(float x, float& shown);
 
 }  // namespace km

@@ -20,14 +20,7 @@ bool Differs(float a, float b) {
 }
 
 bool Shown(float value, float& shown) {
-    // Most amounts are whole or half hours, which a cell shows exactly: a
-    // large project is read without writing out every one of them.
-    const double tenfold = static_cast<double>(value) * 10.0;
-    if (value >= 0.0f && tenfold == std::trunc(tenfold)) {
-        shown = value;
-        return true;
-    }
-    return ReadShownAmount(ShownAmountText(value), shown);
+    return ShownAmount(value, shown);
 }
 
 // The work left on day `index` (from 0) when nothing is reported for it:

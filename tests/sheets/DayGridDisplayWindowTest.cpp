@@ -58,12 +58,13 @@ protected:
         ASSERT_TRUE(app->Router().Execute(cmd::Undo));
         Idle();
     }
-    bool AnyMessageSaysCannotBeUndone() const {
-        for (size_t i = 0; i < prompt->shown.size(); ++i) {
-            if (prompt->Text(i).find("cannot be undone") != std::string::npos)
-                return true;
-        }
-        return false;
+    // Everything the user was told: after an undo nothing, above all not
+    // that the step cannot be undone (in whatever language the test runs).
+    std::string Messages() const {
+        std::string all;
+        for (size_t i = 0; i < prompt->shown.size(); ++i)
+            all += prompt->Text(i) + "\n";
+        return all;
     }
 };
 
@@ -101,7 +102,7 @@ TEST_P(DayGridDisplayWindowTest, AStoryRenameIsUndoneAfterItsTasksTabWasShown) {
     Idle();
 
     Undo();
-    EXPECT_FALSE(AnyMessageSaysCannotBeUndone());
+    EXPECT_EQ(Messages(), "");
     EXPECT_EQ(GetStory().name, "Login");
     EXPECT_TRUE(GetProject().undoHistory->undoStack.empty());
     EXPECT_EQ(GetProject().undoHistory->redoStack.size(), 1u);
@@ -119,7 +120,7 @@ TEST_P(DayGridDisplayWindowTest, AProjectRenameIsUndoneAfterTheIterationsGridWas
     EXPECT_EQ(iterationSheet->ActivePageIndex(), IterationPropSheet::Stories);
 
     Undo();
-    EXPECT_FALSE(AnyMessageSaysCannotBeUndone());
+    EXPECT_EQ(Messages(), "");
     EXPECT_EQ(GetProject().name, "Precise days");
     EXPECT_EQ(GetProject().undoHistory->redoStack.size(), 1u);
 }
@@ -143,7 +144,7 @@ TEST_P(DayGridDisplayWindowTest, ATaskMadeAChangeRequestIsUndoneAfterItsGridShow
     EXPECT_EQ(review().days[3], before[3]);
 
     Undo();
-    EXPECT_FALSE(AnyMessageSaysCannotBeUndone());
+    EXPECT_EQ(Messages(), "");
     EXPECT_FALSE(review().change);
     EXPECT_EQ(review().days, before);
 }

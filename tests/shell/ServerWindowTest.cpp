@@ -36,10 +36,12 @@
 #include "server/ServerCalls.h"
 #include "server/dialogs/ListBoxEx.h"
 #include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/OptionsDlg.h"
 #include "server/dialogs/RenameServerDocumentDlg.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
+#include "shell/application/DialogTitleWidth.h"
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/CommandIds.h"
@@ -869,6 +871,48 @@ TEST_F(ServerWindowTest, AHugeFaultNeitherHoldsTheWindowNorFillsTheMessageBox) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(app->Documents().Documents().empty());
     }
+}
+
+TEST_F(ServerWindowTest, AnEmptyStoredPasswordIsNotSentAndItsBoxShowsItsWholeTitle) {
+    const Guid id = StoreApollo();
+    app->GetOptions()->SetUserPassword("", false);
+    scripted.reset();  // the application's own message boxes
+    QString text;
+    int width = 0;
+    int needed = 0;
+    bool settingsOffered = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            text = box->text();
+            width = box->width();
+            needed = DialogTitleWidth::MinimumWidthFor(*box);
+            box->accept();
+        } else if (auto* settings = qobject_cast<OptionsDlg*>(modal)) {
+            settingsOffered = true;
+            settings->reject();
+        }
+    });
+    closer.start();
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "No password is stored for the login 'anna'.\nPlease enter it in the server settings.");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+    // The password is a setting: the settings are offered.
+    EXPECT_TRUE(settingsOffered);
+    EXPECT_EQ(Requests("GetProjectV2"), 0);
+
+    // The server's short answer to a wrong one shows its title whole too.
+    app->GetOptions()->SetUserPassword("wrong", false);
+    service.ForceError(ServerResultWrongPassword);
+    text.clear();
+    width = needed = 0;
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "Incorrect password");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {

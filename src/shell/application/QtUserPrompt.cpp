@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "core/TextBounds.h"
 #include "core/Translator.h"
 
 namespace km {
@@ -61,6 +62,9 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
                                 const std::u16string& caption) {
     const QString title =
         caption.empty() ? QStringLiteral("Kestrelmonde") : QString::fromStdU16String(caption);
+    // A text of any length (a server's error, a file's name) must not hold
+    // the window while the box lays it out: it is cut to what a box shows.
+    const std::u16string shown = BoundWindowText(text, kMaxMessageUnits, kMaxMessageLines);
     // A window that is closing (hidden already) is no parent: the box would
     // show empty beside it and go with it. The box lives on the heap, so that
     // a parent destroyed while it waits takes it along without a second
@@ -69,7 +73,7 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
     if (parent && !parent->isVisible())
         parent = nullptr;
     QPointer<QMessageBox> box =
-        new QMessageBox(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons), parent);
+        new QMessageBox(IconOf(icon), title, QString::fromStdU16String(shown), ButtonsOf(buttons), parent);
     TranslateButtons(*box);
     const int answer = box->exec();
     if (!box)

@@ -152,6 +152,8 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
         ReadResult read;
         if (!host_.Run(ProjectFileStage::Reading, [&] {
                 read = ReadInto(project_, serializer_, bytes, format);
+                if (read.ok)
+                    host_.PrepareForUse(project_);
                 return read.ok;
             })) {
             ProjectFileFailure failure;

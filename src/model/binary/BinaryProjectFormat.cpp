@@ -8,6 +8,7 @@
 
 #include "core/TextEncoding.h"
 #include "model/Project.h"
+#include "model/SelectionPath.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryRecords.h"
 #include "platform/BinaryArchive.h"
@@ -150,7 +151,8 @@ bool SerializeProjectRecord(BinaryContext& ctx, Project& project) {
             return false;
     }
     if (!SerializeString(ar, project.name, ctx.snapshotMode) || !SerializeIterationList(ctx, project) ||
-        !SkipDroppedValue(ctx) || !SerializeStringVector(ar, project.selectedNode, ctx.snapshotMode))
+        !SkipDroppedValue(ctx) ||
+        !SerializeStringVector(ar, project.selectedNode, ctx.snapshotMode, kMaxSelectionPathNames))
         return false;
     if (ctx.version >= 1100) {
         if (!SerializeValue(ar, project.taskLastActiveIndex) ||

@@ -42,6 +42,8 @@ public:
     void Rearranged(const Guid& childGuid);
 
 private:
+    void NormaliseContainer();
+
     KestrelmondeDoc& document_;
     UndoStep step_;
 };

@@ -72,6 +72,8 @@ struct UndoRecord {
     // The object's state against the server copy when the step was made; a
     // save changes it, and the step still applies.
     SyncState syncState;
+    // Where the project was stored when the step was made (project steps).
+    ProjectStorage storage;
 };
 
 class UndoHistory {

@@ -36,10 +36,12 @@
 #include "server/ServerCalls.h"
 #include "server/dialogs/ListBoxEx.h"
 #include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/OptionsDlg.h"
 #include "server/dialogs/RenameServerDocumentDlg.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
+#include "shell/application/DialogTitleWidth.h"
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/CommandIds.h"
@@ -871,6 +873,48 @@ TEST_F(ServerWindowTest, AHugeFaultNeitherHoldsTheWindowNorFillsTheMessageBox) {
     }
 }
 
+TEST_F(ServerWindowTest, AnEmptyStoredPasswordIsNotSentAndItsBoxShowsItsWholeTitle) {
+    const Guid id = StoreApollo();
+    app->GetOptions()->SetUserPassword("", false);
+    scripted.reset();  // the application's own message boxes
+    QString text;
+    int width = 0;
+    int needed = 0;
+    bool settingsOffered = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            text = box->text();
+            width = box->width();
+            needed = DialogTitleWidth::MinimumWidthFor(*box);
+            box->accept();
+        } else if (auto* settings = qobject_cast<OptionsDlg*>(modal)) {
+            settingsOffered = true;
+            settings->reject();
+        }
+    });
+    closer.start();
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "No password is stored for the login 'anna'.\nPlease enter it in the server settings.");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+    // The password is a setting: the settings are offered.
+    EXPECT_TRUE(settingsOffered);
+    EXPECT_EQ(Requests("GetProjectV2"), 0);
+
+    // The server's short answer to a wrong one shows its title whole too.
+    app->GetOptions()->SetUserPassword("wrong", false);
+    service.ForceError(ServerResultWrongPassword);
+    text.clear();
+    width = needed = 0;
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "Incorrect password");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+}
+
 TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
@@ -1059,6 +1103,92 @@ TEST_F(ServerWindowTest, WatcherOffersToReopenWhenTheMergeFails) {
     EXPECT_EQ(Active()->GetProject().name, "Bert's name");
     ASSERT_EQ(scripted->shown.size(), 2u);
     EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);
+}
+
+// Where the project is stored is no part of an edit: a project step made
+// before the document moved stays undoable, and an undo or redo leaves the
+// document where it now is.
+class ServerStorageUndoTest : public ServerWindowTest {
+protected:
+    void Rename(KestrelmondeDoc& doc, const std::string& name) {
+        Project& project = doc.GetProject();
+        doc.ApplyChange(project, 0, [&] { project.name = name; });
+    }
+    void ExpectUndoAndRedo(KestrelmondeDoc& doc, const std::string& before, const std::string& after) {
+        const Project& project = doc.GetProject();
+        const int64_t timestamp = project.serverTimestamp;
+        const std::string serverName = project.serverDocumentName;
+        const size_t shown = scripted->shown.size();
+        ASSERT_TRUE(Command(cmd::Undo)->isEnabled());
+        Command(cmd::Undo)->trigger();
+        EXPECT_EQ(project.name, before);
+        ASSERT_TRUE(Command(cmd::Redo)->isEnabled());
+        Command(cmd::Redo)->trigger();
+        EXPECT_EQ(project.name, after);
+        Command(cmd::Undo)->trigger();
+        EXPECT_EQ(project.name, before);
+        EXPECT_EQ(project.serverTimestamp, timestamp);
+        EXPECT_EQ(project.serverDocumentName, serverName);
+        EXPECT_EQ(scripted->shown.size(), shown) << scripted->Text(scripted->shown.size() - 1);
+    }
+};
+
+TEST_F(ServerStorageUndoTest, SaveAsOfAServerDocumentToALocalFile) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    Rename(*doc, "Apollo renamed");
+    const std::u16string path = folders.Path("apollo.kstz").toStdU16String();
+    doc->chooseSavePath = [&] { return std::optional<std::u16string>(path); };
+    Command(cmd::FileSaveAs)->trigger();
+    ASSERT_EQ(doc->GetPathName(), path);
+    ASSERT_EQ(doc->GetProject().serverTimestamp, 0);
+    ExpectUndoAndRedo(*doc, "Apollo", "Apollo renamed");
+    EXPECT_EQ(doc->GetProject().serverDocumentName, "");
+}
+
+TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const int64_t opened = doc->GetProject().serverTimestamp;
+    Rename(*doc, "First edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    const int64_t stored = service.Documents().at(GuidToString(id)).revision;
+    ASSERT_NE(stored, opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+    ExpectUndoAndRedo(*doc, "Apollo", "First edit");
+}
+
+TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    // Only the save may take the lost upload in.
+    app->UnregisterWatchedDocument(doc);
+    const int64_t opened = doc->GetProject().serverTimestamp;
+    Rename(*doc, "First edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    const int64_t stored = service.Documents().at(GuidToString(id)).revision;
+
+    // The next save takes that revision as its own; the reply to its own
+    // upload is lost as well.
+    Rename(*doc, "Second edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true, .after = 1});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(Requests("SaveProjectV2"), 3);
+    ASSERT_EQ(doc->GetProject().serverTimestamp, stored);
+    ASSERT_NE(stored, opened);
+    EXPECT_TRUE(doc->IsModified());
+    ExpectUndoAndRedo(*doc, "First edit", "Second edit");
+    Command(cmd::Undo)->trigger();
+    EXPECT_EQ(doc->GetProject().name, "Apollo");
+    EXPECT_EQ(scripted->shown.size(), 2u) << scripted->Text(scripted->shown.size() - 1);
 }
 
 TEST_F(ServerWindowTest, WatcherStaysSilentWithoutServerDocumentsAndStopsQuickly) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <future>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -42,6 +43,21 @@ void ProjectFile::FailWrite(StorageKind kind, const std::u16string& path, int er
     failure.storage = kind;
     failure.error = error;
     host_.Failed(failure);
+}
+
+bool ProjectFile::RefusesDates(StorageKind kind, const std::u16string& path) {
+    if (kind != StorageBinary)
+        return false;
+    const std::optional<Date> date = FirstDateBeyondBinaryFormat(project_);
+    if (!date)
+        return false;
+    ProjectFileFailure failure;
+    failure.kind = ProjectFileFailure::Kind::DateBeyondFormat;
+    failure.path = path;
+    failure.storage = kind;
+    failure.date = *date;
+    host_.Failed(failure);
+    return true;
 }
 
 ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& path, std::FILE* file,
@@ -128,6 +144,8 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
         case External::Take: {
             // The project is now the merged or the other version: its
             // content is built again, here under the lock (rare).
+            if (RefusesDates(kind, path))
+                return false;
             const bool rebuilt = host_.Run(ProjectFileStage::Writing, [&] {
                 baseCopy = Merger::CopyForBase(project_);
                 return writer.Open() && WriteContent(kind, writer, md5);
@@ -148,6 +166,8 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
 }
 
 bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
+    if (RefusesDates(kind, path))
+        return false;
     const std::string utf8 = WideToUtf8(path);
     // While the content is built and written, the file now on disk is
     // digested for the check under the lock, and the project is copied for

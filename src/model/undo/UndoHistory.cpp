@@ -190,6 +190,7 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         }
         const bool patched = MakeBinaryPatch(work, snapshot, record.patch);
         record.syncState = syncState.get();
+        record.storage = CaptureStorage(kind, object);
         if (!patched)
             return false;
         record.iterationName = iterationName;
@@ -264,9 +265,18 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         saved = CaptureSyncState(kind, *object, true);
         RestoreSyncState(kind, *object, record.syncState);
     }
+    // Where the project is stored may have moved since (a Save As, the
+    // server's revision of an upload): the image is compared as the step
+    // knew it, and the project stays where it is now.
+    const ProjectStorage storage = CaptureStorage(kind, *object);
+    const bool movedSince = storage != record.storage;
+    if (movedSince)
+        RestoreStorage(kind, *object, record.storage);
     const auto putBack = [&] {
         if (savedSince)
             RestoreSyncState(kind, *object, saved);
+        if (movedSince)
+            RestoreStorage(kind, *object, storage);
         before.ApplyTo(project);
     };
     // Where the present stories lie in their image: those the patch leaves
@@ -298,6 +308,10 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         ReconcileSyncState(kind, *object, saved, changes.changed);
     else
         imageMade = !MarkChangedModified(changes.changed);
+    if (movedSince) {
+        RestoreStorage(kind, *object, storage);
+        imageMade = false;
+    }
 
     const int32_t page = record.pageIndex;
     const int32_t recordAction = record.action;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/Dates.h"
 #include "core/FileMessageDetail.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
@@ -56,6 +57,18 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
                 PromptIcon::Error);
 }
 
+// A .qvl file holds 32-bit dates; the XML formats hold every date.
+void ShowDateBeyondFormat(const std::u16string& path, Date date) {
+    ShowMessage(
+        FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path) + u"\n" +
+            FormatTranslatedMessage("MessageBox",
+                                    "The date %1% cannot be stored in a .qvl file, whose dates end in "
+                                    "January 2038.\nSave the project as Compressed XML (*.kstz) or "
+                                    "Uncompressed XML (*.kstt) instead.",
+                                    FormatShortDate(date, "%d %b %Y")),
+        PromptButtons::Ok, PromptIcon::Error);
+}
+
 // The status bar names the long work while it runs.
 class BusyMessage {
 public:
@@ -100,6 +113,7 @@ public:
                 break;
             case Kind::ReadFailed: ShowProjectReadError(failure.code, failure.path, failure.text); break;
             case Kind::WriteFailed: ShowWriteError(failure.storage, failure.path, failure.error); break;
+            case Kind::DateBeyondFormat: ShowDateBeyondFormat(failure.path, failure.date); break;
         }
     }
 

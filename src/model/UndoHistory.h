@@ -120,6 +120,13 @@ public:
     // when the object is gone (Apply then refuses the step).
     ModelObject* PeekTop(bool redo, Project& project, SnapshotKind& kind);
 
+    // Puts in place ahead the buffers that a step of the whole project
+    // writes its images into (before the edit, after it, and the one an
+    // Undo takes next), so that the first step after an open costs what
+    // later ones do: called where the wait does not show, on the worker
+    // that opened the project. Only room: without memory it does nothing.
+    void PrepareImageBuffers(Project& project);
+
     void ClearUndo();
     void ClearRedo();
     // Copies the stacks; steps held for added children and the image

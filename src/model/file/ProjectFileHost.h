@@ -54,6 +54,10 @@ public:
     // Runs one long stretch and returns its result; a window keeps painted
     // meanwhile. The plain form simply runs it.
     virtual bool Run(ProjectFileStage stage, const std::function<bool()>& work);
+    // Runs on the worker of a read that succeeded, just after it: what the
+    // project's first use would otherwise wait for. The plain form does
+    // nothing.
+    virtual void PrepareForUse(Project& project);
     // Each failure is told once; the open or save then returns false.
     virtual void Failed(const ProjectFileFailure& failure) = 0;
     virtual ExternalChangeAnswer AskOnUnmergeableChange() = 0;

@@ -69,6 +69,9 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
     auto merged = std::make_unique<Project>();
     if (merger_.Merge(project_, *merged)) {
         host_.TakeProject(std::move(merged));
+        // Should the write fail, the next save compares against the version
+        // just taken in, not the one the document was opened with.
+        merger_.TakeOtherAsBase();
         return External::Take;
     }
     merged.reset();

@@ -12,6 +12,7 @@
 #include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
 #include "model/undo/UndoStep.h"
+#include "platform/MemoryPages.h"
 #include "platform/UserPrompt.h"
 
 namespace km {
@@ -120,6 +121,28 @@ bool UndoHistory::TakeIterationSnapshot(Iteration& iteration) {
 
 bool UndoHistory::TakeProjectSnapshot(Project& project) {
     return SaveSnapshot(snapshot, SnapshotKind::Project, project);
+}
+
+void UndoHistory::PrepareImageBuffers(Project& project) {
+    try {
+        const size_t size = MeasureSnapshotImage(project, kUndoImageOptions);
+        if (size == 0)
+            return;
+        // As a buffer that grows gets it: images of one object differ by a
+        // few bytes from step to step.
+        const size_t room = size + size / 8;
+        for (std::vector<uint8_t>* buffer : {&snapshot, &work}) {
+            if (buffer->capacity() >= room)
+                continue;
+            std::vector<uint8_t> fresh;
+            fresh.reserve(room);
+            PreparePagesForWriting(fresh.data(), fresh.capacity());
+            buffer->swap(fresh);
+        }
+        buffers_.Prepare(room);
+    } catch (const std::bad_alloc&) {
+        // Only room ahead: the step that needs it asks again.
+    }
 }
 
 // ---- Recording ----

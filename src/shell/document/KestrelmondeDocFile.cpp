@@ -14,6 +14,7 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/UndoHistory.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/file/ProjectFile.h"
 #include "platform/UserPrompt.h"
@@ -134,6 +135,10 @@ public:
     void TakeProject(std::unique_ptr<Project> project) override {
         document_.ReplaceProject(std::move(project));
     }
+
+    // The first step of the whole project then writes its images into
+    // memory already in place, as later steps do.
+    void PrepareForUse(Project& project) override { project.undoHistory->PrepareImageBuffers(project); }
 
 private:
     KestrelmondeDoc& document_;

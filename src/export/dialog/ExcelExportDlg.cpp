@@ -188,11 +188,8 @@ bool ExcelExportDlg::ChooseTargetFile() {
         const auto chosen = Chooser()(filter, QString::fromStdU16String(sheetName_), extension);
         if (!chosen || chosen->empty())
             return false;
-<<<<<<< HEAD
-        targetPath_ = *chosen;
-        LastExportFolder() = QFileInfo(QString::fromStdU16String(targetPath_)).absolutePath();
-=======
         targetPath_ = WithExtension(*chosen, ext);
+        LastExportFolder() = QFileInfo(QString::fromStdU16String(targetPath_)).absolutePath();
         // The save dialog asked about the name as typed; a changed name
         // that exists is asked about here.
         if (targetPath_ != *chosen && QFileInfo::exists(QString::fromStdU16String(targetPath_)) &&
@@ -200,7 +197,6 @@ bool ExcelExportDlg::ChooseTargetFile() {
                               "MessageBox", "'%1%' already exists.\nDo you want to replace it?", targetPath_),
                           PromptButtons::YesNo, PromptIcon::Question, {}) != PromptAnswer::Yes)
             return false;
->>>>>>> main
         // The old file stays until the new one is complete; a target that
         // may not be written is refused here, before any work is done.
         if (IsReadOnlyTarget(WideToUtf8(targetPath_))) {

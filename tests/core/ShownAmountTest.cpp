@@ -21,8 +21,9 @@ void ExpectSame(float x) {
     float computed = -1.0f;
     const bool readable = ByText(x, byText);
     ASSERT_EQ(ShownAmount(x, computed), readable) << x << " " << ShownAmountText(x);
-    if (readable)
+    if (readable) {
         ASSERT_EQ(byText, computed) << x << " " << ShownAmountText(x);
+    }
 }
 
 TEST(ShownAmountTest, TextsAndTheirAmounts) {
@@ -41,8 +42,9 @@ TEST(ShownAmountTest, TextsAndTheirAmounts) {
         EXPECT_EQ(ShownAmountText(c.x), c.text) << c.x;
         float shown = -1.0f;
         ASSERT_EQ(ShownAmount(c.x, shown), c.readable) << c.x;
-        if (c.readable)
+        if (c.readable) {
             EXPECT_EQ(shown, c.shown) << c.x;
+        }
         ExpectSame(c.x);
     }
 }

@@ -1,10 +1,12 @@
-// Building a large project, copying it whole, and moving the track date of
-// an iteration of 1,000 tasks.
+// Building a large project, copying it whole, moving the track date of an
+// iteration of 1,000 tasks, and keeping its day records as the grids show
+// them (the pass every open and every project-level apply makes).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include "generator/ProjectGenerator.h"
+#include "model/ShownDayRecords.h"
 
 namespace {
 
@@ -62,5 +64,16 @@ void BM_SetTrackDate1000Tasks(benchmark::State& state) {
 BENCHMARK(BM_SetTrackDate1000Tasks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The pass over 50,000 tasks whose records already are as shown, as after
+// the first open or apply; the first pass's changes are counted.
+void BM_NormaliseDayRecords(benchmark::State& state) {
+    auto project = GenerateProject(Options(state));
+    state.counters["first_pass_changed"] = km::NormaliseDayRecords(*project, false) ? 1 : 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(km::NormaliseDayRecords(*project, true));
+    state.counters["tasks"] = 50000;
+}
+BENCHMARK(BM_NormaliseDayRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

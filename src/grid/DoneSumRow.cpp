@@ -108,6 +108,8 @@ void DoneSumRow::FillValues() {
     const COLORREF colour = WorkTypeColour(task_->workType);
     // SCRUM cells are graded by the work done so far: a running sum.
     float doneSoFar = 0.0f;
+    filledTexts_.clear();
+    filledFirst_ = first;
     for (int i = 0; i < first; ++i)
         doneSoFar += DayRecordAt(*task_, i).doneDuringDay;
     for (int i = first; i < n; ++i) {
@@ -121,10 +123,17 @@ void DoneSumRow::FillValues() {
         else
             SetValuePairCell(grid_, gridRow_, col, record.doneDuringDay, record.todo, doneSoFar, total,
                              task_->change, colour);
+        filledTexts_.push_back(grid_->GetItemText(gridRow_, col));
     }
+    // A display never writes: the model already holds its records as shown
+    // (model/ShownDayRecords.h), and a cell left alone is no change.
     FillLabels();
-    // Writing the shown texts back keeps the model at what the cells show.
-    SaveValues(false);
+}
+
+bool DoneSumRow::IsAsFilled(int day, int first, const std::u16string& text) const {
+    const int index = day - first;
+    return first == filledFirst_ && index >= 0 && index < static_cast<int>(filledTexts_.size()) &&
+           filledTexts_[static_cast<size_t>(index)] == text;
 }
 
 void DoneSumRow::FillLabels() {
@@ -190,9 +199,14 @@ void DoneSumRow::SaveValues(bool warn) {
         const int col = ColumnOfDay(i, first);
         if (!grid_->IsValid(gridRow_, col))
             continue;
-        ParsedCell cell;
-        const bool parsed = ParseDoneSumCell(grid_->GetItemText(gridRow_, col), i + 1, cell);
+        const std::u16string text = grid_->GetItemText(gridRow_, col);
         ShowReportingWarning(warn);
+        // An untouched cell shows the model's value, perhaps rounded: writing
+        // it back would lose the precise one.
+        if (IsAsFilled(i, first, text))
+            continue;
+        ParsedCell cell;
+        const bool parsed = ParseDoneSumCell(text, i + 1, cell);
         // A text that does not parse (a negative amount from a file or a
         // merge is shown as such a text) leaves its record as it is.
         if (!parsed)

@@ -32,8 +32,9 @@ public:
     void FillValues() override;
     void FillLabels() override;
     using BaseRow::SaveValues;
-    // Writes the day cells into the task's day records. With `warn`, reminds
-    // the user once per run when the last reported date looks forgotten.
+    // Writes the day cells that differ from what the fill showed into the
+    // task's day records. With `warn`, reminds the user once per run when
+    // the last reported date looks forgotten.
     virtual void SaveValues(bool warn);
 
     // One day cell read as the row's tracking mode reads it.
@@ -71,10 +72,16 @@ private:
     bool ValidateIncreasingTotals(int firstCounted, std::u16string& message) const;
     void ShowReportingWarning(bool warn) const;
     void RefreshEstimateLabel();
+    // The cell still holds the text the last fill put there: the user left
+    // it alone, whatever the model's value rounds to.
+    bool IsAsFilled(int day, int first, const std::u16string& text) const;
 
     Task* task_;
     const TaskPageControls* controls_;
     bool inTaskGrid_;
+    // The texts of the last fill, from its first visible day on.
+    std::vector<std::u16string> filledTexts_;
+    int filledFirst_ = -1;
 };
 
 // "Done Sum %1% for %2% is greater than Done Sum %3% for %4%." translated and filled.

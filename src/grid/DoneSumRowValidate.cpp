@@ -90,6 +90,8 @@ bool DoneSumRow::IsModified() {
         if (!grid_->IsValid(gridRow_, col))
             continue;
         const std::u16string text = grid_->GetItemText(gridRow_, col);
+        if (IsAsFilled(i, first, text))
+            continue;
         ParsedCell cell;
         if (text.empty() || !ParseDoneSumCell(text, i + 1, cell))
             return true;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/Options.h"
+#include "core/TextBounds.h"
 #include "core/TextEncoding.h"
 #include "server/CurlCallbacks.h"
 #include "server/CurlPerform.h"
@@ -29,6 +30,14 @@ std::string_view TrimHeaderLine(std::string_view line) {
     return line.substr(first, line.find_last_not_of(kBlank) - first + 1);
 }
 
+// What is kept of a fault's text or a redirect's target: a message, not a
+// document.
+constexpr size_t kMaxFaultTextBytes = 4096;
+constexpr size_t kMaxLocationBytes = 1024;
+// What is read of a reply with an error status (a fault is a few hundred
+// bytes): the start of a larger one still shows its fault text.
+constexpr size_t kMaxErrorReplyBytes = size_t{1} << 20;
+
 // Finds the first element named faultstring (without a namespace, as a
 // plain XPath name test would) and collects its own text children.
 class FaultHandler final : public SaxHandler {
@@ -47,11 +56,17 @@ public:
         return true;
     }
     bool Characters(std::string_view text) override {
-        if (depth_ == faultDepth_)
-            text_.append(text);
-        return true;
+        if (depth_ != faultDepth_)
+            return true;
+        // Only the start is kept (a hostile server may send megabytes): one
+        // byte beyond the bound tells that the text was cut, and the parse
+        // stops there instead of reading the rest.
+        text_.append(text.substr(0, kMaxFaultTextBytes + 1 - text_.size()));
+        return !Full();
     }
-    const std::string& Text() const { return text_; }
+    // The bound is reached: the parse was stopped on purpose.
+    bool Full() const { return text_.size() > kMaxFaultTextBytes; }
+    std::string Text() const { return BoundUtf8Text(text_, kMaxFaultTextBytes); }
 
 private:
     int depth_ = 0;
@@ -122,6 +137,8 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     CURL* curl = handle.get();
     CurlReplyBuffer reply;
     reply.maxBytes = maxReplyBytes_;
+    reply.handle = curl;
+    reply.maxErrorBytes = kMaxErrorReplyBytes;
     CurlRequestBody body{requestStream_, 0};
 
     if (!CollectReplyInto(curl, reply) || curl_easy_setopt(curl, CURLOPT_POST, 1L) != CURLE_OK ||
@@ -188,6 +205,8 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     }
     if (status != 0 && status != 200) {
         SetHttpErrorText(status);
+        if (status >= 300 && status < 400)
+            NoteRedirect(curl);
         return E_FAIL;
     }
     if (transfer != CURLE_OK) {
@@ -202,15 +221,31 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
 void CurlAtlSoapClient::SetSoapFaultText() {
     failure_ = TransportFailure::ServerFault;
     FaultHandler handler;
-    if (ParseXmlStream(responseStream_, handler) && !handler.Text().empty())
-        errorText_ = "SOAP Error: " + handler.Text();
+    if (!ParseXmlStream(responseStream_, handler) && !handler.Full())
+        return;
+    if (std::string text = handler.Text(); !text.empty())
+        errorText_ = "SOAP Error: " + text;
 }
 
 void CurlAtlSoapClient::SetHttpErrorText(long status) {
     failure_ = TransportFailure::HttpError;
-    errorText_ = "HTTP Response: " + std::to_string(status) + " (";
-    errorText_ += HttpReasonPhrase(status);
-    errorText_ += ")";
+    errorText_ = "HTTP Response: " + std::to_string(status);
+    // Empty parentheses would read as a reply without words.
+    if (const std::string_view reason = HttpReasonPhrase(status); !reason.empty()) {
+        errorText_ += " (";
+        errorText_ += reason;
+        errorText_ += ")";
+    }
+}
+
+void CurlAtlSoapClient::NoteRedirect(void* handle) {
+    // Redirects are never followed (the body would go to an address the
+    // user did not choose); the user learns where the server points.
+    failure_ = TransportFailure::Redirected;
+    char* target = nullptr;
+    if (curl_easy_getinfo(static_cast<CURL*>(handle), CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target &&
+        *target)
+        errorText_ += ", Location: " + BoundUtf8Text(target, kMaxLocationBytes);
 }
 
 void CurlAtlSoapClient::SetCurlErrorText(int code) {

@@ -72,6 +72,7 @@ private:
     bool ApplyProxy(void* curl) const;
     void SetSoapFaultText();
     void SetHttpErrorText(long status);
+    void NoteRedirect(void* curl);
     void SetCurlErrorText(int code);
 
     std::string url_;

@@ -18,6 +18,11 @@ size_t CurlWriteToBuffer(char* data, size_t size, size_t count, void* replyBuffe
     const size_t n = size * count;
     if (n > buffer->maxBytes || buffer->bytes.size() > buffer->maxBytes - n)
         return 0;
+    if (buffer->handle && (n > buffer->maxErrorBytes || buffer->bytes.size() > buffer->maxErrorBytes - n)) {
+        long status = 0;
+        if (curl_easy_getinfo(buffer->handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+            return 0;
+    }
     try {
         buffer->bytes.append(data, n);
     } catch (const std::bad_alloc&) {

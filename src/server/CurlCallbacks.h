@@ -18,6 +18,11 @@ namespace km {
 struct CurlReplyBuffer {
     std::string bytes;
     size_t maxBytes = static_cast<size_t>(-1);
+    // With the transfer's handle: a reply whose status is an error (not 200)
+    // is a message, and beyond maxErrorBytes it is refused the same way, so
+    // that a server cannot keep the caller waiting for a huge error page.
+    CURL* handle = nullptr;
+    size_t maxErrorBytes = static_cast<size_t>(-1);
 };
 
 // The request body; it views the caller's text, which outlives the transfer.

@@ -4,7 +4,14 @@ namespace km {
 
 std::string_view HttpReasonPhrase(long status) {
     switch (status) {
+        case 300: return "Multiple Choices";
         case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 402: return "Payment Required";
@@ -25,6 +32,7 @@ std::string_view HttpReasonPhrase(long status) {
         case 417: return "Expectation Failed";
         case 421: return "There are too many connections from your internet address";
         case 426: return "Upgrade Required";
+        case 429: return "Too Many Requests";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 502: return "Bad Gateway";

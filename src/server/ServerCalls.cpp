@@ -5,6 +5,7 @@
 #include "core/FormattedMessage.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
+#include "core/TextBounds.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "platform/UserPrompt.h"
@@ -37,10 +38,36 @@ Login ConfiguredLogin(const ServerConnection& connection) {
 // receives the proxy, the login of the options and the "error" value to
 // send, and returns the proxy method's result.
 // activity names the call in the progress dialog (context "ServerProgress").
+// A login the server names (another user's) goes into messages: far more
+// than any login, it is cut.
+constexpr size_t kMaxLoginUnits = 256;
+
+// The kind of the last failed transfer of a call made on this thread.
+thread_local TransportFailure lastFailure = TransportFailure::None;
+
+// A login without its password: the server would only answer "Incorrect
+// password", which sends the user looking for a wrong one.
+bool LacksPassword(const ServerConnection& connection) {
+    return !connection.settings.userLogin.empty() && connection.settings.userPassword.empty();
+}
+
+enum class SendsLogin { No, Yes };
+
 template <typename Operation>
-ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& operation) {
+ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& operation,
+                           SendsLogin sendsLogin = SendsLogin::Yes) {
     std::optional<WaitCursor> wait(std::in_place);
+    lastFailure = TransportFailure::None;
     const ServerConnection connection = ReadServerConnection();
+    if (sendsLogin == SendsLogin::Yes && LacksPassword(connection)) {
+        wait.reset();
+        ShowMessage(FormatTranslatedMessage("MessageBox",
+                                            "No password is stored for the login '%1%'.\nPlease enter it "
+                                            "in the server settings.",
+                                            Utf8ToWide(connection.settings.userLogin)),
+                    PromptButtons::Ok, PromptIcon::Warning);
+        return ServerResultWrongPassword;
+    }
     Proxy proxy;
     ConfigureSoapClient(proxy, connection);
     proxy.SetTimeout(timeout);
@@ -55,6 +82,8 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
         Runner()(Translator::Translate("ServerProgress", activity), stop, transfer);
     else
         transfer();
+    if (Failed(hr))
+        lastFailure = proxy.GetFailure();
     if (Failed(hr) && stop.stop_requested())
         return ServerResultCancelled;
     const ServerResult result = Failed(hr) ? ServerResultConnectionFailed : error;
@@ -73,6 +102,25 @@ std::u16string GuidText(const Guid& id) {
 
 void SetServerCallRunner(ServerCallRunner runner) {
     Runner() = std::move(runner);
+}
+
+TransportFailure LastServerCallFailure() {
+    return lastFailure;
+}
+
+bool MayBeFixedInSettings(ServerResult result) {
+    switch (result) {
+        case ServerResultNotRegistered:
+        case ServerResultWrongPassword: return true;
+        case ServerResultConnectionFailed:
+            switch (lastFailure) {
+                case TransportFailure::ServerFault:
+                case TransportFailure::ReplyCut:
+                case TransportFailure::ReplyTooLarge: return false;
+                default: return true;
+            }
+        default: return false;
+    }
 }
 
 std::u16string GetServerErrorText(const CurlAtlSoapClient& transport, ServerResult result) {
@@ -123,7 +171,7 @@ ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision,
                             : proxy.SaveProject(l.login, l.password, &rowVersion, &error, &conflict, bytes);
             if (Succeeded(hr)) {
                 revision = rowVersion;
-                conflictLogin = conflict.value_or(std::u16string());
+                conflictLogin = BoundWindowText(conflict.value_or(std::u16string()), kMaxLoginUnits, 1);
             }
             return hr;
         });
@@ -146,18 +194,22 @@ ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vec
 
 ServerResult ServerRegisterUser(std::u16string_view login, std::u16string_view name,
                                 std::u16string_view email) {
-    return RunServerCall(GetServerTimeouts().registerUser, "Registering the user on the server...",
-                         [&](Proxy& proxy, const Login&, int32_t& error) {
-                             return proxy.RegisterNewUserV2(login, name, email, &error);
-                         });
+    return RunServerCall(
+        GetServerTimeouts().registerUser, "Registering the user on the server...",
+        [&](Proxy& proxy, const Login&, int32_t& error) {
+            return proxy.RegisterNewUserV2(login, name, email, &error);
+        },
+        SendsLogin::No);
 }
 
 ServerResult ServerChangeUserPassword(std::u16string_view login, std::u16string_view oldPassword,
                                       std::u16string_view newPassword) {
-    return RunServerCall(GetServerTimeouts().changeUserPassword, "Changing the password on the server...",
-                         [&](Proxy& proxy, const Login&, int32_t& error) {
-                             return proxy.ChangeUserPassword(login, oldPassword, newPassword, &error);
-                         });
+    return RunServerCall(
+        GetServerTimeouts().changeUserPassword, "Changing the password on the server...",
+        [&](Proxy& proxy, const Login&, int32_t& error) {
+            return proxy.ChangeUserPassword(login, oldPassword, newPassword, &error);
+        },
+        SendsLogin::No);
 }
 
 ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLogin) {
@@ -193,7 +245,7 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
     if (Failed(proxy.GetProjectRowVersion(GuidText(projectId), &rowVersion, &author)))
         return ServerResultConnectionFailed;
     revision = rowVersion;
-    lastAuthor = author ? WideToUtf8(*author) : std::string();
+    lastAuthor = author ? WideToUtf8(BoundWindowText(*author, kMaxLoginUnits, 1)) : std::string();
     return ServerResultOk;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Guid.h"
 #include "server/ProjectHeader.h"
 #include "server/ServerResult.h"
+#include "server/TransportFailure.h"
 
 namespace km {
 
@@ -30,6 +31,16 @@ class CurlAtlSoapClient;
 using ServerCallRunner = std::function<void(const std::u16string& activity, std::stop_source stop,
                                             const std::function<void()>& transfer)>;
 void SetServerCallRunner(ServerCallRunner runner);
+
+// Whether a failed call may have failed for its settings (address, proxy,
+// login, password), so that offering the settings dialog can help. Not so
+// for the server's own answers (no access, a fault), nor for a reply that
+// was cut off or refused for its size. For 999 it looks at the last call
+// made on this thread.
+bool MayBeFixedInSettings(ServerResult result);
+// The kind of failure of the last call made on this thread (None after a
+// call whose transfer succeeded).
+TransportFailure LastServerCallFailure();
 
 // The message of a result (context "MessageBox"); for 999 it carries the
 // transport's error text.

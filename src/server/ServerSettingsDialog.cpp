@@ -1,17 +1,17 @@
 #include "server/ServerSettingsDialog.h"
 
+#include "server/ServerCalls.h"
+
 namespace km {
 
 ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
-                                         const std::function<ServerResult()>& call, bool giveUpOnNoAccess) {
+                                         const std::function<ServerResult()>& call) {
     for (;;) {
         const ServerResult result = call();
         // Cancelled by the user: no settings are wanted.
         if (result == ServerResultOk || result == ServerResultCancelled)
             return result;
-        if (giveUpOnNoAccess && result == ServerResultNoAccess)
-            return result;
-        if (!dialog.DoModal())
+        if (!MayBeFixedInSettings(result) || !dialog.DoModal())
             return result;
     }
 }

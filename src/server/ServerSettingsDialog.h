@@ -17,12 +17,11 @@ public:
 };
 
 // Makes the call until it succeeds or the user gives up in the dialog.
-// The call has shown its own message each time. With giveUpOnNoAccess a
-// result of ServerResultNoAccess ends the loop at once: no settings can
-// grant access to a document. A call the user cancelled ends it too.
-// Returns the last result.
+// The call has shown its own message each time. The dialog is offered only
+// after a failure that settings may mend (MayBeFixedInSettings): no
+// settings grant access to a document or mend a server's fault. A call the
+// user cancelled ends the loop too. Returns the last result.
 ServerResult CallWithServerSettingsRetry(ServerSettingsDialog& dialog,
-                                         const std::function<ServerResult()>& call,
-                                         bool giveUpOnNoAccess = false);
+                                         const std::function<ServerResult()>& call);
 
 }  // namespace km

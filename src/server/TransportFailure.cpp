@@ -40,6 +40,9 @@ std::u16string DescribeTransportFailure(TransportFailure failure, std::string_vi
             break;
         case TransportFailure::ReplyTooLarge: cause = "The server's reply was too large."; break;
         case TransportFailure::HttpError: cause = "The server answered with an HTTP error."; break;
+        case TransportFailure::Redirected:
+            cause = "The server address points elsewhere; check the address in the server settings.";
+            break;
         case TransportFailure::ServerFault:
             cause = errorText.empty() ? "The server reported an error without a description."
                                       : "The server reported an error.";

@@ -16,6 +16,7 @@ enum class TransportFailure {
     ReplyCut,       // the connection ended before the whole reply arrived
     ReplyTooLarge,  // the reply was refused for its size
     HttpError,      // an HTTP status other than 200
+    Redirected,     // the address answered with a redirect, which is not followed
     ServerFault,    // the server's own error (a SOAP fault)
     Other,          // any other failure of the transfer or its set-up
 };

@@ -166,6 +166,9 @@ TEST_F(DoneSumSave, ATotalThatDoesNotParseLeavesItsRecordAlone) {
     EXPECT_EQ(grid.GetItemText(4, 1), u"-1.5");
     EXPECT_EQ(task->days[0].done, -1.5f);
     EXPECT_EQ(task->syncStatus, SyncSynchronized);
+    // Left as shown, it is no change; typed again, it cannot be saved.
+    EXPECT_FALSE(r.IsModified());
+    Type(r, 0, u"-1.5 ");
     EXPECT_TRUE(r.IsModified());
 
     Build(kScrum, 2, 10);
@@ -179,7 +182,7 @@ TEST_F(DoneSumSave, ATotalThatDoesNotParseLeavesItsRecordAlone) {
     EXPECT_EQ(task->days[1], (TaskDayRecord{0, 1, 3}));
 }
 
-TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImpliedToDo) {
+TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndLeftAlone) {
     Build(kScrum, 4, 6);
     task->change = true;
     task->changeDate = WorkDate(3);
@@ -191,13 +194,44 @@ TEST_F(DoneSumSave, ChangeRequestDaysBeforeTheChangeDateAreClearedAndStoreTheImp
         EXPECT_EQ(test::BackColour(grid, 4, col), RGB(255, 255, 255));
     }
     EXPECT_FALSE(test::IsReadOnly(grid, 4, 3));
-    // The first day follows the initial estimate; the second, not issued
-    // and with nothing left the day before, has nothing to do.
-    EXPECT_EQ(task->days[0], (TaskDayRecord{0, 0, 6}));
-    EXPECT_EQ(task->days[1], (TaskDayRecord{0, 0, 0}));
-    // A plain zero: a negative one is written to a file as "-0".
-    EXPECT_FALSE(std::signbit(task->days[1].todo));
+    // What a cleared day implies is the model's to keep (ShownDayRecords).
     EXPECT_FALSE(r.IsModified());
+    r.SaveValues(true);
+    EXPECT_EQ(task->days[0], (TaskDayRecord{0, 1, 1}));
+    EXPECT_EQ(task->syncStatus, SyncSynchronized);
+}
+
+// A display writes nothing, and an Apply writes only the cells the user
+// changed: a precise value that a cell shows rounded stays precise.
+TEST_F(DoneSumSave, CellsLeftAsFilledNeverOverwriteTheirPreciseValues) {
+    for (const int32_t type : {kXP, kScrum}) {
+        for (const bool inList : {false, true}) {
+            Build(type, 3, 10);
+            task->days = {{0.3333f, 0.3333f, 1.6667f}, {1, 1, 1}, {2, 1, 0.5f}};
+            grid.DeleteAllItems();
+            DoneSumRow& r = Row(inList);
+            const int row = r.GetGridRow();
+            const int first = r.GetFirstValueColumn();
+            EXPECT_EQ(grid.GetItemText(row, first), type == kXP ? u"0.333" : u"0.333/1.667");
+            EXPECT_EQ(task->days[0], (TaskDayRecord{0.3333f, 0.3333f, 1.6667f}));
+            EXPECT_EQ(task->syncStatus, SyncSynchronized);
+            EXPECT_FALSE(r.IsModified());
+
+            Type(r, 2, type == kXP ? u"3" : u"1/0");
+            EXPECT_TRUE(r.IsModified());
+            r.SaveValues(true);
+            EXPECT_EQ(task->days[0], (TaskDayRecord{0.3333f, 0.3333f, 1.6667f})) << type << inList;
+            EXPECT_EQ(task->days[2], type == kXP ? (TaskDayRecord{3, 1, 0.5f}) : (TaskDayRecord{2, 1, 0}));
+            EXPECT_EQ(task->syncStatus, SyncModified);
+
+            // A cell typed over with the shown text is the user's value.
+            r.FillValues();
+            Type(r, 0, type == kXP ? u"0.333 " : u"0.333/1.667 ");
+            r.SaveValues(false);
+            EXPECT_EQ(task->days[0].todo, type == kXP ? 1.6667f : 1.667f);
+            EXPECT_EQ(task->days[0].done, type == kXP ? 0.333f : 0.3333f);
+        }
+    }
 }
 
 TEST_F(DoneSumSave, ScrumSavesRefreshTheEstimateLabelOfListRowsOnly) {

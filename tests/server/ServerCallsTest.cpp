@@ -224,6 +224,19 @@ TEST_F(ServerCallsTest, ClientFailuresAre999WithTheTransportsText) {
         {{.body = fault, .cutAfter = 20},
          "The connection ended before the server's whole reply arrived. Error code: 18 (Transferred a "
          "partial file)"},
+        {{.status = 307,
+          .reason = "Temporary Redirect",
+          .body = "",
+          .headerLines = {"Location: https://kws.example/KWS/KWS.asmx"}},
+         "The server address points elsewhere; check the address in the server settings. HTTP Response: "
+         "307 (Temporary Redirect), Location: https://kws.example/KWS/KWS.asmx"},
+        // Only the start of a huge fault text is kept, cut with an ellipsis.
+        {{500, "Internal Server Error", "text/xml",
+          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
+          "<faultstring>" +
+              std::string(1 << 20, 'x') + "</faultstring></soap:Fault></soap:Body></soap:Envelope>",
+          0},
+         "The server reported an error. SOAP Error: " + std::string(4096, 'x') + "\xE2\x80\xA6"},
     };
     ServerTimeouts timeouts;
     timeouts.getProjectList = 300;
@@ -279,7 +292,7 @@ TEST_F(ServerCallsTest, TheServerRefusesAnUnknownOperation) {
 }
 
 TEST_F(ServerCallsTest, SendsExactlyWhatTheTableSays) {
-    LogIn("a&\xc3\xb6", "");
+    LogIn("a&\xc3\xb6", "p<w");
     const Guid id = NewGuid();
     ServerRemoveProject(id);
     bool form = true;
@@ -299,7 +312,7 @@ TEST_F(ServerCallsTest, SendsExactlyWhatTheTableSays) {
               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
               "xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\"><soap:Body>"
               "<RemoveProject xmlns=\"http://kestrelmonde.org/KWS/\"><login>a&amp;&#x00F6;</login>"
-              "<password></password><projectID>" +
+              "<password>p&lt;w</password><projectID>" +
                   guid +
                   "</projectID><error>0</error></RemoveProject>"
                   "</soap:Body></soap:Envelope>");
@@ -389,14 +402,52 @@ TEST_F(ServerCallsTest, TheSettingsDialogRepeatsAFailedCall) {
               ServerResultWrongPassword);
     EXPECT_EQ(cancel.shown, 2);
 
-    service.ForceError(4);
-    ScriptedSettingsDialog untouched;
-    bool form = false;
-    std::vector<uint8_t> bytes;
-    EXPECT_EQ(CallWithServerSettingsRetry(
-                  untouched, [&] { return ServerGetProject(form, NewGuid(), bytes); }, true),
-              ServerResultNoAccess);
-    EXPECT_EQ(untouched.shown, 0);
+    // No settings mend a server's own answer, its fault or a cut reply: the
+    // dialog is not offered for them.
+    service.ForceError(0);
+    for (const HttpResponse& odd : {HttpResponse{.status = 500,
+                                   .body = "<Envelope><Body><Fault><faultstring>Disk full"
+                                           "</faultstring></Fault></Body></Envelope>"},
+                                    HttpResponse{.body = "<Envelope/>", .cutAfter = 3}}) {
+        test::LoopbackHttpServer faulty([&](const HttpRequest&) { return odd; });
+        options.SetAttribute("WebServiceURL", faulty.Url());
+        ScriptedSettingsDialog untouched;
+        EXPECT_EQ(CallWithServerSettingsRetry(untouched, [&] { return ServerGetProjectList(headers); }),
+                  ServerResultConnectionFailed);
+        EXPECT_EQ(untouched.shown, 0) << odd.body;
+    }
+    options.SetAttribute("WebServiceURL", good);
+    for (const ServerResult answer : {ServerResultNoAccess, ServerResultUsersNotRegistered, 42}) {
+        service.ForceError(answer);
+        ScriptedSettingsDialog untouched;
+        bool form = false;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(
+            CallWithServerSettingsRetry(untouched, [&] { return ServerGetProject(form, NewGuid(), bytes); }),
+            answer);
+        EXPECT_EQ(untouched.shown, 0) << answer;
+    }
+}
+
+TEST_F(ServerCallsTest, ALoginWithoutItsPasswordIsNotSentAndTheSettingsAreOffered) {
+    LogIn("anna", "");
+    ScriptedSettingsDialog dialog;
+    dialog.answers = {true};
+    dialog.onOk = [&] { LogIn("anna", "pw"); };
+    std::vector<ProjectHeader> headers;
+    EXPECT_EQ(CallWithServerSettingsRetry(dialog, [&] { return ServerGetProjectList(headers); }),
+              ServerResultOk);
+    EXPECT_EQ(dialog.shown, 1);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0),
+              "No password is stored for the login 'anna'.\nPlease enter it in the server settings.");
+    // Only the call made with the password reached the server.
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    // Registering and changing a password send no stored login.
+    LogIn("anna", "");
+    EXPECT_EQ(ServerChangeUserPassword(u"anna", u"pw", u"better1"), ServerResultOk);
+    EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 TEST_F(ServerCallsTest, TheWatcherQueriesWhileTheSettingsChange) {

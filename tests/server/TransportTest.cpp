@@ -71,8 +71,11 @@ TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText) {
         {421, "Misdirected", "", E_FAIL,
          "HTTP Response: 421 (There are too many connections from your internet address)"},
         {404, "Not Found", "<html/>", E_FAIL, "HTTP Response: 404 (Not Found)"},
-        {302, "Found", "", E_FAIL, "HTTP Response: 302 ()"},
+        {302, "Found", "", E_FAIL, "HTTP Response: 302 (Found)"},
         {301, "Moved", "", E_FAIL, "HTTP Response: 301 (Moved Permanently)"},
+        {307, "", "", E_FAIL, "HTTP Response: 307 (Temporary Redirect)"},
+        // A status the table lacks shows no empty parentheses.
+        {599, "Odd", "", E_FAIL, "HTTP Response: 599"},
         // An empty or foreign body with 200 passes; the reader refuses it later.
         {200, "OK", "", S_OK, ""},
     };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,10 +21,12 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "ShellTestSupport.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
+#include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Resource.h"
@@ -33,15 +36,19 @@
 #include "server/ServerCalls.h"
 #include "server/dialogs/ListBoxEx.h"
 #include "server/dialogs/OpenFromServerDlg.h"
+#include "server/dialogs/OptionsDlg.h"
 #include "server/dialogs/RenameServerDocumentDlg.h"
+#include "server/dialogs/ServerSaveNewDlg.h"
 #include "server/peer/LoopbackHttpServer.h"
 #include "server/peer/ProjectServiceFake.h"
+#include "shell/application/DialogTitleWidth.h"
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/CommandIds.h"
 #include "shell/common/RecentFileList.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/frame/MainFrame.h"
@@ -187,19 +194,43 @@ protected:
         int delayMs = 0;
         bool drop = false;
         long cutAfter = -1;
+        // An HTTP error in place of the service's answer: the service never
+        // sees the request.
+        int status = 0;
+        // Requests of the operation that pass untouched first.
+        int after = 0;
+        // The body sent with `status`.
+        std::string body = "busy";
     };
     void SetFault(Fault next) {
         std::lock_guard lock(faultMutex);
         fault = std::move(next);
     }
-    HttpResponse Answer(const HttpRequest& request) {
-        HttpResponse response = service.Handle(request);
+    // The fault that meets this request, if any; it is used up.
+    std::optional<Fault> FaultFor(const HttpRequest& request) {
         std::lock_guard lock(faultMutex);
-        if (fault && request.Header("SOAPAction").find("/" + fault->operation + "\"") != std::string::npos) {
-            response.delayMs = fault->delayMs;
-            response.drop = fault->drop;
-            response.cutAfter = fault->cutAfter;
-            fault.reset();
+        if (!fault || request.Header("SOAPAction").find("/" + fault->operation + "\"") == std::string::npos)
+            return std::nullopt;
+        if (fault->after > 0) {
+            --fault->after;
+            return std::nullopt;
+        }
+        return std::exchange(fault, std::nullopt);
+    }
+    HttpResponse Answer(const HttpRequest& request) {
+        std::optional<Fault> met = FaultFor(request);
+        if (met && met->status != 0) {
+            HttpResponse refused;
+            refused.status = met->status;
+            refused.reason = met->status == 500 ? "Internal Server Error" : "Service Unavailable";
+            refused.body = std::move(met->body);
+            return refused;
+        }
+        HttpResponse response = service.Handle(request);
+        if (met) {
+            response.delayMs = met->delayMs;
+            response.drop = met->drop;
+            response.cutAfter = met->cutAfter;
         }
         return response;
     }
@@ -246,6 +277,9 @@ TEST_F(ServerWindowTest, OpenSaveAndMergeAnotherUsersRevision) {
     EXPECT_EQ(service.Documents().at(GuidToString(id)).lastAuthor, "anna");
     EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
     EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
+    // The status bar tells that bert's changes came in with the save.
+    EXPECT_EQ(app->GetMainFrame()->GetStatusBar()->currentMessage(),
+              "Changes stored on the server by user 'bert' were merged in before saving.");
 }
 
 // The recent list's entries of one server document, by its GUID.
@@ -571,26 +605,23 @@ TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
     const Guid iterationId = doc->GetProject().iterations.at(0)->id;
     const SyncStatus status = doc->GetProject().iterations.at(0)->syncStatus;
 
-    // A cut reply, then a lost one: neither makes it a server document.
+    // The server refuses the upload: it does not become a server document.
     doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
-    for (Fault failure : {Fault{.operation = "SaveProjectV2", .cutAfter = 40},
-                          Fault{.operation = "SaveProjectV2", .drop = true}}) {
-        SetFault(failure);
-        Command(cmd::SaveOnServerAs)->trigger();
-        EXPECT_EQ(doc->GetPathName(), path);
-        EXPECT_EQ(doc->GetStorageKind(), StorageCompressedXml);
-        EXPECT_EQ(doc->GetProject().id, id);
-        EXPECT_EQ(doc->GetProject().serverTimestamp, 0);
-        EXPECT_EQ(doc->GetProject().serverDocumentName, "");
-        EXPECT_EQ(doc->GetProject().iterations.at(0)->id, iterationId);
-        EXPECT_EQ(doc->GetProject().iterations.at(0)->syncStatus, status);
-        EXPECT_TRUE(doc->IsModified());
-        EXPECT_FALSE(app->Watched().Contains(doc));
-        EXPECT_EQ(doc->GetTitle(), u"apollo.kstz");
-    }
-    ASSERT_EQ(scripted->shown.size(), 2u);
-    for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(scripted->Text(i).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(i);
+    SetFault({.operation = "SaveProjectV2", .status = 503});
+    Command(cmd::SaveOnServerAs)->trigger();
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->GetStorageKind(), StorageCompressedXml);
+    EXPECT_EQ(doc->GetProject().id, id);
+    EXPECT_EQ(doc->GetProject().serverTimestamp, 0);
+    EXPECT_EQ(doc->GetProject().serverDocumentName, "");
+    EXPECT_EQ(doc->GetProject().iterations.at(0)->id, iterationId);
+    EXPECT_EQ(doc->GetProject().iterations.at(0)->syncStatus, status);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(app->Watched().Contains(doc));
+    EXPECT_EQ(doc->GetTitle(), u"apollo.kstz");
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
+    EXPECT_EQ(service.Documents().size(), 1u);
 
     // Save goes to the file, not to the server.
     const int uploads = Requests("SaveProjectV2");
@@ -599,6 +630,41 @@ TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Requests("SaveProjectV2"), uploads);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdU16String(path)));
+}
+
+// The server stores the upload of Save On Server As, but its reply is cut
+// off or lost: the document learns that the server holds it, becomes that
+// server document and says so by its name.
+TEST_F(ServerWindowTest, ASaveOnServerAsStoredWithoutItsReplyIsTakenAndNamed) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DoSave(folders.Path("apollo.kstz").toStdU16String()));
+    const std::pair<Fault, std::u16string> cases[] = {
+        {Fault{.operation = "SaveProjectV2", .cutAfter = 40}, u"Copy one"},
+        {Fault{.operation = "SaveProjectV2", .drop = true}, u"Copy two"},
+    };
+    for (const auto& [failure, name] : cases) {
+        scripted->shown.clear();
+        doc->GetProject().name = "Edited";
+        doc->SetModifiedFlag(true);
+        doc->chooseServerName = [name = name] { return std::optional<std::u16string>(name); };
+        SetFault(failure);
+        Command(cmd::SaveOnServerAs)->trigger();
+        ASSERT_EQ(scripted->shown.size(), 2u);
+        EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
+        EXPECT_EQ(scripted->Text(1), "The server has stored the document as '" + WideToUtf8(name) +
+                                         "', although its reply did not arrive.\nThe document is now that "
+                                         "server document.");
+        EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\" + name);
+        EXPECT_EQ(doc->GetStorageKind(), StorageServer);
+        EXPECT_FALSE(doc->IsModified());
+        const auto stored = service.Documents().at(GuidToString(doc->GetProject().id));
+        EXPECT_EQ(Utf8ToWide(stored.title), name);
+        EXPECT_EQ(doc->GetProject().serverTimestamp, stored.revision);
+        EXPECT_EQ(app->Watched().Copy().at(doc).guid, doc->GetProject().id);
+    }
+    EXPECT_EQ(service.Documents().size(), 3u);
 }
 
 // Ticks of the window thread while a slow call runs: the longest gap tells
@@ -715,6 +781,140 @@ TEST_F(ServerWindowTest, ASlowServerLeavesTheWindowLiveAndCancelLeavesTheDocumen
     EXPECT_EQ(StoredProject(id)->name, "Slow save");
 }
 
+TEST_F(ServerWindowTest, CancelAfterTheServerStoredASaveOnServerAsLeavesNoOrphan) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DoSave(folders.Path("apollo.kstz").toStdU16String()));
+    doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
+    // The service stores the upload at once; its reply is late, and the
+    // user cancels meanwhile.
+    SetFault({.operation = "SaveProjectV2", .delayMs = 5000});
+    {
+        CancelWhenProgressShows cancel(std::chrono::milliseconds(100));
+        Command(cmd::SaveOnServerAs)->trigger();
+        ASSERT_TRUE(cancel.Cancelled());
+    }
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0),
+              "The server has stored the document as 'Apollo copy', although its reply did not arrive.\nThe "
+              "document is now that server document.");
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo copy");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(app->Watched().Copy().at(doc).guid, doc->GetProject().id);
+
+    // Trying again under the same name: the naming dialog knows it is taken.
+    doc->chooseServerName = nullptr;
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* dialog = qobject_cast<ServerSaveNewDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Apollo copy"));
+        dialog->OnOkClicked();
+        dialog->reject();
+    });
+    Command(cmd::SaveOnServerAs)->trigger();
+    EXPECT_EQ(driver.Ran(), 1);
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(1), "Document with this name already exists. Please enter new name.");
+    int copies = 0;
+    for (const auto& [id, stored] : service.Documents())
+        copies += stored.title == "Apollo copy" ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+}
+
+// A server that answers with a fault of any size: the window keeps its
+// event loop, and the message box comes soon with only the start of it.
+TEST_F(ServerWindowTest, AHugeFaultNeitherHoldsTheWindowNorFillsTheMessageBox) {
+    const Guid id = StoreApollo();
+    scripted.reset();  // the application's own message boxes
+    for (const size_t bytes : {size_t{100} << 20, size_t{1} << 20}) {
+        std::string envelope =
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
+            "<faultcode>soap:Server</faultcode><faultstring>";
+        envelope.append(bytes, 'x');
+        envelope += "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+        SetFault({.operation = "GetProjectV2", .status = 500, .body = std::move(envelope)});
+
+        std::optional<std::chrono::steady_clock::duration> shownAfter;
+        QString text;
+        const auto started = std::chrono::steady_clock::now();
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || shownAfter)
+                return;
+            shownAfter = std::chrono::steady_clock::now() - started;
+            text = box->text();
+            box->accept();
+        });
+        closer.start();
+        WindowPulse pulse;
+        EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+        ASSERT_TRUE(shownAfter.has_value()) << bytes;
+        const auto shownMs = std::chrono::duration_cast<std::chrono::milliseconds>(*shownAfter);
+        std::cout << "[ figures  ] fault of " << (bytes >> 20) << " MB: message after " << shownMs.count()
+                  << " ms, window thread blocked at most " << pulse.Longest().count() << " ms, "
+                  << text.size() << " characters shown\n";
+        // On an idle machine the longest gap stays well below 100 ms; the
+        // margin is for a loaded one (a whole fault in the box took 40 s for
+        // 1 MB).
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(500)) << bytes;
+        EXPECT_LT(shownMs, std::chrono::milliseconds(2000)) << bytes;
+        EXPECT_TRUE(
+            text.startsWith("Cannot connect to server.\nThe server reported an error. SOAP Error: xxx"))
+            << text.left(200).toStdString();
+        EXPECT_TRUE(text.endsWith(QChar(0x2026)));
+        EXPECT_LT(text.size(), 5000);
+        // A fault is not a setting: no settings dialog follows.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(app->Documents().Documents().empty());
+    }
+}
+
+TEST_F(ServerWindowTest, AnEmptyStoredPasswordIsNotSentAndItsBoxShowsItsWholeTitle) {
+    const Guid id = StoreApollo();
+    app->GetOptions()->SetUserPassword("", false);
+    scripted.reset();  // the application's own message boxes
+    QString text;
+    int width = 0;
+    int needed = 0;
+    bool settingsOffered = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            text = box->text();
+            width = box->width();
+            needed = DialogTitleWidth::MinimumWidthFor(*box);
+            box->accept();
+        } else if (auto* settings = qobject_cast<OptionsDlg*>(modal)) {
+            settingsOffered = true;
+            settings->reject();
+        }
+    });
+    closer.start();
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "No password is stored for the login 'anna'.\nPlease enter it in the server settings.");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+    // The password is a setting: the settings are offered.
+    EXPECT_TRUE(settingsOffered);
+    EXPECT_EQ(Requests("GetProjectV2"), 0);
+
+    // The server's short answer to a wrong one shows its title whole too.
+    app->GetOptions()->SetUserPassword("wrong", false);
+    service.ForceError(ServerResultWrongPassword);
+    text.clear();
+    width = needed = 0;
+    EXPECT_FALSE(app->OpenServerDocument(id, u"Apollo"));
+    EXPECT_EQ(text, "Incorrect password");
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+}
+
 TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
@@ -737,6 +937,76 @@ TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     scripted->Answer(PromptAnswer::No);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->Watched().Contains(doc); }, 5000));
     EXPECT_FALSE(HasIteration(doc->GetProject(), "Unwatched sprint"));
+}
+
+// Each of bert's saves renames the same iteration; anna's copy takes each
+// one in through the watcher. With `localEdit`, anna renames the project
+// before the second merge and keeps that edit unsaved until the end.
+class SuccessiveMergesTest : public ServerWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SuccessiveMergesTest, EveryWatcherMergeWorksAndTheUsersOwnSaveAsksNothing) {
+    const bool localEdit = GetParam();
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    for (const std::string sprint : {"Sprint A", "Sprint B", "Sprint C"}) {
+        if (localEdit && sprint == "Sprint B") {
+            doc->GetProject().name = "Anna's name";
+            doc->SetModifiedFlag(true);
+        }
+        BertChanges(id, [&](Project& p) { p.iterations.at(0)->name = sprint; });
+        scripted->Answer(PromptAnswer::Yes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().iterations.at(0)->name == sprint; }, 5000))
+            << sprint << ": " << (scripted->shown.empty() ? "" : scripted->Text(scripted->shown.size() - 1));
+        EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
+    }
+    ASSERT_EQ(scripted->shown.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(scripted->Text(i).find("was modified on server by user 'bert'"), std::string::npos)
+            << scripted->Text(i);
+    EXPECT_EQ(doc->GetProject().name, localEdit ? "Anna's name" : "Apollo");
+    EXPECT_EQ(doc->IsModified(), localEdit);
+
+    doc->GetProject().AddIteration("Anna's sprint");
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 3u) << scripted->Text(scripted->shown.size() - 1);
+    const auto stored = StoredProject(id);
+    EXPECT_EQ(stored->iterations.at(0)->name, "Sprint C");
+    EXPECT_TRUE(HasIteration(*stored, "Anna's sprint"));
+    EXPECT_EQ(stored->name, localEdit ? "Anna's name" : "Apollo");
+    EXPECT_EQ(service.Documents().at(GuidToString(id)).lastAuthor, "anna");
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutALocalEdit, SuccessiveMergesTest, ::testing::Bool());
+
+TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadMergesAgainAtTheNextSave) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    doc->GetProject().name = "Anna's name";
+    doc->SetModifiedFlag(true);
+
+    // The first upload meets bert's revision; the one after the merge is
+    // refused by the server.
+    BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint A"; });
+    SetFault({.operation = "SaveProjectV2", .status = 503, .after = 1});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().iterations.at(0)->name, "Sprint A");
+
+    // Bert renames the same iteration again: the next save merges against
+    // what the failed one took in, and stores everything.
+    BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint B"; });
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_FALSE(doc->IsModified());
+    const auto stored = StoredProject(id);
+    EXPECT_EQ(stored->name, "Anna's name");
+    EXPECT_EQ(stored->iterations.at(0)->name, "Sprint B");
+    EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
 }
 
 TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {

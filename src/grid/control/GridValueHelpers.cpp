@@ -3,7 +3,7 @@
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/GridStore.h"
 
-#include "core/NumberFormat.h"
+#include "core/ShownAmount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,22 +62,7 @@ bool ChangeFont(GridStore* grid, int row, int col, void (*change)(LogFont&, bool
 }  // namespace
 
 std::u16string FormatNumber(float x) {
-    if (x == 0)
-        return u"-";
-    double t = std::trunc(static_cast<double>(x));
-    std::string text;
-    if (static_cast<double>(x) == t && std::fabs(t) < 2147483648.0) {
-        text = std::to_string(static_cast<long long>(t));
-    } else {
-        double tenfold = static_cast<double>(x) * 10.0;
-        text = FixedText(x, tenfold == std::trunc(tenfold) ? 1 : 3);
-        if (text.find('.') != std::string::npos) {
-            while (!text.empty() && text.back() == '0')
-                text.pop_back();
-        }
-    }
-    size_t start = text.find_first_not_of(" \t");
-    return Widen(start == std::string::npos ? std::string() : text.substr(start));
+    return Widen(ShownAmountText(x));
 }
 
 std::u16string FormatDoneTodoText(float done, float todo) {

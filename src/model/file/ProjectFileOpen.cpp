@@ -11,6 +11,7 @@
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
@@ -163,6 +164,8 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
             return std::nullopt;
         }
     }
+    // As the grids show them, before the base and any undo image are made.
+    NormaliseDayRecords(project_, false);
     project_.MarkAllSynchronized();
     project_.isNew = false;
     // The base is what was just read, not a second parse of the same bytes;

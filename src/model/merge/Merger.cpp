@@ -8,6 +8,7 @@
 
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
+#include "model/ShownDayRecords.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
@@ -40,6 +41,8 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
     }
     if (!read)
         return false;
+    // As the document's own project was read, so that the three compare alike.
+    NormaliseDayRecords(project, false);
     project.MarkAllSynchronized();
     project.isNew = false;
     return true;
@@ -201,7 +204,12 @@ bool Merger::Merge(const Project& local, Project& result) {
     if (!hasBase_ || !hasOther_)
         return false;
     result.Reset();
-    return result.MergeProjects(*other_, local, *base_);
+    if (!result.MergeProjects(*other_, local, *base_))
+        return false;
+    // One side's calendar or change date with the other's records may leave
+    // days that the grids would show differently.
+    NormaliseDayRecords(result, true);
+    return true;
 }
 
 std::unique_ptr<Project> Merger::DetachOther() {
@@ -209,6 +217,27 @@ std::unique_ptr<Project> Merger::DetachOther() {
     other_ = std::make_unique<Project>();
     hasOther_ = false;
     return detached;
+}
+
+bool Merger::TakeOtherAsBase() {
+    if (!hasOther_)
+        return false;
+    std::unique_ptr<Project> fresh;
+    try {
+        fresh = std::make_unique<Project>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::unique_ptr<Project> old = std::exchange(base_, std::exchange(other_, std::move(fresh)));
+    hasOther_ = false;
+    hasBase_ = true;
+    base_->undoHistory->ClearUndo();
+    base_->undoHistory->ClearRedo();
+    std::future<std::string> oldMd5 = std::exchange(pendingMd5_, {});
+    fileMd5_.clear();
+    fileIdentity_.reset();
+    Retire(std::move(old), std::move(oldMd5));
+    return true;
 }
 
 }  // namespace km

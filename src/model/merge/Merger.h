@@ -79,6 +79,13 @@ public:
     bool Merge(const Project& local, Project& result);
     // Hands the other version to the caller; an empty one takes its place.
     std::unique_ptr<Project> DetachOther();
+    // Once a merge with the other version was taken in, that version becomes
+    // the base: the next merge compares against what was taken, so the
+    // changes it brought are no longer the document's own, while edits not
+    // yet stored stay differences from it. No file digest goes with it, so a
+    // file base made this way counts as changed. False without an other
+    // version (the base is then as it was).
+    bool TakeOtherAsBase();
 
     bool HasBase() const { return hasBase_; }
     bool HasOther() const { return hasOther_; }

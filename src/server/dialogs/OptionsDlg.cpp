@@ -27,6 +27,8 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent) {
     // Server calls from the security page's buttons use the connection as
     // it stands on its page.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { connection_->SaveToOptions(); });
+    connect(connection_->UrlEdit(), &QLineEdit::textChanged, security_,
+            &OptionsSecurityTab::FollowServiceUrl);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -46,6 +48,7 @@ OptionsDlg::OptionsDlg(QWidget* parent) : QDialog(parent) {
 void OptionsDlg::LoadPages() {
     security_->LoadFromOptions();
     connection_->LoadFromOptions();
+    security_->FollowServiceUrl(connection_->UrlEdit()->text());
     tabs_->blockSignals(true);
     tabs_->setCurrentIndex(0);
     tabs_->blockSignals(false);

@@ -37,6 +37,14 @@ OptionsSecurityTab::OptionsSecurityTab(QWidget* parent) : QWidget(parent) {
     secretNote_ = new QLabel(this);
     secretNote_->setObjectName(QStringLiteral("secretStoreNote"));
     secretNote_->setWordWrap(true);
+    // The connection page's words: the login and password typed here are
+    // what travels unencrypted.
+    clearTextNote_ = new QLabel(
+        Tr(kContext, "The address is plain http: login and password travel unencrypted in every request."),
+        this);
+    clearTextNote_->setObjectName(QStringLiteral("clearTextNote"));
+    clearTextNote_->setWordWrap(true);
+    clearTextNote_->setVisible(false);
     auto* registerText = new QLabel(Tr(kContext,
                                        "If you do not have a login and password for Kestrelmonde server, you "
                                        "may register as a new user."),
@@ -63,6 +71,7 @@ OptionsSecurityTab::OptionsSecurityTab(QWidget* parent) : QWidget(parent) {
     layout->addLayout(form);
     layout->addWidget(remember_);
     layout->addWidget(secretNote_);
+    layout->addWidget(clearTextNote_);
     layout->addWidget(registerText);
     layout->addLayout(accountButtons);
     layout->addStretch();
@@ -81,6 +90,10 @@ void OptionsSecurityTab::LoadFromOptions() {
                              : Tr(kContext,
                                   "No keyring answers: remembered passwords are kept in the options file, "
                                   "scrambled but not encrypted."));
+}
+
+void OptionsSecurityTab::FollowServiceUrl(const QString& url) {
+    clearTextNote_->setHidden(!url.trimmed().startsWith(QLatin1String("http:"), Qt::CaseInsensitive));
 }
 
 void OptionsSecurityTab::SaveToOptions() {

@@ -22,6 +22,10 @@ public:
     QLineEdit* PasswordEdit() const { return password_; }
     QCheckBox* RememberBox() const { return remember_; }
     QLabel* SecretStoreNote() const { return secretNote_; }
+    QLabel* ClearTextNote() const { return clearTextNote_; }
+    // Shows the note that login and password travel readable while the
+    // service address is a plain http one.
+    void FollowServiceUrl(const QString& url);
 
 public slots:
     void OnRegisterNewUser();
@@ -32,6 +36,7 @@ private:
     QLineEdit* password_;
     QCheckBox* remember_;
     QLabel* secretNote_;
+    QLabel* clearTextNote_;
 };
 
 }  // namespace km

@@ -60,9 +60,10 @@ bool DialogTitleWidth::eventFilter(QObject* watched, QEvent* event) {
     if (needed <= 0)
         return false;
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        // A message box gives itself a fixed size while it is being shown:
-        // that size is widened as it is set, before the box is on screen.
-        if (type == QEvent::Resize && dialog->isVisible() && box->width() < needed) {
+        // A message box gives itself a fixed size as it is shown (before it
+        // counts as visible): that size is widened as it is set, and again
+        // at the show, before the box is on screen.
+        if (box->width() < needed) {
             QLayout* layout = box->layout();
             const int height = layout && layout->hasHeightForWidth()
                                    ? std::max(layout->totalHeightForWidth(needed), box->height())

@@ -32,6 +32,7 @@
 #include "shell/document/DocumentTemplate.h"
 #include "shell/document/ProjectFileDialogs.h"
 #include "shell/document/ShellDocument.h"
+#include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/MainFrame.h"
 
@@ -102,6 +103,13 @@ QWidget* KestrelmondeApp::DialogParent() const {
 void KestrelmondeApp::ShowBusyMessage(const std::u16string& text) {
     if (mainFrame_)
         mainFrame_->ShowBusyMessage(text);
+}
+
+void KestrelmondeApp::ShowStatusNote(const std::u16string& text) {
+    // Long enough to be read after the command's own messages.
+    constexpr int kNoteMs = 20000;
+    if (mainFrame_ && mainFrame_->GetStatusBar())
+        mainFrame_->GetStatusBar()->showMessage(QString::fromStdU16String(text), kNoteMs);
 }
 
 void KestrelmondeApp::SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docTemplate) {

@@ -10,7 +10,6 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
-#include "model/merge/Merger.h"
 #include "platform/UserPrompt.h"
 #include "server/NewVersionCheck.h"
 #include "server/ServerCalls.h"
@@ -243,14 +242,8 @@ bool KestrelmondeApp::HandleServerChanges() {
 
 void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
                                       std::unique_ptr<Project> server) {
-    document.GetMerger().TakeOther(*server);
-    server.reset();
-    auto merged = std::make_unique<Project>();
-    if (document.GetMerger().Merge(document.GetProject(), *merged)) {
-        document.ReplaceProject(std::move(merged));
+    if (document.MergeServerCopy(std::move(server)))
         return;
-    }
-    merged.reset();
     const PromptAnswer reload =
         ShowMessage(FormatTranslatedMessage(
                         "MessageBox",

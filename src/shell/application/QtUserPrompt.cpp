@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "core/TextBounds.h"
 #include "core/Translator.h"
 
 namespace km {
@@ -60,7 +61,10 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
                                 const std::u16string& caption) {
     const QString title =
         caption.empty() ? QStringLiteral("Kestrelmonde") : QString::fromStdU16String(caption);
-    QMessageBox box(IconOf(icon), title, QString::fromStdU16String(text), ButtonsOf(buttons),
+    // A text of any length (a server's error, a file's name) must not hold
+    // the window while the box lays it out: it is cut to what a box shows.
+    const std::u16string shown = BoundWindowText(text, kMaxMessageUnits, kMaxMessageLines);
+    QMessageBox box(IconOf(icon), title, QString::fromStdU16String(shown), ButtonsOf(buttons),
                     QApplication::activeWindow());
     TranslateButtons(box);
     const int answer = box.exec();

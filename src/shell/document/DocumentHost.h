@@ -29,6 +29,9 @@ public:
     virtual QWidget* DialogParent() const = 0;
     // The status bar names the long work while it runs; an empty text ends it.
     virtual void ShowBusyMessage(const std::u16string& text) = 0;
+    // A word in the status bar on what a finished command did besides its
+    // plain work, shown for a while.
+    virtual void ShowStatusNote(const std::u16string& text) = 0;
     // The server watcher's table of server documents.
     virtual bool IsWatched(KestrelmondeDoc* document) = 0;
     virtual void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,

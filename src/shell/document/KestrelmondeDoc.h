@@ -89,6 +89,11 @@ public:
     // True when the server's newer copy is this document's own upload whose
     // reply was lost; the document then takes its revision as its base.
     bool TakeOwnLostUpload(const Project& serverCopy);
+    // Merges the server's newer copy (another user's revision) with the
+    // project and takes the result in, keeping the modified flag; the copy
+    // becomes the merge base. False, with the document as it was, when the
+    // two cannot be merged.
+    bool MergeServerCopy(std::unique_ptr<Project> serverCopy);
     // How many times one save merges another user's newer revision before
     // it gives up; a server that keeps answering so must not hang the save.
     static int maxServerMerges;
@@ -169,10 +174,12 @@ private:
     struct StorageIdentity;
     StorageIdentity CaptureIdentity();
     void RestoreIdentity(const StorageIdentity& identity);
+    bool TakeStoredUploadOrRestore(const StorageIdentity& before);
     void TakeUploaded(int64_t revision);
     void RegisterWatch();
     void UnregisterWatch();
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
+    void NoteMergedChanges(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
     void Transact(ModelObject& object, int page, const std::function<std::string()>& what,

@@ -8,6 +8,7 @@
 
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/UndoHistory.h"
@@ -33,6 +34,9 @@ void RecordChange(UndoHistory& history, Object& object, ModelObject* parent, int
     else
         own.emplace(history, object);
     change();
+    // Recorded as the time grids will show it: a later display must find
+    // nothing to write, or the step's image would no longer match.
+    NormaliseDayRecords(object, true);
     if (held && parent)
         held->CommitOn(*parent, 0, UndoRemovesChild, guid);
     else if (own)

@@ -13,6 +13,7 @@
 #include "model/undo/SyncState.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
+#include "server/ServerConnection.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/RecentFileList.h"
@@ -36,6 +37,28 @@ std::optional<std::u16string> AskServerName() {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.GetEnteredText().toStdU16String();
+}
+
+enum class StoredUpload { No, Yes, Unknown };
+
+// Whether the server holds the document `id`, which only this client's
+// upload can have made (its GUID is new): asked after an upload whose reply
+// never came, cancelled or lost. Its revision when it does.
+StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
+    // An upload that never reached the server cannot have been stored.
+    if (LastServerCallFailure() == TransportFailure::NoConnection)
+        return StoredUpload::No;
+    const ConnectionSettings settings = ReadServerConnection().settings;
+    std::stop_source stop;
+    ServerResult result = ServerResultConnectionFailed;
+    std::string author;
+    RunWithProgress(
+        Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
+        [&stop] { stop.request_stop(); },
+        [&] { result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id); });
+    if (result != ServerResultOk)
+        return StoredUpload::Unknown;
+    return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
 void ShowSaveError(const char* cause) {
@@ -252,11 +275,16 @@ void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
 }
 
 bool KestrelmondeDoc::SaveOnServer() {
+    // Whose changes were merged in, for the word that the save brought them.
+    std::u16string mergedFrom;
     for (int merges = 0;; ++merges) {
         std::u16string conflictLogin;
         const Upload upload = UploadOnce(conflictLogin);
-        if (upload == Upload::Saved)
+        if (upload == Upload::Saved) {
+            if (!mergedFrom.empty())
+                NoteMergedChanges(mergedFrom);
             return true;
+        }
         if (upload == Upload::Failed)
             return false;
         if (merges == maxServerMerges)
@@ -269,19 +297,12 @@ bool KestrelmondeDoc::SaveOnServer() {
             return false;
         if (TakeOwnLostUpload(*other))
             continue;
-        auto merged = std::make_unique<Project>();
-        const bool mergedOk = RunKeepingWindowsPainted([&] {
-            merger_->TakeOther(*other);
-            otherSerializer.reset();
-            other.reset();
-            return merger_->Merge(*project_, *merged);
-        });
-        if (!mergedOk) {
-            merged.reset();
+        otherSerializer.reset();
+        if (!MergeServerCopy(std::move(other))) {
             ReloadAfterFailedMerge(conflictLogin);
             return false;
         }
-        ReplaceProject(std::move(merged));
+        mergedFrom = conflictLogin;
     }
     ShowMessage(
         Translator::Translate("MessageBox",
@@ -289,6 +310,32 @@ bool KestrelmondeDoc::SaveOnServer() {
                               "saved on the server; please try again later."),
         PromptButtons::Ok, PromptIcon::Warning);
     return false;
+}
+
+void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->ShowStatusNote(FormatTranslatedMessage(
+            "MessageBox", "Changes stored on the server by user '%1%' were merged in before saving.",
+            otherUser));
+}
+
+bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy) {
+    auto merged = std::make_unique<Project>();
+    const bool mergedOk = RunKeepingWindowsPainted([&] {
+        merger_->TakeOther(*serverCopy);
+        serverCopy.reset();
+        return merger_->Merge(*project_, *merged);
+    });
+    if (!mergedOk)
+        return false;
+    ReplaceProject(std::move(merged));
+    // The next merge, at a save or the watcher's next find, compares against
+    // the revision just taken: measured against the one opened, the changes
+    // taken now would count as the document's own and meet the server's
+    // later ones as conflicts. The document's unsaved edits stay differences
+    // from it.
+    merger_->TakeOtherAsBase();
+    return true;
 }
 
 bool KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
@@ -325,13 +372,42 @@ bool KestrelmondeDoc::OnSaveOnServerAs() {
     storageKind_ = StorageServer;
     SetPathNameOnly({});
     // The document becomes a server document only once it is stored there.
-    if (!SaveOnServer()) {
-        RestoreIdentity(before);
-        return false;
-    }
+    if (!SaveOnServer())
+        return TakeStoredUploadOrRestore(before);
     ShowMessage(Translator::Translate("MessageBox", "Document has been successfully saved on server."),
                 PromptButtons::Ok, PromptIcon::Information);
     return true;
+}
+
+bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
+    // Without a reply (Cancel, a lost or cut one) the server may have stored
+    // the upload all the same: a document under the new name that nobody
+    // knows of, and a second try would make another.
+    const std::u16string name = Utf8ToWide(project_->serverDocumentName);
+    int64_t revision = 0;
+    const StoredUpload stored =
+        HasUnconfirmedUpload() ? FindStoredUpload(project_->id, revision) : StoredUpload::No;
+    if (stored == StoredUpload::Yes) {
+        // What it holds is this project as it is: the upload was its last act.
+        pendingUploads_.Clear();
+        TakeUploaded(revision);
+        ShowMessage(
+            FormatTranslatedMessage("MessageBox",
+                                    "The server has stored the document as '%1%', although its "
+                                    "reply did not arrive.\nThe document is now that server document.",
+                                    name),
+            PromptButtons::Ok, PromptIcon::Information);
+        return true;
+    }
+    RestoreIdentity(before);
+    if (stored == StoredUpload::Unknown)
+        ShowMessage(FormatTranslatedMessage("MessageBox",
+                                            "It could not be found out whether the server stored the "
+                                            "document as '%1%'.\nLook for it in 'Open Document From Server' "
+                                            "before you save it on the server again.",
+                                            name),
+                    PromptButtons::Ok, PromptIcon::Warning);
+    return false;
 }
 
 }  // namespace km

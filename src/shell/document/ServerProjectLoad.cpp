@@ -5,6 +5,7 @@
 
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
@@ -23,10 +24,8 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     std::vector<uint8_t> bytes;
     {
         const std::unique_ptr<ServerSettingsDialog> settings = MakeServerSettingsDialog();
-        // No settings can grant access to a document: that answer ends it.
         if (CallWithServerSettingsRetry(
-                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }, true) !=
-            ServerResultOk)
+                *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }) != ServerResultOk)
             return false;
     }
     serializer = XMLSerializer::NewDocument(&project);
@@ -47,6 +46,8 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     if (ok) {
         if (xmlForm)
             *xmlForm = currentForm;
+        // As the grids show them, before the base and any undo image are made.
+        NormaliseDayRecords(project, false);
         project.MarkAllSynchronized();
         project.isNew = false;
         return true;

@@ -1,6 +1,10 @@
 #include "shell/document/StructureChange.h"
 
+#include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "model/UndoHistory.h"
 #include "shell/document/KestrelmondeDoc.h"
 
@@ -37,6 +41,20 @@ StructureChange::~StructureChange() {
     document_.EndChange(command_);
 }
 
+// A moved or copied task starts with records its new iteration may show
+// differently (rounded, or an empty day's implied work left): they are
+// recorded as shown.
+void StructureChange::NormaliseContainer() {
+    switch (step_.Kind()) {
+        case SnapshotKind::Project: NormaliseDayRecords(static_cast<Project&>(step_.Object()), true); break;
+        case SnapshotKind::Iteration:
+            NormaliseDayRecords(static_cast<Iteration&>(step_.Object()), true);
+            break;
+        case SnapshotKind::Story: NormaliseDayRecords(static_cast<Story&>(step_.Object()), true); break;
+        case SnapshotKind::Task: NormaliseDayRecords(static_cast<Task&>(step_.Object()), true); break;
+    }
+}
+
 void StructureChange::Added(ModelObject& child, const Guid& guid) {
     ModelObject& parent = step_.Object();
     step_.HoldUntilApplied(guid);
@@ -56,6 +74,7 @@ void StructureChange::Removed(const Guid& child, bool wasNew, int page) {
 }
 
 void StructureChange::Rearranged(const Guid& childGuid) {
+    NormaliseContainer();
     step_.Commit(0, UndoChanged, childGuid);
     document_.SetModifiedFlag(true);
     emit document_.ObjectChanged(&step_.Object(), 0);

@@ -45,6 +45,8 @@ public:
     void Rearranged(const Guid& childGuid);
 
 private:
+    void NormaliseContainer();
+
     KestrelmondeDoc& document_;
     UndoStep step_;
     // What the change was, for the undo guard at its end.

@@ -17,6 +17,7 @@
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
 #include "generator/ProjectGenerator.h"
+#include "model/ModelTestTools.h"
 #include "model/Project.h"
 #include "model/file/ProjectFile.h"
 #include "model/merge/Merger.h"
@@ -102,6 +103,37 @@ protected:
 
     test::TempDir dir;
 };
+
+// Whatever the format, an opened project and its merger's base hold their
+// day records as the grids show them, so that showing a grid changes
+// nothing; a save without an edit writes them so.
+TEST_F(ProjectFileTest, EveryFormatOpensWithItsDayRecordsAsTheGridsShowThem) {
+    for (const StorageKind kind : {StoragePlainXml, StorageCompressedXml, StorageBinary}) {
+        test::ProjectWithIteration precise(ProjectTypeXP, 3, 2);
+        precise.AddTask(8)->days = {{0.3333f, 0, 0}, {1.23456f, 0, 0}};
+        Instance writer;
+        writer.project.CopyFrom(*precise.project);
+        ASSERT_TRUE(writer.Save(dir.File("precise" + std::to_string(kind)), kind));
+        ASSERT_EQ(writer.project.iterations[0]->stories[0]->tasks[0]->days[0].done, 0.3333f);
+
+        Instance reader;
+        ASSERT_TRUE(reader.Open(dir.File("precise" + std::to_string(kind))));
+        for (const Project* project :
+             {static_cast<const Project*>(&reader.project), &reader.merger.GetBase()}) {
+            const auto& days = project->iterations[0]->stories[0]->tasks[0]->days;
+            ASSERT_EQ(days.size(), 2u);
+            EXPECT_EQ(days[0].done, 0.333f) << kind;
+            EXPECT_EQ(days[1].done, 1.235f) << kind;
+        }
+        ASSERT_TRUE(reader.Save(dir.File("precise" + std::to_string(kind)), kind));
+        if (kind == StoragePlainXml) {
+            const std::string saved = test::ReadBytes(dir.File("precise" + std::to_string(kind)));
+            // 0.333 and 0.3333 as the nearest floats write them.
+            EXPECT_NE(saved.find("done=\"0.333000"), std::string::npos);
+            EXPECT_EQ(saved.find("done=\"0.33329"), std::string::npos);
+        }
+    }
+}
 
 TEST_F(ProjectFileTest, AFileHeldByAnotherInstanceIsNeitherReadNorWritten) {
     const std::string before = Seed("busy.kstt");

@@ -299,5 +299,60 @@ TEST(Merger, ServerBaseOtherVersionAndDetach) {
     EXPECT_FALSE(merger.Merge(*local, result));
 }
 
+TEST(Merger, TheServerCopyTakenInIsTheBaseOfTheNextMerge) {
+    auto opened = test::MakeMergeBase(1);
+    opened->serverTimestamp = 7;
+    Merger merger;
+    ASSERT_FALSE(merger.TakeOtherAsBase());  // nothing taken yet
+    merger.SetBase(*opened);
+
+    // Another user renames task 0 twice; the local copy renames task 1 and
+    // takes each server copy in between.
+    Project local;
+    local.CopyFrom(*opened);
+    Tk(local, 0, 0, 1).name = "mine";
+    for (const auto& [theirs, revision] : {std::pair{"first", 8}, std::pair{"second", 9}}) {
+        auto server = std::make_unique<Project>();
+        server->CopyFrom(merger.GetBase());
+        server->serverTimestamp = revision;
+        Tk(*server, 0, 0, 0).name = theirs;
+        ASSERT_TRUE(merger.TakeOther(*server));
+        Project merged;
+        ASSERT_TRUE(merger.Merge(local, merged)) << theirs;
+        ASSERT_TRUE(merger.TakeOtherAsBase());
+        local.CopyFrom(merged);
+        EXPECT_EQ(theirs, Tk(local, 0, 0, 0).name);
+        EXPECT_EQ("mine", Tk(local, 0, 0, 1).name);
+        // The base is the server's copy, not the merged project.
+        EXPECT_EQ(revision, merger.GetBase().serverTimestamp);
+        EXPECT_EQ(theirs, Tk(const_cast<Project&>(merger.GetBase()), 0, 0, 0).name);
+        EXPECT_NE("mine", Tk(const_cast<Project&>(merger.GetBase()), 0, 0, 1).name);
+        EXPECT_FALSE(merger.HasOther());
+    }
+}
+
+// A merge may put one side's change date over the other's records: the
+// result holds them as the grids show them, and the task counts as changed.
+TEST(Merger, AMergedProjectHoldsItsDayRecordsAsShown) {
+    auto onServer = test::MakeMergeBase(ProjectTypeScrum);
+    Merger merger;
+    merger.SetBase(*onServer);
+    auto newer = std::make_unique<Project>();
+    newer->CopyFrom(*onServer);
+    Task& changed = Tk(*newer, 0, 0, 0);
+    changed.change = true;
+    changed.changeDate = test::WorkDate(3);
+    ASSERT_TRUE(merger.TakeOther(*newer));
+
+    Project result;
+    ASSERT_TRUE(merger.Merge(*onServer, result));
+    const Task& merged = Tk(result, 0, 0, 0);
+    ASSERT_TRUE(merged.change);
+    EXPECT_EQ(merged.days[0], (TaskDayRecord{0, 0, 10}));
+    EXPECT_EQ(merged.days[1], (TaskDayRecord{0, 0, 0}));
+    EXPECT_EQ(merged.days[2], (TaskDayRecord{0, 1, 7}));
+    EXPECT_EQ(merged.syncStatus, SyncModified);
+}
+
 }  // namespace
 }  // namespace km

@@ -62,6 +62,19 @@ TEST_F(OptionsDlgTest, SwitchingTheProxyOffEmptiesItsFieldsAndOkStoresThem) {
     EXPECT_EQ(Stored("ProxyRequiresAuth"), "false");
 }
 
+TEST_F(OptionsDlgTest, TheSecurityPageWarnsWhileThePasswordWouldTravelInClear) {
+    options.SetAttribute("WebServiceURL", "http://kws.example/KWS/KWS.asmx");
+    OptionsDlg dialog;
+    QLabel& note = *dialog.SecurityTab()->ClearTextNote();
+    EXPECT_FALSE(note.isHidden());
+    QLineEdit& url = *dialog.ConnectionTab()->UrlEdit();
+    for (const auto& [text, warned] : {std::pair{"https://kws.example/KWS/KWS.asmx", false},
+                                       std::pair{" HTTP://kws.example/", true}, std::pair{"", false}}) {
+        url.setText(QString::fromUtf8(text));
+        EXPECT_EQ(!note.isHidden(), warned) << text;
+    }
+}
+
 TEST_F(OptionsDlgTest, RefusesAPortAboveTheHighestNumber) {
     OptionsDlg dialog;
     OptionsConnectionTab& page = *dialog.ConnectionTab();

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 namespace km::test {
 namespace {
@@ -40,7 +41,7 @@ public:
             return SSL_read(ssl_, buffer, static_cast<int>(size));
         return ::recv(fd_, buffer, size, 0);
     }
-    bool Write(const std::string& bytes) {
+    bool Write(std::string_view bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
             const long n = ssl_ ? SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done))
@@ -201,14 +202,17 @@ void LoopbackHttpServer::Serve(int fd) {
         return;
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
     reply += "Content-Type: " + response.contentType + "\r\n";
+    for (const std::string& line : response.headerLines)
+        reply += line + "\r\n";
     reply +=
         "Content-Length: " + std::to_string(response.announcedLength.value_or(response.body.size())) + "\r\n";
     reply += "Connection: close\r\n\r\n";
-    if (response.cutAfter >= 0 && static_cast<size_t>(response.cutAfter) < response.body.size())
-        reply.append(response.body, 0, static_cast<size_t>(response.cutAfter));
-    else
-        reply += response.body;
-    connection.Write(reply);
+    // The body goes out as it is: a large one is not copied first.
+    std::string_view body = response.body;
+    if (response.cutAfter >= 0 && static_cast<size_t>(response.cutAfter) < body.size())
+        body = body.substr(0, static_cast<size_t>(response.cutAfter));
+    if (connection.Write(reply))
+        connection.Write(body);
 }
 
 int UnusedLoopbackPort() {

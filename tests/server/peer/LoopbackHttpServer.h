@@ -42,6 +42,8 @@ struct HttpResponse {
     // The Content-Length sent, when not the body's own: a larger one makes
     // a reply that announces more than it carries.
     std::optional<uint64_t> announcedLength{};
+    // Further header lines ("Location: ..."), without CR LF.
+    std::vector<std::string> headerLines{};
 };
 
 class LoopbackHttpServer {

@@ -3,7 +3,11 @@
 // user waits for on Open, Save and Close, each beside its floor: streaming
 // through the same XML without building anything, and writing the same
 // bytes. Each benchmark reports the heap it held at its peak above its start
-// (C++ and libxml2 allocations).
+// (C++ and libxml2 allocations). The *AgainstFloor benchmarks alternate the
+// document's work with its floor in every round, so that both meet the same
+// load: the open with `xmllint --stream` on the file (behind `gzip -dc` for
+// the compressed one), the save with one write and fsync of the same bytes;
+// their medians of seven and the ratio of each round are reported.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -310,6 +315,98 @@ BENCHMARK(BM_SaveDocument)
 BENCHMARK(BM_OpenDocument)
     ->Name("BM_OpenDocument/plain")
     ->Arg(2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Each against its floor, alternated ----
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Quoted(const std::u16string& path) {
+    return "'" + QString::fromStdU16String(path).toStdString() + "'";
+}
+
+// The time of a shell command; negative when it failed.
+double CommandMilliseconds(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    return status == 0 ? MillisecondsSince(start) : -1.0;
+}
+
+// Arg: 1 the compressed file, 2 the plain one.
+void BM_OpenAgainstFloor(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::u16string path = GetFiles().Path(kind);
+    const std::string floor = kind == 1 ? "gzip -dc " + Quoted(path) + " | xmllint --stream --noout -"
+                                        : "xmllint --stream --noout " + Quoted(path);
+    double floorMs = 0, openMs = 0;
+    size_t worst = 0;
+    for (auto _ : state) {
+        floorMs = CommandMilliseconds(floor + " >/dev/null 2>&1");
+        if (floorMs < 0)
+            state.SkipWithError("xmllint failed");
+        const size_t base = g_heap.load();
+        g_peak.store(base);
+        const auto start = std::chrono::steady_clock::now();
+        Window w = MakeWindow();
+        if (!w.doc->OnOpenDocument(path))
+            state.SkipWithError("open failed");
+        QApplication::processEvents();
+        openMs = MillisecondsSince(start);
+        worst = std::max(worst, g_peak.load() - base);
+        state.PauseTiming();
+        w = {};
+        state.ResumeTiming();
+    }
+    const double xmlBytes = static_cast<double>(FileBytes(GetFiles().Path(2)).size());
+    state.counters["floor_ms"] = floorMs;
+    state.counters["open_ms"] = openMs;
+    state.counters["ratio"] = openMs / floorMs;
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / (1 << 20);
+    state.counters["peak_per_xml"] = static_cast<double>(worst) / xmlBytes;
+}
+BENCHMARK(BM_OpenAgainstFloor)
+    ->ArgName("kind")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SaveAgainstFloor(benchmark::State& state) {
+    const std::u16string path = GetFiles().Path(2);
+    const std::string plain = FileBytes(path);
+    const std::string target = QString::fromStdU16String(path).toStdString() + ".floor";
+    Window w = MakeWindow();
+    if (!w.doc->OnOpenDocument(path))
+        state.SkipWithError("open failed");
+    double floorMs = 0, saveMs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, plain.data(), plain.size()) != static_cast<ssize_t>(plain.size()) ||
+            ::fsync(fd) != 0)
+            state.SkipWithError("write failed");
+        if (fd >= 0)
+            ::close(fd);
+        floorMs = MillisecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        w.doc->SetModifiedFlag(true);
+        if (!w.doc->SaveProjectToFile(path, StoragePlainXml))
+            state.SkipWithError("save failed");
+        saveMs = MillisecondsSince(start);
+    }
+    std::remove(target.c_str());
+    state.counters["floor_ms"] = floorMs;
+    state.counters["save_ms"] = saveMs;
+    state.counters["ratio"] = saveMs / floorMs;
+}
+BENCHMARK(BM_SaveAgainstFloor)
+    ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

@@ -4,10 +4,12 @@
 // the project's size. Each measured round takes the snapshot, edits,
 // records the step, undoes it and redoes it. The project is synchronized,
 // as an opened file is; the project step is also measured as the first
-// step after an open and with a save between the step and its undo.
+// step after an open (with and without the image buffers an open prepares)
+// and with a save between the step and its undo.
 //
 // Peak memory is the most heap the round held above what was in use when
-// it started, counted by this program's own operator new.
+// it started, counted by this program's own operator new; after an open,
+// held_MB is what the history keeps once the round is over.
 
 #include <benchmark/benchmark.h>
 
@@ -60,12 +62,14 @@ struct Round {
     Clock::duration redo{};
     size_t patchBytes = 0;
     size_t peakHeap = 0;
+    size_t held = 0;
 };
 
 // When the measured step comes: after earlier steps, as the first step
-// after an open (a fresh history over a synchronized project), or with a
-// save between the step and its undo.
-enum class Moment { Later, AfterOpen, AfterSave };
+// after an open (a fresh history over a synchronized project; prepared: as
+// the document's open leaves it, with its image buffers in place), or with
+// a save between the step and its undo.
+enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave };
 
 template <typename Edit>
 void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = Moment::Later) {
@@ -73,8 +77,15 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     for (auto _ : state) {
         state.PauseTiming();
         project.MarkAllSynchronized();
-        if (moment == Moment::AfterOpen)
+        const bool opened = moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen;
+        size_t before = 0;
+        if (opened) {
+            project.undoHistory.reset();
+            before = km::bench::HeapInUse();
             project.undoHistory = std::make_unique<km::UndoHistory>();
+        }
+        if (moment == Moment::AfterPreparedOpen)
+            project.undoHistory->PrepareImageBuffers(project);
         state.ResumeTiming();
         km::UndoHistory& history = *project.undoHistory;
         const size_t base = km::bench::HeapInUse();
@@ -99,6 +110,8 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("second undo failed");
         total.peakHeap = std::max(total.peakHeap, km::bench::HeapPeak() - base);
+        if (opened)
+            total.held = std::max(total.held, km::bench::HeapInUse() - before);
         total.record += recorded - start;
         total.undo += undone - recorded;
         total.redo += redone - undone;
@@ -111,6 +124,8 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     state.counters["redo_ms"] = Milliseconds(total.redo) / rounds;
     state.counters["patch_KB"] = static_cast<double>(total.patchBytes) / 1024.0;
     state.counters["peak_heap_MB"] = static_cast<double>(total.peakHeap) / (1 << 20);
+    if (moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen)
+        state.counters["held_MB"] = static_cast<double>(total.held) / (1 << 20);
 }
 
 // Arg: iterations of the generated project (1, or 50 for the large one).
@@ -136,10 +151,13 @@ void BM_ProjectStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Arg: 0 the first step after an open, 1 a save between step and undo.
+// Arg: 0 the first step after an open, 1 a save between step and undo, 2
+// the first step after an open that prepared the history's buffers.
 void BM_ProjectStepFirstAfter(benchmark::State& state) {
     Project& project = GetProject(50);
-    const Moment moment = state.range(0) == 0 ? Moment::AfterOpen : Moment::AfterSave;
+    const Moment moment = state.range(0) == 0   ? Moment::AfterOpen
+                          : state.range(0) == 1 ? Moment::AfterSave
+                                                : Moment::AfterPreparedOpen;
     Step(
         state, project,
         [&](km::UndoHistory& history, bool) {
@@ -149,7 +167,7 @@ void BM_ProjectStepFirstAfter(benchmark::State& state) {
         },
         moment);
 }
-BENCHMARK(BM_ProjectStepFirstAfter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectStepFirstAfter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hard case for the delta: removing the first iteration renumbers every
 // later one, so the two images differ all along their length.

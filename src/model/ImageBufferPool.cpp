@@ -46,6 +46,17 @@ void ImageBufferPool::Refill(std::vector<uint8_t>& buffer, size_t size) {
     }
 }
 
+void ImageBufferPool::Prepare(size_t size) {
+    if (SpareCapacity() >= size)
+        return;
+    std::vector<uint8_t> fresh;
+    fresh.reserve(size);
+    PreparePagesForWriting(fresh.data(), fresh.capacity());
+    std::lock_guard<std::mutex> lock(spare_->mutex);
+    if (fresh.capacity() > spare_->buffer.capacity())
+        spare_->buffer.swap(fresh);
+}
+
 size_t ImageBufferPool::SpareCapacity() const {
     std::lock_guard<std::mutex> lock(spare_->mutex);
     return spare_->buffer.capacity();

@@ -26,6 +26,8 @@ public:
     // bytes: the spare when that is larger, and more room when it is still
     // short. The buffer's content is not kept.
     void Refill(std::vector<uint8_t>& buffer, size_t size);
+    // Gives the spare room for `size` bytes, its pages in place.
+    void Prepare(size_t size);
     // The room the spare holds (for tests).
     size_t SpareCapacity() const;
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <new>
-#include <thread>
 
 #include "core/SideBySide.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/NoCaseCompare.h"
 #include "model/NumberedList.h"
+#include "platform/IdleCores.h"
 
 namespace km {
 
@@ -25,7 +25,7 @@ size_t CopyThreadsFor(const Project& source) {
         for (const auto& story : iteration->stories)
             tasks += story->tasks.size();
     }
-    const size_t cores = std::max<size_t>(std::thread::hardware_concurrency() / 2, 1);
+    const size_t cores = std::max<size_t>(IdleCores() / 2, 1);
     return std::clamp<size_t>(tasks / kTasksPerThread, 1, std::min(kMostThreads, cores));
 }
 

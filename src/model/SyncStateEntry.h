@@ -3,6 +3,7 @@
 // (the captures and their use are in model/undo/SyncState.h).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "model/SyncStatus.h"
@@ -22,5 +23,15 @@ struct SyncStateEntry {
 };
 
 using SyncState = std::vector<SyncStateEntry>;
+
+// Where a project is stored: a Save As elsewhere or a newer server revision
+// of its own upload changes it, and an undo or redo keeps it as it is.
+// Objects below the project have none (both fields stay empty).
+struct ProjectStorage {
+    int64_t serverTimestamp = 0;
+    std::string serverDocumentName;
+
+    bool operator==(const ProjectStorage&) const = default;
+};
 
 }  // namespace km

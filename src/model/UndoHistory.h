@@ -72,6 +72,8 @@ struct UndoRecord {
     // The object's state against the server copy when the step was made; a
     // save changes it, and the step still applies.
     SyncState syncState;
+    // Where the project was stored when the step was made (project steps).
+    ProjectStorage storage;
 };
 
 class UndoHistory {
@@ -125,6 +127,13 @@ public:
     // already, so the parent's top step does not apply until the child's
     // first apply.
     bool HoldsAdditions() const { return !additions_.empty(); }
+
+    // Puts in place ahead the buffers that a step of the whole project
+    // writes its images into (before the edit, after it, and the one an
+    // Undo takes next), so that the first step after an open costs what
+    // later ones do: called where the wait does not show, on the worker
+    // that opened the project. Only room: without memory it does nothing.
+    void PrepareImageBuffers(Project& project);
 
     void ClearUndo();
     void ClearRedo();

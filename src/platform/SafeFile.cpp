@@ -125,19 +125,21 @@ void RemoveLeftovers(const std::string& target) {
     ::closedir(dir);
 }
 
-bool SyncFolder(const std::string& path) {
+int SyncFolder(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    int result = ::fsync(fd);
+        return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
     // Some filesystems cannot sync a folder at all; the rename stands.
-    if (result != 0 && (errno == EINVAL || errno == EROFS))
-        result = 0;
+    if (error == EINVAL || error == EROFS)
+        error = 0;
     ::close(fd);
-    return result == 0;
+    return error;
 }
 
 }  // namespace
+
+SafeFileWriter::FolderSync SafeFileWriter::folderSync = SyncFolder;
 
 SafeFileWriter::SafeFileWriter(std::string path, SafeFileOptions options)
     : path_(std::move(path)), options_(options) {}
@@ -287,21 +289,18 @@ SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
         return Outcome::Failed;
     }
     tempPath_.clear();
-    // Taken from our own descriptor: the name may already be another's.
+    // From here on the target holds the new content, synced before the
+    // rename: the save is done whatever follows. A close or folder sync
+    // that fails now (a folder without read permission cannot be opened
+    // for its sync) leaves only the rename's durability in doubt, and
+    // reporting the save as failed would make the caller take its own
+    // file for another's change.
     FileIdentity identity;
-    const bool known = FileIdentityOf(fd_, identity);
-    // close reports what a network filesystem could not write back; the
-    // caller must not take the save for done then.
-    if (::close(std::exchange(fd_, -1)) != 0) {
-        Fail(errno);
-        return Outcome::Failed;
-    }
-    if (!SyncFolder(target_)) {
-        error_ = errno;
-        return Outcome::Failed;
-    }
-    if (known)
+    // Taken from our own descriptor: the name may already be another's.
+    if (FileIdentityOf(fd_, identity))
         committed_ = identity;
+    ::close(std::exchange(fd_, -1));
+    folderSync(target_);
     return Outcome::Done;
 }
 

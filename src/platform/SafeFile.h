@@ -45,7 +45,9 @@ public:
     // takes the target's lock; Commit then syncs only what came after.
     bool Sync();
     // Syncs, renames and syncs the folder; false at the first failure, with
-    // the target as it was and the temporary removed.
+    // the target as it was and the temporary removed. Once the rename is
+    // done the target holds the new content: a folder sync that fails after
+    // it leaves only the rename's durability in doubt, and Commit succeeds.
     bool Commit();
     // Commit for a file that does not exist yet: the rename makes it, so no
     // placeholder is needed that a crash could leave behind. Exists when
@@ -70,6 +72,11 @@ public:
 
     // The name every temporary of `path` starts with (the folder included).
     static std::string TemporaryPrefix(const std::string& path);
+
+    // Syncs the folder that holds `path`: 0, or errno. Tests put one in its
+    // place that fails, as in a folder the user may write but not read.
+    using FolderSync = int (*)(const std::string& path);
+    static FolderSync folderSync;
 
 private:
     bool Fail(int error);

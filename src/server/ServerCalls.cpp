@@ -34,10 +34,6 @@ Login ConfiguredLogin(const ServerConnection& connection) {
     return {Utf8ToWide(connection.settings.userLogin), Utf8ToWide(connection.settings.userPassword)};
 }
 
-// Builds the proxy, runs one operation and reports a failure. operation
-// receives the proxy, the login of the options and the "error" value to
-// send, and returns the proxy method's result.
-// activity names the call in the progress dialog (context "ServerProgress").
 // A login the server names (another user's) goes into messages: far more
 // than any login, it is cut.
 constexpr size_t kMaxLoginUnits = 256;
@@ -53,6 +49,11 @@ bool LacksPassword(const ServerConnection& connection) {
 
 enum class SendsLogin { No, Yes };
 
+// Builds the proxy, runs one operation and reports a failure. operation
+// receives the proxy, the login of the options and the "error" value to
+// send, and returns the proxy method's result.
+// activity names the call in the progress dialog (context "ServerProgress").
+// A call that sends the configured login is not made without its password.
 template <typename Operation>
 ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& operation,
                            SendsLogin sendsLogin = SendsLogin::Yes) {

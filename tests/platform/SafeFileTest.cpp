@@ -120,6 +120,31 @@ TEST_F(SafeFileTest, FailuresBeforeTheRenameLeaveTheTargetAlone) {
     EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
 }
 
+// Once renamed, the file holds the new content: a folder sync that fails
+// afterwards does not make the commit a failure.
+TEST_F(SafeFileTest, AFolderSyncFailingAfterTheRenameStillCommits) {
+    WriteOld("old");
+    test::FolderSyncFailure failure(EACCES);
+    for (bool asNew : {false, true}) {
+        if (asNew)
+            fs::remove(path_);
+        SafeFileWriter writer(path_);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_TRUE(writer.Write("new", 3));
+        if (asNew)
+            EXPECT_EQ(SafeFileWriter::Outcome::Done, writer.CommitAsNew());
+        else
+            EXPECT_TRUE(writer.Commit());
+        EXPECT_EQ(0, writer.Error());
+        EXPECT_EQ("new", FileBytes(path_));
+        ASSERT_TRUE(writer.Committed());
+        FileIdentity now;
+        ASSERT_TRUE(FileIdentityOfPath(path_, now));
+        EXPECT_EQ(now, *writer.Committed());
+        EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
+    }
+}
+
 // A save killed before its rename leaves a full temporary; the next save of
 // the file removes it, but never the temporary of a save still running.
 TEST_F(SafeFileTest, TheNextSaveRemovesTheTemporaryOfAKilledSave) {

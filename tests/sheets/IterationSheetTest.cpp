@@ -3,6 +3,7 @@
 // file to saving it.
 #include "IterationSheetFixture.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -16,6 +17,9 @@
 #include "grid/ResourceGrid.h"
 #include "grid/SummaryGrid.h"
 #include "grid/WorkloadGrid.h"
+#include "model/Iteration.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "sheets/IterationGeneralPage.h"
 #include "sheets/IterationReportPages.h"
 #include "sheets/IterationResourcesPage.h"
@@ -237,6 +241,64 @@ TEST_F(IterationSheetTest, ADayOfWorkFromOpeningToSavingAndReopening) {
     EXPECT_TRUE(reopened.noWorkDay.empty());
     EXPECT_EQ(reopened.stories[0]->tasks[1]->days[3].done, 4.0f);
     EXPECT_EQ(Select(*again)->ActivePageIndex(), IterationPropSheet::General);
+}
+
+// The dates of an iteration, field by field.
+struct IterationDates {
+    explicit IterationDates(const Iteration& iteration)
+        : start(iteration.startDate),
+          track(iteration.trackDate),
+          work(iteration.workDay),
+          noWork(iteration.noWorkDay),
+          change(iteration.stories.at(0)->tasks.at(0)->changeDate) {}
+    bool operator==(const IterationDates&) const = default;
+    Date start, track;
+    std::vector<Date> work, noWork;
+    Date change;
+};
+
+// Dates beyond January 2038, which the date pickers reach: an undo gives
+// them back exactly, and a .qvl file, whose dates are 32-bit, refuses them
+// without touching the file it would have replaced.
+TEST_F(IterationSheetTest, ADateIn2039ComesBackFromAnUndoAndStopsAQvlSave) {
+    KestrelmondeDoc* doc = Open("iteration-2039.kstt");
+    ASSERT_TRUE(doc);
+    const IterationDates opened(*doc->GetProject().iterations.at(0));
+    ASSERT_EQ(FormatShortDate(opened.start, "%d %b %Y"), u"07 Mar 2039");
+    IterationPropSheet* sheet = Select(*doc);
+    ASSERT_TRUE(sheet);
+    sheet->GeneralPage()->NameEdit()->setText("Renamed");
+    sheet->PressApply();
+    ASSERT_EQ(doc->GetProject().iterations.at(0)->name, "Renamed");
+    ASSERT_TRUE(doc->OnCommand(cmd::Undo));
+    EXPECT_EQ(doc->GetProject().iterations.at(0)->name, "Iteration 2039");
+    EXPECT_TRUE(IterationDates(*doc->GetProject().iterations.at(0)) == opened);
+    ASSERT_TRUE(doc->OnCommand(cmd::Redo));
+    EXPECT_TRUE(IterationDates(*doc->GetProject().iterations.at(0)) == opened);
+
+    const std::u16string qvl = Path("far.qvl");
+    const QByteArray old("an older project file");
+    {
+        QFile file(QString::fromStdU16String(qvl));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const std::u16string kstt = doc->GetPathName();
+    prompt.shown.clear();
+    doc->chooseSavePath = [&] { return std::optional<std::u16string>(qvl); };
+    ASSERT_TRUE(doc->OnCommand(cmd::FileSaveAs));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0),
+              "Cannot save data into file '" + WideToUtf8(qvl) +
+                  "'\nThe date 07 Mar 2039 cannot be stored in a .qvl file, whose dates end in "
+                  "January 2038.\nSave the project as Compressed XML (*.kstz) or Uncompressed "
+                  "XML (*.kstt) instead.");
+    QFile file(QString::fromStdU16String(qvl));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(doc->GetPathName(), kstt);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace

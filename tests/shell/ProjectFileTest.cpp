@@ -22,6 +22,7 @@
 #include "ProjectDocumentFixture.h"
 #include "core/Digests.h"
 #include "core/TextEncoding.h"
+#include "model/UndoHistory.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/merge/Merger.h"
 #include "support/FileFaults.h"
@@ -263,6 +264,33 @@ TEST_F(ProjectDocumentTest, AShorterSaveKeepsNothingOfTheEarlierContent) {
     EXPECT_LT(now.size(), longer);
     EXPECT_EQ(now.find("Filler"), std::string::npos);
     EXPECT_NE(now.find("Small"), std::string::npos);
+}
+
+// The rename replaced the file: a folder sync that fails after it (a
+// folder the user may write and search but not read) is no failed save,
+// and the next save knows the file for its own, without a merge that would
+// clear the undo history.
+TEST_F(ProjectDocumentTest, AFolderSyncFailingAfterTheRenameIsNoFailedSave) {
+    for (const char* name : {"late.kstt", "late.qvl"}) {
+        SCOPED_TRACE(name);
+        OpenDocument d = MakeSample();
+        ASSERT_TRUE(SaveAs(d, Path(name)));
+        test::FolderSyncFailure failure(EACCES);
+        Project& project = d.Model();
+        d.doc->ApplyChange(project, 0, [&] { project.name = "First"; });
+        EXPECT_TRUE(d.doc->DoFileSave());
+        EXPECT_TRUE(prompt.shown.empty()) << prompt.Text(0);
+        EXPECT_FALSE(d.doc->IsModified());
+        EXPECT_EQ(Open(Path(name)).Model().name, "First");
+
+        d.doc->ApplyChange(project, 0, [&] { project.name = "Second"; });
+        EXPECT_TRUE(d.doc->DoFileSave());
+        EXPECT_TRUE(prompt.shown.empty()) << prompt.Text(0);
+        EXPECT_EQ(Open(Path(name)).Model().name, "Second");
+        ASSERT_EQ(project.undoHistory->undoStack.size(), 2u);
+        ASSERT_TRUE(d.doc->UndoRedo(false));
+        EXPECT_EQ(project.name, "First");
+    }
 }
 
 // Another instance saves the same file between this document's load and

@@ -1105,6 +1105,92 @@ TEST_F(ServerWindowTest, WatcherOffersToReopenWhenTheMergeFails) {
     EXPECT_NE(scripted->Text(1).find("made by user 'bert' is impossible"), std::string::npos);
 }
 
+// Where the project is stored is no part of an edit: a project step made
+// before the document moved stays undoable, and an undo or redo leaves the
+// document where it now is.
+class ServerStorageUndoTest : public ServerWindowTest {
+protected:
+    void Rename(KestrelmondeDoc& doc, const std::string& name) {
+        Project& project = doc.GetProject();
+        doc.ApplyChange(project, 0, [&] { project.name = name; });
+    }
+    void ExpectUndoAndRedo(KestrelmondeDoc& doc, const std::string& before, const std::string& after) {
+        const Project& project = doc.GetProject();
+        const int64_t timestamp = project.serverTimestamp;
+        const std::string serverName = project.serverDocumentName;
+        const size_t shown = scripted->shown.size();
+        ASSERT_TRUE(Command(cmd::Undo)->isEnabled());
+        Command(cmd::Undo)->trigger();
+        EXPECT_EQ(project.name, before);
+        ASSERT_TRUE(Command(cmd::Redo)->isEnabled());
+        Command(cmd::Redo)->trigger();
+        EXPECT_EQ(project.name, after);
+        Command(cmd::Undo)->trigger();
+        EXPECT_EQ(project.name, before);
+        EXPECT_EQ(project.serverTimestamp, timestamp);
+        EXPECT_EQ(project.serverDocumentName, serverName);
+        EXPECT_EQ(scripted->shown.size(), shown) << scripted->Text(scripted->shown.size() - 1);
+    }
+};
+
+TEST_F(ServerStorageUndoTest, SaveAsOfAServerDocumentToALocalFile) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    Rename(*doc, "Apollo renamed");
+    const std::u16string path = folders.Path("apollo.kstz").toStdU16String();
+    doc->chooseSavePath = [&] { return std::optional<std::u16string>(path); };
+    Command(cmd::FileSaveAs)->trigger();
+    ASSERT_EQ(doc->GetPathName(), path);
+    ASSERT_EQ(doc->GetProject().serverTimestamp, 0);
+    ExpectUndoAndRedo(*doc, "Apollo", "Apollo renamed");
+    EXPECT_EQ(doc->GetProject().serverDocumentName, "");
+}
+
+TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const int64_t opened = doc->GetProject().serverTimestamp;
+    Rename(*doc, "First edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    const int64_t stored = service.Documents().at(GuidToString(id)).revision;
+    ASSERT_NE(stored, opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+    ExpectUndoAndRedo(*doc, "Apollo", "First edit");
+}
+
+TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    // Only the save may take the lost upload in.
+    app->UnregisterWatchedDocument(doc);
+    const int64_t opened = doc->GetProject().serverTimestamp;
+    Rename(*doc, "First edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    const int64_t stored = service.Documents().at(GuidToString(id)).revision;
+
+    // The next save takes that revision as its own; the reply to its own
+    // upload is lost as well.
+    Rename(*doc, "Second edit");
+    SetFault({.operation = "SaveProjectV2", .drop = true, .after = 1});
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(Requests("SaveProjectV2"), 3);
+    ASSERT_EQ(doc->GetProject().serverTimestamp, stored);
+    ASSERT_NE(stored, opened);
+    EXPECT_TRUE(doc->IsModified());
+    ExpectUndoAndRedo(*doc, "First edit", "Second edit");
+    Command(cmd::Undo)->trigger();
+    EXPECT_EQ(doc->GetProject().name, "Apollo");
+    EXPECT_EQ(scripted->shown.size(), 2u) << scripted->Text(scripted->shown.size() - 1);
+}
+
 TEST_F(ServerWindowTest, WatcherStaysSilentWithoutServerDocumentsAndStopsQuickly) {
     QTest::qWait(300);
     EXPECT_TRUE(server.Requests().empty());

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SafeFile.h"
+
 namespace km::test {
 
 class FileSizeLimit {
@@ -59,5 +61,22 @@ inline std::string PatternBytes(size_t n, char seed) {
         bytes[i] = static_cast<char>(seed + i * 7 % 251);
     return bytes;
 }
+
+// While it lives, the folder sync after a safe file's rename fails with
+// `error`, as in a folder the user may write and search but not read.
+class FolderSyncFailure {
+public:
+    explicit FolderSyncFailure(int error) : saved_(SafeFileWriter::folderSync) {
+        error_ = error;
+        SafeFileWriter::folderSync = [](const std::string&) { return error_; };
+    }
+    ~FolderSyncFailure() { SafeFileWriter::folderSync = saved_; }
+    FolderSyncFailure(const FolderSyncFailure&) = delete;
+    FolderSyncFailure& operator=(const FolderSyncFailure&) = delete;
+
+private:
+    static inline int error_ = 0;
+    SafeFileWriter::FolderSync saved_;
+};
 
 }  // namespace km::test

@@ -33,10 +33,11 @@ bool WriteCount(BinaryArchive& ar, size_t count) {
     return ar.WriteInt32(static_cast<int32_t>(count));
 }
 
-// Vectors of 4-byte values are stored exactly as they lie in memory.
+// Vectors of 4-byte values (and the undo images' 8-byte dates) are stored
+// exactly as they lie in memory.
 template <typename T>
 bool SerializeRawVector(BinaryArchive& ar, std::vector<T>& values) {
-    static_assert(sizeof(T) == 4);
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8);
     if (ar.IsStoring())
         return WriteCount(ar, values.size()) && ar.Write(values.data(), values.size() * sizeof(T));
     int32_t count = 0;
@@ -114,7 +115,15 @@ bool SerializeByte(BinaryArchive& ar, bool& flag) {
     return true;
 }
 
-bool SerializeDate(BinaryArchive& ar, Date& date) {
+bool IsFileDate(Date date) {
+    return date >= INT32_MIN && date <= INT32_MAX;
+}
+
+bool SerializeDate(BinaryArchive& ar, Date& date, bool snapshotMode) {
+    if (snapshotMode)
+        return SerializeValue(ar, date);
+    if (ar.IsStoring() && !IsFileDate(date))
+        return false;
     int32_t raw = static_cast<int32_t>(date);
     if (!SerializeValue(ar, raw))
         return false;
@@ -163,9 +172,13 @@ bool SerializeIntVector(BinaryArchive& ar, std::vector<float>& values) {
     return SerializeRawVector(ar, values);
 }
 
-bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates) {
+bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates, bool snapshotMode) {
+    if (snapshotMode)
+        return SerializeRawVector(ar, dates);
     std::vector<int32_t> raw;
     if (ar.IsStoring()) {
+        if (!std::all_of(dates.begin(), dates.end(), IsFileDate))
+            return false;
         raw.reserve(dates.size());
         for (Date date : dates)
             raw.push_back(static_cast<int32_t>(date));

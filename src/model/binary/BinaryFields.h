@@ -26,15 +26,18 @@ bool SerializeValue(BinaryArchive& ar, float& value);
 bool SerializeValue(BinaryArchive& ar, SyncStatus& value);
 // A flag byte: written as 0 or 1, any non-zero byte reads as true.
 bool SerializeByte(BinaryArchive& ar, bool& flag);
-// Dates are stored as 32-bit time values.
-bool SerializeDate(BinaryArchive& ar, Date& date);
+// Files hold dates as 32-bit time values, and storing one that does not fit
+// fails rather than writing another date; undo images, which never leave
+// memory, hold them whole.
+bool SerializeDate(BinaryArchive& ar, Date& date, bool snapshotMode);
+bool IsFileDate(Date date);
 bool SerializeGuid(BinaryArchive& ar, Guid& guid);
 // File mode stores the code page form; snapshots store UTF-8 as it is.
 // Reading stops the text at its first zero byte.
 bool SerializeString(BinaryArchive& ar, std::string& text, bool snapshotMode);
 bool SerializeIntVector(BinaryArchive& ar, std::vector<int32_t>& values);
 bool SerializeIntVector(BinaryArchive& ar, std::vector<float>& values);
-bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates);
+bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates, bool snapshotMode);
 bool SerializeByteVector(BinaryArchive& ar, std::vector<uint8_t>& bytes);
 bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids);
 bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode);

@@ -159,11 +159,12 @@ bool SerializeIterationRecord(BinaryContext& ctx, Iteration& iteration) {
             iteration.id = NewGuid();
     }
     if (!SerializeString(ar, iteration.name, ctx.snapshotMode) || !SerializeStoryList(ctx, iteration) ||
-        !SerializeIntVector(ar, iteration.workDay) || !SerializeIntVector(ar, iteration.noWorkDay) ||
-        !SerializeIntVector(ar, iteration.notTrackedDay) || !SerializeValue(ar, iteration.length) ||
-        !SerializeDate(ar, iteration.startDate) || !SerializeDate(ar, iteration.trackDate) ||
-        !iteration.passedDays->Serialize(ar) || !SerializeResourceListBody(ctx, *iteration.resources) ||
-        !SkipDroppedValue(ctx))
+        !SerializeIntVector(ar, iteration.workDay, ctx.snapshotMode) ||
+        !SerializeIntVector(ar, iteration.noWorkDay, ctx.snapshotMode) ||
+        !SerializeIntVector(ar, iteration.notTrackedDay, ctx.snapshotMode) ||
+        !SerializeValue(ar, iteration.length) || !SerializeDate(ar, iteration.startDate, ctx.snapshotMode) ||
+        !SerializeDate(ar, iteration.trackDate, ctx.snapshotMode) || !iteration.passedDays->Serialize(ar) ||
+        !SerializeResourceListBody(ctx, *iteration.resources) || !SkipDroppedValue(ctx))
         return false;
     if (ctx.version >= 900) {
         if (!SerializeGuid(ar, iteration.id) || !SerializeValue(ar, iteration.syncStatus) ||

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "core/TextEncoding.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "model/binary/BinaryFields.h"
 #include "model/binary/BinaryRecords.h"
 #include "platform/BinaryArchive.h"
@@ -248,6 +251,25 @@ bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool change
     int errorCode = 0;
     bool ok = project.Serialize(ar, false, errorCode, changedOnly);
     return ar.Close() && ok;
+}
+
+std::optional<Date> FirstDateBeyondBinaryFormat(const Project& project) {
+    const auto beyond = [](Date date) { return !IsFileDate(date); };
+    for (const auto& iteration : project.iterations) {
+        for (Date date : {iteration->startDate, iteration->trackDate})
+            if (beyond(date))
+                return date;
+        for (const auto* dates : {&iteration->workDay, &iteration->noWorkDay, &iteration->notTrackedDay}) {
+            const auto found = std::find_if(dates->begin(), dates->end(), beyond);
+            if (found != dates->end())
+                return *found;
+        }
+        for (const auto& story : iteration->stories)
+            for (const auto& task : story->tasks)
+                if (beyond(task->changeDate))
+                    return task->changeDate;
+    }
+    return std::nullopt;
 }
 
 }  // namespace km

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/Dates.h"
 #include "model/ReadResult.h"
 
 namespace km {
@@ -47,5 +49,10 @@ bool WriteBinaryProjectFile(Project& project, const std::string& path);
 // A failure's text names the byte where the records broke off.
 ReadResult ReadBinaryProject(Project& project, std::span<const uint8_t> bytes);
 bool WriteBinaryProject(Project& project, std::vector<uint8_t>& out, bool changedOnly = false);
+
+// The format's dates are 32-bit time values, which end in January 2038; the
+// model's reach the year 3000. The first of the project's dates that the
+// format cannot hold, if any: writing the project would fail.
+std::optional<Date> FirstDateBeyondBinaryFormat(const Project& project);
 
 }  // namespace km

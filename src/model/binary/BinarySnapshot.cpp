@@ -94,6 +94,13 @@ bool SaveSnapshotImage(Project& project, std::vector<uint8_t>& image, SnapshotOp
     return Save(project, image, options, ProjectBody, kMeasureLargeBelow);
 }
 
+size_t MeasureSnapshotImage(Project& project, SnapshotOptions options) {
+    auto measure = BinaryArchive::ForMeasuring();
+    BinaryContext counting(*measure, true, kBinaryFormatVersion, false);
+    counting.keepEncryptedRates = options.keepEncryptedRates;
+    return ProjectBody(counting, project) ? measure->BytesWritten() : 0;
+}
+
 bool LoadSnapshotImage(Task& task, std::span<const uint8_t> image, SnapshotOptions options) {
     return Load(task, image, options, TaskBody);
 }

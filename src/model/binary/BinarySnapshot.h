@@ -44,6 +44,10 @@ bool LoadSnapshotImage(Story& story, std::span<const uint8_t> image, SnapshotOpt
 bool LoadSnapshotImage(Iteration& iteration, std::span<const uint8_t> image, SnapshotOptions options = {});
 bool LoadSnapshotImage(Project& project, std::span<const uint8_t> image, SnapshotOptions options = {});
 
+// The size of the project's image, written nowhere; 0 when it cannot be
+// written.
+size_t MeasureSnapshotImage(Project& project, SnapshotOptions options = {});
+
 // The same by kind, for an object found by an undo path; false when the
 // object is not of that kind.
 bool SaveSnapshotImage(SnapshotKind kind, ModelObject& object, std::vector<uint8_t>& image,

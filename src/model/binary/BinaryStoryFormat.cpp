@@ -86,7 +86,7 @@ bool SerializeTaskRecord(BinaryContext& ctx, Task& task) {
             task.id = NewGuid();  // older files hold none
     }
     if (!SerializeValue(ar, task.no) || !SerializeByte(ar, task.change) || !SerializeWorkType(ctx, task) ||
-        !SerializeDate(ar, task.changeDate) || !SerializeValue(ar, task.startDay) ||
+        !SerializeDate(ar, task.changeDate, ctx.snapshotMode) || !SerializeValue(ar, task.startDay) ||
         !SerializeString(ar, task.name, ctx.snapshotMode) || !SerializeValue(ar, task.estimation))
         return false;
     if (ctx.version < 1400) {

@@ -1,48 +1,44 @@
 #include "model/file/DigestQueue.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
 namespace km {
 
-namespace {
-constexpr size_t kReadBlock = size_t{1} << 20;
-}  // namespace
-
-DigestQueue::DigestQueue(int fd) : fd_(fd) {
-    failed_ = fd_ < 0;
+DigestQueue::DigestQueue(bool onThread) {
+    if (!onThread)
+        return;
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        // No thread: WrittenUpTo digests at once.
+        // No thread: Add digests at once.
     }
 }
 
 DigestQueue::~DigestQueue() {
     Stop();
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
-void DigestQueue::WrittenUpTo(uint64_t end) {
+void DigestQueue::Add(std::string& bytes) {
     if (!thread_.joinable()) {
-        failed_ = failed_ || !Digest(done_, end);
-        done_ = end;
+        md5_.Add(bytes.data(), bytes.size());
+        bytes.clear();
         return;
     }
-    std::lock_guard lock(mutex_);
-    end_ = end;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_.size() < kWaiting; });
+    waiting_.push_back(std::move(bytes));
+    bytes = std::string();
+    if (!emptied_.empty()) {
+        bytes.swap(emptied_.back());
+        emptied_.pop_back();
+    }
     changed_.notify_all();
 }
 
 std::string DigestQueue::Finish() {
     Stop();
-    std::string digest = md5_.Finish();
-    return failed_ ? std::string() : digest;
+    return md5_.Finish();
 }
 
 std::future<std::string> DigestQueue::FinishLater(std::unique_ptr<DigestQueue> queue) {
@@ -58,37 +54,22 @@ std::future<std::string> DigestQueue::FinishLater(std::unique_ptr<DigestQueue> q
 
 void DigestQueue::Run() {
     for (;;) {
-        uint64_t from = 0, to = 0;
+        std::string piece;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return ended_ || end_ > done_; });
-            if (end_ == done_)
+            changed_.wait(lock, [&] { return ended_ || !waiting_.empty(); });
+            if (waiting_.empty())
                 return;
-            from = done_;
-            to = end_;
+            piece.swap(waiting_.front());
+            waiting_.erase(waiting_.begin());
+            changed_.notify_all();
         }
-        const bool read = !failed_ && Digest(from, to);
+        md5_.Add(piece.data(), piece.size());
+        piece.clear();
         std::lock_guard lock(mutex_);
-        failed_ = failed_ || !read;
-        done_ = to;
+        if (emptied_.size() < kWaiting)
+            emptied_.push_back(std::move(piece));
     }
-}
-
-bool DigestQueue::Digest(uint64_t from, uint64_t to) {
-    if (fd_ < 0)
-        return false;
-    block_.resize(kReadBlock);
-    while (from < to) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(to - from, block_.size()));
-        const ssize_t got = ::pread(fd_, block_.data(), want, static_cast<off_t>(from));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        md5_.Add(block_.data(), static_cast<size_t>(got));
-        from += static_cast<uint64_t>(got);
-    }
-    return true;
 }
 
 void DigestQueue::Stop() {

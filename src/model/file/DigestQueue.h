@@ -1,11 +1,13 @@
 #pragma once
-// The digest of a save's bytes made on a thread of its own, so that writing
-// them need not wait for it: the thread reads back what the file holds so
-// far (from the system's cache) while more is written, and no piece of the
-// text is held for it.
+// The digest of a save's bytes made from the bytes as they are written,
+// never read back from the file: on a thread of its own when the machine
+// has a core idle for it, so that the writing need not wait, else by the
+// writer as it writes. The bytes handed over are digested in their own
+// buffer; a buffer digested comes back emptied, with its room, for the
+// writer's next piece, so a save asks for no more memory than before.
 
 #include <condition_variable>
-#include <cstdint>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -19,19 +21,20 @@ namespace km {
 
 class DigestQueue {
 public:
-    // fd: a descriptor of the file being written from its start, which the
-    // queue closes (-1: the digest fails). The writer's own may be closed
-    // before the queue is done.
-    explicit DigestQueue(int fd);
+    // onThread: digest on a thread of its own (without one to be had, the
+    // writer digests).
+    explicit DigestQueue(bool onThread);
     // Waits for the thread.
     ~DigestQueue();
     DigestQueue(const DigestQueue&) = delete;
     DigestQueue& operator=(const DigestQueue&) = delete;
 
-    // The file's first `end` bytes are written.
-    void WrittenUpTo(uint64_t end);
-    // The digest of every byte written, once all are digested; ends the
-    // queue. Empty when the file could not be read back.
+    // Takes the bytes just written, which follow those taken before, and
+    // leaves in their place an empty buffer (with room, where one has come
+    // back) for the next piece.
+    void Add(std::string& bytes);
+    // The digest of every byte taken, once all are digested; ends the
+    // queue. Empty when the digest failed.
     std::string Finish();
     // The same without waiting here: the queue goes with the future, whose
     // end waits for it.
@@ -40,17 +43,16 @@ public:
 private:
     void Run();
     void Stop();
-    // Digests [from, to); false when the file would not give those bytes.
-    bool Digest(uint64_t from, uint64_t to);
 
-    int fd_ = -1;
+    // Pieces handed over and not yet digested, at most: more would make the
+    // writer hold more text than it did.
+    static constexpr size_t kWaiting = 2;
+
     Md5Stream md5_;
-    std::vector<char> block_;  // what was read back, digested next
     std::mutex mutex_;
     std::condition_variable changed_;
-    uint64_t end_ = 0;   // written so far
-    uint64_t done_ = 0;  // digested so far
-    bool failed_ = false;
+    std::vector<std::string> waiting_;  // in the order written
+    std::vector<std::string> emptied_;  // digested buffers, for the writer
     bool ended_ = false;
     std::thread thread_;  // last: started once the rest is made
 };

@@ -59,6 +59,9 @@ private:
     void Fail(ProjectFileFailure::Kind kind, const std::u16string& path, int error = 0);
     void FailLocked(const std::u16string& path, int holder);
     void FailWrite(StorageKind kind, const std::u16string& path, int error);
+    // True after telling the host when the form cannot hold a date of the
+    // project: the save then stops before it writes anything.
+    bool RefusesDates(StorageKind kind, const std::u16string& path);
 
     Project& project_;
     XMLSerializerPtr& serializer_;

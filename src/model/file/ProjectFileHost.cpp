@@ -6,4 +6,6 @@ bool ProjectFileHost::Run(ProjectFileStage, const std::function<bool()>& work) {
     return work();
 }
 
+void ProjectFileHost::PrepareForUse(Project&) {}
+
 }  // namespace km

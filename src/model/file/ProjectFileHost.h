@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Dates.h"
 #include "model/file/StorageKind.h"
 
 namespace km {
@@ -24,12 +25,13 @@ enum class ProjectFileStage {
 
 struct ProjectFileFailure {
     enum class Kind {
-        NotOpened,    // the file could not be opened for reading at all
-        CannotOpen,   // opening failed with `error` (errno; 0: out of memory)
-        Locked,       // another instance holds the file: `holder`, 0 when unknown
-        TooLarge,     // beyond the largest project file read
-        ReadFailed,   // the content is no project: the reader's `code` and `text`
-        WriteFailed,  // writing the `storage` form failed with `error` (0: out of memory)
+        NotOpened,         // the file could not be opened for reading at all
+        CannotOpen,        // opening failed with `error` (errno; 0: out of memory)
+        Locked,            // another instance holds the file: `holder`, 0 when unknown
+        TooLarge,          // beyond the largest project file read
+        ReadFailed,        // the content is no project: the reader's `code` and `text`
+        WriteFailed,       // writing the `storage` form failed with `error` (0: out of memory)
+        DateBeyondFormat,  // the `storage` form cannot hold the project's `date`
     };
     Kind kind = Kind::NotOpened;
     std::u16string path;
@@ -38,6 +40,7 @@ struct ProjectFileFailure {
     int holder = 0;
     int code = 0;
     std::string text;
+    Date date = 0;
 };
 
 // Another instance changed the file since it was read or written, and the
@@ -51,6 +54,10 @@ public:
     // Runs one long stretch and returns its result; a window keeps painted
     // meanwhile. The plain form simply runs it.
     virtual bool Run(ProjectFileStage stage, const std::function<bool()>& work);
+    // Runs on the worker of a read that succeeded, just after it: what the
+    // project's first use would otherwise wait for. The plain form does
+    // nothing.
+    virtual void PrepareForUse(Project& project);
     // Each failure is told once; the open or save then returns false.
     virtual void Failed(const ProjectFileFailure& failure) = 0;
     virtual ExternalChangeAnswer AskOnUnmergeableChange() = 0;

@@ -148,31 +148,33 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
         format = SniffProjectFile(path, file.get(), true);
         if (format < 0)
             return std::nullopt;
-        // A large project takes seconds to parse: the host keeps its windows
-        // painted meanwhile.
-        ReadResult read;
-        if (!host_.Run(ProjectFileStage::Reading, [&] {
-                read = ReadInto(project_, serializer_, bytes, format);
-                return read.ok;
-            })) {
-            ProjectFileFailure failure;
-            failure.kind = ProjectFileFailure::Kind::ReadFailed;
-            failure.path = path;
-            failure.code = read.code;
-            failure.text = read.text;
-            host_.Failed(failure);
-            return std::nullopt;
-        }
+    }
+    // A large project takes seconds to parse: the host keeps its windows
+    // painted meanwhile. The base is what was just read, not a second parse
+    // of the same bytes; those are let go before anything more is made
+    // (the host's preparations, the base), so that the file's bytes, the
+    // project and its copy are never held at once.
+    ReadResult read;
+    if (!host_.Run(ProjectFileStage::Reading, [&] {
+            read = ReadInto(project_, serializer_, bytes, format);
+            md5.wait();
+            std::vector<uint8_t>().swap(bytes);
+            if (read.ok)
+                host_.PrepareForUse(project_);
+            return read.ok;
+        })) {
+        ProjectFileFailure failure;
+        failure.kind = ProjectFileFailure::Kind::ReadFailed;
+        failure.path = path;
+        failure.code = read.code;
+        failure.text = read.text;
+        host_.Failed(failure);
+        return std::nullopt;
     }
     // As the grids show them, before the base and any undo image are made.
     NormaliseDayRecords(project_, false);
     project_.MarkAllSynchronized();
     project_.isNew = false;
-    // The base is what was just read, not a second parse of the same bytes;
-    // those are let go before it is copied, so that the file's bytes, the
-    // project and its copy are never held at once.
-    md5.wait();
-    std::vector<uint8_t>().swap(bytes);
     merger_.SetBaseFromCopy(path, Merger::CopyForBase(project_), std::move(md5), identity);
     return static_cast<StorageKind>(format);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <future>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -44,6 +45,21 @@ void ProjectFile::FailWrite(StorageKind kind, const std::u16string& path, int er
     host_.Failed(failure);
 }
 
+bool ProjectFile::RefusesDates(StorageKind kind, const std::u16string& path) {
+    if (kind != StorageBinary)
+        return false;
+    const std::optional<Date> date = FirstDateBeyondBinaryFormat(project_);
+    if (!date)
+        return false;
+    ProjectFileFailure failure;
+    failure.kind = ProjectFileFailure::Kind::DateBeyondFormat;
+    failure.path = path;
+    failure.storage = kind;
+    failure.date = *date;
+    host_.Failed(failure);
+    return true;
+}
+
 ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& path, std::FILE* file,
                                                          DigestAhead* ahead) {
     std::rewind(file);
@@ -53,6 +69,9 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
     auto merged = std::make_unique<Project>();
     if (merger_.Merge(project_, *merged)) {
         host_.TakeProject(std::move(merged));
+        // Should the write fail, the next save compares against the version
+        // just taken in, not the one the document was opened with.
+        merger_.TakeOtherAsBase();
         return External::Take;
     }
     merged.reset();
@@ -128,6 +147,8 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
         case External::Take: {
             // The project is now the merged or the other version: its
             // content is built again, here under the lock (rare).
+            if (RefusesDates(kind, path))
+                return false;
             const bool rebuilt = host_.Run(ProjectFileStage::Writing, [&] {
                 baseCopy = Merger::CopyForBase(project_);
                 return writer.Open() && WriteContent(kind, writer, md5);
@@ -148,6 +169,8 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
 }
 
 bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
+    if (RefusesDates(kind, path))
+        return false;
     const std::string utf8 = WideToUtf8(path);
     // While the content is built and written, the file now on disk is
     // digested for the check under the lock, and the project is copied for

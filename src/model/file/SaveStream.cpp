@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/IdleCores.h"
 #include "platform/SafeFile.h"
 
 namespace km {
@@ -13,7 +14,9 @@ constexpr size_t kCompressedBlock = size_t{1} << 20;
 }  // namespace
 
 SaveStream::SaveStream(SafeFileWriter& writer, bool compress)
-    : writer_(writer), compress_(compress), digest_(std::make_unique<DigestQueue>(writer.OpenForReading())) {}
+    // A thread of its own for the digest only where a core is idle beside
+    // the writer's.
+    : writer_(writer), compress_(compress), digest_(std::make_unique<DigestQueue>(IdleCores() >= 2)) {}
 
 bool SaveStream::Add(std::string& text) {
     if (!ok_)
@@ -37,10 +40,8 @@ bool SaveStream::Finish(std::future<std::string>& md5) {
 
 bool SaveStream::Out(std::string& bytes) {
     ok_ = ok_ && writer_.Write(bytes.data(), bytes.size());
-    if (ok_) {
-        written_ += bytes.size();
-        digest_->WrittenUpTo(written_);
-    }
+    if (ok_)
+        digest_->Add(bytes);
     bytes.clear();
     return ok_;
 }

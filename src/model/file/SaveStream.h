@@ -1,11 +1,10 @@
 #pragma once
 // What a save writes, taken piece by piece as it is built: compressed when
 // the file is, written into the temporary that will replace the file, and
-// digested as it lands in the file, so that the merger's base knows
-// exactly the bytes on disk without holding them whole or a second pass
-// once the file is done.
+// digested as it is written, so that the merger's base knows exactly the
+// bytes on disk without holding them whole or a second pass once the file
+// is done.
 
-#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -37,7 +36,6 @@ private:
     bool compress_;
     GzipDeflater deflater_;
     std::string compressed_;  // gathered into larger writes
-    uint64_t written_ = 0;
     std::unique_ptr<DigestQueue> digest_;
     bool ok_ = true;
 };

@@ -187,6 +187,21 @@ void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState&
     });
 }
 
+ProjectStorage CaptureStorage(SnapshotKind kind, ModelObject& object) {
+    if (kind != SnapshotKind::Project)
+        return {};
+    const auto& project = static_cast<Project&>(object);
+    return {project.serverTimestamp, project.serverDocumentName};
+}
+
+void RestoreStorage(SnapshotKind kind, ModelObject& object, const ProjectStorage& storage) {
+    if (kind != SnapshotKind::Project)
+        return;
+    auto& project = static_cast<Project&>(object);
+    project.serverTimestamp = storage.serverTimestamp;
+    project.serverDocumentName = storage.serverDocumentName;
+}
+
 bool MarkChangedModified(const std::vector<ModelObject*>& changed) {
     bool raised = false;
     const auto raise = [&](SyncStatus& status) {

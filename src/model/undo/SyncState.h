@@ -33,6 +33,10 @@ void RestoreSyncState(SnapshotKind kind, ModelObject& object, const SyncState& s
 // deleted list names an object that exists.
 void ReconcileSyncState(SnapshotKind kind, ModelObject& object, const SyncState& saved,
                         const std::vector<ModelObject*>& changed);
+// Where the project is stored, for a project; empty for the other kinds.
+ProjectStorage CaptureStorage(SnapshotKind kind, ModelObject& object);
+// Puts it back on a project; nothing for the other kinds.
+void RestoreStorage(SnapshotKind kind, ModelObject& object, const ProjectStorage& storage);
 // Marks the objects modified whose content a step changed (those with a
 // state of their own).
 // True when it raised a status, so that the objects no longer hold the

@@ -11,6 +11,7 @@
 #include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
 #include "model/undo/UndoStep.h"
+#include "platform/MemoryPages.h"
 #include "platform/UserPrompt.h"
 
 namespace km {
@@ -121,6 +122,28 @@ bool UndoHistory::TakeProjectSnapshot(Project& project) {
     return SaveSnapshot(snapshot, SnapshotKind::Project, project);
 }
 
+void UndoHistory::PrepareImageBuffers(Project& project) {
+    try {
+        const size_t size = MeasureSnapshotImage(project, kUndoImageOptions);
+        if (size == 0)
+            return;
+        // As a buffer that grows gets it: images of one object differ by a
+        // few bytes from step to step.
+        const size_t room = size + size / 8;
+        for (std::vector<uint8_t>* buffer : {&snapshot, &work}) {
+            if (buffer->capacity() >= room)
+                continue;
+            std::vector<uint8_t> fresh;
+            fresh.reserve(room);
+            PreparePagesForWriting(fresh.data(), fresh.capacity());
+            buffer->swap(fresh);
+        }
+        buffers_.Prepare(room);
+    } catch (const std::bad_alloc&) {
+        // Only room ahead: the step that needs it asks again.
+    }
+}
+
 // ---- Recording ----
 
 bool UndoHistory::RecordTaskChange(Task& task, int32_t pageIndex, bool toRedo, bool clearRedo, int32_t action,
@@ -183,6 +206,7 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         auto syncState = std::async(std::launch::async, [&] { return CaptureSyncState(kind, object); });
         const bool patched = MakeBinaryPatch(work, snapshot, record.patch);
         record.syncState = syncState.get();
+        record.storage = CaptureStorage(kind, object);
         if (!patched)
             return false;
         record.iterationName = iterationName;
@@ -286,9 +310,18 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         saved = CaptureSyncState(kind, *object, true);
         RestoreSyncState(kind, *object, record.syncState);
     }
+    // Where the project is stored may have moved since (a Save As, the
+    // server's revision of an upload): the image is compared as the step
+    // knew it, and the project stays where it is now.
+    const ProjectStorage storage = CaptureStorage(kind, *object);
+    const bool movedSince = storage != record.storage;
+    if (movedSince)
+        RestoreStorage(kind, *object, record.storage);
     const auto putBack = [&] {
         if (savedSince)
             RestoreSyncState(kind, *object, saved);
+        if (movedSince)
+            RestoreStorage(kind, *object, storage);
         before.ApplyTo(project);
     };
     // Where the present stories lie in their image: those the patch leaves
@@ -320,6 +353,10 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         ReconcileSyncState(kind, *object, saved, changes.changed);
     else
         imageMade = !MarkChangedModified(changes.changed);
+    if (movedSince) {
+        RestoreStorage(kind, *object, storage);
+        imageMade = false;
+    }
 
     const int32_t page = record.pageIndex;
     const int32_t recordAction = record.action;

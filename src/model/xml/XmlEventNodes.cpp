@@ -4,8 +4,10 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -90,16 +92,24 @@ bool AllBlank(const xmlChar* text, int length) {
 // no-blanks rule drops it from a tree, an element told to close itself by
 // its tag. No tree is built, so the parser's own blank rule (which looks at
 // the tree) is replayed here from what each open element holds.
+// Without a queue the producer fills one batch that its owner takes
+// between the parser's pieces (the push parser's way).
 class Producer {
 public:
-    Producer(XmlEventQueue& queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
-        : queue_(queue), read_(read), context_(context), maxDepth_(maxDepth), utf8_(utf8) {}
+    Producer(XmlEventQueue* queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
+             uint64_t longNodeBytes = UINT64_MAX)
+        : queue_(queue),
+          read_(read),
+          context_(context),
+          maxDepth_(maxDepth),
+          utf8_(utf8),
+          longNodeBytes_(longNodeBytes) {}
 
     void Run() {
         try {
             batch_ = std::make_unique<XmlEventBatch>();
         } catch (const std::bad_alloc&) {
-            queue_.Finish(false);
+            queue_->Finish(false);
             return;
         }
         bool ok = false;
@@ -107,21 +117,7 @@ public:
             xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, this,
                                   utf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE);
         if (ctxt) {
-            ctxt_ = ctxt;
-            ctxt->_private = this;
-            xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                        XML_PARSE_HUGE | XML_PARSE_NOBLANKS |
-                                        (utf8_ ? XML_PARSE_IGNORE_ENC : 0));
-            xmlSAXHandler* sax = ctxt->sax;
-            sax->internalSubset = InternalSubset;
-            sax->startElementNs = StartElement;
-            sax->endElementNs = EndElement;
-            sax->characters = Characters;
-            sax->ignorableWhitespace = IgnorableWhitespace;
-            sax->cdataBlock = CData;
-            sax->comment = Comment;
-            sax->processingInstruction = Instruction;
-            sax->reference = Reference;
+            Install(ctxt, XML_PARSE_HUGE);
             xmlParseDocument(ctxt);
             // Out of memory inside the parser ends it early without a
             // well-formedness error, but it stops the SAX calls.
@@ -133,12 +129,31 @@ public:
         }
         // The nodes before a break are read as the streaming reader reads
         // them, up to the break.
-        if (batch_ && !batch_->nodes.empty() && !queue_.stop.load(std::memory_order_relaxed))
-            queue_.Push(std::move(batch_));
-        queue_.Finish(ok);
+        if (batch_ && !batch_->nodes.empty() && !queue_->stop.load(std::memory_order_relaxed))
+            queue_->Push(std::move(batch_));
+        queue_->Finish(ok);
     }
 
-private:
+protected:
+    // Takes the parser's SAX calls, with the streaming reader's options and
+    // the extra ones given.
+    void Install(xmlParserCtxtPtr ctxt, int options) {
+        ctxt_ = ctxt;
+        ctxt->_private = this;
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                    XML_PARSE_NOBLANKS | (utf8_ ? XML_PARSE_IGNORE_ENC : 0) | options);
+        xmlSAXHandler* sax = ctxt->sax;
+        sax->internalSubset = InternalSubset;
+        sax->startElementNs = StartElement;
+        sax->endElementNs = EndElement;
+        sax->characters = Characters;
+        sax->ignorableWhitespace = IgnorableWhitespace;
+        sax->cdataBlock = CData;
+        sax->comment = Comment;
+        sax->processingInstruction = Instruction;
+        sax->reference = Reference;
+    }
+
     enum class Kind : unsigned char { None, Text, Other };
 
     struct Open {
@@ -154,14 +169,14 @@ private:
 
     static int ReadInput(void* context, char* buffer, int length) {
         auto* self = static_cast<Producer*>(context);
-        if (self->queue_.stop.load(std::memory_order_relaxed))
+        if (self->queue_->stop.load(std::memory_order_relaxed))
             return -1;
         return self->read_(self->context_, buffer, length);
     }
 
     // True once the parse is to end: a failure, or the reader wants no more.
     bool Stopping() {
-        if (!failed_ && queue_.stop.load(std::memory_order_relaxed))
+        if (!failed_ && queue_ && queue_->stop.load(std::memory_order_relaxed))
             Fail();
         return failed_;
     }
@@ -247,9 +262,9 @@ private:
     // Hands the batch over once it is large enough; never while text is
     // being gathered into it.
     void Sent() {
-        if (batch_->nodes.size() < kBatchNodes && batch_->text.size() < kBatchText)
+        if (!queue_ || (batch_->nodes.size() < kBatchNodes && batch_->text.size() < kBatchText))
             return;
-        if (!queue_.Push(std::move(batch_))) {
+        if (!queue_->Push(std::move(batch_))) {
             Fail();
             return;
         }
@@ -268,6 +283,15 @@ private:
         }
         textBlank_ = textBlank_ && AllBlank(text, length);
         batch_->text.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+        Measure(batch_->text.size() - textStart_);
+    }
+
+    // A node longer than the producer takes ends the parse.
+    void Measure(uint64_t bytes) {
+        if (bytes > longNodeBytes_) {
+            tooLong_ = true;
+            Fail();
+        }
     }
 
     void FlushText() {
@@ -335,6 +359,9 @@ private:
             size_t values = 0;
             for (int i = 0; i < nbAttributes; ++i)
                 values += static_cast<size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
+            self.Measure(values);
+            if (self.failed_)
+                return;
             if (batch.text.capacity() - batch.text.size() < values)
                 batch.text.reserve(batch.text.size() + values + kBatchText);
             const size_t first = batch.attributes.size();
@@ -405,6 +432,9 @@ private:
         Guarded(context, [&](Producer& self) {
             self.FlushText();
             self.Child(Kind::Other);
+            self.Measure(std::strlen(reinterpret_cast<const char*>(text)));
+            if (self.failed_)
+                return;
             self.Emit(XML_READER_TYPE_COMMENT, 0, self.Add(text));
             self.Sent();
         });
@@ -414,6 +444,9 @@ private:
         if (static_cast<xmlParserCtxtPtr>(context)->inSubset)
             return;
         Guarded(context, [&](Producer& self) {
+            self.Measure(data ? std::strlen(reinterpret_cast<const char*>(data)) : 0);
+            if (self.failed_)
+                return;
             self.Child(Kind::Other);
             XmlEventNode& node = self.Emit(XML_READER_TYPE_PROCESSING_INSTRUCTION, 0, 0);
             node.name = self.Add(target);
@@ -431,13 +464,15 @@ private:
         });
     }
 
-    XmlEventQueue& queue_;
+    XmlEventQueue* queue_;
     xmlInputReadCallback read_;
     void* context_;
     int maxDepth_;
     bool utf8_;
+    uint64_t longNodeBytes_;
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool failed_ = false;
+    bool tooLong_ = false;
     std::unique_ptr<XmlEventBatch> batch_;
     std::vector<Open> open_;
     int textType_ = 0;  // of the text being gathered, 0 if none
@@ -447,11 +482,170 @@ private:
 
 }  // namespace
 
+// The push parser fed piece by piece on the caller's thread; its nodes
+// gather in one batch that the owner reads between pieces.
+class XmlPushProducer final : public Producer {
+public:
+    XmlPushProducer(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t longNodeBytes,
+                    xmlStructuredErrorFunc onError, void* errorContext)
+        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes),
+          onError_(onError),
+          errorContext_(errorContext),
+          piece_(kPushPiece) {
+        batch_ = std::make_unique<XmlEventBatch>();
+    }
+    ~XmlPushProducer() {
+        if (!ctxt_)
+            return;
+        if (ctxt_->myDoc)
+            xmlFreeDoc(ctxt_->myDoc);
+        ctxt_->myDoc = nullptr;
+        xmlFreeParserCtxt(ctxt_);
+    }
+    XmlPushProducer(const XmlPushProducer&) = delete;
+    XmlPushProducer& operator=(const XmlPushProducer&) = delete;
+
+    const XmlEventBatch& Batch() const { return *batch_; }
+    bool Ended() const { return ended_; }
+    bool EndedWell() const { return endedWell_; }
+    bool TooLong() const { return tooLong_; }
+
+    // Empties a batch that has been read; text still being gathered stays.
+    void Restart() {
+        if (batch_->nodes.empty())
+            return;
+        batch_->nodes.clear();
+        batch_->attributes.clear();
+        if (textType_ != 0) {
+            batch_->text.erase(1, textStart_ - 1);
+            textStart_ = 1;
+        } else {
+            batch_->text.resize(1);
+        }
+    }
+
+    // Hands the parser the next piece of the text, or its end.
+    void Feed() {
+        const int n = read_(context_, piece_.data(), static_cast<int>(piece_.size()));
+        if (n < 0 || (!ctxt_ && !Start(n))) {
+            End(false);
+            return;
+        }
+        const size_t nodesBefore = batch_->nodes.size();
+        // The first bytes went to the parser when it was made.
+        const int skip = started_ ? 0 : std::min(n, kHeadBytes);
+        started_ = true;
+        xmlParseChunk(ctxt_, piece_.data() + skip, n - skip, n == 0);
+        if (n == 0) {
+            End(ctxt_->wellFormed && !ctxt_->disableSAX && !failed_);
+            return;
+        }
+        if (!ctxt_->wellFormed || ctxt_->disableSAX || failed_) {
+            End(false);
+            return;
+        }
+        Watch(n, batch_->nodes.size() > nodesBefore);
+    }
+
+private:
+    // How much the parser is handed at once: the larger, the fewer times it
+    // looks a node without its end over again.
+    static constexpr size_t kPushPiece = size_t{64} << 10;
+    // The bytes a push parser is made with, which tell it the encoding.
+    static constexpr int kHeadBytes = 4;
+    // The bytes the parser may look over again for one node, a fraction of
+    // a second's work.
+    static constexpr uint64_t kMaxRescanBytes = uint64_t{256} << 20;
+
+    bool Start(int n) {
+        ctxt_ = xmlCreatePushParserCtxt(nullptr, nullptr, piece_.data(), std::min(n, kHeadBytes), nullptr);
+        if (!ctxt_)
+            return false;
+        Install(ctxt_, 0);
+        ctxt_->sax->serror = OnError;
+        if (utf8_) {
+            if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+                xmlSwitchToEncoding(ctxt_, utf8);
+        }
+        return true;
+    }
+
+    // The node the parser has not seen the end of: it is looked over again
+    // for each piece that may end it, which a node too long for linear time
+    // turns quadratic.
+    void Watch(int n, bool progressed) {
+        const xmlParserInputPtr input = ctxt_->input;
+        const uint64_t waiting = input && input->cur ? static_cast<uint64_t>(input->end - input->cur) : 0;
+        if (progressed)
+            rescanned_ = 0;
+        if (waiting > 0 && std::memchr(piece_.data(), '>', static_cast<size_t>(n)))
+            rescanned_ += waiting;
+        if (waiting > longNodeBytes_ || rescanned_ > kMaxRescanBytes) {
+            tooLong_ = true;
+            Fail();
+            End(false);
+        }
+    }
+
+    void End(bool well) {
+        ended_ = true;
+        endedWell_ = well;
+    }
+
+    static void OnError(void* context, xmlErrorPtr error) {
+        auto* self = static_cast<XmlPushProducer*>(
+            static_cast<Producer*>(static_cast<xmlParserCtxtPtr>(context)->_private));
+        if (self->onError_)
+            self->onError_(self->errorContext_, error);
+    }
+
+    xmlStructuredErrorFunc onError_;
+    void* errorContext_;
+    std::vector<char> piece_;
+    uint64_t rescanned_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    bool endedWell_ = false;
+};
+
+XmlPushNodes::XmlPushNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
+                           uint64_t longNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
+    : producer_(std::make_unique<XmlPushProducer>(read, context, maxDepth, utf8, longNodeBytes, onError,
+                                                  errorContext)) {}
+
+XmlPushNodes::~XmlPushNodes() = default;
+
+bool XmlPushNodes::TooLong() const {
+    return producer_->TooLong();
+}
+
+int XmlPushNodes::Read() {
+    attribute_ = nullptr;
+    if (batch_ && ++index_ < batch_->nodes.size())
+        return 1;
+    batch_ = nullptr;
+    if (end_ != 1)
+        return end_;
+    for (;;) {
+        producer_->Restart();
+        if (producer_->Ended()) {
+            end_ = producer_->EndedWell() ? 0 : -1;
+            return end_;
+        }
+        producer_->Feed();
+        if (!producer_->Batch().nodes.empty()) {
+            batch_ = &producer_->Batch();
+            index_ = 0;
+            return 1;
+        }
+    }
+}
+
 XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
         thread_ = std::thread([queue = queue_.get(), read, context, maxDepth, utf8] {
-            Producer(*queue, read, context, maxDepth, utf8).Run();
+            Producer(queue, read, context, maxDepth, utf8).Run();
         });
     } catch (const std::system_error&) {
         end_ = -1;
@@ -471,7 +665,8 @@ int XmlEventNodes::Read() {
         return 1;
     if (end_ != 1)
         return end_;
-    batch_.reset();
+    batch_ = nullptr;
+    owned_.reset();
     for (;;) {
         std::unique_ptr<XmlEventBatch> next;
         bool endedWell = false;
@@ -480,7 +675,8 @@ int XmlEventNodes::Read() {
             return end_;
         }
         if (!next->nodes.empty()) {
-            batch_ = std::move(next);
+            owned_ = std::move(next);
+            batch_ = owned_.get();
             index_ = 0;
             return 1;
         }

@@ -7,9 +7,11 @@
 // so memory stays a few batches plus the longest node.
 
 #include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,21 +46,9 @@ struct XmlEventBatch {
 
 struct XmlEventQueue;
 
-// Reads the nodes parsed from what read delivers (with context), without
-// network or entity loading, with the streaming reader's options. Read
-// returns 1 for a node, 0 at the end of a well-formed text and -1 once the
-// text is broken, nests deeper than maxDepth, or memory ran out on either
-// side. With utf8, the text is read as UTF-8 whatever encoding it
-// declares. Destroying it stops the parser and waits for its thread, so
-// read's context must outlive it.
-class XmlEventNodes final {
+// Walks the nodes of a batch as the streaming reader's accessors do.
+class XmlBatchCursor {
 public:
-    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8 = false);
-    ~XmlEventNodes();
-    XmlEventNodes(const XmlEventNodes&) = delete;
-    XmlEventNodes& operator=(const XmlEventNodes&) = delete;
-
-    int Read();
     int Type() const { return Node().type; }
     int Depth() const { return Node().depth; }
     const char* Name() const { return Text(attribute_ ? attribute_->name : Node().name); }
@@ -82,16 +72,62 @@ public:
     }
     void ToElement() { attribute_ = nullptr; }
 
-private:
+protected:
     const XmlEventNode& Node() const { return batch_->nodes[index_]; }
     const char* Text(size_t offset) const { return batch_->text.data() + offset; }
 
-    std::unique_ptr<XmlEventQueue> queue_;
-    std::unique_ptr<XmlEventBatch> batch_;
+    const XmlEventBatch* batch_ = nullptr;
     size_t index_ = 0;
     const XmlEventAttribute* attribute_ = nullptr;
+};
+
+// Reads the nodes parsed from what read delivers (with context), without
+// network or entity loading, with the streaming reader's options. Read
+// returns 1 for a node, 0 at the end of a well-formed text and -1 once the
+// text is broken, nests deeper than maxDepth, or memory ran out on either
+// side. With utf8, the text is read as UTF-8 whatever encoding it
+// declares. Destroying it stops the parser and waits for its thread, so
+// read's context must outlive it.
+class XmlEventNodes final : public XmlBatchCursor {
+public:
+    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8 = false);
+    ~XmlEventNodes();
+    XmlEventNodes(const XmlEventNodes&) = delete;
+    XmlEventNodes& operator=(const XmlEventNodes&) = delete;
+
+    int Read();
+
+private:
+    std::unique_ptr<XmlEventQueue> queue_;
+    std::unique_ptr<XmlEventBatch> owned_;
     int end_ = 1;  // 1 until the last batch is read, then Read's last answer
     std::thread thread_;
+};
+
+class XmlPushProducer;
+
+// The same nodes from libxml2's push parser on the caller's thread, with
+// the library's own limits on sizes and depth: each Read that finds its
+// batch used up hands the parser the next piece of what read delivers, and
+// the element's attributes arrive as the parser's arrays. The push parser
+// looks a node it has not seen the end of over again for every piece, so
+// a node longer than longNodeBytes (or one that would be looked over too
+// often) ends the read with TooLong(); the pull parser reads such a file.
+// The parser's errors go to onError with errorContext.
+class XmlPushNodes final : public XmlBatchCursor {
+public:
+    XmlPushNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t longNodeBytes,
+                 xmlStructuredErrorFunc onError, void* errorContext);
+    ~XmlPushNodes();
+    XmlPushNodes(const XmlPushNodes&) = delete;
+    XmlPushNodes& operator=(const XmlPushNodes&) = delete;
+
+    int Read();
+    bool TooLong() const;
+
+private:
+    std::unique_ptr<XmlPushProducer> producer_;
+    int end_ = 1;
 };
 
 }  // namespace km

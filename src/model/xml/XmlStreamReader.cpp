@@ -7,7 +7,6 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -58,20 +57,14 @@ struct Failed {
     std::string text;
 };
 
-// libxml2's reader feeds its push parser 512 bytes at a time. A node whose
-// end the parser has not seen yet (a start tag with its attributes, a
-// comment, a CDATA section, an instruction) is looked over again from its
-// start for every piece that holds a '>', and for every piece at all once
-// more than ten million bytes wait unparsed: a value of tens of megabytes,
-// or of a few with many '>', would take quadratic time. Such a node sends
-// the read to libxml2's pull parser instead (XmlEventNodes.h).
-constexpr uint64_t kParserPiece = 512;
-// The longest node left to the streaming parser, in the parser's UTF-8: a
-// margin below its ten million bytes for what it reads ahead.
+// The push parser looks a node whose end it has not seen yet (a start tag
+// with its attributes, a comment, a CDATA section, an instruction) over
+// again from its start for every piece that may end it: a value of tens of
+// megabytes, or of a few with many '>', would take quadratic time. Such a
+// node sends the read to libxml2's pull parser instead (XmlEventNodes.h).
+// The longest node left to the push parser, in the parser's UTF-8: a
+// margin below its own limit of ten million bytes.
 constexpr uint64_t kDefaultLongNodeBytes = uint64_t{9} << 20;
-// The bytes the parser may look over again for one node, a fraction of a
-// second's work.
-constexpr uint64_t kMaxRescanBytes = uint64_t{256} << 20;
 
 std::atomic<uint64_t> longNodeBytes{kDefaultLongNodeBytes};
 
@@ -127,20 +120,14 @@ public:
             self->failed_ = true;
             return -1;
         }
-        if (self->watching_ && !self->Measure(buffer, n)) {
-            self->tooLong_ = true;
-            self->failed_ = true;
-            return -1;
-        }
         return n;
     }
-    static int Close(void*) { return 0; }
 
     bool Failed() const { return failed_; }
     // The parser is to read UTF-8 and ignore the encoding declared.
     bool Utf8Forced() const { return decoder_.Transcoding(); }
-    // The streaming parser met one of its own size or depth limits, which
-    // the pull parser does without (within this reader's bounds).
+    // The push parser met one of its own size or depth limits, which the
+    // pull parser does without (within this reader's bounds).
     void HitParserLimit() { tooLong_ = true; }
     // The parser's first complaint, with its line: why a read that broke
     // off did.
@@ -151,22 +138,7 @@ public:
     }
     const std::string& ParserError() const { return parserError_; }
 
-    // Fails the stream, and marks it as too long, once one node of the
-    // streaming reader takes more than the parser reads in linear time.
-    void WatchNodes() { watching_ = true; }
     bool TooLong() const { return tooLong_; }
-    // Called before the reader asks for its next node.
-    void StartNode() {
-        nodeBytes_ = 0;
-        rescanBytes_ = 0;
-        lastPieceWithEnd_ = UINT64_MAX;
-    }
-    // The file's encoding as declared (null without a declaration). Other
-    // encodings than UTF-8 may grow up to double in the parser's text.
-    void SetEncoding(const char* name) {
-        utf8_ = asciiStart_ && (!name || xmlStrcasecmp(reinterpret_cast<const xmlChar*>(name),
-                                                       reinterpret_cast<const xmlChar*>("UTF-8")) == 0);
-    }
 
 private:
     // The first bytes, which tell the encoding.
@@ -260,28 +232,6 @@ private:
         return static_cast<int>(n);
     }
 
-    bool Measure(const char* data, int n) {
-        if (!started_ && n > 0) {
-            started_ = true;
-            const unsigned char first = static_cast<unsigned char>(data[0]);
-            asciiStart_ = first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\r' ||
-                          first == '\n';
-        }
-        // Each piece that holds a '>' has the parser look over the node so far.
-        const char* end = data + n;
-        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '>', end - p))); ++p) {
-            const uint64_t at = nodeBytes_ + static_cast<uint64_t>(p - data);
-            if (at / kParserPiece != lastPieceWithEnd_) {
-                lastPieceWithEnd_ = at / kParserPiece;
-                rescanBytes_ += at;
-            }
-        }
-        nodeBytes_ += static_cast<uint64_t>(n);
-        const uint64_t widening = utf8_ ? 1 : 2;
-        return nodeBytes_ * widening <= longNodeBytes.load(std::memory_order_relaxed) &&
-               rescanBytes_ * widening <= kMaxRescanBytes;
-    }
-
     // False at a "<!" followed by a declaration's keyword, across reads.
     bool Screen(const char* data, int n) {
         const char* p = data;
@@ -332,23 +282,12 @@ private:
     char keyword_[kKeywordMax] = {};
     int keywordLength_ = -1;  // -1 unless letters after "<!" are being read
     bool afterLess_ = false;
-    uint64_t nodeBytes_ = 0;
-    uint64_t rescanBytes_ = 0;
-    uint64_t lastPieceWithEnd_ = UINT64_MAX;
     bool inflating_ = false;
     bool ended_ = false;
     bool failed_ = false;
-    bool watching_ = false;
     bool tooLong_ = false;
     std::string parserError_;
-    bool started_ = false;
-    bool asciiStart_ = false;
-    bool utf8_ = false;
 };
-
-const char* C(const xmlChar* text) {
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
 
 bool Is(const char* name, const char* wanted) {
     return std::strcmp(name, wanted) == 0;
@@ -370,40 +309,9 @@ uint64_t PassedDayCount(const std::vector<Date>& workDay, Date trackDate) {
     return count;
 }
 
-// The streaming reader's nodes, each told to the stream before it is read.
-class StreamNodes final {
-public:
-    StreamNodes(xmlTextReaderPtr reader, SourceStream& stream) : r_(reader), stream_(stream) {}
-
-    int Read() {
-        stream_.StartNode();
-        const int rc = xmlTextReaderRead(r_);
-        if (rc == 1 && !encodingKnown_) {
-            // Known once the declaration is read, before the first node.
-            encodingKnown_ = true;
-            stream_.SetEncoding(reinterpret_cast<const char*>(xmlTextReaderConstEncoding(r_)));
-        }
-        return rc;
-    }
-    int Type() const { return xmlTextReaderNodeType(r_); }
-    int Depth() const { return xmlTextReaderDepth(r_); }
-    const char* Name() const { return C(xmlTextReaderConstName(r_)); }
-    const char* Value() const { return C(xmlTextReaderConstValue(r_)); }
-    bool IsPlain() const { return xmlTextReaderConstNamespaceUri(r_) == nullptr; }
-    bool IsEmptyElement() const { return xmlTextReaderIsEmptyElement(r_) != 0; }
-    bool FirstAttribute() { return xmlTextReaderMoveToFirstAttribute(r_) == 1; }
-    bool NextAttribute() { return xmlTextReaderMoveToNextAttribute(r_) == 1; }
-    void ToElement() { xmlTextReaderMoveToElement(r_); }
-
-private:
-    xmlTextReaderPtr r_;
-    SourceStream& stream_;
-    bool encodingKnown_ = false;
-};
-
 // Builds the model from the nodes of a file as libxml2's streaming reader
-// reports them, from that reader (StreamNodes) or from the pull parser
-// (XmlEventNodes).
+// would report them, from the push parser (XmlPushNodes) or from the pull
+// parser (XmlEventNodes).
 template <class Nodes>
 class Reader {
 public:
@@ -413,9 +321,6 @@ public:
     void Run();
 
 private:
-    using OnAttribute = std::function<bool(const char* name, const char* value)>;
-    using OnChild = std::function<void(int type, const char* name)>;
-
     // ---- The reader ----
 
     int ReadNode() { return n_.Read(); }
@@ -433,8 +338,9 @@ private:
     const char* Name() const { return n_.Name(); }
     bool IsPlainElement() const { return n_.IsPlain(); }
 
-    // Calls onChild for each child node of the current element other than
-    // blank text; onChild consumes an element child whole.
+    // Calls onChild(type, name) for each child node of the current element
+    // other than blank text; onChild consumes an element child whole.
+    template <class OnChild>
     void Children(const OnChild& onChild) {
         if (n_.IsEmptyElement())
             return;
@@ -460,26 +366,35 @@ private:
         while (!(Type() == XML_READER_TYPE_END_ELEMENT && Depth() == depth));
     }
 
-    // Hands each attribute to onAttribute; those it does not know are kept
-    // in layout with the names of the known ones, in file order.
+    // Hands each attribute to onAttribute(name, value), which answers
+    // whether it knows it; an element with one it does not know keeps its
+    // layout in shadow.
+    template <class OnAttribute>
     void Attributes(XmlKeptElement* shadow, const OnAttribute& onAttribute) {
         bool unknown = false;
-        std::vector<XmlKeptAttribute> layout;
+        known_.clear();
         for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute()) {
-            const char* name = Name();
-            const char* value = n_.Value();
-            const bool known = n_.IsPlain() && onAttribute(name, value);
+            const bool known = n_.IsPlain() && onAttribute(Name(), n_.Value());
             if (!shadow)
                 continue;
             unknown = unknown || !known;
-            layout.push_back({name, known ? std::string() : std::string(value), known});
+            known_.push_back(known);
         }
+        if (unknown)
+            KeepAttributes(*shadow);
         n_.ToElement();
-        if (unknown) {
-            for (const XmlKeptAttribute& attribute : layout)
-                Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
-            shadow->attributes = std::move(layout);
-        }
+    }
+
+    // The element's attributes in file order, known ones by name only: made
+    // only for the rare element that has an unknown one.
+    void KeepAttributes(XmlKeptElement& shadow) {
+        std::vector<XmlKeptAttribute> layout;
+        size_t i = 0;
+        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute(), ++i)
+            layout.push_back({Name(), known_[i] ? std::string() : std::string(n_.Value()), known_[i]});
+        for (const XmlKeptAttribute& attribute : layout)
+            Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
+        shadow.attributes = std::move(layout);
     }
 
     // The "id" of a deleted-object element: absent or blank, a new GUID.
@@ -651,6 +566,8 @@ private:
     uint64_t keptLeft_;
     uint64_t elementsSeen_ = 0;
     uint64_t spent_ = 0;
+    // Per attribute of the element being read, whether it was known.
+    std::vector<bool> known_;
     // Why the text, XML or not, holds no project of ours; empty while it may.
     std::string noProject_;
 };
@@ -959,8 +876,11 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
             statuses.push_back(task->syncStatus);
     }
     Spend(4 * sizeof(int32_t) * PassedDayCount(iteration.workDay, trackDate));
-    iteration.SetTrackDate(trackDate);
+    // The day data is sized here once, not conformed through the track
+    // date's setter and then made again.
+    iteration.trackDate = trackDate;
     const int passed = iteration.GetPassedDayCount();
+    iteration.passedDays->Resize(passed);
     PassedDayList& counts = *iteration.passedDays;
     for (const PendingPassed& pending : pendingPassed_) {
         if (pending.day < 1 || pending.day > passed || pending.day > counts.GetCount())
@@ -989,8 +909,9 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
     for (const auto& story : iteration.stories) {
         for (const auto& task : story->tasks) {
             Spend(sizeof(TaskDayRecord) * static_cast<uint64_t>(std::max(passed, 0)));
-            task->days.clear();
-            task->ResizeDays(passed);
+            // As a task added to the whole calendar would have them.
+            task->days.assign(static_cast<size_t>(std::max(passed, 0)),
+                              TaskDayRecord{0.0f, 0.0f, task->estimation});
             task->isNew = false;
         }
     }
@@ -1229,7 +1150,7 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
     return false;
 }
 
-// The streaming parser's errors that are its own limits on size and depth.
+// The push parser's errors that are its own limits on size and depth.
 void OnStreamingError(void* context, xmlErrorPtr error) {
     if (!error || !error->message)
         return;
@@ -1242,22 +1163,23 @@ void OnStreamingError(void* context, xmlErrorPtr error) {
     }
 }
 
-// The streaming parser keeps the library's limits: the nodes it reads are
+// The push parser keeps the library's limits: the nodes it reads are
 // shorter than they allow, and the rare file beyond them goes to the pull
 // parser with this reader's own bounds.
 bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                    Outcome& outcome) {
-    const bool utf8 = stream.Utf8Forced();
-    xmlTextReaderPtr reader =
-        xmlReaderForIO(SourceStream::Read, SourceStream::Close, &stream, nullptr, utf8 ? "UTF-8" : nullptr,
-                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS |
-                           (utf8 ? XML_PARSE_IGNORE_ENC : 0));
-    if (!reader)
+    bool ok = false;
+    try {
+        XmlPushNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(),
+                           longNodeBytes.load(std::memory_order_relaxed), OnStreamingError, &stream);
+        ok = RunReader(nodes, source, project, kept, outcome);
+        if (nodes.TooLong())
+            stream.HitParserLimit();
+    } catch (const std::bad_alloc&) {
+        outcome = {};
+        outcome.text = "out of memory";
         return false;
-    xmlTextReaderSetStructuredErrorHandler(reader, OnStreamingError, &stream);
-    StreamNodes nodes(reader, stream);
-    const bool ok = RunReader(nodes, source, project, kept, outcome);
-    xmlFreeTextReader(reader);
+    }
     if (!ok && outcome.text.empty())
         outcome.text = stream.ParserError();
     return ok;
@@ -1312,7 +1234,6 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
             result.text = kUnreadableText;
             return result;
         }
-        stream.WatchNodes();
         ok = ReadStreaming(stream, source, project, kept, outcome) && !stream.Failed();
         if (stream.Failed())
             outcome.wellFormed = false;

@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextOut.h"
 #include "model/xml/XmlValues.h"
+#include "platform/IdleCores.h"
 
 namespace km {
 
@@ -266,7 +266,9 @@ void Writer::WriteIterations(KeptChildren& children) {
         return true;
     };
     OrderedWorkOptions options;
-    options.workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // No more than the machine has idle: on a busy one, more threads only
+    // queue for the same cores.
+    options.workers = std::clamp<size_t>(IdleCores(), 1, 8);
     // Pieces are made faster than they are written: a few ahead keep the
     // writing busy, more would only hold their memory.
     options.window = options.workers + 2;

@@ -8,10 +8,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/Dates.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
+#include "model/UndoHistory.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/file/ProjectFile.h"
 #include "platform/UserPrompt.h"
@@ -51,6 +53,18 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
             ? FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path)
             : Translator::Translate("MessageBox", "Error saving document.");
     ShowMessage(first + u"\n" + SystemErrorText(error), PromptButtons::Ok, PromptIcon::Error);
+}
+
+// A .qvl file holds 32-bit dates; the XML formats hold every date.
+void ShowDateBeyondFormat(const std::u16string& path, Date date) {
+    ShowMessage(
+        FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path) + u"\n" +
+            FormatTranslatedMessage("MessageBox",
+                                    "The date %1% cannot be stored in a .qvl file, whose dates end in "
+                                    "January 2038.\nSave the project as Compressed XML (*.kstz) or "
+                                    "Uncompressed XML (*.kstt) instead.",
+                                    FormatShortDate(date, "%d %b %Y")),
+        PromptButtons::Ok, PromptIcon::Error);
 }
 
 // The status bar names the long work while it runs.
@@ -96,6 +110,7 @@ public:
                 break;
             case Kind::ReadFailed: ShowProjectReadError(failure.code); break;
             case Kind::WriteFailed: ShowWriteError(failure.storage, failure.path, failure.error); break;
+            case Kind::DateBeyondFormat: ShowDateBeyondFormat(failure.path, failure.date); break;
         }
     }
 
@@ -116,6 +131,10 @@ public:
     void TakeProject(std::unique_ptr<Project> project) override {
         document_.ReplaceProject(std::move(project));
     }
+
+    // The first step of the whole project then writes its images into
+    // memory already in place, as later steps do.
+    void PrepareForUse(Project& project) override { project.undoHistory->PrepareImageBuffers(project); }
 
 private:
     KestrelmondeDoc& document_;

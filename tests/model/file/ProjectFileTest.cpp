@@ -213,6 +213,35 @@ TEST_F(ProjectFileTest, AnotherInstancesChangeIsMergedOrAskedAbout) {
     }
 }
 
+// A save that merged another instance's change and then could not write:
+// the next save merges that instance's later change against the one taken.
+TEST_F(ProjectFileTest, AMergeWhoseWriteFailedIsTheBaseOfTheNextMerge) {
+    Seed("merged.kstt");
+    Instance mine, other;
+    ASSERT_TRUE(mine.Open(dir.File("merged.kstt")));
+    ASSERT_TRUE(other.Open(dir.File("merged.kstt")));
+    // Their name makes the merged content larger than mine alone.
+    other.project.iterations[1]->name = "First by them " + std::string(20000, 'x');
+    ASSERT_TRUE(other.Save(dir.File("merged.kstt"), StoragePlainXml));
+    mine.project.name = "Mine";
+    {
+        test::FileSizeLimit limit(test::ReadBytes(dir.File("merged.kstt")).size() - 10000);
+        EXPECT_FALSE(mine.Save(dir.File("merged.kstt"), StoragePlainXml));
+    }
+    ASSERT_EQ(mine.host.taken, 1);
+    ASSERT_EQ(mine.host.failures.size(), 1u);
+    EXPECT_EQ(mine.project.iterations[1]->name.substr(0, 14), "First by them ");
+
+    other.project.iterations[1]->name = "Second by them";
+    ASSERT_TRUE(other.Save(dir.File("merged.kstt"), StoragePlainXml));
+    EXPECT_TRUE(mine.Save(dir.File("merged.kstt"), StoragePlainXml));
+    EXPECT_EQ(mine.host.asked, 0);
+    Instance saved;
+    ASSERT_TRUE(saved.Open(dir.File("merged.kstt")));
+    EXPECT_EQ(saved.project.name, "Mine");
+    EXPECT_EQ(saved.project.iterations[1]->name, "Second by them");
+}
+
 // A disk that fills up during the save, in each format: the save fails
 // once, told as a write failure, and leaves the old file whole and no
 // temporary; a later save with room succeeds.

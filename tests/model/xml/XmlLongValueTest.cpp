@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/GzipStream.h"
@@ -122,6 +123,44 @@ TEST(XmlLongValues, ThePullParserReadsWhatTheStreamReads) {
         EXPECT_NE(std::string::npos, read.indented.find(kept)) << kept;
     EXPECT_EQ(0, Load(good, 0).code);
     EXPECT_EQ(998, Load(cases[1].file, 1024).code);
+}
+
+TEST(XmlLongValues, NodesAcrossTheParsersPiecesReadAsThePullParserReadsThem) {
+    // The push parser is handed the text in pieces of 64 KiB: a value, a
+    // comment, a CDATA section or a text full of '>' that a piece ends in
+    // must wait for the next piece, not end the read.
+    const std::string filler = Long("a>b&gt;c ", 12000);
+    const std::string head =
+        R"(<?xml version="1.0" encoding="UTF-8"?><kestrelmonde><project id="{00000000-0000-0000-0000-000000000001}">)";
+    const std::string tail = "<user login=\"u\"/></project></kestrelmonde>";
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"value", head + "<plugin v=\"" + filler + "\"/>" + tail},
+        {"comment", head + "<!--" + filler + "-->" + tail},
+        {"cdata", head + "<x><![CDATA[" + filler + "]]></x>" + tail},
+        {"text", head + "<x>" + filler + "</x>" + tail},
+        {"description",
+         R"(<?xml version="1.0"?><kestrelmonde><project id="{00000000-0000-0000-0000-000000000001}"><iteration id="{00000000-0000-0000-0000-0000000000A1}"><story id="{00000000-0000-0000-0000-0000000000B1}" description=")" +
+             filler + R"("/></iteration></project></kestrelmonde>)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.file.size(), size_t{100} << 10) << c.name;
+        const Outcome pushed = Load(c.file, 0);
+        const Outcome pulled = Load(c.file, 1024);
+        ASSERT_TRUE(pushed.ok) << c.name;
+        EXPECT_TRUE(pulled.ok) << c.name;
+        // Compared whole, but told briefly: the texts run to megabytes.
+        const auto differ =
+            std::mismatch(pulled.text.begin(), pulled.text.end(), pushed.text.begin(), pushed.text.end());
+        EXPECT_TRUE(pulled.text == pushed.text)
+            << c.name << ": the texts differ from byte " << (differ.first - pulled.text.begin())
+            << ", near \"" << pushed.text.substr(static_cast<size_t>(differ.second - pushed.text.begin()), 60)
+            << "\"";
+        EXPECT_GT(pushed.text.size(), size_t{100} << 10) << c.name;  // the long node is kept
+    }
 }
 
 TEST(XmlLongValues, AProjectWithAPictureInADescriptionOpens) {

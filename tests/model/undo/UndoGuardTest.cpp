@@ -44,16 +44,20 @@ TEST(UndoGuard, TheTopStepsApplyUntilTheModelChangesOutsideAStep) {
     EXPECT_TRUE(history.TopStepApplies(false, *project));
     EXPECT_TRUE(history.TopStepApplies(true, *project));
 
-    // A save changes the state against the saved copy, the tree its
-    // selection and the sheets their last tabs: none of it counts, and the
-    // check leaves all of it as it was.
+    // A save changes the state against the saved copy and where the project
+    // is stored, the tree its selection and the sheets their last tabs:
+    // none of it counts, and the check leaves all of it as it was.
     project->MarkAllSynchronized();
+    project->serverTimestamp = 4000000000;
+    project->serverDocumentName = "Elsewhere";
     project->selectedNode = {"Renamed project", "Iteration"};
     project->projectLastActiveIndex = 2;
     EXPECT_TRUE(history.TopStepApplies(false, *project));
     EXPECT_TRUE(history.TopStepApplies(true, *project));
     EXPECT_EQ(project->selectedNode, (std::vector<std::string>{"Renamed project", "Iteration"}));
     EXPECT_EQ(project->projectLastActiveIndex, 2);
+    EXPECT_EQ(project->serverTimestamp, 4000000000);
+    EXPECT_EQ(project->serverDocumentName, "Elsewhere");
     EXPECT_EQ(task.syncStatus, SyncSynchronized);
 
     // A display that writes a task of the story breaks the story's step and

@@ -21,7 +21,8 @@ int CodePageOfCharset(int charset);
 bool IsLeadByte(int codePage, unsigned char byte);
 
 // Keeps one converter per code page it met, for the life of a document's
-// read.
+// read. Hebrew (1255) comes out normalised (NFC): letters and their points,
+// never the presentation forms the system's converter makes of them.
 class CodePageDecoder {
 public:
     CodePageDecoder() = default;
@@ -32,6 +33,7 @@ public:
     void Append(int codePage, std::string_view bytes, std::u16string& out);
 
 private:
+    void AppendConverted(int codePage, std::string_view bytes, std::u16string& out);
     iconv_t Converter(int codePage);
 
     std::map<int, iconv_t> converters_;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "core/PasswordScrambling.h"
 #include "core/TextEncoding.h"
@@ -38,6 +40,25 @@ std::string LegacyString(const IniFile& ini, const char* key, const std::string&
 
 const char* FlagText(bool value) {
     return value ? "true" : "false";
+}
+
+// Moves path to path.broken, or a dated name beside it when that is taken;
+// the new name, empty when the move failed.
+std::string SetAside(const std::string& path) {
+    std::string aside = path + ".broken";
+    struct stat info {};
+    if (::lstat(aside.c_str(), &info) == 0) {
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        const std::string dated = aside + "-" + stamp;
+        aside = dated;
+        for (int n = 2; ::lstat(aside.c_str(), &info) == 0; ++n)
+            aside = dated + "-" + std::to_string(n);
+    }
+    return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
 }  // namespace
@@ -90,11 +111,22 @@ bool Options::Load() {
 
     FreeXmlDoc(doc_);
     options_ = nullptr;
+    brokenFileKept_.clear();
     LoadXmlFile(FilePath(), nullptr, doc_);
     if (doc_) {
         xmlNodePtr node = SelectSingleNode(doc_, "/kestrelmonde/options");
         if (node && node->type == XML_ELEMENT_NODE)
             options_ = node;
+    }
+    // A file that is there but gives no settings (cut, damaged, not ours)
+    // goes aside before the defaults are written over it: the user's server,
+    // login and language stay readable there.
+    struct stat info {};
+    if (!options_ && ::lstat(FilePath().c_str(), &info) == 0) {
+        brokenFileKept_ = SetAside(FilePath());
+        if (brokenFileKept_.empty())
+            return false;
+        FreeXmlDoc(doc_);
     }
 
     SecretStore* store = InstalledSecretStore();
@@ -109,6 +141,8 @@ bool Options::Load() {
         // the legacy file loses its passwords.
         if ((ini.Has(kLegacySection, "ProxyPassword") || ini.Has(kLegacySection, "UserPassword")) && Save())
             IniFile::RemoveKeys(LegacyFilePath(), kLegacySection, {"ProxyPassword", "UserPassword"});
+        else if (!brokenFileKept_.empty())
+            Save();  // a readable file again in the broken one's place
         return true;
     }
     // A password left in the file by an older run moves into the secret

@@ -45,10 +45,14 @@ public:
     // The one instance, set by the constructor and cleared by the destructor.
     static Options* Instance();
 
-    // False only when the data folder cannot be had; a missing or broken
-    // file leads to the settings of the legacy initialization file.
+    // False only when the data folder cannot be had or a broken file cannot
+    // be set aside; a missing or broken file leads to the settings of the
+    // legacy initialization file.
     bool Load();
     bool Save();
+    // Where the last Load put an options file that gave no settings (it
+    // loaded the defaults instead); empty when the file was read or absent.
+    const std::string& BrokenFileKept() const { return brokenFileKept_; }
 
     // False when no secret service answered at the last Load: remembered
     // passwords then go into the options file, scrambled, not encrypted.
@@ -113,6 +117,7 @@ private:
     std::string currentLogin_;
     std::string currentPassword_;
     bool useSecretStore_ = false;
+    std::string brokenFileKept_;
     StoredSecret proxyPassword_{"ProxyPassword", {}};
     StoredSecret userPassword_{"UserPassword", {}};
 };

@@ -135,6 +135,8 @@ public:
             }
         }
         FlushBytes();
+        if (pendingBreaks_ > 0)
+            FlushBreaks(1);
         return std::move(document_);
     }
 
@@ -165,6 +167,11 @@ private:
         }
         if (State().skip)
             return;
+        FlushBreaks(0);
+        Append(ch);
+    }
+
+    void Append(char16_t ch) {
         RtfParagraph& paragraph = document_.paragraphs.back();
         const GroupState& s = State();
         if (paragraph.runs.empty() || paragraph.runs.back().bold != s.bold ||
@@ -180,7 +187,17 @@ private:
         if (document_.paragraphs.size() < kMaxParagraphs)
             document_.paragraphs.emplace_back();
         else
-            Text(u'\n');
+            ++pendingBreaks_;  // a break once text follows
+    }
+
+    // The marks beyond the paragraph limit that text followed. The last
+    // mark of a document opens no paragraph (the writer ends with one), so
+    // at the end all but one are kept: a document read and written again
+    // reads back the same.
+    void FlushBreaks(size_t dropped) {
+        for (; pendingBreaks_ > dropped; --pendingBreaks_)
+            Append(u'\n');
+        pendingBreaks_ = 0;
     }
 
     void ControlSequence() {
@@ -400,6 +417,7 @@ private:
     size_t depth_ = 0;
     std::vector<GroupState> states_{GroupState{}};
     int pendingSkip_ = 0;
+    size_t pendingBreaks_ = 0;
     RtfDocument document_;
     int documentCodePage_ = kDefaultCodePage;
     int defaultFont_ = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/TextEncoding.h"
+#include "core/TranslationBounds.h"
 #include "core/XmlFile.h"
 #include "platform/Paths.h"
 
@@ -120,8 +121,18 @@ bool Translator::Load(const std::string& language) {
     if (!IsSafeLanguageName(language))
         return false;
     std::string path = LanguageDirectory() + "/" + language + ".xml";
-    xmlDocPtr doc = nullptr;
-    if (!LoadXmlFile(path, nullptr, doc) || !doc)
+    // A language file is some hundred kilobytes; a much larger one is no
+    // language file and would only hold the start-up (or a message box).
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxLanguageFileBytes)
+        return false;
+    std::string text;
+    if (!ReadXmlFileText(path, nullptr, text) || text.size() > kMaxLanguageFileBytes)
+        return false;
+    xmlDocPtr doc = ParseXmlBytes(text, path);
+    std::string().swap(text);
+    if (!doc)
         return false;
     xmlNodePtr messages = SelectSingleNode(doc, "/kestrelmonde/messages");
     if (!messages || messages->type != XML_ELEMENT_NODE) {
@@ -132,6 +143,10 @@ bool Translator::Load(const std::string& language) {
         std::u16string context = Utf8ToWide(GetXmlStringAttribute(entry, "context"));
         std::u16string original = NormaliseLineBreaks(FirstText(FindChildElement(entry, "original")));
         std::u16string translated = NormaliseLineBreaks(FirstText(FindChildElement(entry, "translated")));
+        // The English text stands where its translation asks for more than
+        // a message can show.
+        if (translated.size() > kMaxTranslationChars || AsksForTooWideFields(translated))
+            continue;
         table_[context][original] = translated;
     }
     FreeXmlDoc(doc);

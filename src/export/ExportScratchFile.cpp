@@ -3,6 +3,8 @@
 #include "platform/SafeFile.h"
 
 #include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +21,10 @@ ExportScratchFile::ExportScratchFile(std::string target) : target_(std::move(tar
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return;
+    }
     close(fd);
     scratchPath_ = name.data();
 }
@@ -33,13 +37,22 @@ ExportScratchFile::~ExportScratchFile() {
 bool ExportScratchFile::Commit() {
     if (scratchPath_.empty())
         return false;
+    errno = 0;
     std::ifstream in(scratchPath_, std::ios::binary);
-    if (!in)
+    if (!in) {
+        error_ = errno != 0 ? errno : EIO;
         return false;
+    }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    if (in.bad()) {
+        error_ = errno != 0 ? errno : EIO;
         return false;
-    return WriteFileSafely(target_, bytes);
+    }
+    SafeFileWriter writer(target_);
+    if (writer.Open() && writer.Write(bytes.data(), bytes.size()) && writer.Commit())
+        return true;
+    error_ = writer.Error() != 0 ? writer.Error() : EIO;
+    return false;
 }
 
 }  // namespace km

@@ -21,10 +21,13 @@ public:
     const std::string& TempPath() const { return scratchPath_; }
     // Replaces the target with the scratch file's bytes.
     bool Commit();
+    // errno of the failure to make the scratch file or to commit it; 0 while none.
+    int Error() const { return error_; }
 
 private:
     std::string target_;
     std::string scratchPath_;
+    int error_ = 0;
 };
 
 }  // namespace km

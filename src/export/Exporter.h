@@ -24,6 +24,8 @@ public:
     virtual std::string GetFilterName() const = 0;
     virtual std::string GetTitle() const = 0;
     virtual std::string GetWaitText() const = 0;
+    // errno of the last failed export's cause, 0 when the writer knows none.
+    int FailureError() const { return failureError_; }
 
 protected:
     // A writer lives on the command handler's stack and is never deleted
@@ -34,6 +36,7 @@ protected:
     void StepProgress() const;
 
     ExportProgress* progress_ = nullptr;
+    int failureError_ = 0;
 };
 
 }  // namespace km

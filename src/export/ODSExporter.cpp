@@ -24,6 +24,7 @@ bool ODSExporter::ExportGrid(const ExportGridSource& grid, const std::u16string&
                              const std::u16string& sheetName, const std::u16string& subtitle,
                              const std::u16string& title) {
     WaitCursor wait;
+    failureError_ = 0;
     const int rows = grid.GetRowCount();
     const int cols = grid.GetColumnCount();
     SetProgressRange(rows + cols + 2);
@@ -43,13 +44,14 @@ bool ODSExporter::ExportGrid(const ExportGridSource& grid, const std::u16string&
         StepProgress();
     }
     content += kDocumentEnd;
-    return WriteOdsFile(progress_, WideToUtf8(targetPath), content, nullptr);
+    return WriteOdsFile(progress_, WideToUtf8(targetPath), content, nullptr, failureError_);
 }
 
 bool ODSExporter::ExportChart(ExportChartSource& chart, const std::u16string& targetPath,
                               const std::u16string& sheetName, const std::u16string& subtitle,
                               const std::u16string& title) {
     WaitCursor wait;
+    failureError_ = 0;
     SetProgressRange(4);
     double widthCm = 0;
     double heightCm = 0;
@@ -83,7 +85,7 @@ bool ODSExporter::ExportChart(ExportChartSource& chart, const std::u16string& ta
         "</draw:frame></table:table-cell></table:table-row>";
     content += kDocumentEnd;
     StepProgress();
-    return WriteOdsFile(progress_, WideToUtf8(targetPath), content, &png);
+    return WriteOdsFile(progress_, WideToUtf8(targetPath), content, &png, failureError_);
 }
 
 }  // namespace km

@@ -6,6 +6,7 @@
 
 #include <minizip/zip.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace km {
@@ -40,18 +41,30 @@ bool AddZipEntry(const std::string& archivePath, const char* entryName, const vo
 }
 
 bool WriteOdsFile(ExportProgress* progress, const std::string& targetPath, std::string_view content,
-                  const std::vector<unsigned char>* png) {
-    ExportScratchFile file(targetPath);
-    if (!file.IsOpen() || !WriteWholeFile(file.TempPath(), OdsTemplateBytes()))
+                  const std::vector<unsigned char>* png, int& error) {
+    // Each step that fails leaves its errno; a library that set none stands
+    // for an input/output error.
+    const auto fail = [&error](int cause) {
+        error = cause != 0 ? cause : EIO;
         return false;
+    };
+    error = 0;
+    ExportScratchFile file(targetPath);
+    if (!file.IsOpen())
+        return fail(file.Error());
+    errno = 0;
+    if (!WriteWholeFile(file.TempPath(), OdsTemplateBytes()))
+        return fail(errno);
     if (progress)
         progress->StepIt();
+    errno = 0;
     if (!AddZipEntry(file.TempPath(), "content.xml", content.data(), content.size()))
-        return false;
+        return fail(errno);
+    errno = 0;
     if (png && !AddZipEntry(file.TempPath(), "Pictures/graphimage.png", png->data(), png->size()))
-        return false;
+        return fail(errno);
     if (!file.Commit())
-        return false;
+        return fail(file.Error());
     if (progress)
         progress->StepIt();
     return true;

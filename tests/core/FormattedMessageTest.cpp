@@ -4,6 +4,8 @@
 
 #include "CoreTestTools.h"
 #include "core/FormattedMessage.h"
+#include "core/TextEncoding.h"
+#include "core/TranslationBounds.h"
 #include "core/Translator.h"
 
 namespace km {
@@ -54,6 +56,35 @@ TEST_F(FormattedMessageTest, TranslationDecidesOrderAndPresenceOfArguments) {
     EXPECT_EQ(u"%1% %", FormatTranslatedMessage("MessageBox", "Also broken %1%", u"x"));
     // Untranslated templates and other contexts fill the English text.
     EXPECT_EQ(u"Page 2 of 7", FormatTranslatedMessageArgs("Common", "Page %1% of %2%", {2LL, 7LL}));
+}
+
+TEST_F(FormattedMessageTest, ATranslationAskingForHugeFieldsIsIgnored) {
+    // Each would make one message gigabytes long; the English text stands.
+    LoadTranslations({{"Width %1%", "%2000000000s"},
+                      {"Positional width %1%", "%|1$2000000000|"},
+                      {"Precision %1%", "%1$.999999999s"},
+                      {"Barred precision %1%", "%|.300|"},
+                      {"Modest %1%", "%|1$-8|."}});
+    for (const char* templ : {"Width %1%", "Positional width %1%", "Precision %1%", "Barred precision %1%"})
+        EXPECT_EQ(Utf8ToWide(templ).replace(Utf8ToWide(templ).find(u"%1%"), 3, u"x"),
+                  FormatTranslatedMessage("MessageBox", templ, u"x"))
+            << templ;
+    EXPECT_EQ(u"x       .", FormatTranslatedMessage("MessageBox", "Modest %1%", u"x"));
+
+    struct Case {
+        std::u16string templ;
+        bool tooWide;
+    };
+    const Case cases[] = {
+        {u"%1% of %2%", false},  {u"100%% done", false},
+        {u"%256s", false},       {u"%257s", true},
+        {u"%.0257d", true},      {u"%1$*2$s", false},
+        {u"%|1$256t|", false},   {u"%99999999999999999999d", true},
+        {u"50%", false},         {u"%1%2000000000", false},
+        {u"%|2000000000", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.tooWide, AsksForTooWideFields(c.templ)) << WideToUtf8(c.templ);
 }
 
 TEST_F(FormattedMessageTest, ArgumentCountsThatDoNotMatchStillGiveText) {

@@ -64,6 +64,26 @@ TEST(RtfCodePages, TheFontsCharsetDecodesItsBytes) {
     }
 }
 
+TEST(RtfCodePages, HebrewWithPointsReadsAsTheLettersAndPointsTyped) {
+    // The system's converter joins a letter and its point into one
+    // presentation form (vav with holam as U+FB4B); the text read is NFC.
+    struct Case {
+        const char* escaped;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"\\'e5\\'c9", u"\u05D5\u05B9"},             // vav, holam
+        {"\\'e1\\'cc", u"\u05D1\u05BC"},             // bet, dagesh
+        {"\\'f9\\'d1\\'cc", u"\u05E9\u05BC\u05C1"},  // shin, shin dot, dagesh: in canonical order
+        {"\\'f9\\'cc\\'d1\\'e5\\'ed", u"\u05E9\u05BC\u05C1\u05D5\u05DD"},
+        {"\\'e0\\'c8\\'e1", u"\u05D0\u05B8\u05D1"},  // alef, qamats, bet
+    };
+    for (const Case& c : cases) {
+        const std::string rtf = std::string("{\\rtf1\\ansi\\ansicpg1255 ") + c.escaped + "\\par}";
+        EXPECT_EQ(c.text, Read(rtf)) << c.escaped;
+    }
+}
+
 TEST(RtfCodePages, WhatCannotBeDecodedReadsAsReplacement) {
     struct Case {
         const char* what;

@@ -104,6 +104,22 @@ TEST(RtfText, OtherWritersKeepTheirTextAndLoseWhatIsNotShown) {
     EXPECT_TRUE(doc.paragraphs[0].runs[5].underline);
 }
 
+TEST(RtfText, ADescriptionBeyondTheParagraphLimitReadsBackTheSameAfterEachSave) {
+    std::string rtf = "{\\rtf1 ";
+    for (size_t i = 0; i < 12000; ++i)
+        rtf += "p" + std::to_string(i) + "\\par ";
+    rtf += "}";
+    const RtfDocument first = ReadRtf(rtf);
+    ASSERT_EQ(kMaxRtfParagraphs, first.paragraphs.size());
+    const std::string saved = WriteRtf(first);
+    const std::string savedAgain = WriteRtf(ReadRtf(saved));
+    EXPECT_EQ(saved, savedAgain);
+    EXPECT_EQ(savedAgain, WriteRtf(ReadRtf(savedAgain)));
+    const std::u16string text = RtfPlainText(ReadRtf(savedAgain));
+    EXPECT_EQ(u"p11999", text.substr(text.size() - 6));  // no line break grows at the end
+    EXPECT_EQ(RtfPlainText(first), text);
+}
+
 TEST(RtfText, HostileInputLoadsAsTextWithoutHarm) {
     struct Case {
         const char* name;

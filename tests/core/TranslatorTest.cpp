@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CoreTestTools.h"
+#include "core/TranslationBounds.h"
 #include "core/Translator.h"
 #include "platform/Paths.h"
 
@@ -116,6 +117,26 @@ TEST_F(TranslatorTest, BrokenOrMissingFilesLeaveEnglish) {
         EXPECT_FALSE(Translator::Init(language)) << language;
         EXPECT_EQ(u"Save", Translator::Translate("Common", "Save")) << language;
     }
+}
+
+TEST_F(TranslatorTest, OversizedLanguageFilesAndTranslationsLeaveEnglish) {
+    const auto entry = [](const std::string& translated) {
+        return "<kestrelmonde><messages><m context='Common'><original>Save</original><translated>" +
+               translated +
+               "</translated></m><m context='Common'><original>Open</original>"
+               "<translated>Öffnen</translated></m></messages></kestrelmonde>";
+    };
+    // Beyond the file's bound: not read at all.
+    WriteLanguage("Huge.xml", entry("Sichern") + std::string(kMaxLanguageFileBytes, ' '));
+    Translator::ResetForTests();
+    EXPECT_FALSE(Translator::Init("Huge"));
+    EXPECT_EQ(u"Open", Translator::Translate("Common", "Open"));
+    // One translation beyond its bound: that one stays English.
+    WriteLanguage("Long.xml", entry(std::string(kMaxTranslationChars + 1, 'x')));
+    Translator::ResetForTests();
+    ASSERT_TRUE(Translator::Init("Long"));
+    EXPECT_EQ(u"Save", Translator::Translate("Common", "Save"));
+    EXPECT_EQ(u"Öffnen", Translator::Translate("Common", "Open"));
 }
 
 TEST_F(TranslatorTest, LanguageNamesCannotLeaveTheLanguageFolder) {

@@ -103,10 +103,13 @@ TEST_F(AppTest, OpensTheFileNamedOnTheCommandLine) {
     EXPECT_EQ((*app->GetRecentFileList())[0], u"/tmp/named.kstz");
 }
 
-TEST_F(AppTest, FailedOpenOfTheNamedFileEndsTheStart) {
+TEST_F(AppTest, FailedOpenOfTheNamedFileKeepsTheWindowOpen) {
     stubTemplate->openResult = false;
-    EXPECT_FALSE(app->InitInstance({"kestrelmonde", "/tmp/broken.kstz"}));
-    EXPECT_EQ(app->StartFailureCode(), 1);
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde", "/tmp/broken.kstz"}));
+    EXPECT_TRUE(app->Documents().Documents().empty());
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    EXPECT_EQ(app->GetMainFrame()->windowTitle(), "Kestrelmonde 6.50");
+    EXPECT_EQ(app->BackgroundTaskCount(), 2u);
 }
 
 TEST_F(AppTest, DisabledVersionCheckStartsOnlyTheWatcher) {
@@ -198,6 +201,72 @@ TEST_F(AppTest, UnreadableOptionsFolderEndsTheStartWithItsMessage) {
     EXPECT_FALSE(app->InitInstance({"kestrelmonde"}));
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.Text(0), "Cannot read application options file");
+}
+
+TEST_F(AppTest, AnOptionsFileThatGivesNoSettingsIsKeptAsideAndTheStartGoesOn) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut",
+         "<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"https://pm.example/s\" Lang"},
+        {"binary", QByteArray("\x1F\x8B\x00\xFF\x00garbage\x01\x02", 14)},
+        {"empty", ""},
+        {"wrong root", "<settings><options WebServiceURL=\"https://pm.example/s\"/></settings>"},
+        {"deeply nested", "<kestrelmonde>" + QByteArray("<a>").repeated(100000) + "<options/>"},
+    };
+    const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile file(folder + "/options.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        if (!app) {
+            app = std::make_unique<KestrelmondeApp>();
+            app->SetDocumentTemplate(std::make_unique<StubTemplate>());
+            app->SetRegisterFileTypes(false);
+        }
+        ScriptedPrompt prompt;  // after the application, which installs its own
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        const std::string path = folder.toStdString() + "/options.xml";
+        EXPECT_EQ(prompt.Text(0), "The settings could not be read from '" + path +
+                                      "' and were reset to their defaults.\nThe file was kept as '" + path +
+                                      ".broken'.");
+        QFile kept(folder + "/options.xml.broken");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        // The defaults are written in its place, readable at the next start.
+        QFile written(folder + "/options.xml");
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("<options"));
+        app->ExitInstance(0);
+        app.reset();
+    }
+}
+
+TEST_F(AppTest, ASecondBrokenOptionsFileIsKeptUnderADatedName) {
+    const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
+    QDir().mkpath(folder);
+    for (const char* name : {"/options.xml.broken", "/options.xml"}) {
+        QFile file(folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ScriptedPrompt prompt;
+    ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+    const QStringList kept = QDir(folder).entryList({"options.xml.broken-*"});
+    ASSERT_EQ(kept.size(), 1);
+    QFile dated(folder + "/" + kept[0]);
+    ASSERT_TRUE(dated.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dated.readAll(), "/options.xml");
+    QFile first(folder + "/options.xml.broken");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "/options.xml.broken");
 }
 
 TEST_F(AppTest, SecondStartHandsItsFileToTheRunningInstance) {

@@ -6,9 +6,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "shell/common/BackgroundWork.h"
+#include "support/ThreadFaults.h"
 
 namespace km::test {
 namespace {
@@ -43,6 +49,31 @@ TEST(BackgroundWorkTest, AwayFromTheWindowThreadTheWorkSimplyRuns) {
     const std::thread::id otherId = other.get_id();
     other.join();
     EXPECT_EQ(ranOn, otherId);
+}
+
+// Under an address-space limit with less room than one thread's stack:
+// both kinds of work run on the calling thread; 0 when they did.
+int RunWithoutAThread() {
+    if (!test::LeaveNoThreadToStart(2 << 20))
+        return 3;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id paintedOn;
+    std::thread::id progressOn;
+    const bool answer = RunKeepingWindowsPainted([&] {
+        paintedOn = std::this_thread::get_id();
+        return true;
+    });
+    RunWithProgress(
+        u"Working", [] {}, [&] { progressOn = std::this_thread::get_id(); });
+    return answer && paintedOn == caller && progressOn == caller && !IsBusyWithBackgroundWork() ? 0 : 1;
+}
+
+TEST(BackgroundWorkTest, WithoutAThreadToBeHadTheWorkRunsOnTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    EXPECT_EXIT(std::_Exit(RunWithoutAThread()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -160,7 +160,9 @@ TEST_F(LargeProjectWindowTest, AFileBuiltToExhaustTheReaderEndsInTheReadError) {
     Open(hostile);
     EXPECT_EQ(Active(), nullptr);
     ASSERT_FALSE(prompt->shown.empty());
-    EXPECT_EQ(prompt->Text(0), "Error reading XML data file");
+    EXPECT_EQ(prompt->Text(0).rfind("Error reading XML data file\nFile '" + hostile.toStdString() + "': ", 0),
+              0u)
+        << prompt->Text(0);
     const size_t messages = prompt->shown.size();
 
     // The window goes on: a sound file opens after it.

@@ -12,11 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "ProjectDocumentFixture.h"
@@ -27,6 +29,7 @@
 #include "model/merge/Merger.h"
 #include "support/FileFaults.h"
 #include "support/HeldFile.h"
+#include "support/ThreadFaults.h"
 
 namespace km::test {
 namespace {
@@ -117,8 +120,9 @@ TEST_F(ProjectDocumentTest, ABusyFileFailsAfterTheRetriesAndStaysUntouched) {
         EXPECT_FALSE(d.doc->SaveProjectToFile(Path("busy.kstt"), StoragePlainXml));
         EXPECT_FALSE(Open(Path("busy.kstt")).doc);
         // The message names the instance that holds the file.
-        message = "Cannot open file '" + WideToUtf8(Path("busy.kstt")) +
-                  "'\nAnother instance of the program (process " + std::to_string(held.Pid()) +
+        const std::string path = WideToUtf8(Path("busy.kstt"));
+        message = "Cannot open file '" + path + "'\nFile '" + path +
+                  "': Another instance of the program (process " + std::to_string(held.Pid()) +
                   ") keeps the file locked.";
     }
     ASSERT_EQ(prompt.shown.size(), 2u);
@@ -218,7 +222,8 @@ TEST_F(ProjectDocumentTest, AFailedWriteLeavesTheOldContentWhole) {
     EXPECT_TRUE(d.doc->IsModified());
     ASSERT_EQ(prompt.shown.size(), 1u);
     // The system's own words for the failed write.
-    EXPECT_EQ(prompt.Text(0), "Error saving document.\n" + std::string(std::strerror(EFBIG)));
+    EXPECT_EQ(prompt.Text(0), "Error saving document.\nFile '" + WideToUtf8(Path("keep.kstt")) +
+                                  "': " + std::string(std::strerror(EFBIG)));
 }
 
 // A disk that fills up during the save, whether the new content fits one
@@ -453,8 +458,8 @@ TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
         GTEST_SKIP() << "no sparse files here: " << error.message();
     EXPECT_FALSE(Open(Path("huge.qvl")).doc);
     ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0),
-              "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'\nThe file is too large.");
+    EXPECT_EQ(prompt.Text(0), "Cannot open file '" + WideToUtf8(Path("huge.qvl")) + "'\nFile '" +
+                                  WideToUtf8(Path("huge.qvl")) + "': The file is too large.");
 }
 
 TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjectIsGone) {
@@ -471,12 +476,79 @@ TEST_F(ProjectDocumentTest, ReplacingTheProjectSelectsTheProjectNodeWhenTheObjec
     EXPECT_EQ(Outline(d.Tree()), "Apollo\n  Only\n");
 }
 
-TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageAndNoDocument) {
-    WriteAll(Path("bad.kstt"), "<?xml version=\"1.0\"?><nothing/>");
-    EXPECT_FALSE(Open(Path("bad.kstt")).doc);
-    EXPECT_FALSE(Open(Path("missing.kstt")).doc);
-    ASSERT_EQ(prompt.shown.size(), 2u);
-    EXPECT_EQ(prompt.Text(1), "Failed to open document.");
+// Each message keeps its first line and says in a second which file and
+// why: the system's reason or the reader's own words.
+TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageNamingTheFileAndTheReason) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("whole.kstz")));
+    ASSERT_TRUE(SaveAs(d, Path("whole.qvl")));
+    const std::string kstz = ReadAll(Path("whole.kstz"));
+    const std::string qvl = ReadAll(Path("whole.qvl"));
+    WriteAll(Path("cut.kstz"), kstz.substr(0, kstz.size() / 2));
+    WriteAll(Path("cut.qvl"), qvl.substr(0, qvl.size() / 2));
+    WriteAll(Path("bad.kstt"), "<?xml version=\"1.0\"?>\n<kestrelmonde><nothing/></kestrelmonde>\n");
+    WriteAll(Path("torn.kstt"), "<?xml version=\"1.0\"?>\n<kestrelmonde>\n<project name=\"a\"><iteration");
+    WriteAll(Path("notes.kstt"), std::string(64, 'n'));
+    WriteAll(Path("tiny.kstz"), "\x1F\x8B");
+    std::filesystem::create_directory(WideToUtf8(Path("folder.kstz")));
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing.kstt", "Failed to open document.", "No such file or directory"},
+        {"folder.kstz", "Cannot open file '%1%'", "Is a directory"},
+        {"cut.kstz", "Error reading XML data file", ""},
+        {"cut.qvl", "Cannot read data from file", "the records break off or do not fit at byte "},
+        {"bad.kstt", "Error reading XML data file", "no <project> element"},
+        {"torn.kstt", "Error reading XML data file", "line 3: "},
+        {"notes.kstt", "Unsupported file format", "Its first bytes are not those of a project file."},
+        {"tiny.kstz", "Cannot read file '%1%'", "The file holds only 2 bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.shown.clear();
+        EXPECT_FALSE(Open(Path(c.name)).doc);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        const std::string path = WideToUtf8(Path(c.name));
+        std::string first = c.first;
+        if (const size_t at = first.find("%1%"); at != std::string::npos)
+            first.replace(at, 3, path);
+        const std::string text = prompt.Text(0);
+        const size_t lineBreak = text.find('\n');
+        ASSERT_NE(lineBreak, std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, lineBreak), first);
+        const std::string detail = text.substr(lineBreak + 1);
+        const std::string named = "File '" + path + "': ";
+        ASSERT_EQ(detail.rfind(named, 0), 0u) << detail;
+        EXPECT_GT(detail.size(), named.size()) << "a reason is given";
+        EXPECT_NE(detail.find(c.reason, named.size()), std::string::npos) << detail;
+    }
+}
+
+// Under an address-space limit no worker thread can start: the open runs
+// on the calling thread (or fails with its message), and the program lives.
+TEST_F(ProjectDocumentTest, AnOpenWithoutAThreadToBeHadStillEndsProperly) {
+    OpenDocument d = MakeSample();
+    ASSERT_TRUE(SaveAs(d, Path("plan.kstt")));
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const auto openedOrTold = [](int status) {
+        return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 2);
+    };
+    EXPECT_EXIT(
+        {
+            OpenDocument again = Make();
+            if (!LeaveNoThreadToStart(6 << 20))
+                std::_Exit(3);
+            const bool opened = again.doc->OnOpenDocument(Path("plan.kstt"));
+            std::_Exit(opened && again.Model().iterations.size() == 2 ? 0
+                                                                      : (prompt.shown.size() == 1 ? 2 : 1));
+        },
+        openedOrTold, "");
+#endif
 }
 
 TEST_F(ProjectDocumentTest, CloseAsksToSaveAModifiedDocument) {

@@ -1,5 +1,7 @@
 #include "export/dialog/ExcelExportDlg.h"
 
+#include "core/FileMessageDetail.h"
+#include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "export/Automation.h"
@@ -10,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimerEvent>
@@ -68,6 +71,22 @@ bool IsReadOnlyTarget(const std::string& path) {
         return false;
     return S_ISDIR(info.st_mode) || access(path.c_str(), W_OK) != 0 ||
            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The export writes the kind of its command: a name typed with another
+// spreadsheet's extension gets the command's instead, one without it gets
+// it added.
+std::u16string WithExtension(const std::u16string& path, const std::string& ext) {
+    const QString chosen = QString::fromStdU16String(path);
+    const QString wanted = QString::fromStdString(ext);
+    const int slash = chosen.lastIndexOf(u'/');
+    const int dot = chosen.lastIndexOf(u'.');
+    const QString suffix = dot > slash + 1 ? chosen.mid(dot + 1) : QString();
+    if (suffix.compare(wanted, Qt::CaseInsensitive) == 0)
+        return path;
+    static const QStringList kSpreadsheetKinds = {"xlsx", "xls", "ods", "xlsm", "csv"};
+    const QString stem = kSpreadsheetKinds.contains(suffix, Qt::CaseInsensitive) ? chosen.left(dot) : chosen;
+    return (stem + u'.' + wanted).toStdU16String();
 }
 
 QString Tr(const char* context, const std::string& text) {
@@ -149,7 +168,14 @@ bool ExcelExportDlg::ChooseTargetFile() {
         const auto chosen = Chooser()(filter, QString::fromStdU16String(sheetName_), extension);
         if (!chosen || chosen->empty())
             return false;
-        targetPath_ = *chosen;
+        targetPath_ = WithExtension(*chosen, ext);
+        // The save dialog asked about the name as typed; a changed name
+        // that exists is asked about here.
+        if (targetPath_ != *chosen && QFileInfo::exists(QString::fromStdU16String(targetPath_)) &&
+            Prompt().Show(FormatTranslatedMessage(
+                              "MessageBox", "'%1%' already exists.\nDo you want to replace it?", targetPath_),
+                          PromptButtons::YesNo, PromptIcon::Question, {}) != PromptAnswer::Yes)
+            return false;
         // The old file stays until the new one is complete; a target that
         // may not be written is refused here, before any work is done.
         if (IsReadOnlyTarget(WideToUtf8(targetPath_))) {
@@ -211,7 +237,10 @@ void ExcelExportDlg::RunExport() {
             if (answer == PromptAnswer::Yes)
                 Opener()(targetPath_);
         } else {
-            ShowMessage(Translator::Translate("MessageBox", "File could not be created."));
+            std::u16string text = Translator::Translate("MessageBox", "File could not be created.");
+            if (writer_.FailureError() != 0)
+                text += u"\n" + FileDetailLine(targetPath_, SystemReason(writer_.FailureError()));
+            ShowMessage(text);
         }
     } catch (const std::exception& error) {
         ReportFailure(error.what());

@@ -217,7 +217,8 @@ bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids) {
     return true;
 }
 
-bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode) {
+bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode,
+                           size_t keep) {
     if (ar.IsStoring()) {
         if (!WriteCount(ar, texts.size()))
             return false;
@@ -231,12 +232,13 @@ bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, b
     if (!ReadCount(ar, count, 4))
         return false;
     texts.clear();
-    texts.reserve(ReserveFor(ar, count, 4));
+    texts.reserve(std::min<size_t>(ReserveFor(ar, count, 4), keep));
     for (int32_t k = 0; k < count; ++k) {
         std::string text;
         if (!SerializeString(ar, text, snapshotMode))
             return false;
-        texts.push_back(std::move(text));
+        if (texts.size() < keep)
+            texts.push_back(std::move(text));
     }
     return true;
 }

@@ -40,7 +40,9 @@ bool SerializeIntVector(BinaryArchive& ar, std::vector<float>& values);
 bool SerializeIntVector(BinaryArchive& ar, std::vector<Date>& dates, bool snapshotMode);
 bool SerializeByteVector(BinaryArchive& ar, std::vector<uint8_t>& bytes);
 bool SerializeGuidList(BinaryArchive& ar, std::vector<Guid>& guids);
-bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode);
+// Reading keeps the first `keep` texts; the rest are read past.
+bool SerializeStringVector(BinaryArchive& ar, std::vector<std::string>& texts, bool snapshotMode,
+                           size_t keep = SIZE_MAX);
 bool SerializeDayRecords(BinaryArchive& ar, std::vector<TaskDayRecord>& records);
 
 // The count of a list whose elements take at least minBytes each; on

@@ -9,6 +9,7 @@
 #include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/SelectionPath.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/binary/BinaryFields.h"
@@ -153,7 +154,8 @@ bool SerializeProjectRecord(BinaryContext& ctx, Project& project) {
             return false;
     }
     if (!SerializeString(ar, project.name, ctx.snapshotMode) || !SerializeIterationList(ctx, project) ||
-        !SkipDroppedValue(ctx) || !SerializeStringVector(ar, project.selectedNode, ctx.snapshotMode))
+        !SkipDroppedValue(ctx) ||
+        !SerializeStringVector(ar, project.selectedNode, ctx.snapshotMode, kMaxSelectionPathNames))
         return false;
     if (ctx.version >= 1100) {
         if (!SerializeValue(ar, project.taskLastActiveIndex) ||

@@ -1,6 +1,7 @@
 // Stories and tasks in the binary project format.
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/Iteration.h"
 #include "model/Story.h"
@@ -38,6 +39,13 @@ bool ReadRunningTotals(BinaryContext& ctx, Task& task) {
     for (float done : totals)
         task.days.push_back({done, 0.0f, 0.0f});
     return true;
+}
+
+bool HasFiniteHours(const Task& task) {
+    return std::isfinite(task.estimation) &&
+           std::all_of(task.days.begin(), task.days.end(), [](const TaskDayRecord& day) {
+               return std::isfinite(day.done) && std::isfinite(day.doneDuringDay) && std::isfinite(day.todo);
+           });
 }
 
 }  // namespace
@@ -106,6 +114,11 @@ bool SerializeTaskRecord(BinaryContext& ctx, Task& task) {
     }
     if (ctx.Loading() && task.assignedTo.size() < 2)
         task.assignedTo.resize(2);
+    // Hours that are no number (a crafted or damaged file) are refused like
+    // records that do not fit; the model never holds them, so images need
+    // no look.
+    if (ctx.Loading() && !ctx.snapshotMode && !HasFiniteHours(task))
+        return false;
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "core/FileMessageDetail.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -16,10 +18,16 @@ namespace km {
 
 namespace {
 
-void ShowPathMessage(bool showMessages, const char* templ, const std::u16string& path) {
+// The first line names the file already; the second says why.
+void ShowPathMessage(bool showMessages, const char* templ, const std::u16string& path,
+                     const std::u16string& reason) {
     if (showMessages)
-        ShowMessage(FormatTranslatedMessage("MessageBox", templ, path));
+        ShowMessage(FormatTranslatedMessage("MessageBox", templ, path) + u"\n" +
+                    FileDetailLine(path, reason));
 }
+
+// A reader's words end up in a message box: a line of them is plenty.
+constexpr size_t kMaxReasonChars = 400;
 
 // Opens for reading while keeping writers out, as the binary reader does.
 std::FILE* OpenShared(const std::u16string& path) {
@@ -54,25 +62,34 @@ int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessa
     if (!file) {
         opened = OpenShared(path);
         if (!opened) {
-            ShowPathMessage(showMessages, "Cannot open file '%1%'", path);
+            ShowPathMessage(showMessages, "Cannot open file '%1%'", path, SystemReason(errno));
             return kProjectFileUnknown;
         }
         file = opened;
     } else if (std::fseek(file, 0, SEEK_SET) != 0) {
-        ShowPathMessage(showMessages, "Cannot seek in file '%1%'", path);
+        ShowPathMessage(showMessages, "Cannot seek in file '%1%'", path, SystemReason(errno));
         return kProjectFileUnknown;
     }
     unsigned char first[kProjectFileProbeSize];
+    errno = 0;
     const size_t got = std::fread(first, 1, sizeof(first), file);
+    const int readError = std::ferror(file) ? errno : 0;
     if (opened)
         std::fclose(opened);
     if (got < sizeof(first)) {
-        ShowPathMessage(showMessages, "Cannot read file '%1%'", path);
+        ShowPathMessage(showMessages, "Cannot read file '%1%'", path,
+                        readError != 0
+                            ? SystemReason(readError)
+                            : FormatTranslatedMessageInt("MessageBox", "The file holds only %1% bytes.",
+                                                         static_cast<long long>(got)));
         return kProjectFileUnknown;
     }
     const int format = SniffProjectBytes(first);
     if (format == kProjectFileUnknown && showMessages)
-        ShowMessage(Translator::Translate("MessageBox", "Unsupported file format"));
+        ShowMessage(
+            Translator::Translate("MessageBox", "Unsupported file format") + u"\n" +
+            FileDetailLine(path, Translator::Translate("MessageBox",
+                                                       "Its first bytes are not those of a project file.")));
     return format;
 }
 
@@ -89,6 +106,15 @@ std::u16string ProjectReadErrorText(int code) {
 
 void ShowProjectReadError(int code) {
     ShowMessage(ProjectReadErrorText(code));
+}
+
+void ShowProjectReadError(int code, const std::u16string& path, const std::string& readerText) {
+    std::u16string reason = Utf8ToWide(readerText);
+    if (reason.empty())
+        reason = FormatTranslatedMessageInt("MessageBox", "Read error %1%.", code);
+    if (reason.size() > kMaxReasonChars)
+        reason = reason.substr(0, kMaxReasonChars) + u"...";
+    ShowMessage(ProjectReadErrorText(code) + u"\n" + FileDetailLine(path, reason));
 }
 
 }  // namespace km

@@ -28,6 +28,9 @@ int SniffProjectBytes(const unsigned char* first40);
 // 996 bad XML data, 997 an unknown binary header, 998 a newer format, any
 // other code a generic read failure.
 void ShowProjectReadError(int code);
+// The same with the detail line: the file's path and the reader's own words
+// for where and why it failed.
+void ShowProjectReadError(int code, const std::u16string& path, const std::string& readerText);
 std::u16string ProjectReadErrorText(int code);
 
 }  // namespace km

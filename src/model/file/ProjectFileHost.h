@@ -25,7 +25,7 @@ enum class ProjectFileStage {
 
 struct ProjectFileFailure {
     enum class Kind {
-        NotOpened,         // the file could not be opened for reading at all
+        NotOpened,         // the file could not be opened for reading at all (`error`)
         CannotOpen,        // opening failed with `error` (errno; 0: out of memory)
         Locked,            // another instance holds the file: `holder`, 0 when unknown
         TooLarge,          // beyond the largest project file read

@@ -107,7 +107,7 @@ bool ProjectFile::ReadLocked(const std::u16string& path, std::vector<uint8_t>& b
     ProjectFileLock lock;
     std::string reason;
     if (!lock.OpenForReading(WideToUtf8(path), reason)) {
-        Fail(ProjectFileFailure::Kind::NotOpened, path);
+        Fail(ProjectFileFailure::Kind::NotOpened, path, errno);
         return false;
     }
     if (!lock.Lock(false)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <new>
+#include <system_error>
 
 #include "core/Digests.h"
 #include "core/FormattedMessage.h"
@@ -203,7 +204,13 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
             return false;
         // Both only read: the state walks the objects while the delta
         // compares the two images, and neither waits for the other.
-        auto syncState = std::async(std::launch::async, [&] { return CaptureSyncState(kind, object); });
+        const auto capture = [&] { return CaptureSyncState(kind, object); };
+        std::future<SyncState> syncState;
+        try {
+            syncState = std::async(std::launch::async, capture);
+        } catch (const std::system_error&) {
+            syncState = std::async(std::launch::deferred, capture);  // no thread: after the delta
+        }
         const bool patched = MakeBinaryPatch(work, snapshot, record.patch);
         record.syncState = syncState.get();
         record.storage = CaptureStorage(kind, object);

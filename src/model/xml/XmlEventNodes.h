@@ -1,10 +1,11 @@
 #pragma once
-// The nodes of a file as libxml2's streaming reader reports them, produced
-// by the pull parser on a thread of its own. The streaming reader feeds a
-// push parser in small pieces and takes quadratic time over a single node
+// The nodes of a file as libxml2's streaming reader would report them,
+// made by SAX handlers without a tree: from the push parser on the reading
+// thread (XmlPushNodes), or from the pull parser on a thread of its own
+// (XmlEventNodes). The push parser takes quadratic time over a single node
 // of many megabytes (a value, a comment); the pull parser reads such a node
-// in linear time. Nodes are handed over in batches through a short queue,
-// so memory stays a few batches plus the longest node.
+// in linear time. Its nodes are handed over in batches through a short
+// queue, so memory stays a few batches plus the longest node.
 
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>

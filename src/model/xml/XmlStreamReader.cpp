@@ -17,6 +17,7 @@
 #include "core/Base64.h"
 #include "core/GuidText.h"
 #include "model/Project.h"
+#include "model/SelectionPath.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlEventNodes.h"
 #include "model/xml/XmlKeptContent.h"
@@ -738,7 +739,8 @@ void Reader<Nodes>::ReadSelectedNodes() {
     const auto readName = [this] {
         std::string name;
         Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (name = v, true); });
-        project_.selectedNode.push_back(std::move(name));
+        if (project_.selectedNode.size() < kMaxSelectionPathNames)
+            project_.selectedNode.push_back(std::move(name));
     };
     readName();
     if (n_.IsEmptyElement())

@@ -14,6 +14,7 @@
 #include "core/GuidText.h"
 #include "core/OrderedWork.h"
 #include "model/Project.h"
+#include "model/SelectionPath.h"
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextOut.h"
 #include "model/xml/XmlValues.h"
@@ -220,11 +221,14 @@ void Writer::WriteProject() {
         TextElement("email", "address", address);
     for (const Guid& id : p.deletedIteration)
         Element("deletedIteration", {{"id", GuidToString(id).c_str()}});
-    for (const std::string& name : p.selectedNode) {
+    // Each name nests in the one before; no more than the tree has levels,
+    // so the indentation stays within a few steps.
+    const size_t names = std::min(p.selectedNode.size(), kMaxSelectionPathNames);
+    for (size_t i = 0; i < names; ++i) {
         x_.BeginElement("selectedNode");
-        x_.Attribute("name", SafeXmlText(name));
+        x_.Attribute("name", SafeXmlText(p.selectedNode[i]));
     }
-    for (size_t i = 0; i < p.selectedNode.size(); ++i)
+    for (size_t i = 0; i < names; ++i)
         x_.EndElement();
     children.Nodes(kKeptAfterGroups);
     WriteIterations(children);

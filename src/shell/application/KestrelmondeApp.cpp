@@ -16,6 +16,7 @@
 #include "core/OpenSslLocks.h"
 #include "core/Options.h"
 #include "core/ProductVersion.h"
+#include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "core/XmlFile.h"
 #include "platform/UserPrompt.h"
@@ -141,6 +142,11 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     Translator::Init(options_->GetLanguage());
+    if (!options_->BrokenFileKept().empty())
+        ShowMessage(FormatTranslatedMessage2(
+            "The settings could not be read from '%1%' and were reset to their defaults.\nThe file was "
+            "kept as '%2%'.",
+            Utf8ToWide(Options::FilePath()), Utf8ToWide(options_->BrokenFileKept())));
 
     if (!profile_)
         profile_ = std::make_unique<SettingsProfile>();
@@ -190,11 +196,12 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     frameShown_ = true;
     router_->UpdateAll();
 
-    // The window is on the screen and painted before a long read begins.
+    // The window is on the screen and painted before a long read begins. A
+    // file that cannot be opened costs only that document: its message has
+    // been shown and the window stays as if started without a file.
     if (!fileToOpen.isEmpty() && documents_->HasTemplate()) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!OpenWithFeedback(fileToOpen))
-            return false;
+        OpenWithFeedback(fileToOpen);
     }
 
     StartBackgroundTasks();

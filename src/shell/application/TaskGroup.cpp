@@ -1,9 +1,17 @@
 #include "shell/application/TaskGroup.h"
 
+#include <system_error>
+
 namespace km {
 
-void TaskGroup::Run(std::function<void(std::stop_token)> task) {
-    threads_.emplace_back([task = std::move(task)](std::stop_token stop) { task(stop); });
+bool TaskGroup::Run(std::function<void(std::stop_token)> task) {
+    try {
+        threads_.emplace_back([task = std::move(task)](std::stop_token stop) { task(stop); });
+        return true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the program goes on without this task.
+        return false;
+    }
 }
 
 void TaskGroup::Wait() {

@@ -16,7 +16,8 @@ public:
     TaskGroup& operator=(const TaskGroup&) = delete;
     ~TaskGroup() { Wait(); }
 
-    void Run(std::function<void(std::stop_token)> task);
+    // False when the system gives no thread: the task does not run.
+    bool Run(std::function<void(std::stop_token)> task);
     // Asks every task to stop and waits until all have ended.
     void Wait();
     size_t Size() const { return threads_.size(); }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "core/Translator.h"
 
@@ -72,6 +74,22 @@ private:
     std::atomic<bool> ended_{false};
 };
 
+// Starts work on a worker (true), or, when the system gives no thread (a
+// limit of threads or of address space), runs it here and now (false): the
+// window does not paint meanwhile, but the command is done and nothing is
+// lost. Either way `done` holds the work's answer.
+template <typename Result>
+bool StartOrRunHere(WorkLoop& loop, const std::function<Result()>& work, std::future<Result>& done) {
+    try {
+        done = loop.Start(work);
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    done = std::async(std::launch::deferred, work);
+    return false;
+}
+
 }  // namespace
 
 bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
@@ -80,7 +98,11 @@ bool RunKeepingWindowsPainted(const std::function<bool()>& work) {
         return work();
     ++g_busy;
     WorkLoop loop;
-    std::future<bool> done = loop.Start(work);
+    std::future<bool> done;
+    if (!StartOrRunHere(loop, work, done)) {
+        --g_busy;
+        return done.get();
+    }
     while (!loop.RunUntilEnded(QEventLoop::ExcludeUserInputEvents)) {
     }
     --g_busy;
@@ -131,7 +153,12 @@ void RunWithProgress(const std::u16string& activity, const std::function<void()>
     }
     ++g_busy;
     WorkLoop loop;
-    std::future<void> done = loop.Start(work);
+    std::future<void> done;
+    if (!StartOrRunHere(loop, work, done)) {
+        --g_busy;
+        done.get();
+        return;
+    }
     std::unique_ptr<ProgressDialog> progress;
     // Until the dialog shows, the window only paints; then the dialog,
     // modal, is the one window that takes input.

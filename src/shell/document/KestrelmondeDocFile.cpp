@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Dates.h"
+#include "core/FileMessageDetail.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -43,7 +44,8 @@ std::u16string LockHolderText(int holder) {
 }
 
 void ShowCannotOpen(const std::u16string& path, const std::u16string& detail) {
-    ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", path) + u"\n" + detail,
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", path) + u"\n" +
+                    FileDetailLine(path, detail),
                 PromptButtons::Ok, PromptIcon::Error);
 }
 
@@ -52,7 +54,8 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
         kind == StorageBinary
             ? FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path)
             : Translator::Translate("MessageBox", "Error saving document.");
-    ShowMessage(first + u"\n" + SystemErrorText(error), PromptButtons::Ok, PromptIcon::Error);
+    ShowMessage(first + u"\n" + FileDetailLine(path, SystemErrorText(error)), PromptButtons::Ok,
+                PromptIcon::Error);
 }
 
 // A .qvl file holds 32-bit dates; the XML formats hold every date.
@@ -100,7 +103,8 @@ public:
         using Kind = ProjectFileFailure::Kind;
         switch (failure.kind) {
             case Kind::NotOpened:
-                ShowMessage(Translator::Translate("MessageBox", "Failed to open document."),
+                ShowMessage(Translator::Translate("MessageBox", "Failed to open document.") + u"\n" +
+                                FileDetailLine(failure.path, SystemErrorText(failure.error)),
                             PromptButtons::Ok, PromptIcon::Error);
                 break;
             case Kind::CannotOpen: ShowCannotOpen(failure.path, SystemErrorText(failure.error)); break;
@@ -108,7 +112,7 @@ public:
             case Kind::TooLarge:
                 ShowCannotOpen(failure.path, Translator::Translate("MessageBox", "The file is too large."));
                 break;
-            case Kind::ReadFailed: ShowProjectReadError(failure.code); break;
+            case Kind::ReadFailed: ShowProjectReadError(failure.code, failure.path, failure.text); break;
             case Kind::WriteFailed: ShowWriteError(failure.storage, failure.path, failure.error); break;
             case Kind::DateBeyondFormat: ShowDateBeyondFormat(failure.path, failure.date); break;
         }

@@ -132,7 +132,7 @@ TEST_F(ExcelExportDlgTest, CancelReadOnlyTargetAndFailuresAreReported) {
     chosen = folder.File("no such folder/x.ods");
     EXPECT_TRUE(ExportGrid(ods, u"S"));
     ASSERT_EQ(prompt.shown.size(), 2u);
-    EXPECT_EQ(prompt.Text(1), "File could not be created.");
+    EXPECT_EQ(prompt.Text(1), "File could not be created.\nFile '" + chosen + "': No such file or directory");
 
     // The automation server refuses the sheet name: the old file stays.
     chosen = folder.File("old.xlsx");
@@ -143,6 +143,44 @@ TEST_F(ExcelExportDlgTest, CancelReadOnlyTargetAndFailuresAreReported) {
     EXPECT_EQ(prompt.Text(2).rfind("Export Failed! The sheet name \"Budget: 2026\" is not valid", 0), 0u)
         << prompt.Text(2);
     EXPECT_TRUE(ReadFile(chosen) == "old workbook");
+}
+
+TEST_F(ExcelExportDlgTest, TheExportKeepsTheKindOfItsCommand) {
+    struct Case {
+        const char* typed;
+        bool workbook;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a.ods", true, "a.xlsx"},         {"b", true, "b.xlsx"},       {"c.XLSX", true, "c.XLSX"},
+        {"d.xlsx", false, "d.ods"},        {"e.v2", false, "e.v2.ods"}, {"f.xls", false, "f.ods"},
+        {"g.tar.ods", true, "g.tar.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        chosen = folder.File(c.typed);
+        prompt.Answer(PromptAnswer::No);
+        ODSExporter ods;
+        ExcelExporter excel;
+        ASSERT_TRUE(
+            ExportGrid(c.workbook ? static_cast<Exporter&>(excel) : static_cast<Exporter&>(ods), u"S"));
+        const std::string written = folder.File(c.written);
+        EXPECT_NE(ZipListing(written).find(c.workbook ? "xl/worksheets/sheet1.xml" : "content.xml"),
+                  std::string::npos);
+        if (written != chosen)
+            EXPECT_FALSE(std::filesystem::exists(chosen));
+    }
+    // A changed name that exists is asked about; No leaves it.
+    WriteFile(folder.File("kept.xlsx"), "kept");
+    chosen = folder.File("kept.ods");
+    prompt.shown.clear();
+    prompt.Answer(PromptAnswer::No);
+    ExcelExporter excel;
+    EXPECT_FALSE(ExportGrid(excel, u"S"));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0),
+              "'" + folder.File("kept.xlsx") + "' already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(ReadFile(folder.File("kept.xlsx")) == "kept");
 }
 
 TEST_F(ExcelExportDlgTest, ChartGoesToBothFormatsWithItsPicture) {

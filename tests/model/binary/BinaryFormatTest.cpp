@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "core/TextEncoding.h"
 #include "model/ModelTestTools.h"
 #include "model/ProjectCompare.h"
 #include "model/binary/BinaryFields.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinarySnapshot.h"
 #include "model/binary/BinaryTestTools.h"
 #include "platform/BinaryArchive.h"
@@ -392,6 +394,60 @@ TEST(BinaryMalformed, NegativeAndOversizedCountsAreRefused) {
         EXPECT_FALSE(test::ReadFile(project, broken, errorCode)) << bad;
         EXPECT_EQ(0, errorCode);
     }
+}
+
+TEST(BinaryMalformed, HoursThatAreNoNumberAreRefused) {
+    // A distinctive estimation and day record, found in the written bytes
+    // and replaced by a NaN or an infinity.
+    auto project = MakeFullProject(0, u"");
+    Task& task = *project->iterations[0]->stories[0]->tasks[0];
+    task.estimation = 1234.5f;
+    task.days.assign(task.days.size(), TaskDayRecord{});
+    ASSERT_FALSE(task.days.empty());
+    task.days[0].todo = 4321.25f;
+    const std::vector<uint8_t> bytes = test::WriteFile(*project);
+    const auto offsetOf = [&bytes](float value) {
+        uint8_t pattern[4];
+        std::memcpy(pattern, &value, 4);
+        const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + 4);
+        return at == bytes.end() ? size_t{0} : static_cast<size_t>(at - bytes.begin());
+    };
+    for (const float wanted : {1234.5f, 4321.25f}) {
+        const size_t at = offsetOf(wanted);
+        ASSERT_NE(0u, at) << wanted;
+        for (const float bad :
+             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity()}) {
+            std::vector<uint8_t> broken = bytes;
+            std::memcpy(broken.data() + at, &bad, 4);
+            Project read;
+            const ReadResult result = ReadBinaryProject(read, broken);
+            EXPECT_FALSE(result.ok) << wanted << " as " << bad;
+            EXPECT_NE(std::string::npos, result.text.find("the records break off or do not fit"))
+                << result.text;
+            EXPECT_TRUE(read.iterations.empty());
+        }
+    }
+    Project intact;
+    EXPECT_TRUE(ReadBinaryProject(intact, bytes).ok);
+}
+
+TEST(BinaryMalformed, ASelectionPathLongerThanTheTreeIsDeepIsReadToTheTreesDepth) {
+    auto project = MakeFullProject(0, u"");
+    project->selectedNode.clear();
+    for (int i = 0; i < 20000; ++i)
+        project->selectedNode.push_back("node " + std::to_string(i));
+    project->taskLastActiveIndex = 3;  // stored after the path
+    project->projectLastActiveIndex = 2;
+    std::vector<uint8_t> bytes = test::WriteFile(*project);
+    Project read;
+    int errorCode = -1;
+    ASSERT_TRUE(test::ReadFile(read, bytes, errorCode));
+    EXPECT_EQ((std::vector<std::string>{"node 0", "node 1", "node 2", "node 3"}), read.selectedNode);
+    // What follows the path is read as ever.
+    EXPECT_EQ(project->iterations.size(), read.iterations.size());
+    EXPECT_EQ(project->taskLastActiveIndex, read.taskLastActiveIndex);
+    EXPECT_EQ(project->projectLastActiveIndex, read.projectLastActiveIndex);
 }
 
 TEST(BinaryFields, StringsStopAtTheirFirstZeroByte) {

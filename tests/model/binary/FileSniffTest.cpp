@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/TextEncoding.h"
@@ -49,7 +50,9 @@ TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes) {
         EXPECT_EQ(c.format, SniffProjectFile(Utf8ToWide(dir.File("f")), nullptr, true)) << c.what;
         if (c.format == -1) {
             ASSERT_EQ(1u, prompt.shown.size()) << c.what;
-            EXPECT_EQ("Unsupported file format", prompt.Text(0));
+            EXPECT_EQ("Unsupported file format\nFile '" + dir.File("f") +
+                          "': Its first bytes are not those of a project file.",
+                      prompt.Text(0));
         } else {
             EXPECT_TRUE(prompt.shown.empty()) << c.what;
         }
@@ -58,7 +61,7 @@ TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes) {
     }
 }
 
-TEST(SniffProjectFile, FailuresShowOneMessageWithThePath) {
+TEST(SniffProjectFile, FailuresShowOneMessageWithThePathAndTheReason) {
     TempDir dir;
     const std::u16string missing = Utf8ToWide(dir.File("missing.kstz"));
     WriteBytes(dir.File("short.kstt"), "<?xml version=\"1.0\"?><k/>");
@@ -67,11 +70,19 @@ TEST(SniffProjectFile, FailuresShowOneMessageWithThePath) {
     ScriptedPrompt prompt;
     EXPECT_EQ(-1, SniffProjectFile(missing, nullptr, true));
     EXPECT_EQ(-1, SniffProjectFile(shortFile, nullptr, true));
-    ASSERT_EQ(2u, prompt.shown.size());
-    EXPECT_EQ("Cannot open file '" + dir.File("missing.kstz") + "'", prompt.Text(0));
-    EXPECT_EQ("Cannot read file '" + dir.File("short.kstt") + "'", prompt.Text(1));
+    std::filesystem::create_directory(dir.File("folder.kstt"));
+    EXPECT_EQ(-1, SniffProjectFile(Utf8ToWide(dir.File("folder.kstt")), nullptr, true));
+    ASSERT_EQ(3u, prompt.shown.size());
+    const std::string missingPath = dir.File("missing.kstz");
+    EXPECT_EQ("Cannot open file '" + missingPath + "'\nFile '" + missingPath + "': No such file or directory",
+              prompt.Text(0));
+    const std::string shortPath = dir.File("short.kstt");
+    EXPECT_EQ("Cannot read file '" + shortPath + "'\nFile '" + shortPath + "': The file holds only 25 bytes.",
+              prompt.Text(1));
+    const std::string folder = dir.File("folder.kstt");
+    EXPECT_EQ("Cannot read file '" + folder + "'\nFile '" + folder + "': Is a directory", prompt.Text(2));
     EXPECT_EQ(-1, SniffProjectFile(missing, nullptr, false));
-    EXPECT_EQ(2u, prompt.shown.size());
+    EXPECT_EQ(3u, prompt.shown.size());
 }
 
 TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
@@ -88,6 +99,18 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     EXPECT_TRUE(reader.LoadFile(dir.File("p.kstz"), file));
     std::fclose(file);
     test::ExpectSameXmlProject(*project, copy);
+}
+
+TEST(ShowProjectReadError, TheDetailLineNamesTheFileAndTheReadersWords) {
+    ScriptedPrompt prompt;
+    ShowProjectReadError(996, u"/p/plan.kstt", "line 3: Opening and ending tag mismatch");
+    ShowProjectReadError(0, u"/p/plan.qvl", "");
+    ShowProjectReadError(997, u"/p/x.qvl", std::string(5000, 'w'));
+    ASSERT_EQ(3u, prompt.shown.size());
+    EXPECT_EQ("Error reading XML data file\nFile '/p/plan.kstt': line 3: Opening and ending tag mismatch",
+              prompt.Text(0));
+    EXPECT_EQ("Cannot read data from file\nFile '/p/plan.qvl': Read error 0.", prompt.Text(1));
+    EXPECT_EQ("Invalid Kestrelmonde file\nFile '/p/x.qvl': " + std::string(400, 'w') + "...", prompt.Text(2));
 }
 
 TEST(ShowProjectReadError, TextPerCode) {

@@ -4,11 +4,13 @@
 // its temporary and the rename.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -335,6 +337,60 @@ TEST_F(ProjectFileTest, ContentThatIsNoProjectFailsWithTheReadersWords) {
         EXPECT_NE(failure.text.find(c.why), std::string::npos) << failure.text;
         EXPECT_TRUE(reader.project.iterations.empty());
         EXPECT_FALSE(reader.merger.HasBase());
+    }
+}
+
+// A selection path of 20,000 names (the tree is four levels deep) in a
+// crafted file: it opens and saves within 512 MB, the saved file reopens,
+// and it is no larger than the same project without the path, give or take
+// the four names kept. Once each indentation grew with the depth: 801 MB.
+TEST_F(ProjectFileTest, ACraftedSelectionPathOpensAndSavesAtItsUsualSize) {
+    const std::string plain = Seed("plain.kstt");
+    std::string chain;
+    for (int i = 0; i < 20000; ++i)
+        chain += "<selectedNode name=\"n" + std::to_string(i) + "\">";
+    for (int i = 0; i < 20000; ++i)
+        chain += "</selectedNode>";
+    const size_t projectTag = plain.find('>', plain.find("<project"));
+    ASSERT_NE(projectTag, std::string::npos);
+    test::WriteBytes(dir.File("deep.kstt"),
+                     plain.substr(0, projectTag + 1) + chain + plain.substr(projectTag + 1));
+    {
+        Instance writer;
+        writer.project.CopyFrom(*SmallProject());
+        writer.project.name = "Seed";
+        for (int i = 0; i < 20000; ++i)
+            writer.project.selectedNode.push_back("n" + std::to_string(i));
+        ASSERT_TRUE(writer.Save(dir.File("deep.qvl"), StorageBinary));
+    }
+    for (const char* source : {"deep.kstt", "deep.qvl"}) {
+        SCOPED_TRACE(source);
+        const std::string from = dir.File(source);
+        const std::string to = dir.File(std::string(source) + ".saved.kstt");
+        const auto openSaveReopen = [&] {
+            Instance instance;
+            if (!instance.Open(from) || instance.project.selectedNode.size() != 4 ||
+                !instance.Save(to, StoragePlainXml))
+                return false;
+            Instance again;
+            return again.Open(to) && again.project.selectedNode == instance.project.selectedNode;
+        };
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(openSaveReopen());
+#else
+        EXPECT_EXIT(
+            {
+                rlimit limit{};
+                getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = rlim_t{512} << 20;
+                setrlimit(RLIMIT_AS, &limit);
+                std::_Exit(openSaveReopen() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+#endif
+        const size_t saved = test::ReadBytes(to).size();
+        EXPECT_LT(saved, plain.size() + 4096);
+        EXPECT_GT(saved + 4096, plain.size());
     }
 }
 

@@ -111,7 +111,7 @@ void SummaryGrid::FillColumn(int col, int32_t workType, int passed, int daysLeft
     SetItemText(5, col, FormatFixed(daysLeft > 0 ? left / static_cast<float>(daysLeft) : left, 2));
 
     const std::u16string loadFactor = iteration_->FormatLoadFactor(workType);
-    SetItemText(6, col, loadFactor);
+    SetItemText(6, col, loadFactor == u"n/a" ? Translator::Translate(kContext, "n/a") : loadFactor);
     SetItemText(7, col, iteration_->FormatAverageDailyDone(workType));
 
     const std::u16string deviation = FormatFixed(iteration_->GetPredictedDeviation(workType), 2);

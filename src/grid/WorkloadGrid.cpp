@@ -18,9 +18,10 @@ std::u16string Figure(float value) {
     return FormatSignificant(value, 3);
 }
 
-// An average over a number of days, "n/a" over none.
+// An average over a number of days, "n/a" (in the user's language) over
+// none; sorting reads it as 0 in any language.
 std::u16string Average(float value, int days) {
-    return days == 0 ? std::u16string(u"n/a") : Figure(value / static_cast<float>(days));
+    return days == 0 ? Translator::Translate(kContext, "n/a") : Figure(value / static_cast<float>(days));
 }
 
 }  // namespace
@@ -69,8 +70,16 @@ void WorkloadGrid::Fill() {
                                                        "Todo",
                                                        "Average daily todo",
                                                        "Done during last day"};
-    for (int col = 0; col < kColumns; ++col)
+    for (int col = 0; col < kColumns; ++col) {
         SetItemTextPlain(0, col, Translator::Translate(kContext, kHeaders[col]));
+        // A header wider than the column in this font (or language) widens
+        // it, with room for the sort arrow the header may show.
+        if (CGridCellBase* header = GetCell(0, col)) {
+            const int needed = header->GetCellExtent(&Measurer()).width() + header->SortArrowWidth();
+            if (needed > kColumnWidth)
+                SetColumnWidth(col, needed);
+        }
+    }
 
     const int passed = iteration_->GetPassedDayCount();
     const int workDays = iteration_->GetWorkDayCount();

@@ -70,7 +70,10 @@ bool BasePage::UpdateData(bool saveAndValidate) {
 }
 
 void BasePage::DoDataExchange(DataExchange& dx) {
-    if (!dx.Saving())
+    // A page without edits shows what is stored: stored values that fail
+    // the page's checks must not keep the user on it (the status pane names
+    // the fault). The fields' own checks still run.
+    if (!dx.Saving() || !IsModified())
         return;
     std::u16string message;
     QWidget* control = nullptr;

@@ -344,9 +344,11 @@ void BaseSheet::UpdateNow() {
         return;
     BasePage* page = GetActivePage();
     const bool modified = page && page->IsModified();
+    // Checked unmodified too, so that stored values that fail a check are
+    // named in the status pane while the page is left freely.
     std::u16string message;
     bool valid = true;
-    if (modified) {
+    if (page) {
         QWidget* control = nullptr;
         bool isEdit = false;
         valid = page->Validate(message, control, isEdit);

@@ -162,7 +162,12 @@ void IterationGeneralPage::OnInitDialog() {
         connect(box, &QListWidget::itemSelectionChanged, this, changed);
 
     BasePage::OnInitDialog();
-    RebuildWorkDates();
+    // A stored calendar is shown as stored: its work days need not fill the
+    // span from start to end (a budget day or an unlisted day may lie
+    // inside it), and filling it would show edits nobody made. Only an
+    // iteration without a calendar gets one built from the pickers.
+    if (iteration_->workDay.empty() && iteration_->noWorkDay.empty())
+        RebuildWorkDates();
 }
 
 std::u16string IterationGeneralPage::Message(const char* xp, const char* scrum) const {

@@ -30,9 +30,15 @@ TEST(WorkloadReport, PeopleThenResourcesThenTheUnassignedWork) {
     EXPECT_EQ(RowTexts(grid, 3, 0), (Texts{u"Cid", u"0", u"0", u"0", u"0", u"0", u"0"}));
     EXPECT_EQ(RowTexts(grid, 4, 0), (Texts{u"- NOT ASSIGNED -", u"6", u"0", u"0", u"6", u"2", u"0"}));
     EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(grid.GetColumnWidth(0), 130);
+    EXPECT_GT(grid.GetColumnWidth(6), 130);  // "Done during last day"
 
+    // 130 pixels, or the header's width with its sort arrow where that is
+    // more, so that no header is cut.
     for (int col = 0; col < 7; ++col) {
-        EXPECT_EQ(grid.GetColumnWidth(col), 130);
+        CGridCellBase& header = *grid.GetCell(0, col);
+        const int needed = header.GetCellExtent(&grid.Measurer()).width() + header.SortArrowWidth();
+        EXPECT_EQ(grid.GetColumnWidth(col), std::max(130, needed)) << col;
         for (int row = 0; row < 5; ++row)
             EXPECT_TRUE(test::IsReadOnly(grid, row, col));
     }

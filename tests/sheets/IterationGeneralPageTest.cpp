@@ -137,8 +137,8 @@ TEST_F(GeneralPageTest, SavingTheCalendarKeepsTheDaysItHoldsWithTheirRecords) {
     IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
     Iteration& iteration = *doc->GetProject().iterations[0];
     const Date monday = iteration.workDay[0];
-    // Opened, the page lists its days anew at noon; the file has them at 02:00.
-    ASSERT_EQ(page.WorkList()->DateAt(0), monday + 10 * 3600);
+    // Opened, the page lists the stored days as stored (at 02:00 in the file).
+    ASSERT_EQ(page.WorkList()->DateAt(0), monday);
     page.WorkList()->item(4)->setSelected(true);  // Friday, not reported yet
     page.OnMoveSelected(true);
     sheet->PressApply();

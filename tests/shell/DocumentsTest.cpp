@@ -1,6 +1,7 @@
 // The document manager behind the frame, dropped files and the exit path.
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QUrl>
 
@@ -61,6 +62,26 @@ TEST_F(DocumentsTest, DroppedFilesOpen) {
     ASSERT_EQ(stubTemplate->created.size(), 2u);
     EXPECT_EQ(stubTemplate->created[0]->openedPaths[0], u"/tmp/dropped one.kstz");
     EXPECT_EQ(stubTemplate->created[1]->openedPaths[0], u"/tmp/two.kstt");
+}
+
+TEST_F(DocumentsTest, TheWindowThatComesForwardAfterAMaximisedOneIsMaximised) {
+    StubDocument* first = OpenStub(u"/tmp/first.kstz");
+    StubDocument* second = OpenStub(u"/tmp/second.kstz");
+    StubDocument* third = OpenStub(u"/tmp/third.kstz");
+    frame->MdiArea()->setActiveSubWindow(documents->FrameOf(second));
+    documents->FrameOf(second)->showMaximized();
+    ASSERT_TRUE(documents->CloseDocument(second));
+    QCoreApplication::processEvents();
+    ShellDocument* next = documents->ActiveDocument();
+    ASSERT_TRUE(next == first || next == third);
+    EXPECT_TRUE(documents->FrameOf(next)->isMaximized());
+
+    // A window in its normal state leaves the next one as it is.
+    documents->FrameOf(next)->showNormal();
+    ASSERT_TRUE(documents->CloseDocument(next));
+    QCoreApplication::processEvents();
+    ASSERT_NE(documents->ActiveDocument(), nullptr);
+    EXPECT_FALSE(documents->FrameOf(documents->ActiveDocument())->isMaximized());
 }
 
 TEST_F(DocumentsTest, WindowCommandsNeedAChildWindow) {

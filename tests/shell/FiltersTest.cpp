@@ -149,6 +149,17 @@ TEST_F(FiltersTest, SwitchingDocumentsShowsEachOnesFilters) {
     EXPECT_EQ(second->workTypeFilter, -1);
 }
 
+TEST_F(FiltersTest, AfterTheLastDocumentTheFiltersStartOver) {
+    OpenWithReview(u"/tmp/first.kstz");
+    Choose(WorkTypes(), "Coding", cmd::WorkTypeFilter);
+    Choose(Statuses(), "Done", cmd::WorkStatusFilter);
+    documents->CloseAllDocuments();
+    EXPECT_EQ(WorkTypes()->count(), 0);
+    EXPECT_EQ(Statuses()->currentText(), "----ALL----");
+    EXPECT_EQ(frame->LastAppliedWorkType(), -1);
+    EXPECT_EQ(frame->LastAppliedWorkStatus(), 0);
+}
+
 TEST_F(FiltersTest, ValidationPaneShowsTheTextInRedOnOneLine) {
     ValidationPane* pane = frame->GetStatusBar()->GetValidationPane();
     ASSERT_NE(pane, nullptr);

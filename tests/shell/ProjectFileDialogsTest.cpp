@@ -91,8 +91,12 @@ TEST(ProjectFileDialogsTest, StartsInTheDocumentsFolderAndProposesTheName) {
     const QString file = dir.filePath(QStringLiteral("apollo.kstt"));
     EXPECT_EQ(ProjectDialogFolder(file.toStdU16String()), QDir(dir.path()).absolutePath());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    EXPECT_EQ(ProjectDialogFolder(u""), documents.isEmpty() ? QDir::homePath() : documents);
+    EXPECT_EQ(ProjectDialogFolder(u""), QDir(documents).exists() ? documents : QDir::homePath());
     EXPECT_EQ(ProjectDialogFolder(u"/no/such/folder/x.kstz"), ProjectDialogFolder(u""));
+    // A new document starts beside the last file opened or saved.
+    EXPECT_EQ(ProjectDialogFolder(u"", file.toStdU16String()), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(ProjectDialogFolder(u"/no/such/folder/x.kstz", file.toStdU16String()),
+              QDir(dir.path()).absolutePath());
 
     const auto dialog = MakeProjectSaveDialog(nullptr, dir.path(), QStringLiteral("Apollo"), true);
     dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -11,10 +11,12 @@
 #include "platform/UserPrompt.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QTimerEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,8 +32,26 @@ namespace {
 
 constexpr int kStartDelayMs = 200;
 
+// The folder of the last export chosen in this run; empty before the first.
+QString& LastExportFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Where the save dialog starts: the last export's folder while it exists,
+// else the user's documents folder when it exists, else home. A folder that
+// does not exist would start the dialog elsewhere with its name typed in.
+QString ExportStartFolder() {
+    const QString& last = LastExportFolder();
+    if (!last.isEmpty() && QDir(last).exists())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 std::optional<std::u16string> AskSavePath(const QString& filter, const QString& name, const QString& ext) {
     QFileDialog dialog(nullptr);
+    dialog.setDirectory(ExportStartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
@@ -169,6 +189,7 @@ bool ExcelExportDlg::ChooseTargetFile() {
         if (!chosen || chosen->empty())
             return false;
         targetPath_ = WithExtension(*chosen, ext);
+        LastExportFolder() = QFileInfo(QString::fromStdU16String(targetPath_)).absolutePath();
         // The save dialog asked about the name as typed; a changed name
         // that exists is asked about here.
         if (targetPath_ != *chosen && QFileInfo::exists(QString::fromStdU16String(targetPath_)) &&

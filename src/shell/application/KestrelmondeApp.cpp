@@ -26,6 +26,7 @@
 #include "shell/application/InstanceChannel.h"
 #include "shell/application/QtUserPrompt.h"
 #include "shell/application/SettingsProfile.h"
+#include "shell/application/ToolkitTranslation.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/CommandIds.h"
 #include "shell/common/RecentFileList.h"
@@ -142,6 +143,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     Translator::Init(options_->GetLanguage());
+    toolkitTranslation_ = InstallToolkitTranslation(options_->GetLanguage());
     if (!options_->BrokenFileKept().empty())
         ShowMessage(FormatTranslatedMessage2(
             "The settings could not be read from '%1%' and were reset to their defaults.\nThe file was "
@@ -368,9 +370,7 @@ bool KestrelmondeApp::OnCommand(int id) {
 }
 
 void KestrelmondeApp::OnFileOpen() {
-    const ShellDocument* active = documents_->ActiveDocument();
-    const QString path =
-        AskProjectOpenPath(mainFrame_, ProjectDialogFolder(active ? active->GetPathName() : u""));
+    const QString path = AskProjectOpenPath(mainFrame_, ProjectDialogFolder(u"", documents_->LastFilePath()));
     if (path.isEmpty())
         return;
     OpenWithFeedback(path);

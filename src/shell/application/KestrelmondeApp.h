@@ -25,6 +25,7 @@
 #include "shell/common/CommandTarget.h"
 #include "shell/document/DocumentHost.h"
 
+class QTranslator;
 class QWidget;
 
 namespace km {
@@ -161,6 +162,8 @@ private:
     AppHooks hooks_;
     std::unique_ptr<QtUserPrompt> prompt_;
     std::unique_ptr<DialogTitleWidth> dialogTitleWidth_;
+    // The toolkit's own texts in the chosen language; null in English.
+    std::unique_ptr<QTranslator> toolkitTranslation_;
     std::unique_ptr<CommandRouter> router_;
     std::unique_ptr<DocumentManager> documents_;
     std::unique_ptr<DocumentTemplate> pendingTemplate_;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <utility>
 
@@ -64,10 +65,20 @@ PromptAnswer QtUserPrompt::Show(const std::u16string& text, PromptButtons button
     // A text of any length (a server's error, a file's name) must not hold
     // the window while the box lays it out: it is cut to what a box shows.
     const std::u16string shown = BoundWindowText(text, kMaxMessageUnits, kMaxMessageLines);
-    QMessageBox box(IconOf(icon), title, QString::fromStdU16String(shown), ButtonsOf(buttons),
-                    QApplication::activeWindow());
-    TranslateButtons(box);
-    const int answer = box.exec();
+    // A window that is closing (hidden already) is no parent: the box would
+    // show empty beside it and go with it. The box lives on the heap, so that
+    // a parent destroyed while it waits takes it along without a second
+    // delete; such a box answers Cancel.
+    QWidget* parent = QApplication::activeWindow();
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    QPointer<QMessageBox> box =
+        new QMessageBox(IconOf(icon), title, QString::fromStdU16String(shown), ButtonsOf(buttons), parent);
+    TranslateButtons(*box);
+    const int answer = box->exec();
+    if (!box)
+        return PromptAnswer::Cancel;
+    delete box.data();
     return AnswerOf(answer);
 }
 

@@ -106,6 +106,7 @@ ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
     raw->SetPathNameOnly(full);
     raw->SetTitle(QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
     Adopt(std::move(document), frame);
+    lastFile_ = full;
     if (recent_ && recent_->Add(full))
         emit RecentFilesChanged();
     return raw;
@@ -215,14 +216,32 @@ void DocumentManager::Destroy(ShellDocument* document) {
     std::unique_ptr<ShellDocument> owned = std::move(found->document);
     entries_.erase(found);
     if (frame) {
+        // The windows share one state: the window that comes forward after a
+        // maximised one closes is maximised too, as the area's own closing
+        // does (removing the window passes that by).
+        const bool maximised = frame->isMaximized();
         frame->removeEventFilter(this);
         if (area_)
             area_->removeSubWindow(frame);
         delete frame;
+        if (area_ && maximised)
+            MaximiseNextWindow();
     }
     owned.reset();
     emit TitlesChanged();
     emit ActiveDocumentChanged(ActiveDocument());
+}
+
+void DocumentManager::MaximiseNextWindow() {
+    QMdiSubWindow* next = area_->currentSubWindow();
+    if (!next) {
+        const QList<QMdiSubWindow*> recent = area_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (recent.isEmpty())
+            return;
+        next = recent.last();
+    }
+    next->showMaximized();
+    area_->setActiveSubWindow(next);
 }
 
 bool DocumentManager::CloseDocument(ShellDocument* document) {
@@ -249,8 +268,20 @@ void DocumentManager::SetPathName(ShellDocument* document, const std::u16string&
     const std::u16string full = RecentFileList::FullPath(path);
     document->SetPathNameOnly(full);
     SetTitle(document, QFileInfo(QString::fromStdU16String(full)).fileName().toStdU16String());
+    lastFile_ = full;
     if (addToRecent && recent_ && recent_->Add(full))
         emit RecentFilesChanged();
+}
+
+std::u16string DocumentManager::LastFilePath() const {
+    if (!lastFile_.empty() || !recent_)
+        return lastFile_;
+    // Server documents have no folder.
+    for (int i = 0; i < recent_->GetSize(); ++i) {
+        if (!(*recent_)[i].empty() && recent_->GetGuidText(i).empty())
+            return (*recent_)[i];
+    }
+    return {};
 }
 
 void DocumentManager::SetTitle(ShellDocument* document, const std::u16string& title) {

@@ -62,6 +62,9 @@ public:
     // A document window's title: the document's, with the place of the
     // unsaved-changes mark.
     static QString FrameTitle(const ShellDocument& document);
+    // The last file opened or saved, in this run or (from the recent files)
+    // in an earlier one; empty when there is none.
+    std::u16string LastFilePath() const;
 
 signals:
     void ActiveDocumentChanged(km::ShellDocument* document);
@@ -84,10 +87,13 @@ private:
                                           QMdiSubWindow*& frame);
     void ActivateAfterMinimized(QMdiSubWindow* frame);
     void Destroy(ShellDocument* document);
+    // After a maximised window closed: the window that comes forward, maximised.
+    void MaximiseNextWindow();
 
     QMdiArea* area_ = nullptr;
     std::unique_ptr<DocumentTemplate> template_;
     RecentFileList* recent_ = nullptr;
+    std::u16string lastFile_;
     std::vector<Entry> entries_;
     int untitledCount_ = 0;
 };

@@ -36,8 +36,9 @@ KestrelmondeDoc::KestrelmondeDoc()
     NewSerializer();
     chooseProjectType = AskProjectType;
     chooseSavePath = [this] {
-        return AskProjectSavePath(ProjectDialogFolder(GetPathName()), ProposedFileName(),
-                                  storageKind_ == StoragePlainXml);
+        return AskProjectSavePath(
+            ProjectDialogFolder(GetPathName(), manager_ ? manager_->LastFilePath() : u""), ProposedFileName(),
+            storageKind_ == StoragePlainXml);
     };
 }
 

@@ -24,14 +24,20 @@ QString SuffixOfFilter(const QString& filter) {
 
 }  // namespace
 
-QString ProjectDialogFolder(const std::u16string& documentPath) {
-    if (!documentPath.empty()) {
-        const QDir folder = QFileInfo(QString::fromStdU16String(documentPath)).absoluteDir();
+QString UserFilesFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+QString ProjectDialogFolder(const std::u16string& documentPath, const std::u16string& lastFilePath) {
+    for (const std::u16string* path : {&documentPath, &lastFilePath}) {
+        if (path->empty())
+            continue;
+        const QDir folder = QFileInfo(QString::fromStdU16String(*path)).absoluteDir();
         if (folder.exists())
             return folder.absolutePath();
     }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return UserFilesFolder();
 }
 
 std::unique_ptr<QFileDialog> MakeProjectSaveDialog(QWidget* parent, const QString& folder,

@@ -42,6 +42,40 @@ QSize ChildFrame::minimumSizeHint() const {
     return QMdiSubWindow::minimumSizeHint().expandedTo(QSize(kMinWidth, kMinHeight));
 }
 
+int ChildFrame::SplitterRoom() const {
+    return splitter_->width() - splitter_->handleWidth();
+}
+
+void ChildFrame::FitToTile() {
+    // The splitter takes the window's new size when the window's layout
+    // has run.
+    QApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    const int room = SplitterRoom();
+    if (room >= kTreeIdealWidth + kViewMinWidth) {
+        EndTileFit();
+        return;
+    }
+    // The tree keeps its ideal width while the view keeps at least twice
+    // that; in smaller tiles the two share the room one to two.
+    const int tree = std::max(kTreeMinWidth, std::min(kTreeIdealWidth, room / 3));
+    fitted_ = true;
+    view_->setMinimumWidth(0);
+    splitter_->setSizes({tree, room - tree});
+}
+
+void ChildFrame::EndTileFit() {
+    if (!fitted_)
+        return;
+    fitted_ = false;
+    view_->setMinimumWidth(kViewMinWidth);
+}
+
+void ChildFrame::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    if (fitted_ && (isMaximized() || SplitterRoom() >= kTreeIdealWidth + kViewMinWidth))
+        EndTileFit();
+}
+
 void ChildFrame::GiveUpCloseKeys() {
     // The application's Close command owns the platform's close keys
     // (Ctrl+W, Ctrl+F4) and asks the document's question; the window's own

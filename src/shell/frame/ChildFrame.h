@@ -41,20 +41,30 @@ public:
     // The smallest size the user can give the window: 800 x 480.
     QSize minimumSizeHint() const override;
 
+    // Placed as a tile narrower than the tree's ideal width and the view's
+    // minimum: the view gives way, so that the tree still shows its names.
+    // Maximised again, or given room, the view keeps its minimum again.
+    void FitToTile();
+    bool IsFittedToTile() const { return fitted_; }
+
 signals:
     // Split may be chosen again: the divider's tracking ended.
     void CommandStateChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void GiveUpCloseKeys();
+    int SplitterRoom() const;
+    void EndTileFit();
 
     QSplitter* splitter_;
     KestrelmondeView* view_;
     TreeView* tree_;
     bool tracking_ = false;
+    bool fitted_ = false;
     QList<int> sizesBefore_;
 };
 

@@ -505,6 +505,10 @@ void MainFrame::TileDocumentWindows() {
             frames[static_cast<size_t>(next++)]->setGeometry(QRect(QPoint(left, top), QPoint(right, bottom)));
         }
     }
+    for (QMdiSubWindow* frame : frames) {
+        if (auto* child = qobject_cast<ChildFrame*>(frame))
+            child->FitToTile();
+    }
 }
 
 void MainFrame::OnWorkTypeFilter() {
@@ -593,8 +597,16 @@ void MainFrame::OnActiveDocumentChanged(ShellDocument* document) {
     // the sheets of the one now active tell theirs at their next update.
     SetValidationText({});
     FollowDocument(dynamic_cast<KestrelmondeDoc*>(document));
-    if (!document)
+    if (!document) {
+        // The filters belonged to the last document: with none, they start
+        // over as the frame made them (no work types, all statuses).
+        if (QComboBox* combo = ribbon_->FindComboBox(cmd::WorkTypeFilter))
+            combo->clear();
+        lastWorkType_ = WorkTypeList::kAllId;
+        lastWorkStatus_ = 0;
+        SelectWorkStatusFilter(0);
         return;
+    }
     SelectWorkTypeFilter(document->workTypeFilter);
     SelectWorkStatusFilter(document->workStatusFilter);
 }

@@ -30,6 +30,8 @@ public:
     // True when both are the digest of one Start: of the same bytes, so
     // they match without waiting for the hash.
     bool SameAs(const ImageDigest& other) const { return serial_ != 0 && serial_ == other.serial_; }
+    // Which Start this is: one number per image hashed in the process.
+    uint64_t Serial() const { return serial_; }
 
 private:
     static ImageDigest Start(std::shared_ptr<const std::vector<uint8_t>> keep, const uint8_t* data,

@@ -119,6 +119,14 @@ public:
     // The object of the top step and its kind; null for an empty stack, or
     // when the object is gone (Apply then refuses the step).
     ModelObject* PeekTop(bool redo, Project& project, SnapshotKind& kind);
+    // Whether the top step of the stack would still apply: its object's
+    // image now, taken as Apply takes it, is the one the step was made
+    // from. Changes nothing; true for an empty stack.
+    bool TopStepApplies(bool redo, Project& project);
+    // A step held for an added child: its parent's image has the child
+    // already, so the parent's top step does not apply until the child's
+    // first apply.
+    bool HoldsAdditions() const { return !additions_.empty(); }
 
     // Puts in place ahead the buffers that a step of the whole project
     // writes its images into (before the edit, after it, and the one an

@@ -198,6 +198,8 @@ void BaseSheet::SwitchTo(int index, bool notify) {
     CreatePageWindow(*page);
     Layout();
     page->show();
+    if (notify && document_)
+        document_->CheckUndoGuard("Showing the page '" + page->Title().toStdString() + "'");
 }
 
 void BaseSheet::ShowPage(int index) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "model/undo/UndoGuard.h"
 #include "platform/ProcessSettings.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 class QtEnvironment : public ::testing::Environment {
@@ -27,6 +29,9 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Every window test fails when a command leaves an undo step that no
+    // longer applies; the message names the command.
+    km::SetUndoGuardReport([](const std::string& message) { ADD_FAILURE() << message; });
     static int qtArgc = 1;
     ::testing::AddGlobalTestEnvironment(new QtEnvironment(qtArgc, argv));
     return RUN_ALL_TESTS();

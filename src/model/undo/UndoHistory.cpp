@@ -261,6 +261,41 @@ ModelObject* UndoHistory::PeekTop(bool redo, Project& project, SnapshotKind& kin
                           record.taskNumber);
 }
 
+bool UndoHistory::TopStepApplies(bool redo, Project& project) {
+    const auto& stack = Stack(redo);
+    if (stack.empty())
+        return true;
+    const UndoRecord& record = stack.back();
+    SnapshotKind kind{};
+    ModelObject* object = PeekTop(redo, project, kind);
+    if (!object)
+        return false;
+    // As Apply does: the record's page indices, sync state and storage
+    // stand in while the image is taken, and everything is put back after it.
+    const LastActiveIndices before(project);
+    const auto selectedNode = project.selectedNode;
+    LastActiveIndices(record).ApplyTo(project);
+    const bool savedSince = CaptureSyncState(kind, *object) != record.syncState;
+    SyncState saved;
+    if (savedSince) {
+        saved = CaptureSyncState(kind, *object, true);
+        RestoreSyncState(kind, *object, record.syncState);
+    }
+    const ProjectStorage storage = CaptureStorage(kind, *object);
+    const bool movedSince = storage != record.storage;
+    if (movedSince)
+        RestoreStorage(kind, *object, record.storage);
+    std::vector<uint8_t> image;
+    const bool made = SaveSnapshot(image, kind, *object);
+    if (savedSince)
+        RestoreSyncState(kind, *object, saved);
+    if (movedSince)
+        RestoreStorage(kind, *object, storage);
+    before.ApplyTo(project);
+    project.selectedNode = selectedNode;
+    return made && image.size() == record.imageLength && ImageMd5(image) == record.imageMd5.Hex();
+}
+
 bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid) {
     auto& stack = Stack(redo);
     if (stack.empty())

@@ -166,9 +166,18 @@ bool KestrelmondeDoc::OnUpdateCommand(int id, CommandUpdate& ui) {
 
 bool KestrelmondeDoc::OnCommand(int id) {
     switch (id) {
-        case cmd::FileSave: DoFileSave(); return true;
-        case cmd::FileSaveAs: DoSave(std::nullopt); return true;
-        case cmd::SaveOnServerAs: OnSaveOnServerAs(); return true;
+        case cmd::FileSave:
+            DoFileSave();
+            CheckUndoGuard("Save");
+            return true;
+        case cmd::FileSaveAs:
+            DoSave(std::nullopt);
+            CheckUndoGuard("Save As");
+            return true;
+        case cmd::SaveOnServerAs:
+            OnSaveOnServerAs();
+            CheckUndoGuard("Save On Server As");
+            return true;
         case cmd::SetPassword: OnSetPassword(); return true;
         case cmd::RemovePassword: OnRemovePassword(); return true;
         case cmd::Undo: UndoRedo(false); return true;
@@ -191,6 +200,7 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     UndoHistory& history = *project_->undoHistory;
     if ((redo ? history.redoStack : history.undoStack).empty())
         return false;
+    CheckUndoGuard(redo ? "the commands before Redo" : "the commands before Undo");
     SnapshotKind kind{};
     ModelObject* object = history.PeekTop(redo, *project_, kind);
     emit UndoAboutToApply(object);
@@ -210,6 +220,7 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
         SetModifiedFlag(true);
     if (applied && object)
         emit ObjectChanged(object, page);
+    CheckUndoGuard(redo ? "Redo" : "Undo");
     return applied;
 }
 

@@ -71,6 +71,15 @@ public:
     void ApplyChange(Iteration& iteration, int page, const std::function<void()>& change);
     void ApplyChange(Story& story, int page, const std::function<void()>& change);
     void ApplyChange(Task& task, int page, const std::function<void()>& change);
+    // Tests turn on a check that the top undo steps still apply to their
+    // objects after each command (model/undo/UndoGuard.h): it runs now and
+    // once more after the events the command posted. Nothing when off.
+    void CheckUndoGuard(const std::string& command);
+    // A change under way (a tree command, an apply): its step is open and
+    // the model half changed, so the guard waits for its end, where it
+    // checks after `command` (nothing when empty).
+    void BeginChange() { ++changesUnderWay_; }
+    void EndChange(const std::string& command);
     // Server storage (KestrelmondeDocServer.cpp).
     bool OpenFromServer(const Guid& guid);
     bool SaveOnServer();
@@ -173,7 +182,8 @@ private:
     void NoteMergedChanges(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
-    void Announce(ModelObject& object, int page);
+    void Transact(ModelObject& object, int page, const std::function<std::string()>& what,
+                  const std::function<void()>& record);
 
     std::unique_ptr<Project> project_;
     QWidget* view_ = nullptr;
@@ -187,6 +197,8 @@ private:
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;
+    bool undoGuardPosted_ = false;
+    int changesUnderWay_ = 0;
 };
 
 }  // namespace km

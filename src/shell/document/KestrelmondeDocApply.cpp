@@ -1,6 +1,8 @@
 // The apply transaction: every change that a page makes to one object is
 // recorded, marked and announced here, the same way for all four kinds.
 
+#include <QTimer>
+
 #include <memory>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/UndoHistory.h"
+#include "model/undo/UndoGuard.h"
 #include "model/undo/UndoStep.h"
 #include "shell/document/KestrelmondeDoc.h"
 
@@ -44,30 +47,65 @@ void RecordChange(UndoHistory& history, Object& object, ModelObject* parent, int
 }  // namespace
 
 void KestrelmondeDoc::ApplyChange(Project& project, int page, const std::function<void()>& change) {
-    RecordChange(*project_->undoHistory, project, nullptr, page, change);
-    Announce(project, page);
+    Transact(
+        project, page, [&] { return "the project '" + project.name + "'"; },
+        [&] { RecordChange(*project_->undoHistory, project, nullptr, page, change); });
     // The General page edits the work types; the filters list them anew.
     AfterProjectTakenIn();
 }
 
 void KestrelmondeDoc::ApplyChange(Iteration& iteration, int page, const std::function<void()>& change) {
-    RecordChange(*project_->undoHistory, iteration, iteration.owner, page, change);
-    Announce(iteration, page);
+    Transact(
+        iteration, page, [&] { return "the iteration '" + iteration.name + "'"; },
+        [&] { RecordChange(*project_->undoHistory, iteration, iteration.owner, page, change); });
 }
 
 void KestrelmondeDoc::ApplyChange(Story& story, int page, const std::function<void()>& change) {
-    RecordChange(*project_->undoHistory, story, story.owner, page, change);
-    Announce(story, page);
+    Transact(
+        story, page, [&] { return "the story '" + story.shortName + "'"; },
+        [&] { RecordChange(*project_->undoHistory, story, story.owner, page, change); });
 }
 
 void KestrelmondeDoc::ApplyChange(Task& task, int page, const std::function<void()>& change) {
-    RecordChange(*project_->undoHistory, task, task.owner, page, change);
-    Announce(task, page);
+    Transact(
+        task, page, [&] { return "the task '" + task.name + "'"; },
+        [&] { RecordChange(*project_->undoHistory, task, task.owner, page, change); });
 }
 
-void KestrelmondeDoc::Announce(ModelObject& object, int page) {
+// The guard checks before the step's image is taken (a change made outside
+// a step would hide in it) and after the change is announced; `what` names
+// the object for it.
+void KestrelmondeDoc::Transact(ModelObject& object, int page, const std::function<std::string()>& what,
+                               const std::function<void()>& record) {
+    const auto command = [&] { return "Apply on page " + std::to_string(page) + " of " + what(); };
+    CheckUndoGuard("the commands before " + command());
+    BeginChange();
+    record();
+    EndChange({});
     SetModifiedFlag(true);
     emit ObjectChanged(&object, page);
+    CheckUndoGuard(command());
+}
+
+void KestrelmondeDoc::EndChange(const std::string& command) {
+    --changesUnderWay_;
+    if (!command.empty())
+        CheckUndoGuard(command);
+}
+
+void KestrelmondeDoc::CheckUndoGuard(const std::string& command) {
+    if (!UndoGuardIsOn() || changesUnderWay_ > 0)
+        return;
+    km::CheckUndoGuard(*project_, command);
+    // What the command posted (a queued selection, a sheet made later) may
+    // still change the model: one check after it, for all commands until then.
+    if (undoGuardPosted_)
+        return;
+    undoGuardPosted_ = true;
+    QTimer::singleShot(0, this, [this, command] {
+        undoGuardPosted_ = false;
+        km::CheckUndoGuard(*project_, command + ", and the events after it");
+    });
 }
 
 }  // namespace km

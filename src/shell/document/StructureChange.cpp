@@ -10,14 +10,36 @@
 
 namespace km {
 
+namespace {
+
+// The container's image is about to be taken: a change made outside a step
+// since the last command would hide in it. Until the change ends, the model
+// is half changed and the guard waits.
+KestrelmondeDoc& GuardedBefore(KestrelmondeDoc& document) {
+    document.CheckUndoGuard("the commands before a change of the tree");
+    return document;
+}
+
+}  // namespace
+
 StructureChange::StructureChange(KestrelmondeDoc& document, Project& container)
-    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+    : document_(GuardedBefore(document)), step_(*document.GetProject().undoHistory, container) {
+    document_.BeginChange();
+}
 
 StructureChange::StructureChange(KestrelmondeDoc& document, Iteration& container)
-    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+    : document_(GuardedBefore(document)), step_(*document.GetProject().undoHistory, container) {
+    document_.BeginChange();
+}
 
 StructureChange::StructureChange(KestrelmondeDoc& document, Story& container)
-    : document_(document), step_(*document.GetProject().undoHistory, container) {}
+    : document_(GuardedBefore(document)), step_(*document.GetProject().undoHistory, container) {
+    document_.BeginChange();
+}
+
+StructureChange::~StructureChange() {
+    document_.EndChange(command_);
+}
 
 // A moved or copied task starts with records its new iteration may show
 // differently (rounded, or an empty day's implied work left): they are
@@ -38,6 +60,7 @@ void StructureChange::Added(ModelObject& child, const Guid& guid) {
     step_.HoldUntilApplied(guid);
     document_.SetModifiedFlag(true);
     emit document_.ChildAdded(&parent, &child);
+    command_ = "Add";
 }
 
 void StructureChange::Removed(const Guid& child, bool wasNew, int page) {
@@ -47,6 +70,7 @@ void StructureChange::Removed(const Guid& child, bool wasNew, int page) {
         step_.Commit(page, UndoBringsChild, child);
     document_.SetModifiedFlag(true);
     emit document_.ChildRemoved(&step_.Object(), child);
+    command_ = "Delete";
 }
 
 void StructureChange::Rearranged(const Guid& childGuid) {
@@ -54,6 +78,7 @@ void StructureChange::Rearranged(const Guid& childGuid) {
     step_.Commit(0, UndoChanged, childGuid);
     document_.SetModifiedFlag(true);
     emit document_.ObjectChanged(&step_.Object(), 0);
+    command_ = "a move or paste";
 }
 
 }  // namespace km

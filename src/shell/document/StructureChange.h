@@ -10,6 +10,8 @@
 //     ...remove the task...
 //     change.Removed(taskGuid, wasNew, page);
 
+#include <string>
+
 #include "model/undo/UndoStep.h"
 #include "platform/Guid.h"
 
@@ -26,6 +28,7 @@ public:
     StructureChange(KestrelmondeDoc& document, Project& container);
     StructureChange(KestrelmondeDoc& document, Iteration& container);
     StructureChange(KestrelmondeDoc& document, Story& container);
+    ~StructureChange();
     StructureChange(const StructureChange&) = delete;
     StructureChange& operator=(const StructureChange&) = delete;
 
@@ -46,6 +49,8 @@ private:
 
     KestrelmondeDoc& document_;
     UndoStep step_;
+    // What the change was, for the undo guard at its end.
+    std::string command_;
 };
 
 }  // namespace km

@@ -55,6 +55,8 @@ void KestrelmondeView::Show(SheetKind kind, ModelObject* object, const QString& 
     if (Factory()) {
         if (ViewSheet* sheet = Factory()(kind, object, document_, *this)) {
             ShowSheet(sheet);
+            document_.CheckUndoGuard("Showing the sheet of the " + kindName.toStdString() + " '" +
+                                     name.toStdString() + "'");
             return;
         }
     }

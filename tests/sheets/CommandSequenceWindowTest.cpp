@@ -1,0 +1,597 @@
+// Random sequences of ordinary commands in the real main window, over an XP
+// file, a SCRUM file and a server document: select nodes, switch tabs, type
+// into grids and General fields, Apply, Undo, Redo, filters, Save, Save As
+// in each format, reopen. After every command no step is refused, undoing
+// every step the history holds gives back the project as it was before
+// them, a document without unsaved changes reads back from its storage as
+// its model, and the window's modified mark is the document's.
+//
+// A failure names the run's seed and the commands up to it; set
+// KM_SEQUENCE_SEED to replay that run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/GuidText.h"
+#include "core/Options.h"
+#include "grid/control/CGridCtrl.h"
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/Story.h"
+#include "model/Task.h"
+#include "model/UndoHistory.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/undo/SyncState.h"
+#include "model/xml/XMLSerializer.h"
+#include "platform/ProjectFileLock.h"
+#include "platform/ScriptedPrompt.h"
+#include "server/dialogs/ListBoxEx.h"
+#include "server/dialogs/OpenFromServerDlg.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "server/peer/ProjectServiceFake.h"
+#include "sheets/BasePage.h"
+#include "sheets/BaseSheet.h"
+#include "sheets/IterationGeneralPage.h"
+#include "sheets/ProjectGeneralPage.h"
+#include "sheets/PropertySheets.h"
+#include "sheets/StoryGeneralPage.h"
+#include "sheets/TaskGeneralPage.h"
+#include "shell/application/KestrelmondeApp.h"
+#include "shell/common/CommandIds.h"
+#include "shell/document/DocumentManager.h"
+#include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/CommandRouter.h"
+#include "shell/frame/KestrelmondeDocTemplate.h"
+#include "shell/frame/MainFrame.h"
+#include "shell/ribbon/RibbonBar.h"
+#include "shell/tree/TreeView.h"
+#include "shell/view/KestrelmondeView.h"
+#include "support/ModalDriver.h"
+#include "support/PrivateUserFolders.h"
+
+namespace km::test {
+
+namespace {
+
+constexpr int kCommandsPerRun = 150;
+
+struct SequenceCase {
+    const char* name;
+    const char* fixture;  // a file of tests/fixtures/xml
+    bool onServer;        // stored on the project service and opened from there
+    // Day records of the fixture replaced by ones that no grid shows as
+    // they are stored (empty when none).
+    const char* records = "";
+    const char* stored = "";
+};
+
+std::string CaseName(const ::testing::TestParamInfo<SequenceCase>& info) {
+    return info.param.name;
+}
+
+void PrintTo(const SequenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// What the user can see of a project: every field a file holds, apart from
+// where and when it was stored (the state against the saved copy, the
+// server's revision and name) and which tabs were shown last, with the lists
+// in the order of their numbers, as the tree puts them.
+std::string ContentText(const Project& project) {
+    Project copy;
+    copy.CopyFrom(project);
+    copy.SortIterationsByNumber();
+    for (const auto& iteration : copy.iterations) {
+        iteration->SortStoriesByNumber();
+        for (const auto& story : iteration->stories)
+            story->SortTasksByNumber();
+    }
+    RestoreSyncState(SnapshotKind::Project, copy, SyncState{});
+    copy.serverTimestamp = 0;
+    copy.serverDocumentName.clear();
+    copy.selectedNode.clear();
+    copy.taskLastActiveIndex = copy.storyLastActiveIndex = 0;
+    copy.iterationLastActiveIndex = copy.projectLastActiveIndex = 0;
+    std::string text;
+    EXPECT_TRUE(XMLSerializer::NewDocument(&copy)->Text(true, text));
+    return text;
+}
+
+// What a file of the format holds of the project: the binary format keeps
+// no work types of the project's own (a task's type becomes Coding or
+// Testing).
+std::string StorableText(const Project& project, StorageKind kind) {
+    if (kind != StorageBinary)
+        return ContentText(project);
+    Project copy;
+    copy.CopyFrom(project);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WriteBinaryProject(copy, bytes));
+    Project read;
+    EXPECT_TRUE(ReadBinaryProject(read, bytes).ok);
+    return ContentText(read);
+}
+
+// A copy of the project with every step of its history undone, as the
+// window's Undo would undo them one by one.
+std::string UndoneText(const Project& project, std::string& failure) {
+    Project copy;
+    copy.CopyFrom(project);
+    UndoHistory& history = *copy.undoHistory;
+    const size_t steps = history.undoStack.size();
+    while (!history.undoStack.empty()) {
+        int32_t page = 0, action = 0;
+        Guid child;
+        if (!history.Apply(false, copy, page, action, child)) {
+            failure = "undoing step " + std::to_string(history.undoStack.size()) + " of " +
+                      std::to_string(steps) + " failed";
+            break;
+        }
+    }
+    return ContentText(copy);
+}
+
+bool IsUndoRefusal(const std::u16string& text) {
+    return text.find(u"cannot be undone") != std::u16string::npos ||
+           text.find(u"cannot be redone") != std::u16string::npos;
+}
+
+class CommandSequenceWindowTest : public ::testing::TestWithParam<SequenceCase> {
+protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        ProjectFileLock::retries = 3;
+        ProjectFileLock::retryDelayMs = 1;
+        service.StampRevisions(true);
+        service.AddUser("anna", "secret1");
+        const QString options = folders.Path("xdg_data_home/Kestrelmonde");
+        QDir().mkpath(options);
+        QFile file(options + "/options.xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
+                   QByteArray::fromStdString(server.Url()) +
+                   "\" UserLogin=\"anna\" RememberPassword=\"true\" "
+                   "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
+        file.close();
+
+        path = folders.Path("project.kstt").toStdU16String();
+        ASSERT_NO_FATAL_FAILURE(CopyFixture(QString::fromStdU16String(path)));
+        if (GetParam().onServer)
+            ASSERT_NO_FATAL_FAILURE(StoreOnServer(QString::fromStdU16String(path)));
+
+        app = std::make_unique<KestrelmondeApp>();
+        app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
+        app->SetRegisterFileTypes(false);
+        app->Hooks().checkForNewVersion = [] { return false; };
+        app->InstallServerHooks();
+        InstallPropertySheets();
+        prompt = std::make_unique<ScriptedPrompt>();
+        QStringList arguments = {QStringLiteral("kestrelmonde")};
+        if (!GetParam().onServer)
+            arguments.push_back(QString::fromStdU16String(path));
+        ASSERT_TRUE(app->InitInstance(arguments));
+        app->GetOptions()->SetUserPassword("secret1", false);
+        if (GetParam().onServer)
+            ASSERT_TRUE(OpenFromServer());
+        Idle();
+        ASSERT_NE(Doc(), nullptr);
+    }
+
+    void TearDown() override {
+        server.Stop();
+        prompt.reset();
+        if (app)
+            app->ExitInstance(0);
+        app.reset();
+        KestrelmondeView::SetSheetFactory(nullptr);
+        ProjectFileLock::retries = 50;
+        ProjectFileLock::retryDelayMs = 100;
+    }
+
+    void CopyFixture(const QString& target) {
+        QFile in(QStringLiteral(KM_FIXTURES_DIR "/xml/") + QLatin1String(GetParam().fixture));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray content = in.readAll();
+        if (*GetParam().records) {
+            ASSERT_EQ(content.count(GetParam().records), 1) << GetParam().records;
+            content.replace(GetParam().records, GetParam().stored);
+        }
+        QFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(content), content.size());
+    }
+
+    void StoreOnServer(const QString& source) {
+        Project project;
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+        ASSERT_TRUE(serializer->LoadFile(source.toStdString(), nullptr).ok);
+        project.serverDocumentName = project.name;
+        project.user = {"anna"};
+        std::vector<uint8_t> form;
+        ASSERT_TRUE(serializer->Compress(form));
+        ASSERT_GT(service.StoreAs("anna", form), 0);
+        serverId = project.id;
+    }
+
+    bool OpenFromServer() {
+        ModalDriver driver;
+        driver.Then([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<OpenFromServerDlg*>(modal)) {
+                dialog->DocumentList()->setCurrentRow(0);
+                dialog->OnOkClicked();
+            }
+        });
+        return app->Router().Execute(cmd::OpenFromServer) && Doc();
+    }
+
+    static void Idle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    KestrelmondeDoc* Doc() const { return dynamic_cast<KestrelmondeDoc*>(app->Documents().ActiveDocument()); }
+    BaseSheet* Sheet() const {
+        KestrelmondeView* view = ViewOf(*Doc());
+        return view ? dynamic_cast<BaseSheet*>(view->GetSheet()) : nullptr;
+    }
+
+    // ---- The commands ----
+
+    std::vector<ModelObject*> Objects() const {
+        Project& project = Doc()->GetProject();
+        std::vector<ModelObject*> objects = {&project};
+        for (const auto& iteration : project.iterations) {
+            objects.push_back(iteration.get());
+            for (const auto& story : iteration->stories) {
+                objects.push_back(story.get());
+                for (const auto& task : story->tasks)
+                    objects.push_back(task.get());
+            }
+        }
+        return objects;
+    }
+
+    template <class T>
+    T Pick(const std::vector<T>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    }
+    int Below(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+    std::string SelectNode() {
+        TreeView& tree = *TreeViewOf(*Doc());
+        ModelObject* object = Pick(Objects());
+        QTreeWidgetItem* node = tree.NodeOf(object);
+        if (!node)
+            return "select a node the tree does not show";
+        const std::string name = node->text(0).toStdString();
+        tree.SelectNode(node);
+        return "select '" + name + "'";
+    }
+
+    std::string SwitchTab() {
+        BaseSheet* sheet = Sheet();
+        if (!sheet)
+            return "switch tab: no sheet";
+        const int tab = Below(static_cast<int>(sheet->Pages().size()));
+        sheet->ChangePage(tab);
+        return "switch to tab " + std::to_string(tab) + " '" + sheet->Pages()[tab]->Title().toStdString() +
+               "'";
+    }
+
+    QLineEdit* NameEdit() const {
+        BaseSheet* sheet = Sheet();
+        if (!sheet || sheet->ActivePageIndex() != 0)
+            return nullptr;
+        BasePage* page = sheet->Pages().front();
+        if (auto* general = dynamic_cast<ProjectGeneralPage*>(page))
+            return general->NameEdit();
+        if (auto* general = dynamic_cast<IterationGeneralPage*>(page))
+            return general->NameEdit();
+        if (auto* general = dynamic_cast<StoryGeneralPage*>(page))
+            return general->NameEdit();
+        if (auto* general = dynamic_cast<TaskGeneralPage*>(page))
+            return general->NameEdit();
+        return nullptr;
+    }
+
+    std::string TypeName() {
+        QLineEdit* edit = NameEdit();
+        if (!edit)
+            return "type a name: no General page shown";
+        const QString name = QStringLiteral("Name %1").arg(Below(1000));
+        edit->setText(name);
+        return "type the name '" + name.toStdString() + "'";
+    }
+
+    std::string TypeIntoGrid() {
+        BaseSheet* sheet = Sheet();
+        BasePage* page = sheet ? sheet->GetActivePage() : nullptr;
+        if (!page)
+            return "type into a grid: no page";
+        std::vector<CGridCtrl*> grids;
+        for (CGridCtrl* grid : page->findChildren<CGridCtrl*>())
+            if (grid->isVisible() && grid->GetRowCount() > grid->GetFixedRowCount() &&
+                grid->GetColumnCount() > grid->GetFixedColumnCount())
+                grids.push_back(grid);
+        if (grids.empty())
+            return "type into a grid: none shown";
+        CGridCtrl& grid = *Pick(grids);
+        const int row = grid.GetFixedRowCount() + Below(grid.GetRowCount() - grid.GetFixedRowCount());
+        const int col =
+            grid.GetFixedColumnCount() + Below(grid.GetColumnCount() - grid.GetFixedColumnCount());
+        const QString text = Doc()->GetProject().IsXP()
+                                 ? Pick<QString>({"0", "1", "2.5", "0.3333", "4"})
+                                 : Pick<QString>({"1/2", "0/0", "2.5/1", "3", "0.3333/1"});
+        const std::string what = "type '" + text.toStdString() + "' into cell " + std::to_string(row) + "," +
+                                 std::to_string(col) + " of a grid";
+        grid.SetFocusCell(row, col);
+        grid.setFocus();
+        for (QChar c : text) {
+            QWidget* editor = CellEditor(grid);
+            if (!editor && c != text.front())
+                return what + ", which no editor took";
+            QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : 0, Qt::NoModifier,
+                            QString(c));
+            QApplication::sendEvent(editor ? editor : static_cast<QWidget*>(&grid), &press);
+            QApplication::processEvents();
+        }
+        if (QWidget* editor = CellEditor(grid)) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(editor, &enter);
+        }
+        return what;
+    }
+
+    static QWidget* CellEditor(CGridCtrl& grid) {
+        const CCellID focus = grid.GetFocusCell();
+        CGridCellBase* cell = grid.GetCell(focus.row, focus.col);
+        return cell && cell->IsEditing() ? cell->GetEditWnd() : nullptr;
+    }
+
+    std::string PressApply() {
+        BaseSheet* sheet = Sheet();
+        if (!sheet)
+            return "Apply: no sheet";
+        sheet->UpdateNow();
+        if (!sheet->ApplyButton()->isEnabled())
+            return "Apply: not enabled";
+        sheet->ApplyButton()->click();
+        return "Apply";
+    }
+
+    std::string PressPageUndo() {
+        BaseSheet* sheet = Sheet();
+        if (!sheet)
+            return "the page's Undo: no sheet";
+        sheet->UpdateNow();
+        if (!sheet->UndoButton()->isEnabled())
+            return "the page's Undo: not enabled";
+        sheet->UndoButton()->click();
+        return "the page's Undo";
+    }
+
+    std::string Run(int id, const char* name) {
+        return std::string(name) + (app->Router().Execute(id) ? "" : ": not enabled");
+    }
+
+    std::string ChangeFilter() {
+        RibbonBar& ribbon = *app->GetMainFrame()->GetRibbonBar();
+        switch (Below(3)) {
+            case 0: {
+                QCheckBox& box = *ribbon.FindCheckBox(cmd::LastDayOnly);
+                box.click();
+                return std::string("Show Last Day only ") + (box.isChecked() ? "on" : "off");
+            }
+            case 1: return Choose(*ribbon.FindComboBox(cmd::WorkTypeFilter), "work type");
+            default: return Choose(*ribbon.FindComboBox(cmd::WorkStatusFilter), "work status");
+        }
+    }
+
+    std::string Choose(QComboBox& combo, const std::string& filter) {
+        if (combo.count() == 0)
+            return filter + " filter: empty";
+        const int index = Below(combo.count());
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+        return filter + " filter '" + combo.itemText(index).toStdString() + "'";
+    }
+
+    std::string SaveAs() {
+        const std::u16string target =
+            folders.Path("saved").toStdU16String() + Pick<std::u16string>({u".kstt", u".kstz", u".qvl"});
+        Doc()->chooseSavePath = [target] { return std::optional<std::u16string>(target); };
+        return Run(cmd::FileSaveAs, "Save As") + " " + QString::fromStdU16String(target).toStdString();
+    }
+
+    // Closes the document, answering the save question at random, and
+    // opens it again from where it is stored.
+    std::string Reopen() {
+        KestrelmondeDoc* doc = Doc();
+        const bool onServer = doc->GetStorageKind() == StorageServer;
+        const std::u16string where = doc->GetPathName();
+        std::string what = "close and reopen";
+        const bool pageEdited = Sheet() && Sheet()->IsActivePageModified();
+        if (doc->IsModified() && !pageEdited) {
+            const bool save = Below(2) == 0;
+            prompt->Answer(save ? PromptAnswer::Yes : PromptAnswer::No);
+            what += save ? ", saving" : ", discarding the changes";
+        }
+        if (!app->Documents().CloseDocument(doc))
+            return what + ": the close was refused";
+        Idle();
+        if (onServer) {
+            if (!OpenFromServer())
+                return what + ": the server document did not open";
+        } else if (!app->Documents().OpenDocumentFile(where)) {
+            return what + ": the file did not open";
+        }
+        baseline = ContentText(Doc()->GetProject());
+        return what;
+    }
+
+    // Undoes every step through the window, then redoes them.
+    std::string UndoAndRedoAll() {
+        Project& project = Doc()->GetProject();
+        const std::string before = ContentText(project);
+        const size_t steps = project.undoHistory->undoStack.size();
+        size_t undone = 0;
+        for (; undone < steps && app->Router().Execute(cmd::Undo); ++undone)
+            Idle();
+        if (project.undoHistory->undoStack.empty())
+            EXPECT_EQ(ContentText(project), baseline) << "every step undone in the window";
+        size_t redone = 0;
+        for (; redone < undone && app->Router().Execute(cmd::Redo); ++redone)
+            Idle();
+        if (redone == steps)
+            EXPECT_EQ(ContentText(project), before) << "every step redone in the window";
+        return "undo all " + std::to_string(steps) + " steps and redo them";
+    }
+
+    std::string RandomCommand() {
+        struct Weighted {
+            int weight;
+            std::function<std::string()> command;
+        };
+        const std::vector<Weighted> commands = {
+            {18, [&] { return SelectNode(); }},
+            {14, [&] { return SwitchTab(); }},
+            {9, [&] { return TypeName(); }},
+            {16, [&] { return TypeIntoGrid(); }},
+            {14, [&] { return PressApply(); }},
+            {2, [&] { return PressPageUndo(); }},
+            {8, [&] { return Run(cmd::Undo, "Undo"); }},
+            {5, [&] { return Run(cmd::Redo, "Redo"); }},
+            {4, [&] { return ChangeFilter(); }},
+            {4, [&] { return Run(cmd::FileSave, "Save"); }},
+            {2, [&] { return SaveAs(); }},
+            {1, [&] { return Reopen(); }},
+            {2, [&] { return UndoAndRedoAll(); }},
+        };
+        int total = 0;
+        for (const Weighted& c : commands)
+            total += c.weight;
+        int n = Below(total);
+        for (const Weighted& c : commands) {
+            if (n < c.weight)
+                return c.command();
+            n -= c.weight;
+        }
+        return {};
+    }
+
+    // ---- The invariants ----
+
+    // The stored copy of a document without unsaved changes, read back.
+    std::string StoredText() {
+        KestrelmondeDoc& doc = *Doc();
+        if (doc.GetStorageKind() == StorageServer) {
+            Project stored;
+            XMLSerializerPtr serializer = XMLSerializer::NewDocument(&stored);
+            EXPECT_TRUE(serializer->Decompress(service.Documents().at(GuidToString(serverId)).bytes).ok);
+            return ContentText(stored);
+        }
+        KestrelmondeDoc reopened;
+        EXPECT_TRUE(reopened.OnOpenDocument(doc.GetPathName()));
+        return ContentText(reopened.GetProject());
+    }
+
+    void CheckInvariants() {
+        for (; seenMessages < prompt->shown.size(); ++seenMessages) {
+            const std::u16string& text = prompt->shown[seenMessages].text;
+            EXPECT_FALSE(IsUndoRefusal(text)) << prompt->Text(seenMessages);
+        }
+        KestrelmondeDoc& doc = *Doc();
+        const bool modified = doc.IsModified();
+        EXPECT_EQ(app->Documents().FrameOf(&doc)->isWindowModified(), modified)
+            << "the document window's mark";
+        EXPECT_EQ(app->GetMainFrame()->isWindowModified(), modified) << "the main window's mark";
+
+        Project& project = doc.GetProject();
+        const std::string now = ContentText(project);
+        if (project.undoHistory->undoStack.empty()) {
+            baseline = now;
+        } else {
+            std::string failure;
+            EXPECT_EQ(UndoneText(project, failure), baseline) << "every step undone";
+            EXPECT_EQ(failure, "");
+        }
+        if (!modified && !doc.GetPathName().empty()) {
+            EXPECT_EQ(StoredText(), StorableText(project, doc.GetStorageKind()))
+                << "a document without unsaved changes against its storage";
+        }
+    }
+
+    PrivateUserFolders folders;
+    ProjectServiceFake service;
+    LoopbackHttpServer server{service.Handler()};
+    std::unique_ptr<KestrelmondeApp> app;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::u16string path;
+    Guid serverId;
+    std::mt19937 random;
+    std::string baseline;
+    size_t seenMessages = 0;
+};
+
+TEST_P(CommandSequenceWindowTest, EveryStepUndoesAndEverySaveReadsBack) {
+    unsigned seed = std::random_device{}();
+    if (const char* fixed = std::getenv("KM_SEQUENCE_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    random.seed(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with KM_SEQUENCE_SEED=" + std::to_string(seed) +
+                 ")");
+    baseline = ContentText(Doc()->GetProject());
+    {
+        SCOPED_TRACE("right after the open");
+        CheckInvariants();
+    }
+    std::string log;
+    for (int i = 0; i < kCommandsPerRun && !HasFailure(); ++i) {
+        log += "\n  " + std::to_string(i) + ": ";
+        SCOPED_TRACE("commands so far:" + log + "...");
+        const std::string command = RandomCommand();
+        log += command;
+        Idle();
+        SCOPED_TRACE("command " + std::to_string(i) + ": " + command);
+        // The first broken invariant is the one to read: the loop stops.
+        CheckInvariants();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CommandSequenceWindowTest,
+    ::testing::Values(
+        // A running total finer than its cell shows.
+        SequenceCase{"XP", "timegrid-xp.kstt", false,
+                     R"(<day index="0" done="0"/><day index="1" done="1"/><day index="2" done="1"/>)",
+                     R"(<day index="0" done="0"/><day index="1" done="1.3333"/><day index="2" done="1"/>)"},
+        // A change request's day before its date with a to-do of its own,
+        // which its empty cell does not show.
+        SequenceCase{"SCRUM", "timegrid-scrum.kstt", false,
+                     R"(<day index="1" doneDuringDay="0" todo="0"/><day index="2" doneDuringDay="2")",
+                     R"(<day index="1" doneDuringDay="0" todo="3"/><day index="2" doneDuringDay="2")"},
+        SequenceCase{"XPWithBudget", "iteration-with-budget-day.kstt", false},
+        SequenceCase{"ServerDocument", "timegrid-scrum.kstt", true}),
+    CaseName);
+
+}  // namespace
+
+}  // namespace km::test

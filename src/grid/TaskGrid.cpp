@@ -7,10 +7,13 @@
 #include "grid/DonePerDayRow.h"
 #include "grid/DonePercentRow.h"
 #include "grid/DoneSumRow.h"
+#include "grid/control/CGridCellBase.h"
 #include "grid/control/CGridDefaultCell.h"
 #include "grid/control/GridTypes.h"
 #include "model/Iteration.h"
 #include "model/Task.h"
+
+#include <algorithm>
 
 namespace km {
 
@@ -67,6 +70,18 @@ void TaskGrid::LoadValues() {
     AutoSizeRows();
     SetAutoSizeStyle(GVS_HEADER);
     AutoSize();
+    FitLabelColumn();
+}
+
+// The headers alone size the columns, but the label column also holds the
+// closed row's label, which is the longest one in some languages.
+void TaskGrid::FitLabelColumn() {
+    int width = GetColumnWidth(0);
+    for (int row = kFixedRows; row < GetRowCount(); ++row)
+        if (CGridCellBase* cell = GetCell(row, 0))
+            width = std::max(width, cell->GetCellExtent(&Measurer()).width());
+    if (width > GetColumnWidth(0))
+        SetColumnWidth(0, width);
 }
 
 void TaskGrid::FocusErrorCell() {

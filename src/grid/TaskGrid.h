@@ -37,6 +37,8 @@ public:
     void FocusErrorCell();
 
 private:
+    void FitLabelColumn();
+
     Task* task_;
     const GridDocumentSettings* settings_;
     std::unique_ptr<DateRow> dateRow_;

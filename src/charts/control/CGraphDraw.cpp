@@ -4,6 +4,8 @@
 
 #include "charts/control/ChartNumbers.h"
 
+#include <algorithm>
+
 namespace km {
 
 void DrawBackground(ChartDC& dc, const ChartRect& rect) {
@@ -77,8 +79,19 @@ int CGraph::DrawLegend(ChartDC& dc) {
     const int count = dataSetCount_;
     const int fontSize = legendFontSize_;
     const int k = TruncPixel(fontSize * 0.66);
+    // The widths estimated from the character count suit narrow letters;
+    // a word of wide ones (as translations often have) would run into its
+    // colour box, so the box starts after the widest text as drawn.
+    const ChartFont measureFont = dc.SelectFont(ChartTextFont(fontSize));
+    int widestText = 0;
+    for (int i = 0; i < count; ++i)
+        widestText = std::max(widestText, dc.GetTextExtent(legend_.GetText(i)));
+    dc.SelectFont(measureFont);
+    constexpr int kTextGap = 6, kMinColourBox = 12;
+    const int colourOffset = std::max((fontSize / 2) * longestLegendText_ + 10, 5 + widestText + kTextGap);
+    const int boxWidth = std::max(k * legend_.GetLongestText() + 25, colourOffset + kMinColourBox + 5);
     const int boxRight = areaWidth_ + 5;
-    const int boxLeft = boxRight - (k * legend_.GetLongestText() + 25);
+    const int boxLeft = boxRight - boxWidth;
     const int boxBottom = areaHeight_ + 20;
     const int boxTop = boxBottom - (count * 18 + 3);
     dc.Rectangle(boxLeft, boxTop, boxRight, boxBottom);
@@ -87,7 +100,7 @@ int CGraph::DrawLegend(ChartDC& dc) {
         const ChartFont oldFont = dc.SelectFont(ChartTextFont(fontSize));
         dc.TextOut(boxLeft + 5, rowTop, legend_.GetText(i));
         dc.SelectFont(oldFont);
-        const int x1 = (fontSize / 2) * longestLegendText_ + boxLeft + 10;
+        const int x1 = boxLeft + colourOffset;
         const int x2 = boxRight - 5;
         const CGraphLegendSet* entry = legend_.GetEntry(i);
         if (entry && entry->lineStyle) {

@@ -3,6 +3,7 @@
 // disabled.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -220,6 +221,32 @@ TEST_F(RibbonTest, NarrowRibbonCollapsesPanelsFromTheRight) {
         }
         seenCollapsed = seenCollapsed || p->IsCollapsed();
     }
+}
+
+// German runs longer than English: on a screen 1600 pixels wide every panel
+// of the home category, the filters among them, stays open.
+class GermanRibbonTest : public FrameFixture {
+protected:
+    void SetUp() override {
+        Translator::ResetForTests();
+        Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+        ASSERT_TRUE(Translator::Init("German"));
+        FrameFixture::SetUp();
+    }
+    void TearDown() override {
+        FrameFixture::TearDown();
+        Translator::ResetForTests();
+        Translator::SetLanguageDirectory({});
+    }
+};
+
+TEST_F(GermanRibbonTest, HomePanelsStayOpenAt1600Pixels) {
+    frame->resize(1600, 1000);
+    frame->show();
+    QCoreApplication::processEvents();
+    RibbonCategory* home = frame->GetRibbonBar()->Categories()[0];
+    for (RibbonPanel* p : home->Panels())
+        EXPECT_FALSE(p->IsCollapsed()) << p->Title().toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "TaskSheetFixture.h"
+#include "core/Translator.h"
 #include "grid/DoneSumRow.h"
 #include "model/Iteration.h"
 #include "model/Story.h"
@@ -299,6 +300,27 @@ TEST_F(TaskSheetFixture, ANewStoryAndANewTaskRecordTheirAdditions) {
     ASSERT_TRUE(doc->UndoRedo(true));
     EXPECT_EQ(iteration.stories.back()->name, "Search");
     EXPECT_EQ(iteration.stories.back()->tasks.size(), 1u);
+}
+
+// In German the XP task row's label ("Abgeschlossen:") is the longest, and it
+// sits below the header rows that size the columns: its column still holds it.
+TEST_F(TaskSheetFixture, EveryLabelFitsItsColumnInGerman) {
+    Translator::ResetForTests();
+    Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+    ASSERT_TRUE(Translator::Init("German"));
+    Open("timegrid-xp.kstt");
+    Select(0, 0);
+    TaskGrid& grid = Grid();
+    for (int row = 0; row < grid.GetRowCount(); ++row) {
+        CGridCellBase* cell = grid.GetCell(row, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_GE(grid.GetColumnWidth(0), cell->GetCellExtent(&grid.Measurer()).width())
+            << Utf8(grid.GetItemText(row, 0));
+    }
+    frame.reset();
+    doc.reset();
+    Translator::ResetForTests();
+    Translator::SetLanguageDirectory({});
 }
 
 }  // namespace km::test

@@ -857,11 +857,12 @@ TEST_F(ServerWindowTest, AHugeFaultNeitherHoldsTheWindowNorFillsTheMessageBox) {
         std::cout << "[ figures  ] fault of " << (bytes >> 20) << " MB: message after " << shownMs.count()
                   << " ms, window thread blocked at most " << pulse.Longest().count() << " ms, "
                   << text.size() << " characters shown\n";
-        // On an idle machine the longest gap stays well below 100 ms; the
-        // margin is for a loaded one (a whole fault in the box took 40 s for
-        // 1 MB).
-        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(500)) << bytes;
-        EXPECT_LT(shownMs, std::chrono::milliseconds(2000)) << bytes;
+        // On an idle machine the longest gap stays well below 100 ms and the
+        // message comes within 0.3 s; the margins are for a loaded machine and
+        // the sanitizer build, as in the other pulse tests (a whole fault in
+        // the box took 40 s for 1 MB).
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000)) << bytes;
+        EXPECT_LT(shownMs, std::chrono::milliseconds(5000)) << bytes;
         EXPECT_TRUE(
             text.startsWith("Cannot connect to server.\nThe server reported an error. SOAP Error: xxx"))
             << text.left(200).toStdString();

@@ -5,7 +5,6 @@
 #include "core/Translator.h"
 #include "grid/StatusGrid.h"
 #include "model/Project.h"
-#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "sheets/AddDateDlg.h"
 #include "sheets/BaseSheet.h"

@@ -6,7 +6,6 @@
 #include "grid/StatusGrid.h"
 #include "grid/WorkTypeGrid.h"
 #include "model/Project.h"
-#include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "shell/document/KestrelmondeDoc.h"
 

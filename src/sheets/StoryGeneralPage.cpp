@@ -11,7 +11,6 @@
 #include "model/ResourceList.h"
 #include "model/Story.h"
 #include "model/UndoHistory.h"
-#include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/RichTextConversion.h"

@@ -28,7 +28,6 @@
 #include "model/TaskText.h"
 #include "model/UndoHistory.h"
 #include "model/WorkTypeList.h"
-#include "model/undo/UndoStep.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
 #include "sheets/DocumentGridSettings.h"

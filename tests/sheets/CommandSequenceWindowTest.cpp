@@ -174,8 +174,9 @@ protected:
 
         path = folders.Path("project.kstt").toStdU16String();
         ASSERT_NO_FATAL_FAILURE(CopyFixture(QString::fromStdU16String(path)));
-        if (GetParam().onServer)
+        if (GetParam().onServer) {
             ASSERT_NO_FATAL_FAILURE(StoreOnServer(QString::fromStdU16String(path)));
+        }
 
         app = std::make_unique<KestrelmondeApp>();
         app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
@@ -189,8 +190,9 @@ protected:
             arguments.push_back(QString::fromStdU16String(path));
         ASSERT_TRUE(app->InitInstance(arguments));
         app->GetOptions()->SetUserPassword("secret1", false);
-        if (GetParam().onServer)
+        if (GetParam().onServer) {
             ASSERT_TRUE(OpenFromServer());
+        }
         Idle();
         ASSERT_NE(Doc(), nullptr);
     }
@@ -455,13 +457,15 @@ protected:
         size_t undone = 0;
         for (; undone < steps && app->Router().Execute(cmd::Undo); ++undone)
             Idle();
-        if (project.undoHistory->undoStack.empty())
+        if (project.undoHistory->undoStack.empty()) {
             EXPECT_EQ(ContentText(project), baseline) << "every step undone in the window";
+        }
         size_t redone = 0;
         for (; redone < undone && app->Router().Execute(cmd::Redo); ++redone)
             Idle();
-        if (redone == steps)
+        if (redone == steps) {
             EXPECT_EQ(ContentText(project), before) << "every step redone in the window";
+        }
         return "undo all " + std::to_string(steps) + " steps and redo them";
     }
 

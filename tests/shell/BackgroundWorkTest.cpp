@@ -53,7 +53,7 @@ TEST(BackgroundWorkTest, AwayFromTheWindowThreadTheWorkSimplyRuns) {
 
 // Under an address-space limit with less room than one thread's stack:
 // both kinds of work run on the calling thread; 0 when they did.
-int RunWithoutAThread() {
+[[maybe_unused]] int RunWithoutAThread() {
     if (!test::LeaveNoThreadToStart(2 << 20))
         return 3;
     const std::thread::id caller = std::this_thread::get_id();

@@ -167,8 +167,9 @@ TEST_F(ExcelExportDlgTest, TheExportKeepsTheKindOfItsCommand) {
         const std::string written = folder.File(c.written);
         EXPECT_NE(ZipListing(written).find(c.workbook ? "xl/worksheets/sheet1.xml" : "content.xml"),
                   std::string::npos);
-        if (written != chosen)
+        if (written != chosen) {
             EXPECT_FALSE(std::filesystem::exists(chosen));
+        }
     }
     // A changed name that exists is asked about; No leaves it.
     WriteFile(folder.File("kept.xlsx"), "kept");

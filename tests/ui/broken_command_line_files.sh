@@ -15,13 +15,22 @@ head -c 300 "$fixture" | gzip -c | head -c 40 >"$work/cut.kstz"
 printf 'Bravolt Steward(Q-Vel)version 12.00\0\1\2\3\4\5\6\7' >"$work/cut.qvl"
 head -c 2000 /dev/urandom | tr -d '\037' | sed 's/^/x/' >"$work/noise.kstt"
 
+# In a sanitizer build the probe needs the sanitizer's runtime, which must be
+# loaded before everything else, the probe's Qt libraries included.
+preload=$KM_MESSAGE_PROBE
+runtime=$(ldd "$KM_MESSAGE_PROBE" | sed -n 's/^[[:space:]]*libasan\.so[^ ]* => \([^ ]*\).*/\1/p')
+[ -z "$runtime" ] || preload="$runtime $KM_MESSAGE_PROBE"
+
 failures=0
 for name in missing.kstt folder.kstz cut.kstz cut.qvl noise.kstt; do
     file=$work/$name
     report=$work/messages-$name.txt
-    KM_PROBE_REPORT=$report LD_PRELOAD=$KM_MESSAGE_PROBE "$app" "$file" &
+    KM_PROBE_REPORT=$report LD_PRELOAD=$preload "$app" "$file" &
     pid=$!
-    box=$(xdotool search --sync --onlyvisible --name '^Kestrelmonde$' | head -1)
+    box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kestrelmonde$' | head -1)
+    if [ -z "$box" ]; then
+        echo "$name: no message came"; failures=$((failures + 1)); kill "$pid" 2>/dev/null; continue
+    fi
     sleep 0.5
     "$grab" "$shots/broken-$name.png"
     text=$(cat "$report" 2>/dev/null)

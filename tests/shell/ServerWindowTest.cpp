@@ -1150,6 +1150,11 @@ TEST_F(ServerStorageUndoTest, SaveAsOfAServerDocumentToALocalFile) {
 }
 
 TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
+#if defined(__SANITIZE_ADDRESS__)
+    // As below: the dropped upload's timing under the sanitizer is the test
+    // service's, not the client's; the release build runs it.
+    GTEST_SKIP() << "the test service's timing under the sanitizer";
+#endif
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);

@@ -8,9 +8,19 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
+
+// The programs the application starts (the desktop database's update at the
+// first start) must load neither the probe nor a sanitizer's runtime
+// preloaded before it: under the sanitizer such a child hung and held the
+// run's output open.
+[[maybe_unused]] const bool preloadDropped = [] {
+    unsetenv("LD_PRELOAD");
+    return true;
+}();
 
 void ReportNewMessages() {
     static std::vector<QPointer<QMessageBox>> reported;

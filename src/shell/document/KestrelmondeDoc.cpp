@@ -95,14 +95,6 @@ void KestrelmondeDoc::TakeWorkTypes() {
     AfterProjectTakenIn();
 }
 
-void KestrelmondeDoc::PathNameChanged() {
-    emit FilePathChanged(QString::fromStdU16String(GetPathName()));
-}
-
-void KestrelmondeDoc::ModifiedFlagChanged() {
-    emit ModifiedChanged(IsModified());
-}
-
 SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
     return window_ ? window_->PromptSaveChanges() : SavePromptResult::NothingToSave;
 }
@@ -194,34 +186,6 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
     emit ProjectReplaced();
-}
-
-bool KestrelmondeDoc::UndoRedo(bool redo) {
-    UndoHistory& history = *project_->undoHistory;
-    if ((redo ? history.redoStack : history.undoStack).empty())
-        return false;
-    CheckUndoGuard(redo ? "the commands before Redo" : "the commands before Undo");
-    SnapshotKind kind{};
-    ModelObject* object = history.PeekTop(redo, *project_, kind);
-    emit UndoAboutToApply(object);
-    int32_t page = 0;
-    UndoOutcome outcome;
-    outcome.object = object;
-    outcome.applied = history.Apply(redo, *project_, page, outcome.action, outcome.child);
-    outcome.changes = &history.LastApplied();
-    const bool applied = outcome.applied;
-    // The window takes in the step (its tree, its sheet) before the change
-    // is announced; the project's own step may have brought other work
-    // types, which the window's ribbon filter then lists.
-    emit UndoApplied(outcome);
-    if (window_ && applied && object == project_.get())
-        AfterProjectTakenIn();
-    if (applied)
-        SetModifiedFlag(true);
-    if (applied && object)
-        emit ObjectChanged(object, page);
-    CheckUndoGuard(redo ? "Redo" : "Undo");
-    return applied;
 }
 
 }  // namespace km

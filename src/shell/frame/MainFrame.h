@@ -65,7 +65,6 @@ public:
     void SelectWorkTypeFilter(int workTypeId);
     void SelectWorkStatusFilter(int index);
     int LastAppliedWorkType() const { return lastWorkType_; }
-    int LastAppliedWorkStatus() const { return lastWorkStatus_; }
 
     const std::u16string& GetValidationText() const { return validationText_; }
     void SetValidationText(const std::u16string& text);

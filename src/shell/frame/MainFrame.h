@@ -65,6 +65,7 @@ public:
     void SelectWorkTypeFilter(int workTypeId);
     void SelectWorkStatusFilter(int index);
     int LastAppliedWorkType() const { return lastWorkType_; }
+    int LastAppliedWorkStatus() const { return lastWorkStatus_; }
 
     const std::u16string& GetValidationText() const { return validationText_; }
     void SetValidationText(const std::u16string& text);

@@ -275,17 +275,6 @@ void TreeView::DeleteNode(QTreeWidgetItem* node) {
     delete node;
 }
 
-void TreeView::DeleteChildNodes(const ModelObject* object) {
-    QTreeWidgetItem* node = NodeOf(object);
-    if (!node)
-        return;
-    const bool wasReverting = reverting_;
-    reverting_ = true;
-    while (node->childCount() > 0)
-        DeleteNode(node->child(0));
-    reverting_ = wasReverting;
-}
-
 NodeKind TreeView::GetNodeKind(const QTreeWidgetItem* node) const {
     int steps = 0;
     for (const QTreeWidgetItem* at = node; at && steps < 4; at = at->parent(), ++steps) {
@@ -426,12 +415,6 @@ void TreeView::Relabel(QTreeWidgetItem* node) {
         case NodeTask: RefreshTaskNode(*static_cast<Task*>(ObjectOf(node))); break;
         default: break;
     }
-}
-
-void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {
-    if (QTreeWidgetItem* node = NodeOf(object))
-        node->setText(0, QString::fromStdU16String(text));
-    StoreSelectionPath();
 }
 
 void TreeView::RefreshTaskNode(Task& task) {

@@ -50,7 +50,6 @@ public:
     QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
-    void DeleteChildNodes(const ModelObject* object);
     // The nodes below an object made to show its children as they are now:
     // nodes of objects still there stay, nodes of objects gone go (only
     // their addresses are compared), and new objects get theirs. Nothing is
@@ -65,7 +64,6 @@ public:
     QTreeWidgetItem* FindNodeByGuid(QTreeWidgetItem* start, NodeKind kind, const Guid& guid) const;
     Guid GetSelectedObjectGuid(NodeKind& kind) const;
     void RefreshObjectNode(ModelObject* object, int action, const Guid& guid);
-    void SetNodeText(const ModelObject* object, const std::u16string& text);
     void RefreshTaskNode(Task& task);
     int GetActivePageIndex() const;
     bool IsSelectedNodeNew() const;
@@ -107,7 +105,6 @@ public:
     void CopySelected();
     void PasteOnSelected();
     bool CanPaste() const;
-    bool HasCopySource() const { return source_.kind != NodeNone; }
 
     // Dragging: the node grabbed, the node hovered (true when it can take
     // the drop) and the release.
@@ -117,7 +114,6 @@ public:
     // Ends a drag without a drop (Escape, focus or window lost).
     void CancelDrag();
     bool IsDragging() const { return dragging_; }
-    bool CopyFlag() const { return copy_; }
     // The picture of the dragged node (its image and label) that follows
     // the cursor over the tree while a drop is possible; null when no drag
     // runs. Its top left corner is the cursor's point.

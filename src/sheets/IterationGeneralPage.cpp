@@ -9,8 +9,10 @@
 #include "sheets/AddDateDlg.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/WeekendListBox.h"
+#include "shell/common/LanguageLocale.h"
 #include "shell/document/KestrelmondeDoc.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,10 +51,13 @@ void SetPicker(QDateEdit* picker, Date date) {
 QDateEdit* MakePicker(QWidget* parent, const char* name) {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
-    // Month names in English whatever the user's locale.
+    // The field's month names in English whatever the user's locale, as in
+    // the date lists beside it; the calendar that drops down names its
+    // months and weekdays in the window's language.
     picker->setLocale(QLocale::c());
     picker->setDisplayFormat(QStringLiteral("dd MMM yy"));
     picker->setCalendarPopup(true);
+    picker->calendarWidget()->setLocale(LanguageLocale());
     return picker;
 }
 

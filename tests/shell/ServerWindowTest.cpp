@@ -743,9 +743,11 @@ TEST_F(ServerWindowTest, ASlowServerLeavesTheWindowLiveAndCancelLeavesTheDocumen
                                                                            started)
                          .count()
                   << " ms in all\n";
-        // Generous margins: a loaded machine must not fail this.
-        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000));
-        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(2000));
+        // Only a held window or an uncancelled call fails this: either
+        // lasts the server's 5 s (less the 0.3 s before Cancel); the
+        // margins below that are for a loaded sanitizer build.
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(3000));
+        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(3500));
         EXPECT_EQ(cancel.Label(), "Reading the project from the server...");
         EXPECT_TRUE(app->Documents().Documents().empty());
         EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
@@ -765,8 +767,8 @@ TEST_F(ServerWindowTest, ASlowServerLeavesTheWindowLiveAndCancelLeavesTheDocumen
         ASSERT_TRUE(cancel.Cancelled());
         std::cout << "[ figures  ] save: window thread blocked at most " << pulse.Longest().count()
                   << " ms, call ended " << cancel.SinceCancel().count() << " ms after Cancel\n";
-        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000));
-        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(2000));
+        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(3000));
+        EXPECT_LT(cancel.SinceCancel(), std::chrono::milliseconds(3500));
         EXPECT_EQ(cancel.Label(), "Saving the project on the server...");
     }
     EXPECT_TRUE(scripted->shown.empty()) << scripted->Text(0);
@@ -857,12 +859,12 @@ TEST_F(ServerWindowTest, AHugeFaultNeitherHoldsTheWindowNorFillsTheMessageBox) {
         std::cout << "[ figures  ] fault of " << (bytes >> 20) << " MB: message after " << shownMs.count()
                   << " ms, window thread blocked at most " << pulse.Longest().count() << " ms, "
                   << text.size() << " characters shown\n";
-        // On an idle machine the longest gap stays well below 100 ms and the
-        // message comes within 0.3 s; the margins are for a loaded machine and
-        // the sanitizer build, as in the other pulse tests (a whole fault in
-        // the box took 40 s for 1 MB).
-        EXPECT_LT(pulse.Longest(), std::chrono::milliseconds(1000)) << bytes;
-        EXPECT_LT(shownMs, std::chrono::milliseconds(5000)) << bytes;
+        // The figures above are for reading; the bounds only catch a window
+        // held for good (a whole fault in the box took 40 s for 1 MB and
+        // minutes for 100 MB). On an idle machine the longest gap stays well
+        // below 100 ms, but a loaded sanitizer build has shown 1.3 s.
+        EXPECT_LT(pulse.Longest(), std::chrono::seconds(15)) << bytes;
+        EXPECT_LT(shownMs, std::chrono::seconds(15)) << bytes;
         EXPECT_TRUE(
             text.startsWith("Cannot connect to server.\nThe server reported an error. SOAP Error: xxx"))
             << text.left(200).toStdString();

@@ -186,6 +186,7 @@ private:
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;
+    void CheckUndoGuardAfterEvents(const std::string& command);
     bool undoGuardPosted_ = false;
     int changesUnderWay_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "model/UndoHistory.h"
 #include "model/undo/UndoGuard.h"
 #include "model/undo/UndoStep.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
@@ -117,10 +118,19 @@ void KestrelmondeDoc::CheckUndoGuard(const std::string& command) {
     if (undoGuardPosted_)
         return;
     undoGuardPosted_ = true;
-    QTimer::singleShot(0, this, [this, command] {
-        undoGuardPosted_ = false;
-        km::CheckUndoGuard(*project_, command + ", and the events after it");
-    });
+    QTimer::singleShot(0, this, [this, command] { CheckUndoGuardAfterEvents(command); });
+}
+
+void KestrelmondeDoc::CheckUndoGuardAfterEvents(const std::string& command) {
+    // The check stands the step's own values in on the project while it
+    // takes its image; a worker reading the project meanwhile (a save
+    // keeping the window painted) would write those. It waits for the worker.
+    if (IsBusyWithBackgroundWork()) {
+        QTimer::singleShot(10, this, [this, command] { CheckUndoGuardAfterEvents(command); });
+        return;
+    }
+    undoGuardPosted_ = false;
+    km::CheckUndoGuard(*project_, command + ", and the events after it");
 }
 
 }  // namespace km

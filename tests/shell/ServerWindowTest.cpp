@@ -1150,11 +1150,6 @@ TEST_F(ServerStorageUndoTest, SaveAsOfAServerDocumentToALocalFile) {
 }
 
 TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
-#if defined(__SANITIZE_ADDRESS__)
-    // As below: the dropped upload's timing under the sanitizer is the test
-    // service's, not the client's; the release build runs it.
-    GTEST_SKIP() << "the test service's timing under the sanitizer";
-#endif
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);
@@ -1170,12 +1165,6 @@ TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
 }
 
 TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the test service now and then handles the first
-    // dropped upload only after the next fault is set, so the count of
-    // uploads below no longer holds; the release build runs it.
-    GTEST_SKIP() << "the test service's timing under the sanitizer";
-#endif
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -112,25 +113,30 @@ void KestrelmondeDoc::EndChange(const std::string& command) {
 void KestrelmondeDoc::CheckUndoGuard(const std::string& command) {
     if (!UndoGuardIsOn() || changesUnderWay_ > 0)
         return;
-    km::CheckUndoGuard(*project_, command);
+    // The check puts each step's storage, sync marks and page indices into
+    // the project while it takes the step's image: with a worker reading the
+    // project meanwhile (a save building its upload) it would change what
+    // the worker reads, so it waits for the work to end.
+    if (!IsBusyWithBackgroundWork())
+        km::CheckUndoGuard(*project_, command);
     // What the command posted (a queued selection, a sheet made later) may
     // still change the model: one check after it, for all commands until then.
     if (undoGuardPosted_)
         return;
     undoGuardPosted_ = true;
-    QTimer::singleShot(0, this, [this, command] { CheckUndoGuardAfterEvents(command); });
+    PostUndoGuard(command + ", and the events after it", std::chrono::milliseconds(0));
 }
 
-void KestrelmondeDoc::CheckUndoGuardAfterEvents(const std::string& command) {
-    // The check stands the step's own values in on the project while it
-    // takes its image; a worker reading the project meanwhile (a save
-    // keeping the window painted) would write those. It waits for the worker.
-    if (IsBusyWithBackgroundWork()) {
-        QTimer::singleShot(10, this, [this, command] { CheckUndoGuardAfterEvents(command); });
-        return;
-    }
-    undoGuardPosted_ = false;
-    km::CheckUndoGuard(*project_, command + ", and the events after it");
+void KestrelmondeDoc::PostUndoGuard(const std::string& command, std::chrono::milliseconds delay) {
+    QTimer::singleShot(delay, this, [this, command] {
+        // Posted events run while file or server work waits on a worker.
+        if (IsBusyWithBackgroundWork()) {
+            PostUndoGuard(command, kUndoGuardBusyRetry);
+            return;
+        }
+        undoGuardPosted_ = false;
+        km::CheckUndoGuard(*project_, command);
+    });
 }
 
 }  // namespace km

@@ -234,6 +234,9 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         // hash still holds it: then it goes to the pool when hashed.
         if (lastImage_ && lastImage_.use_count() == 1)
             work.swap(*lastImage_);
+        // Otherwise the next image needs the one the hash lets go; with it
+        // in hand, a further buffer would only be held.
+        buffers_.WantSpare(work.capacity() == 0);
         lastImage_ = std::move(image);
         retiredDigest_ = std::move(lastDigest_);
         lastDigest_ = ImageDigest::Start(lastImage_);

@@ -97,7 +97,18 @@ struct Round {
 // after an open (a fresh history over a synchronized project; prepared: as
 // the document's open leaves it, with its image buffers in place), or with
 // a save between the step and its undo.
-enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave };
+enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave, AfterPreparedOpenAtUserPace };
+
+// A user's next step comes after the digests of the last one are done.
+void WaitForDigests(benchmark::State& state, const km::UndoHistory& history) {
+    state.PauseTiming();
+    for (const auto* stack : {&history.undoStack, &history.redoStack}) {
+        for (const km::UndoRecord& record : *stack)
+            record.imageMd5.Wait();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    state.ResumeTiming();
+}
 
 template <typename Edit>
 void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = Moment::Later) {
@@ -105,7 +116,8 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     for (auto _ : state) {
         state.PauseTiming();
         project.MarkAllSynchronized();
-        const bool opened = moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen;
+        const bool userPace = moment == Moment::AfterPreparedOpenAtUserPace;
+        const bool opened = moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen || userPace;
         size_t before = 0;
         size_t residentBefore = 0;
         if (opened) {
@@ -114,7 +126,7 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
             residentBefore = ResidentBytes("VmRSS:");
             project.undoHistory = std::make_unique<km::UndoHistory>();
         }
-        if (moment == Moment::AfterPreparedOpen)
+        if (moment == Moment::AfterPreparedOpen || userPace)
             project.undoHistory->PrepareImageBuffers(project);
         state.ResumeTiming();
         km::UndoHistory& history = *project.undoHistory;
@@ -129,15 +141,24 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
         total.patchBytes = PatchBytes(history.undoStack.back().patch);
         if (moment == Moment::AfterSave)
             project.MarkAllSynchronized();
+        const Clock::duration recording = Clock::now() - start;
+        if (userPace)
+            WaitForDigests(state, history);
         recorded = Clock::now();
         int32_t page = 0, action = 0;
         km::Guid child;
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("undo failed");
         Clock::time_point undone = Clock::now();
+        if (userPace) {
+            WaitForDigests(state, history);
+            undone = Clock::now();
+        }
         if (!history.Apply(true, project, page, action, child))
             state.SkipWithError("redo failed");
         Clock::time_point redone = Clock::now();
+        if (userPace)
+            WaitForDigests(state, history);
         // Back to the project the next round starts from.
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("second undo failed");
@@ -158,7 +179,7 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
             total.held = std::max(total.held, km::bench::HeapInUse() - before);
             total.heldResident = std::max(total.heldResident, Above(ResidentBytes("VmRSS:"), residentBefore));
         }
-        total.record += recorded - start;
+        total.record += recording;
         total.undo += undone - recorded;
         total.redo += redone - undone;
         history.ClearUndo();
@@ -171,7 +192,7 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     state.counters["patch_KB"] = static_cast<double>(total.patchBytes) / 1024.0;
     state.counters["peak_heap_MB"] = static_cast<double>(total.peakHeap) / (1 << 20);
     state.counters["rss_peak_MB"] = static_cast<double>(total.peakResident) / (1 << 20);
-    if (moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen) {
+    if (moment != Moment::Later && moment != Moment::AfterSave) {
         state.counters["held_MB"] = static_cast<double>(total.held) / (1 << 20);
         state.counters["rss_held_MB"] = static_cast<double>(total.heldResident) / (1 << 20);
     }
@@ -201,12 +222,15 @@ void BM_ProjectStep(benchmark::State& state) {
 BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arg: 0 the first step after an open, 1 a save between step and undo, 2
-// the first step after an open that prepared the history's buffers.
+// the first step after an open that prepared the history's buffers, 3 the
+// same with each step after the digests of the one before, as at a user's
+// pace.
 void BM_ProjectStepFirstAfter(benchmark::State& state) {
     Project& project = GetProject(50);
     const Moment moment = state.range(0) == 0   ? Moment::AfterOpen
                           : state.range(0) == 1 ? Moment::AfterSave
-                                                : Moment::AfterPreparedOpen;
+                          : state.range(0) == 2 ? Moment::AfterPreparedOpen
+                                                : Moment::AfterPreparedOpenAtUserPace;
     Step(
         state, project,
         [&](km::UndoHistory& history, bool) {
@@ -216,7 +240,13 @@ void BM_ProjectStepFirstAfter(benchmark::State& state) {
         },
         moment);
 }
-BENCHMARK(BM_ProjectStepFirstAfter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectStepFirstAfter)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The hard case for the delta: removing the first iteration renumbers every
 // later one, so the two images differ all along their length.

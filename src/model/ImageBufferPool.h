@@ -5,7 +5,8 @@
 // image itself. The history shares each recorded image with its digest,
 // which may be the last to let it go, on another thread: the buffer then
 // comes back here instead of going back to the system, and the next image
-// is written into memory already in place.
+// is written into memory already in place. An owner that has its room
+// otherwise wants no spare (see WantSpare).
 
 #include <cstddef>
 #include <cstdint>

@@ -188,6 +188,7 @@ private:
     // its inverse is recorded.
     ImageDigest retiredDigest_;
     bool PresentImageMatches(const UndoRecord& record);
+    void TakeLastImageAsRoom();
     // `work` holds the object's image already when `imageMade`.
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                       int32_t action, const Guid& childGuid, bool imageMade = false);

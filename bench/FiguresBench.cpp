@@ -54,10 +54,8 @@ void DayByDayFigures(const Iteration& it) {
             }
         }
         for (int k = 1; k <= workDays; ++k) {
-            benchmark::DoNotOptimize(it.GetPlannedDoneAt(w, k));
             benchmark::DoNotOptimize(it.GetProjectedDoneSum(k, w));
-            benchmark::DoNotOptimize(it.GetTrackUponWorkLeft(k, w));
-            benchmark::DoNotOptimize(it.GetTrackUponWorkComplete(w, k));
+            benchmark::DoNotOptimize(it.GetTrackUponWorkLeft(w, k));
         }
     }
     for (int k = 1; k <= workDays; ++k)
@@ -83,7 +81,7 @@ void OnePassDayFigures(const Iteration& it) {
     TrackChartWorkType = -1;
     for (int k = 1; k <= workDays; ++k) {
         benchmark::DoNotOptimize(it.GetProjectedDoneSum(k, -1));
-        benchmark::DoNotOptimize(it.GetTrackUponWorkLeft(k, -1));
+        benchmark::DoNotOptimize(it.GetTrackUponWorkLeft(-1, k));
         benchmark::DoNotOptimize(it.GetScopeChangeOnDay(k));
     }
 }
@@ -96,7 +94,6 @@ void WholeIterationFigures(const Iteration& it) {
         benchmark::DoNotOptimize(it.FormatAverageDailyDone(w));
         benchmark::DoNotOptimize(it.GetPredictedDeviation(w));
         benchmark::DoNotOptimize(it.GetMaxScope(w));
-        benchmark::DoNotOptimize(it.GetPlannedLoadFactor(w));
         it.GetExtrapolatedRemaining(w, actual, extrapolated);
         it.GetVelocitySeries(w, velocity);
         const std::vector<double> sample(velocity.begin(), velocity.end());

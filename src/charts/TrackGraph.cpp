@@ -30,31 +30,32 @@ std::u16string Text(const char* text) {
 }
 
 // The figures of one refresh, each read once: D(i) the done work projected
-// past the track date, L(i) = D(i) - (E(min(i, P)) - I) with I the initial
-// estimate of the tasks that are not change requests, and V(i) the work
-// done on passed day i.
+// past the track date, L(i) the model's track upon work left (D(i) less the
+// scope added since the initial estimate), split at the track date as the
+// extrapolation takes it, and V(i) the work done on passed day i.
 struct TrackDays {
-    TrackDays(const Iteration& iteration, int32_t workType)
-        : days(iteration, workType,
-               IterationDays::kSums | IterationDays::kInitial | IterationDays::kProjection) {
-        const int passed = days.passed;
+    explicit TrackDays(const Iteration& iteration)
+        : days(iteration, TrackChartWorkType, IterationDays::kSums | IterationDays::kProjection) {
+        iteration.GetTrackSeries(centre, line);
         float projected = 0.0f;
         for (int i = 1; i <= days.workDays; ++i) {
             // The done work of the passed days, then the projection a step
             // per later work day, as Iteration::GetProjectedDoneSum adds it.
-            projected = i <= passed ? days.Done(i) : static_cast<float>(projected + days.Step(i));
-            const float growth = days.Estimate(std::min(i, passed)) - days.initial;
+            projected = i <= days.passed ? days.Done(i) : static_cast<float>(projected + days.Step(i));
             doneByDay.push_back(projected);
-            leftByDay.push_back(projected - growth);
         }
     }
 
     float Done(int i) const { return doneByDay[static_cast<size_t>(i - 1)]; }
-    float Left(int i) const { return leftByDay[static_cast<size_t>(i - 1)]; }
+    float Left(int i) const {
+        const auto at = static_cast<size_t>(i - 1);
+        return at < line.size() ? line[at] : centre[at - line.size()];
+    }
 
     IterationDays days;
     std::vector<float> doneByDay;  // index i - 1
-    std::vector<float> leftByDay;
+    std::vector<float> line;       // L(i) of the passed days
+    std::vector<float> centre;     // L(i) of the later days
 };
 
 float Shown(float value) {
@@ -99,13 +100,10 @@ void TrackGraph::RefreshGraph() {
         return;
     }
 
-    const int32_t workType = TrackChartWorkType;
-    const TrackDays track(iteration, workType);
+    const TrackDays track(iteration);
     const IterationDays& days = track.days;
     const float estimate = days.Estimate(passed);
     float largest = 10.0f;
-    std::vector<float> line;
-    std::vector<float> centre;
     for (int i = 1; i <= days.workDays; ++i) {
         const bool projected = i > passed;
         float left = kNoValue;
@@ -131,19 +129,18 @@ void TrackGraph::RefreshGraph() {
         series->SetData(2, velocity, projected);
         series->SetData(3, kBelowRange, false);
         AddSeries(std::move(series));
-        (projected ? centre : line).push_back(track.Left(i));
     }
 
     const float step = TrackStep(largest);
     SetRange(-10.0f * step, 10.0f * step, step);
-    const int percent = SectorPercent(iteration, workType);
+    const int percent = SectorPercent(iteration, TrackChartWorkType);
     if (passed < 3) {
-        SetExtrapolation(line, centre, percent, nullptr);
+        SetExtrapolation(track.line, track.centre, percent, nullptr);
         return;
     }
     std::vector<float> spread;
     iteration.GetProjectedDailyDone(percent, spread);
-    SetExtrapolation(line, centre, percent, &spread);
+    SetExtrapolation(track.line, track.centre, percent, &spread);
 }
 
 }  // namespace km

@@ -26,10 +26,6 @@ std::u16string DefaultScramblingKey() {
     return u"Q7vK2xR9pL4mW8nT3bZ6cY1hJ";
 }
 
-std::u16string ScramblingKey() {
-    return CurrentKey();
-}
-
 void SetScramblingKey(const std::u16string& key) {
     std::lock_guard lock(g_keyMutex);
     g_key = key;

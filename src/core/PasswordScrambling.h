@@ -18,7 +18,6 @@ constexpr const char* kScramblingKeySetting = "PasswordScramblingKey";
 
 // The value the setting has when the user set none.
 std::u16string DefaultScramblingKey();
-std::u16string ScramblingKey();
 // An empty key restores the default.
 void SetScramblingKey(const std::u16string& key);
 

@@ -186,10 +186,6 @@ bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& byt
     return file ? ReadWhole(file, bytes) : ReadPath(path, bytes);
 }
 
-bool IsGzipBytes(const std::string& bytes) {
-    return IsGzip(bytes);
-}
-
 bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot) {
     std::string bytes;
     if (!ReadXmlFileText(path, file, bytes))

@@ -30,7 +30,6 @@ bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text
 // The file's bytes as they are (a compressed file stays compressed), for
 // readers that stream them.
 bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& bytes);
-bool IsGzipBytes(const std::string& bytes);
 // Parses XML (plain or gzip) from memory without network or entities.
 xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url = {});
 // file: an open file to write from its start, or nullptr to replace path

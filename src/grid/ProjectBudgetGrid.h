@@ -35,8 +35,6 @@ public:
     void OnFixedColumnClick(CCellID& cell) override;
     static int CompareCells(const CGridCellBase* a, const CGridCellBase* b, intptr_t sortData);
 
-    const std::vector<std::shared_ptr<ProjectBudgetRow>>& GetRows() const { return rows_; }
-
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -28,7 +28,6 @@ public:
     void LoadValues();
     Story* FindStoryAtRow(int row) const;
     void OnFixedColumnClick(CCellID& cell) override;
-    const std::vector<std::shared_ptr<ReadinessRow>>& GetRows() const { return rows_; }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

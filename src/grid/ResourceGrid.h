@@ -38,7 +38,6 @@ public:
     // Every row writes its cells into the model, then the grid is refilled.
     void SaveValues();
     Resource* GetFocusedResource() const;
-    const std::vector<std::shared_ptr<ResourceRow>>& GetRows() const { return rows_; }
 
 private:
     ResourceList* resources_;

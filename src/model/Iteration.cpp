@@ -220,15 +220,6 @@ int CountStories(const std::vector<StoryPtr>& stories, bool changedOnly) {
 
 // ---- Per-day data ----
 
-void Iteration::ResizeTaskDays(int count) {
-    MarkModified();
-    for (auto& story : stories) {
-        for (auto& task : story->tasks)
-            task->ResizeDays(count);
-        story->MarkModified();
-    }
-}
-
 void Iteration::ResizeDayRecords(int count) {
     for (auto& story : stories) {
         for (auto& task : story->tasks)

@@ -79,7 +79,6 @@ public:
     void AddDaysFromList(const std::vector<Date>& dates, std::vector<Date>& list);
 
     // Per-day data.
-    void ResizeTaskDays(int count);
     void ResizeDayRecords(int count);
     // Sizes every per-day vector to the calendar and the track date; only
     // what changes size is marked. Readers call it after loading.
@@ -91,7 +90,6 @@ public:
     void MarkModified(bool withStories = false);
     bool IsSynchronized() const;
     void RegenerateGuids();
-    void SetNumber(int32_t n) { no = n; }
 
     static bool Serialize(BinaryArchive& ar, Iteration& iteration, bool snapshotMode, int version,
                           bool changedOnly);
@@ -128,12 +126,14 @@ public:
     float GetAssigneeDone(const std::string& assignee) const;
     float GetAssigneeToDo(const std::string& assignee) const;
     float GetAssigneeDoneOnLastDay(const std::string& assignee) const;
-    float GetPlannedLoadFactor(int32_t workType) const;
-    float GetPlannedDoneAt(int32_t workType, int day) const;
     // Done work up to day k, continued past the track date by the projection.
     float GetProjectedDoneSum(int day, int32_t workType) const;
-    float GetTrackUponWorkLeft(int day, int32_t workType) const;
-    float GetTrackUponWorkComplete(int32_t workType, int day) const;
+    // The track chart's track upon work left of day k: the projected done
+    // work less the scope added since the initial estimate,
+    // E(min(k, P)) - I.
+    float GetTrackUponWorkLeft(int32_t workType, int day) const;
+    // The track upon work left of every work day for the track chart's
+    // work type, split at the track date.
     void GetTrackSeries(std::vector<float>& future, std::vector<float>& past) const;
     void GetProjectedDailyDone(int percent, std::vector<float>& out) const;
 

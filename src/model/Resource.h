@@ -23,7 +23,6 @@ public:
     void Reset();
 
     std::string GetName() const { return name; }
-    std::string GetEncryptedRate() const { return encryptedRate; }
     int32_t GetType() const { return type; }
     std::u16string GetTypeName() const;
     Iteration* GetIteration() const;

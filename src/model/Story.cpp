@@ -158,12 +158,6 @@ int Story::CollectTasks(std::vector<TaskPtr>& out, int32_t workType, int status)
     return static_cast<int>(out.size());
 }
 
-int Story::CountTasks(int32_t workType, int status) const {
-    return static_cast<int>(std::count_if(tasks.begin(), tasks.end(), [&](const TaskPtr& task) {
-        return task->MatchesWorkType(workType) && PassesStatus(*task, status);
-    }));
-}
-
 void Story::MoveTaskNumber(int32_t from, int32_t to) {
     MoveNumber(tasks, from, to);
 }

@@ -31,7 +31,6 @@ public:
     bool IsXP() const;
 
     std::string GetName() const { return name; }
-    std::string GetDescription() const { return description; }
     std::string GetStoryId() const { return shortName; }
     Guid GetGuid() const { return id; }
 
@@ -49,7 +48,6 @@ public:
     TaskPtr FindTaskByGuid(const Guid& guid) const;
     // status: 0 all, 1 to do, 2 done; any other admits nothing.
     int CollectTasks(std::vector<TaskPtr>& out, int32_t workType, int status) const;
-    int CountTasks(int32_t workType, int status) const;
     void MoveTaskNumber(int32_t from, int32_t to);
     void SortTasksByNumber();
     void RemoveDayRecord(int day);

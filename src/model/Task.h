@@ -51,7 +51,6 @@ public:
     std::u16string FormatEstimate(int day) const;
     std::u16string GetDisplayText() const;
     std::string GetName() const { return name; }
-    std::string GetDescription() const { return description; }
     Guid GetGuid() const { return id; }
     // Throws std::out_of_range outside the two slots.
     std::string GetAssignee(int slot) const { return assignedTo.at(slot); }

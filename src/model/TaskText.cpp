@@ -59,14 +59,6 @@ std::u16string GetAllFilterName() {
     return Translator::Translate("Common", "----ALL----");
 }
 
-std::u16string GetToDoFilterName() {
-    return Translator::Translate("Common", "To Do");
-}
-
-std::u16string GetDoneFilterName() {
-    return Translator::Translate("Common", "Done");
-}
-
 float RoundToOneDigit(float value) {
     if (value == 0.0f || !std::isfinite(value))
         return value;

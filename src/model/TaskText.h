@@ -10,8 +10,6 @@ bool IsNumberText(const std::u16string& text);
 bool IsMoneyText(const std::u16string& text);
 
 std::u16string GetAllFilterName();
-std::u16string GetToDoFilterName();
-std::u16string GetDoneFilterName();
 
 float RoundToOneDigit(float value);
 

@@ -112,10 +112,6 @@ int SoapOperation::FindParameter(std::string_view parameterName) const {
     return -1;
 }
 
-std::span<const SoapOperation> SoapFunctionMap() {
-    return kFunctionMap;
-}
-
 const SoapOperation& GetSoapOperation(SoapOperationId id) {
     return kFunctionMap[static_cast<size_t>(id)];
 }

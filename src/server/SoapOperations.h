@@ -64,7 +64,6 @@ enum class SoapOperationId {
     GetProjectV2,
 };
 
-std::span<const SoapOperation> SoapFunctionMap();
 const SoapOperation& GetSoapOperation(SoapOperationId id);
 
 }  // namespace km

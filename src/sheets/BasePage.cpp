@@ -150,8 +150,4 @@ void BasePage::resizeEvent(QResizeEvent* event) {
     CreateThemedTabBrush(tabBrush_, *this);
 }
 
-std::string GetDescriptionTextUtf8(const QString& text) {
-    return text.toStdString();
-}
-
 }  // namespace km

@@ -98,7 +98,4 @@ private:
     bool created_ = false;
 };
 
-// The text of the page's description control, as UTF-8 for the model.
-std::string GetDescriptionTextUtf8(const QString& text);
-
 }  // namespace km

@@ -95,10 +95,6 @@ bool AttachThemedBorder(QWidget* window) {
     return true;
 }
 
-bool IsThemedBorderAttached(const QWidget* window) {
-    return Borders().count(window) > 0;
-}
-
 int ThemedBorderCount() {
     return static_cast<int>(Borders().size());
 }

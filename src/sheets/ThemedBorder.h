@@ -11,7 +11,6 @@ namespace km {
 // False when the control is not a frame, is hooked already, or the style
 // draws no themed border.
 bool AttachThemedBorder(QWidget* window);
-bool IsThemedBorderAttached(const QWidget* window);
 // How many controls are hooked.
 int ThemedBorderCount();
 

@@ -82,7 +82,8 @@ TEST(ChartFigures, BurnDownAndTrackChartShowTheSingleDayFigures) {
                     const float growth =
                         iteration->GetEstimateSum(std::min(i, passed), workType, ScopeAll) - initial;
                     EXPECT_EQ(t.GetValue(1), Shown(done)) << where;
-                    EXPECT_EQ(t.GetValue(0), Shown(done - growth)) << where;
+                    EXPECT_EQ(iteration->GetTrackUponWorkLeft(workType, i), done - growth) << where;
+                    EXPECT_EQ(t.GetValue(0), Shown(iteration->GetTrackUponWorkLeft(workType, i))) << where;
                 }
             }
         }

@@ -6,12 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "FrameFixture.h"
 #include "core/Translator.h"
+#include "model/WorkTypeList.h"
 #include "shell/common/CommandIds.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
@@ -247,6 +250,41 @@ TEST_F(GermanRibbonTest, HomePanelsStayOpenAt1600Pixels) {
     RibbonCategory* home = frame->GetRibbonBar()->Categories()[0];
     for (RibbonPanel* p : home->Panels())
         EXPECT_FALSE(p->IsCollapsed()) << p->Title().toStdString();
+}
+
+// A work type of the user's own may have a long name: the filter box keeps
+// its width, so every panel stays open and every button keeps its whole
+// caption, while the list and the tooltip still give the full name.
+TEST_F(GermanRibbonTest, LongWorkTypeNameKeepsPanelsAndCaptions) {
+    frame->resize(1600, 1000);
+    frame->show();
+    QCoreApplication::processEvents();
+    const QString longName = QStringLiteral("Abstimmung der Schnittstellenbeschreibungen mit dem Kunden");
+    WorkTypeList types;
+    types.Add({longName.toStdString(), 1}, 5);
+    frame->RefillRibbonWorkTypeCombo(types);
+    // The grown box's layout request climbs one parent per turn of the loop.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+
+    RibbonCategory* home = frame->GetRibbonBar()->Categories()[0];
+    for (RibbonPanel* p : home->Panels()) {
+        EXPECT_FALSE(p->IsCollapsed()) << p->Title().toStdString();
+        EXPECT_GE(p->width(), p->ExpandedWidth()) << p->Title().toStdString();
+    }
+    for (RibbonButton* b : home->findChildren<RibbonButton*>()) {
+        if (b->isVisible()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->Text().toStdString();
+        }
+    }
+    QComboBox* combo = frame->GetRibbonBar()->FindComboBox(cmd::WorkTypeFilter);
+    const int index = combo->findText(longName);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(combo->itemData(index, Qt::ToolTipRole).toString(), longName);
+    combo->setCurrentIndex(index);
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(combo, &help);
+    EXPECT_TRUE(QToolTip::text().startsWith(longName)) << QToolTip::text().toStdString();
 }
 
 }  // namespace

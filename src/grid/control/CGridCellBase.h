@@ -104,9 +104,7 @@ public:
     virtual void OnEndEdit() {}
 
     // Mouse callbacks; points are relative to the cell's top-left corner.
-    virtual void OnMouseEnter() {}
     virtual void OnMouseOver() {}
-    virtual void OnMouseLeave() {}
     virtual void OnClick(QPoint) {}
     virtual void OnClickDown(QPoint) {}
     virtual void OnRClick(QPoint) {}

@@ -32,7 +32,6 @@ public:
     void SetStyle(uint32_t style) { style_ = style; }
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
-    void SetWidth(int width) { width_ = width; }
     void SetHeight(int height) { height_ = height; }
 
 private:

@@ -5,7 +5,6 @@
 namespace km {
 namespace {
 bool registering = false;  // shared by all grids
-constexpr unsigned kCtrlKeyState = 8;
 }  // namespace
 
 CGridDropTarget::~CGridDropTarget() = default;
@@ -22,12 +21,6 @@ bool CGridDropTarget::Register(QWidget* window) {
     registered_ = true;
     registering = false;
     return registered_;
-}
-
-void CGridDropTarget::Revoke() {
-    registered_ = false;
-    if (grid_)
-        grid_->viewport()->setAcceptDrops(false);
 }
 
 int CGridDropTarget::OnDragEnter(QWidget* window, const QMimeData* data, unsigned keyState, QPoint point) {
@@ -51,12 +44,6 @@ bool CGridDropTarget::OnDrop(QWidget* window, const QMimeData* data, int effect,
 void CGridDropTarget::OnDragLeave(QWidget* window) {
     if (grid_ && window == grid_)
         grid_->HandleDragLeave();
-}
-
-int CGridDropTarget::OnDragScroll(QWidget* window, unsigned keyState) const {
-    if (!grid_ || window != grid_)
-        return 0;
-    return (keyState & kCtrlKeyState) ? Qt::CopyAction : Qt::MoveAction;
 }
 
 }  // namespace km

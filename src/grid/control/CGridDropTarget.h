@@ -19,7 +19,6 @@ public:
     // False when already registered, while another registration runs, or
     // for a window that is not a grid.
     bool Register(QWidget* window);
-    void Revoke();
     bool IsRegistered() const { return registered_; }
 
     // The events, passed on only for the grid's own window; results are Qt
@@ -28,7 +27,6 @@ public:
     int OnDragOver(QWidget* window, const QMimeData* data, unsigned keyState, QPoint point);
     bool OnDrop(QWidget* window, const QMimeData* data, int effect, QPoint point);
     void OnDragLeave(QWidget* window);
-    int OnDragScroll(QWidget* window, unsigned keyState) const;
 
 private:
     CGridCtrl* grid_ = nullptr;

@@ -27,7 +27,6 @@ public:
 
     int GetRow() const { return row_; }
     int GetColumn() const { return col_; }
-    unsigned GetLastKey() const { return lastKey_; }
     bool GetExitOnArrows() const { return exitOnArrows_; }
 
 protected:

@@ -42,9 +42,7 @@ public:
     void EndEdit();
     bool FocusStaysWithList(QFocusEvent* event) const;
     int GetDroppedWidth() const { return droppedWidth_; }
-    unsigned GetLastKey() const { return lastKey_; }
     bool GetExitOnArrows() const { return exitOnArrows_; }
-    void SetExitOnArrows(bool on) { exitOnArrows_ = on; }
 
 protected:
     bool event(QEvent* event) override;

@@ -21,7 +21,6 @@ public:
 
     // The grid whose client coordinates Show takes.
     void SetParentWnd(QWidget* parent) { parent_ = parent; }
-    QWidget* GetParentWnd() const { return parent_; }
 
     bool Create(QWidget* parent);
     void DestroyWindow();

@@ -137,7 +137,6 @@ public:
     bool GetHandleTabKey() const { return handleTab_; }
     bool GetThemedBorder() const { return themedBorder_; }
     bool GetTitleTips() const { return titleTips_; }
-    void EnableTitleTips(bool on = true) { titleTips_ = on; }
     bool GetWysiwygPrinting() const { return wysiwygPrinting_; }
     bool GetAllowColHide() const { return allowColHide_; }
     bool GetAllowRowHide() const { return allowRowHide_; }
@@ -153,9 +152,7 @@ public:
 
     // ---- Colours
     COLORREF GetGridBkColor() const { return gridBkColour_; }
-    void SetGridBkColor(COLORREF c) { gridBkColour_ = c; }
     COLORREF GetGridLineColor() const { return gridLineColour_; }
-    void SetGridLineColor(COLORREF c) { gridLineColour_ = c; }
     COLORREF GetTitleTipTextClr() const { return titleTipText_; }
     COLORREF GetTitleTipBackClr() const { return titleTipBack_; }
     const SystemColors& GetSystemColors() const { return system_; }

@@ -118,15 +118,6 @@ SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object, bool full) {
     return state;
 }
 
-SyncState WithoutDefaults(const SyncState& state) {
-    SyncState named;
-    for (const SyncStateEntry& entry : state) {
-        if (!IsDefault(entry))
-            named.push_back(entry);
-    }
-    return named;
-}
-
 void RestoreSyncState(SnapshotKind kind, ModelObject& object, const SyncState& state) {
     const auto index = Index(state);
     const SyncStateEntry defaults;

@@ -20,8 +20,6 @@ class ModelObject;
 // are named, so that what a step keeps follows what is unsaved rather than
 // the size of the project.
 SyncState CaptureSyncState(SnapshotKind kind, ModelObject& object, bool full = false);
-// The entries of a capture that are not in the default state.
-SyncState WithoutDefaults(const SyncState& state);
 // Puts the state back: the objects it names take their entry, the others
 // the default state.
 void RestoreSyncState(SnapshotKind kind, ModelObject& object, const SyncState& state);

@@ -40,8 +40,6 @@ public:
     UndoStep& operator=(UndoStep&&) = delete;
     ~UndoStep() = default;
 
-    // False when the image could not be taken; Commit then records nothing.
-    bool IsTaken() const { return taken_; }
     ModelObject& Object() const { return *object_; }
     SnapshotKind Kind() const { return kind_; }
 

@@ -27,7 +27,6 @@ public:
     // First start: take the name over (a stale socket of a crashed instance
     // is removed). False when it cannot listen.
     bool Listen();
-    bool IsListening() const { return server_.isListening(); }
     const QString& Name() const { return name_; }
 
 signals:

@@ -118,10 +118,6 @@ void KestrelmondeApp::SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docT
     pendingTemplate_ = std::move(docTemplate);
 }
 
-void KestrelmondeApp::SetProfile(std::unique_ptr<ProfileStore> profile) {
-    profile_ = std::move(profile);
-}
-
 bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     std::srand(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
 
@@ -160,8 +156,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
         documents_->SetTemplate(std::move(pendingTemplate_));
     documents_->SetRecentFileList(recent_.get());
 
-    channel_ = std::make_unique<InstanceChannel>(channelName_.isEmpty() ? InstanceChannel::DefaultName()
-                                                                        : channelName_);
+    channel_ = std::make_unique<InstanceChannel>(InstanceChannel::DefaultName());
     const QString fileToOpen = FirstFileArgument(arguments);
     if (!fileToOpen.isEmpty()) {
         const QString full = QString::fromStdU16String(RecentFileList::FullPath(fileToOpen.toStdU16String()));

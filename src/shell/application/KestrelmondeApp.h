@@ -71,9 +71,6 @@ public:
     // Before InitInstance.
     void SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docTemplate);
     AppHooks& Hooks() { return hooks_; }
-    // Tests point the instance channel and the profile elsewhere.
-    void SetInstanceChannelName(const QString& name) { channelName_ = name; }
-    void SetProfile(std::unique_ptr<ProfileStore> profile);
     void SetRegisterFileTypes(bool on) { registerFileTypes_ = on; }
 
     // False ends the start; ExitCode then says with what.
@@ -82,7 +79,6 @@ public:
     // Returns the process's exit code.
     int ExitInstance(int code);
     int StartFailureCode() const { return handedOver_ ? 0 : 1; }
-    bool HandedOver() const { return handedOver_; }
 
     // Called from the background tasks.
     void SetNewVersionFlag();
@@ -102,9 +98,7 @@ public:
     DocumentManager& Documents() override { return *documents_; }
     CommandRouter& Router() { return *router_; }
     RecentFileList* GetRecentFileList() const override { return recent_.get(); }
-    ProfileStore* GetProfile() const { return profile_.get(); }
     Options* GetOptions() const { return options_.get(); }
-    std::recursive_mutex& WatchMutex() { return watchMutex_; }
 
     // Server documents (KestrelmondeAppServer.cpp).
     // Sets the hooks to the server client, the watcher and the version check.
@@ -172,7 +166,6 @@ private:
     std::unique_ptr<InstanceChannel> channel_;
     QPointer<MainFrame> mainFrame_;
     QPointer<QWidget> heldBackBy_;
-    QString channelName_;
     bool registerFileTypes_ = true;
     bool curlReady_ = false;
     bool librariesReady_ = false;

@@ -12,7 +12,6 @@ class NewVersionAvailableDlg : public QDialog {
     Q_OBJECT
 public:
     explicit NewVersionAvailableDlg(QWidget* parent = nullptr);
-    QLabel* Link() const { return link_; }
 
 private:
     QLabel* link_;

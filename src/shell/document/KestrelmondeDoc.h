@@ -51,7 +51,6 @@ public:
 
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::u16string& path) override;
-    bool OnSaveDocument(const std::u16string& path);
     bool SaveModified() override;
     void OnCloseDocument() override;
     bool DoSave(const std::optional<std::u16string>& path);
@@ -115,7 +114,6 @@ public:
     Project& GetProject() const { return *project_; }
     StorageKind GetStorageKind() const { return storageKind_; }
     Merger& GetMerger() const { return *merger_; }
-    XMLSerializerPtr GetSerializer() const { return serializer_; }
     // The window that shows the project (its tree) and the view beside it
     // register here; the document asks the window, and hands both on to
     // those above it (TreeViewOf, ViewOf) without knowing them.

@@ -159,10 +159,6 @@ bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     return true;
 }
 
-bool KestrelmondeDoc::OnSaveDocument(const std::u16string& path) {
-    return SaveProjectToFile(path, storageKind_);
-}
-
 bool KestrelmondeDoc::DoFileSave() {
     WaitCursor wait;
     if (SavePromptStops(PromptSaveChanges()))

@@ -45,7 +45,6 @@ public:
     // minimum: the view gives way, so that the tree still shows its names.
     // Maximised again, or given room, the view keeps its minimum again.
     void FitToTile();
-    bool IsFittedToTile() const { return fitted_; }
 
 signals:
     // Split may be chosen again: the divider's tracking ended.

@@ -293,8 +293,12 @@ void MainFrame::RefillRibbonWorkTypeCombo(const WorkTypeList& workTypes) {
         return;
     combo->clear();
     for (const auto& [id, type] : workTypes.types) {
-        if (type.trackable)
-            combo->addItem(QString::fromStdString(type.name));
+        if (!type.trackable)
+            continue;
+        // A long name is cut in the box; its entry's tooltip gives it whole.
+        const QString name = QString::fromStdString(type.name);
+        combo->addItem(name);
+        combo->setItemData(combo->count() - 1, name, Qt::ToolTipRole);
     }
     combo->addItem(AllEntry());
     combo->setCurrentIndex(combo->count() - 1);

@@ -44,6 +44,16 @@ void RibbonCategory::resizeEvent(QResizeEvent* event) {
     ArrangePanels(event->size().width());
 }
 
+bool RibbonCategory::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A panel that grew (a filter box refilled with longer names) asks for a
+    // new layout: the panels are arranged again, so that a panel that no
+    // longer fits collapses instead of squeezing its neighbours' captions.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        ArrangePanels(width());
+    return handled;
+}
+
 void RibbonCategory::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ArrangePanels(width());

@@ -15,11 +15,15 @@
 #include <algorithm>
 
 #include "shell/ribbon/RibbonButton.h"
+#include "shell/ribbon/RibbonComboBox.h"
 
 namespace km {
 
 namespace {
 constexpr int kSmallPerColumn = 3;
+// Room for the longest standard entry in any of our languages; a longer
+// name of the user's own is cut in the box and whole in its list.
+constexpr int kComboCharacters = 16;
 
 void BindEnabled(QWidget* widget, QAction* action) {
     widget->setProperty("commandId", action->data());
@@ -134,12 +138,9 @@ QCheckBox* RibbonPanel::AddCheckBox(QAction* action, const QString& text, const 
 }
 
 QComboBox* RibbonPanel::AddComboBox(QAction* action, int width, const QString& description) {
-    auto* combo = new QComboBox(content_);
-    combo->setEditable(false);
-    combo->setMinimumWidth(width);
+    auto* combo = new RibbonComboBox(width, kComboCharacters, content_);
     combo->setToolTip(description);
     combo->setFocusPolicy(Qt::NoFocus);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     BindEnabled(combo, action);
     connect(combo, &QComboBox::activated, action, [action] { action->trigger(); });
     AddSmallWidget(combo);

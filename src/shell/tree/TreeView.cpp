@@ -283,17 +283,6 @@ void TreeView::DeleteNode(QTreeWidgetItem* node) {
     delete node;
 }
 
-void TreeView::DeleteChildNodes(const ModelObject* object) {
-    QTreeWidgetItem* node = NodeOf(object);
-    if (!node)
-        return;
-    const bool wasReverting = reverting_;
-    reverting_ = true;
-    while (node->childCount() > 0)
-        DeleteNode(node->child(0));
-    reverting_ = wasReverting;
-}
-
 NodeKind TreeView::GetNodeKind(const QTreeWidgetItem* node) const {
     int steps = 0;
     for (const QTreeWidgetItem* at = node; at && steps < 4; at = at->parent(), ++steps) {
@@ -453,12 +442,6 @@ void TreeView::OnModelChangeAnnounced(int page) {
     // model already, but on its remembered tab, not the step's.
     if (std::exchange(showAnnouncedPage_, false) && page >= 0 && view_)
         view_->SetActivePage(page);
-}
-
-void TreeView::SetNodeText(const ModelObject* object, const std::u16string& text) {
-    if (QTreeWidgetItem* node = NodeOf(object))
-        node->setText(0, QString::fromStdU16String(text));
-    StoreSelectionPath();
 }
 
 void TreeView::RefreshTaskNode(Task& task) {

@@ -52,7 +52,6 @@ public:
     QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
-    void DeleteChildNodes(const ModelObject* object);
     // The nodes below an object after an undo or redo loaded its image:
     // nodes of kept objects stay, the others come and go, and the changed
     // objects' labels are renewed.
@@ -66,7 +65,6 @@ public:
     QTreeWidgetItem* FindNodeByGuid(QTreeWidgetItem* start, NodeKind kind, const Guid& guid) const;
     Guid GetSelectedObjectGuid(NodeKind& kind) const;
     void RefreshObjectNode(ModelObject* object, int action, const Guid& guid);
-    void SetNodeText(const ModelObject* object, const std::u16string& text);
     void RefreshTaskNode(Task& task);
     int GetActivePageIndex() const;
     bool IsSelectedNodeNew() const;
@@ -116,7 +114,6 @@ public:
     void CopySelected();
     void PasteOnSelected();
     bool CanPaste() const;
-    bool HasCopySource() const { return source_.kind != NodeNone; }
 
     // Dragging: the node grabbed, the node hovered (true when it can take
     // the drop) and the release.
@@ -126,7 +123,6 @@ public:
     // Ends a drag without a drop (Escape, focus or window lost).
     void CancelDrag();
     bool IsDragging() const { return dragging_; }
-    bool CopyFlag() const { return copy_; }
     // The picture of the dragged node (its image and label) that follows
     // the cursor over the tree while a drop is possible; null when no drag
     // runs. Its top left corner is the cursor's point.

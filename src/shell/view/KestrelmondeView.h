@@ -41,7 +41,6 @@ public:
     QString ShownText() const;
     // The shown sheet; null while none is shown or its kind has none yet.
     ViewSheet* GetSheet() const { return sheet_; }
-    KestrelmondeDoc& GetDocument() const { return document_; }
 
     bool IsActivePageValid() const;
     bool IsActivePageModified() const;

@@ -185,7 +185,7 @@ TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining) {
             EXPECT_TRUE(SameSeries(actual, plainActual));
             EXPECT_TRUE(SameSeries(extrapolated, plainExtrapolated));
 
-            // The track series against the plain TC of every day.
+            // The track series against the plain L of every day.
             test::ChartWorkTypeScope scope(TrackChartWorkType, w);
             std::vector<float> future, past, plainFuture, plainPast, daily, plainDaily;
             it.GetTrackSeries(future, past);
@@ -193,14 +193,11 @@ TEST_P(FiguresConsistencyTest, ExtrapolationTrackAndMaxRemaining) {
             for (const auto& story : it.stories)
                 initial += story->GetInitialEstimate(w);
             for (int k = 1; k <= workDays; ++k) {
-                const float left = static_cast<float>(static_cast<double>(plain::ProjectedDone(it, w, k)) -
-                                                      it.GetPlannedDoneAt(w, k));
-                EXPECT_TRUE(SameBits(it.GetTrackUponWorkLeft(k, w), left)) << k;
                 EXPECT_TRUE(SameBits(it.GetProjectedDoneSum(k, w), plain::ProjectedDone(it, w, k))) << k;
                 const float added = plain::EstimateSum(it, std::min(k, passed), w) - initial;
-                const float complete = left - added;
-                EXPECT_TRUE(SameBits(it.GetTrackUponWorkComplete(w, k), complete)) << k;
-                (k <= passed ? plainPast : plainFuture).push_back(complete);
+                const float left = plain::ProjectedDone(it, w, k) - added;
+                EXPECT_TRUE(SameBits(it.GetTrackUponWorkLeft(w, k), left)) << k;
+                (k <= passed ? plainPast : plainFuture).push_back(left);
             }
             EXPECT_TRUE(SameSeries(past, plainPast));
             EXPECT_TRUE(SameSeries(future, plainFuture));

@@ -157,7 +157,7 @@ TEST(IterationFigureEdgesTest, EmptyIterations) {
     EXPECT_EQ(bare->GetPredictedDeviation(-1), 0.0f);
     EXPECT_EQ(bare->GetMaxRemaining(30, -1, test::Day(2026, 3, 1)), 0.0f);
     EXPECT_EQ(bare->GetScopeChangeOnDay(1), 0.0f);
-    EXPECT_EQ(bare->GetPlannedDoneAt(-1, 1), 0.0f);
+    EXPECT_EQ(bare->GetTrackUponWorkLeft(-1, 1), 0.0f);
     bare->GetTrackSeries(future, past);
     EXPECT_TRUE(future.empty() && past.empty());
 }
@@ -199,7 +199,8 @@ TEST(IterationFigureEdgesTest, RecordsShorterThanTheCalendarCountAsZero) {
     EXPECT_EQ(actual, (std::vector<float>{7, 4, 3}));
     EXPECT_EQ(extrapolated, (std::vector<float>{3, 3}));  // no man-days after day 2
     EXPECT_EQ(it.GetAssigneeToDo(""), 3.0f);
-    EXPECT_TRUE(NearUlps(it.GetPlannedDoneAt(-1, 5), 10.0));
+    // L(5) = D(3) + no steps - (E(3) - I) = 3 - (6 - 10).
+    EXPECT_EQ(it.GetTrackUponWorkLeft(-1, 5), 7.0f);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "model/merge/SharedIterations.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,19 +34,21 @@ bool Image(const Iteration& iteration, std::vector<uint8_t>& image) {
     return SaveSnapshotImage(const_cast<Iteration&>(iteration), image, options);
 }
 
-}  // namespace
-
+// Whether two iterations are alike in identity, content, sync state and
+// new marks.
 bool SameIteration(const Iteration& a, const Iteration& b) {
     // Room kept per thread: an iteration's image runs to some hundreds of
     // kilobytes, and a base compares every iteration of the project.
+    if (a.id != b.id || !SameNewMarks(a, b))
+        return false;
     thread_local std::vector<uint8_t> imageA, imageB;
     constexpr size_t kRoom = size_t{1} << 20;  // no measuring pass below this
     imageA.reserve(kRoom);
     imageB.reserve(kRoom);
-    if (a.id != b.id || !SameNewMarks(a, b))
-        return false;
     return Image(a, imageA) && Image(b, imageB) && imageA == imageB;
 }
+
+}  // namespace
 
 IterationPtr SharedIteration(const Project& project, const Project* previous, size_t i) {
     if (!previous || i >= previous->iterations.size() || i >= project.iterations.size())

@@ -18,7 +18,4 @@ namespace km {
 // on several threads at once.
 IterationPtr SharedIteration(const Project& project, const Project* previous, size_t i);
 
-// Whether two iterations are alike in all of that.
-bool SameIteration(const Iteration& a, const Iteration& b);
-
 }  // namespace km

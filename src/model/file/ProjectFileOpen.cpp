@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <future>
-#include <memory>
 #include <new>
 #include <span>
 #include <system_error>
@@ -151,14 +150,15 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
             return std::nullopt;
     }
     // A large project takes seconds to parse: the host keeps its windows
-    // painted meanwhile, and everything the project needs before it is
-    // shown is done on the same worker, so the caller gets it whole. The
-    // base is what was just read, not a second parse of the same bytes;
-    // those are let go before anything more is made (the host's
-    // preparations, the base), so that the file's bytes, the project and
-    // its copy are never held at once.
+    // painted meanwhile, and the project is finished on the same worker, so
+    // the caller gets it whole. The base is what was just read, not a
+    // second parse of the same bytes; those are let go before anything
+    // more is made (the host's preparations, the base), so that the file's
+    // bytes, the project and its copy are never held at once. The base is
+    // copied here, not on the worker: the caller's heap usually holds the
+    // memory of a base it let go (the document's last), which a copy on a
+    // worker would not find, and fresh memory costs it more than the copy.
     ReadResult read;
-    std::unique_ptr<Project> base;
     if (!host_.Run(ProjectFileStage::Reading, [&] {
             read = ReadInto(project_, serializer_, bytes, format);
             md5.wait();
@@ -171,7 +171,6 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
             project_.MarkAllSynchronized();
             project_.isNew = false;
             host_.PrepareForUse(project_);
-            base = Merger::CopyForBase(project_);
             return true;
         })) {
         ProjectFileFailure failure;
@@ -182,7 +181,7 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
         host_.Failed(failure);
         return std::nullopt;
     }
-    merger_.SetBaseFromCopy(path, std::move(base), std::move(md5), identity);
+    merger_.SetBaseFromCopy(path, Merger::CopyForBase(project_), std::move(md5), identity);
     return static_cast<StorageKind>(format);
 }
 

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!file)
         return 0;
-    const int format = km::SniffProjectFile(u"fuzz", file, true);
+    const int format = km::SniffProjectFile(u"fuzz", file).format;
     std::fclose(file);
     if (format < -1 || format > 2)
         std::abort();

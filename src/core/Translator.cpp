@@ -85,6 +85,10 @@ bool Translator::Init(const std::string& language) {
     return g_instance->Load(language);
 }
 
+std::string Translator::CurrentLanguage() {
+    return g_instance ? g_instance->language_ : std::string();
+}
+
 Translator* Translator::Instance() {
     return g_instance.get();
 }
@@ -116,8 +120,10 @@ std::u16string Translator::Find(const std::u16string& context, const std::u16str
 }
 
 bool Translator::Load(const std::string& language) {
-    if (language == "English")
+    if (language == "English") {
+        language_ = language;
         return true;
+    }
     if (!IsSafeLanguageName(language))
         return false;
     std::string path = LanguageDirectory() + "/" + language + ".xml";
@@ -150,6 +156,7 @@ bool Translator::Load(const std::string& language) {
         table_[context][original] = translated;
     }
     FreeXmlDoc(doc);
+    language_ = language;
     return true;
 }
 

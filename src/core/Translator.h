@@ -18,6 +18,9 @@ public:
     static std::u16string Translate(const std::string& context, const std::string& text);
     // Safe before Init: then the text itself.
     static std::u16string Lookup(const std::u16string& text, const std::u16string& context);
+    // The language loaded last, as its file is named ("German"); empty
+    // before a language was loaded.
+    static std::string CurrentLanguage();
 
     bool Load(const std::string& language);
     std::u16string Find(const std::u16string& context, const std::u16string& text) const;
@@ -30,6 +33,7 @@ public:
 
 private:
     std::map<std::u16string, std::map<std::u16string, std::u16string>> table_;
+    std::string language_;
 };
 
 // Program folder (UTF-8) and the languages found in its Language folder.

@@ -5,8 +5,9 @@
 //
 // A step is applied only to the object it was made for (found by GUID)
 // and only while that object's image is still the one the delta was made
-// from; otherwise nothing is changed, both stacks are emptied and the user
-// is told that the step can no longer be undone.
+// from; otherwise nothing is changed, both stacks are emptied and Apply
+// says it refused the step, so that the caller tells the user it can no
+// longer be undone. The history itself shows nothing.
 //
 // The stacks belong to the project; the operations that take, record and
 // apply steps are defined with the undo code (model/undo), which links
@@ -50,6 +51,18 @@ struct ImageChanges {
     std::vector<ModelObject*> changed;
     // Objects that were not there before, each with everything below it.
     std::vector<ModelObject*> added;
+};
+
+// What an Apply did; true only when the step was applied.
+struct UndoApplyOutcome {
+    enum Result {
+        Applied,  // the object holds its restored state, the inverse step is on the other stack
+        Refused,  // the object is gone or changed since: both stacks are emptied
+        Failed,   // an image could not be made or read back: nothing changed
+    };
+    Result result = Failed;
+
+    explicit operator bool() const { return result == Applied; }
 };
 
 struct UndoRecord {
@@ -108,11 +121,10 @@ public:
                       SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                       int32_t action, const Guid& childGuid, Project& project);
 
-    // Undoes (redo false) or redoes the top step of its stack, which must
-    // not be empty. On success the object holds its restored state, the
-    // inverse step is on the other stack and the outputs tell the caller
-    // which page to show and which child node appears or disappears.
-    bool Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid);
+    // Undoes (redo false) or redoes the top step of its stack (an empty
+    // stack fails). When applied, the outputs tell the caller which page to
+    // show and which child node appears or disappears.
+    UndoApplyOutcome Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid);
     // What the last successful Apply changed; the tree redraws only that.
     const ImageChanges& LastApplied() const { return lastApplied_; }
 
@@ -195,7 +207,7 @@ private:
     bool RecordWork(const std::string& iterationName, const std::string& storyId, int32_t taskNumber,
                     SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                     int32_t action, const Guid& childGuid, Project& project, bool imageMade);
-    bool Refuse(bool redo);
+    UndoApplyOutcome Refuse();
 };
 
 }  // namespace km

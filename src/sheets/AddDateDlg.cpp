@@ -1,6 +1,7 @@
 #include "sheets/AddDateDlg.h"
 
 #include "core/Translator.h"
+#include "shell/common/LanguageLocale.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -14,7 +15,8 @@ AddDateDlg::AddDateDlg(QWidget* parent)
     setWindowTitle(
         QString::fromStdU16String(Translator::Translate("AddDateDialog", "Add Not Tracked Budget Date")));
     calendar_->setObjectName(QStringLiteral("calendar1037"));
-    calendar_->setLocale(QLocale::c());
+    // The months and weekdays in the window's language.
+    calendar_->setLocale(LanguageLocale());
     const SystemTime st = DateToSystemTime(date_);
     calendar_->setSelectedDate(QDate(st.wYear, st.wMonth, st.wDay));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -9,8 +9,10 @@
 #include "sheets/AddDateDlg.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/WeekendListBox.h"
+#include "shell/common/LanguageLocale.h"
 #include "shell/document/KestrelmondeDoc.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,10 +51,13 @@ void SetPicker(QDateEdit* picker, Date date) {
 QDateEdit* MakePicker(QWidget* parent, const char* name) {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
-    // Month names in English whatever the user's locale.
+    // The field's month names in English whatever the user's locale, as in
+    // the date lists beside it; the calendar that drops down names its
+    // months and weekdays in the window's language.
     picker->setLocale(QLocale::c());
     picker->setDisplayFormat(QStringLiteral("dd MMM yy"));
     picker->setCalendarPopup(true);
+    picker->calendarWidget()->setLocale(LanguageLocale());
     return picker;
 }
 
@@ -163,9 +168,10 @@ void IterationGeneralPage::OnInitDialog() {
     BasePage::OnInitDialog();
     // A stored calendar is shown as stored: its work days need not fill the
     // span from start to end (a budget day or an unlisted day may lie
-    // inside it), and filling it would show edits nobody made. Only an
-    // iteration without a calendar gets one built from the pickers.
-    if (iteration_->workDay.empty() && iteration_->noWorkDay.empty())
+    // inside it), and filling it would show edits nobody made. Only a new
+    // iteration without a calendar gets one built from the pickers; a stored
+    // one without days (the backlog) keeps none until a date is changed.
+    if (IsNewObject() && iteration_->workDay.empty() && iteration_->noWorkDay.empty())
         RebuildWorkDates();
 }
 
@@ -286,11 +292,15 @@ bool IterationGeneralPage::Validate(std::u16string& message, QWidget*& control, 
         return fail(
             Message("Iteration cannot be longer than one year.", "Sprint cannot be longer than one year."),
             start_, false);
-    if (DayOf(track) < DayOf(start) - 1)
+    // Without a day in either list the pickers' start and end are today, not
+    // days of the iteration: the last reported date has nothing to fall
+    // outside of.
+    const bool hasCalendar = work_->count() > 0 || noWork_->count() > 0;
+    if (hasCalendar && DayOf(track) < DayOf(start) - 1)
         return fail(Message("Iteration Track Date cannot be before iteration start.",
                             "Sprint Track Date cannot be before sprint start."),
                     track_, false);
-    if (DayOf(track) > DayOf(end))
+    if (hasCalendar && DayOf(track) > DayOf(end))
         return fail(Message("Iteration Track Date cannot be after iteration end.",
                             "Sprint Track Date cannot be after sprint end."),
                     track_, false);

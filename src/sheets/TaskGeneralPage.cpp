@@ -1,5 +1,6 @@
 #include "sheets/TaskGeneralPage.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,6 +34,7 @@
 #include "sheets/DocumentGridSettings.h"
 #include "sheets/PageText.h"
 #include "sheets/WorkTypeCombo.h"
+#include "shell/common/LanguageLocale.h"
 #include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
@@ -93,6 +95,7 @@ void TaskGeneralPage::BuildControls() {
     change_ = new QCheckBox(Tr("Change Request"), this);
     date_ = new QDateEdit(this);
     date_->setCalendarPopup(true);
+    date_->calendarWidget()->setLocale(LanguageLocale());
     date_->setAlignment(Qt::AlignRight);
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_->setEnabled(false);

@@ -65,6 +65,10 @@ validate update-mime-database "$usr/share/mime"
 if command -v update-mime-database >/dev/null; then
     grep -q 'pattern="\*.kstz"' "$usr/share/mime/application/x-kestrelmonde-project.xml" 2>/dev/null ||
         fail "the MIME database did not take the project type"
+    # The file dialogs of a German window name the type in German.
+    grep -q '<comment xml:lang="de">Kestrelmonde-Projekt</comment>' \
+        "$usr/share/mime/application/x-kestrelmonde-project.xml" ||
+        fail "the MIME database has no German name for the project type"
 fi
 
 # The installed program, with a language of the test's own in the installed

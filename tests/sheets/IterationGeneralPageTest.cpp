@@ -9,7 +9,9 @@
 #include <QPushButton>
 
 #include "core/TextEncoding.h"
+#include "core/Translator.h"
 #include "grid/StatusGrid.h"
+#include "sheets/AddDateDlg.h"
 #include "sheets/IterationGeneralPage.h"
 #include "sheets/WeekendListBox.h"
 
@@ -301,6 +303,35 @@ TEST_F(GeneralPageTest, WeekendsAreRedAndYellowWhenSelected) {
     EXPECT_EQ(count(4, red), 0);      // Friday
     EXPECT_GT(count(6, yellow), 10);  // Sunday, selected
     EXPECT_EQ(list.item(5)->text(), "07 Mar 26, Sat");
+}
+
+// In a German window the calendars name months and weekdays in German, on
+// any system locale, while the pickers' fields keep the English month
+// abbreviations of the date lists beside them.
+TEST_F(GeneralPageTest, CalendarsSpeakTheWindowsLanguage) {
+    struct GermanWindow {
+        GermanWindow() {
+            Translator::ResetForTests();
+            Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+            loaded = Translator::Init("German");
+        }
+        ~GermanWindow() {
+            Translator::ResetForTests();
+            Translator::SetLanguageDirectory({});
+        }
+        bool loaded = false;
+    } german;
+    ASSERT_TRUE(german.loaded);
+    IterationGeneralPage& page = OpenPage("timegrid-xp.kstt");
+    auto* start = page.findChild<QDateEdit*>("picker1013");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->text(), "02 Mar 26");
+    EXPECT_EQ(start->calendarWidget()->locale().monthName(3), "März");
+    AddDateDlg dialog(&page);
+    auto* calendar = dialog.findChild<QCalendarWidget*>("calendar1037");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->locale().monthName(12), "Dezember");
+    EXPECT_EQ(calendar->locale().dayName(1, QLocale::ShortFormat), "Mo.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include "AppWindowFixture.h"
+#include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "sheets/IterationGeneralPage.h"
@@ -22,12 +23,14 @@ protected:
     void TearDown() override { Stop(); }
 
     static void Settle() { QTest::qWait(150); }
+    Iteration& Backlog() const { return *Document().GetProject().iterations[0]; }
     Iteration& Zurich() const { return *Document().GetProject().iterations[1]; }
     // From the project's node, so that the iteration's sheet is made anew.
-    IterationPropSheet& ShowGeneralPage() {
+    IterationPropSheet& ShowGeneralPage() { return ShowGeneralPage(Zurich()); }
+    IterationPropSheet& ShowGeneralPage(Iteration& iteration) {
         Tree().SelectNode(Tree().NodeOf(&Document().GetProject()));
         Settle();
-        Tree().SelectNode(Tree().NodeOf(&Zurich()));
+        Tree().SelectNode(Tree().NodeOf(&iteration));
         Settle();
         auto* sheet = dynamic_cast<IterationPropSheet*>(Sheet());
         EXPECT_NE(sheet, nullptr);
@@ -61,6 +64,26 @@ TEST_F(StoredCalendarWindowTest, AStoredCalendarShowsUnmodifiedAndIsLeftWithoutA
     Settle();
     EXPECT_TRUE(prompt->shown.empty());
     Tree().SelectNode(Tree().NodeOf(&Document().GetProject()));
+    Settle();
+    EXPECT_TRUE(prompt->shown.empty());
+    EXPECT_FALSE(Document().IsModified());
+}
+
+// The backlog has no calendar and a last reported date long past: its page
+// builds none, so there is no edit to keep and no start for the date to
+// fall before.
+TEST_F(StoredCalendarWindowTest, AnIterationWithoutACalendarShowsUnmodifiedAndValid) {
+    ASSERT_EQ(Backlog().name, "PRODUCT BACKLOG");
+    ASSERT_TRUE(Backlog().workDay.empty() && Backlog().noWorkDay.empty());
+    IterationPropSheet& sheet = ShowGeneralPage(Backlog());
+    IterationGeneralPage& page = *sheet.GeneralPage();
+    EXPECT_TRUE(ShownDays(*page.WorkList()).empty());
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_EQ(sheet.ApplyButton()->text(), "Unchanged");
+    EXPECT_FALSE(sheet.UndoButton()->isEnabled());
+    EXPECT_TRUE(Frame().GetValidationText().empty()) << WideToUtf8(Frame().GetValidationText());
+
+    EXPECT_TRUE(sheet.ChangePage(IterationPropSheet::Stories));
     Settle();
     EXPECT_TRUE(prompt->shown.empty());
     EXPECT_FALSE(Document().IsModified());

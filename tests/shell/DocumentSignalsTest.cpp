@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "ProjectDocumentFixture.h"
+#include "model/undo/UndoGuard.h"
 #include "shell/common/CommandIds.h"
 
 namespace km::test {
@@ -102,6 +103,34 @@ TEST_F(DocumentSignalsTest, UndoTellsTheObjectAndReplacingTellsTheProject) {
     d.doc->ReplaceProject(std::move(copy));
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_EQ(types.count(), 1);
+}
+
+// The history only refuses a step whose object changed since; the
+// document tells the user, once. The change made outside a step is this
+// test's own doing, so the tests' guard against such changes stands aside.
+TEST_F(DocumentSignalsTest, ARefusedUndoOrRedoIsToldToTheUser) {
+    struct GuardAside {
+        UndoGuardReport before = SetUndoGuardReport(nullptr);
+        ~GuardAside() { SetUndoGuardReport(std::move(before)); }
+    } guardAside;
+    for (bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        OpenDocument d = MakeSample();
+        Task& task = *d.Model().iterations[0]->stories[0]->tasks[0];
+        d.doc->ApplyChange(task, 0, [&] { task.estimation += 1.0f; });
+        if (redo) {
+            ASSERT_TRUE(d.doc->UndoRedo(false));
+        }
+        task.estimation += 5.0f;  // a change that recorded no step
+        const size_t before = prompt.shown.size();
+        EXPECT_FALSE(d.doc->UndoRedo(redo));
+        ASSERT_EQ(prompt.shown.size(), before + 1);
+        EXPECT_EQ(prompt.shown.back().icon, PromptIcon::Warning);
+        EXPECT_NE(prompt.Text(before).find(redo ? "cannot be redone" : "cannot be undone"),
+                  std::string::npos);
+        EXPECT_TRUE(d.Model().undoHistory->undoStack.empty());
+        EXPECT_TRUE(d.Model().undoHistory->redoStack.empty());
+    }
 }
 
 // The window takes an undo or a replaced project in between the document's

@@ -61,7 +61,7 @@ TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensThe
         const std::string outline = Outline(d.Tree());
         ASSERT_TRUE(SaveAs(d, Path(c.name)));
         EXPECT_EQ(d.doc->GetStorageKind(), c.kind);
-        EXPECT_EQ(SniffProjectFile(Path(c.name), nullptr, false), static_cast<int>(c.kind));
+        EXPECT_EQ(SniffProjectFile(Path(c.name), nullptr).format, static_cast<int>(c.kind));
         EXPECT_FALSE(d.doc->IsModified());
         EXPECT_EQ(d.doc->GetTitle(), QString::fromLatin1(c.name).toStdU16String());
 
@@ -84,7 +84,7 @@ TEST_F(ProjectDocumentTest, SaveKeepsTheOpenedFormatAndWritesTheSameTwice) {
     ASSERT_TRUE(d.doc);
     d.doc->SetModifiedFlag(true);
     ASSERT_TRUE(d.doc->DoFileSave());
-    EXPECT_EQ(SniffProjectFile(Path("p.qvl"), nullptr, false), kProjectFileBinary);
+    EXPECT_EQ(SniffProjectFile(Path("p.qvl"), nullptr).format, kProjectFileBinary);
     // The first save still carries the sync marks of the load's renumbering.
     ASSERT_TRUE(d.doc->DoFileSave());
     const std::string once = ReadAll(Path("p.qvl"));

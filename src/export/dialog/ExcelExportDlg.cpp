@@ -38,13 +38,22 @@ QString& LastExportFolder() {
     return folder;
 }
 
+ExcelExportDlg::StartFolderSource& StartFolder() {
+    static ExcelExportDlg::StartFolderSource source;
+    return source;
+}
+
 // Where the save dialog starts: the last export's folder while it exists,
-// else the user's documents folder when it exists, else home. A folder that
-// does not exist would start the dialog elsewhere with its name typed in.
+// else where the user's files are, else the user's documents folder when it
+// exists, else home. A folder that does not exist would start the dialog
+// elsewhere with its name typed in.
 QString ExportStartFolder() {
     const QString& last = LastExportFolder();
     if (!last.isEmpty() && QDir(last).exists())
         return last;
+    const QString files = StartFolder() ? StartFolder()() : QString();
+    if (!files.isEmpty() && QDir(files).exists())
+        return files;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
@@ -178,6 +187,10 @@ ExcelExportDlg::FileOpener ExcelExportDlg::SetFileOpener(FileOpener opener) {
 
 ExcelExportDlg::ActiveProjectSource ExcelExportDlg::SetActiveProjectSource(ActiveProjectSource source) {
     return std::exchange(ActiveProject(), std::move(source));
+}
+
+ExcelExportDlg::StartFolderSource ExcelExportDlg::SetStartFolderSource(StartFolderSource source) {
+    return std::exchange(StartFolder(), std::move(source));
 }
 
 bool ExcelExportDlg::ChooseTargetFile() {

@@ -47,6 +47,12 @@ public:
     // the application, which installs it; without one no export has a title.
     using ActiveProjectSource = std::function<const Project*()>;
     static ActiveProjectSource SetActiveProjectSource(ActiveProjectSource source);
+    // Answers where the user's files are (the active document's folder, or
+    // that of the last file opened or saved): the first export of a run
+    // starts there, and so does one whose last folder is gone. Without one,
+    // the documents folder or home.
+    using StartFolderSource = std::function<QString()>;
+    static StartFolderSource SetStartFolderSource(StartFolderSource source);
 
     // The save dialog: gets the filter, proposed name and extension,
     // answers the chosen path or nothing. Tests replace it.

@@ -12,19 +12,10 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "model/Project.h"
-#include "platform/UserPrompt.h"
 
 namespace km {
 
 namespace {
-
-// The first line names the file already; the second says why.
-void ShowPathMessage(bool showMessages, const char* templ, const std::u16string& path,
-                     const std::u16string& reason) {
-    if (showMessages)
-        ShowMessage(FormatTranslatedMessage("MessageBox", templ, path) + u"\n" +
-                    FileDetailLine(path, reason));
-}
 
 // A reader's words end up in a message box: a line of them is plenty.
 constexpr size_t kMaxReasonChars = 400;
@@ -57,18 +48,15 @@ int SniffProjectBytes(const unsigned char* first40) {
     return kProjectFileUnknown;
 }
 
-int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessages) {
+SniffResult SniffProjectFile(const std::u16string& path, std::FILE* file) {
     std::FILE* opened = nullptr;
     if (!file) {
         opened = OpenShared(path);
-        if (!opened) {
-            ShowPathMessage(showMessages, "Cannot open file '%1%'", path, SystemReason(errno));
-            return kProjectFileUnknown;
-        }
+        if (!opened)
+            return {kProjectFileUnknown, SniffFailure::CannotOpen, SystemReason(errno)};
         file = opened;
     } else if (std::fseek(file, 0, SEEK_SET) != 0) {
-        ShowPathMessage(showMessages, "Cannot seek in file '%1%'", path, SystemReason(errno));
-        return kProjectFileUnknown;
+        return {kProjectFileUnknown, SniffFailure::CannotSeek, SystemReason(errno)};
     }
     unsigned char first[kProjectFileProbeSize];
     errno = 0;
@@ -77,20 +65,36 @@ int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessa
     if (opened)
         std::fclose(opened);
     if (got < sizeof(first)) {
-        ShowPathMessage(showMessages, "Cannot read file '%1%'", path,
-                        readError != 0
-                            ? SystemReason(readError)
-                            : FormatTranslatedMessageInt("MessageBox", "The file holds only %1% bytes.",
-                                                         static_cast<long long>(got)));
-        return kProjectFileUnknown;
+        return {kProjectFileUnknown, SniffFailure::CannotRead,
+                readError != 0 ? SystemReason(readError)
+                               : FormatTranslatedMessageInt("MessageBox", "The file holds only %1% bytes.",
+                                                            static_cast<long long>(got))};
     }
     const int format = SniffProjectBytes(first);
-    if (format == kProjectFileUnknown && showMessages)
-        ShowMessage(
-            Translator::Translate("MessageBox", "Unsupported file format") + u"\n" +
-            FileDetailLine(path, Translator::Translate("MessageBox",
-                                                       "Its first bytes are not those of a project file.")));
-    return format;
+    if (format == kProjectFileUnknown)
+        return {format, SniffFailure::UnknownFormat,
+                Translator::Translate("MessageBox", "Its first bytes are not those of a project file.")};
+    return {format, SniffFailure::None, {}};
+}
+
+std::u16string SniffFailureText(const SniffResult& sniffed, const std::u16string& path) {
+    std::u16string first;
+    switch (sniffed.failure) {
+        case SniffFailure::None: return {};
+        case SniffFailure::CannotOpen:
+            first = FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", path);
+            break;
+        case SniffFailure::CannotSeek:
+            first = FormatTranslatedMessage("MessageBox", "Cannot seek in file '%1%'", path);
+            break;
+        case SniffFailure::CannotRead:
+            first = FormatTranslatedMessage("MessageBox", "Cannot read file '%1%'", path);
+            break;
+        case SniffFailure::UnknownFormat:
+            first = Translator::Translate("MessageBox", "Unsupported file format");
+            break;
+    }
+    return first + u"\n" + FileDetailLine(path, sniffed.reason);
 }
 
 std::u16string ProjectReadErrorText(int code) {
@@ -104,17 +108,13 @@ std::u16string ProjectReadErrorText(int code) {
     }
 }
 
-void ShowProjectReadError(int code) {
-    ShowMessage(ProjectReadErrorText(code));
-}
-
-void ShowProjectReadError(int code, const std::u16string& path, const std::string& readerText) {
+std::u16string ProjectReadErrorText(int code, const std::u16string& path, const std::string& readerText) {
     std::u16string reason = Utf8ToWide(readerText);
     if (reason.empty())
         reason = FormatTranslatedMessageInt("MessageBox", "Read error %1%.", code);
     if (reason.size() > kMaxReasonChars)
         reason = reason.substr(0, kMaxReasonChars) + u"...";
-    ShowMessage(ProjectReadErrorText(code) + u"\n" + FileDetailLine(path, reason));
+    return ProjectReadErrorText(code) + u"\n" + FileDetailLine(path, reason);
 }
 
 }  // namespace km

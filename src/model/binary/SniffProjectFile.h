@@ -1,6 +1,7 @@
 #pragma once
 // Recognition of a project file's format from its first 40 bytes, and the
-// messages for the read-error codes of the project readers.
+// messages for its failures and for the read-error codes of the project
+// readers, which the caller shows.
 
 #include <cstdio>
 #include <string>
@@ -18,19 +19,38 @@ constexpr size_t kProjectFileProbeSize = 40;
 // smaller. A huge (or sparse) file is an error, not a machine out of memory.
 constexpr size_t kMaxProjectFileBytes = size_t{512} << 20;
 
+// Why a file's format was not recognised.
+enum class SniffFailure {
+    None,
+    CannotOpen,     // the path could not be opened for reading
+    CannotSeek,     // the open file could not be moved to its start
+    CannotRead,     // fewer than 40 bytes, or a read error
+    UnknownFormat,  // 40 bytes of no format we read
+};
+
+struct SniffResult {
+    int format = kProjectFileUnknown;
+    SniffFailure failure = SniffFailure::None;
+    // The detail line's reason: the system's text for the error or ours.
+    std::u16string reason;
+};
+
 // file: an open file (moved to its start and left open; the caller moves it
-// to its start again before reading), or null to open path. With
-// showMessages, a failure shows one message box; without, it is silent.
-int SniffProjectFile(const std::u16string& path, std::FILE* file, bool showMessages);
+// to its start again before reading), or null to open path. Shows nothing:
+// the caller tells the user SniffFailureText.
+SniffResult SniffProjectFile(const std::u16string& path, std::FILE* file);
 // The recognition alone, on a file's first bytes (at least 40 of them).
 int SniffProjectBytes(const unsigned char* first40);
+// The message for a failed recognition of the file at path, its detail line
+// naming the file and the reason; empty for none.
+std::u16string SniffFailureText(const SniffResult& sniffed, const std::u16string& path);
 
-// 996 bad XML data, 997 an unknown binary header, 998 a newer format, any
-// other code a generic read failure.
-void ShowProjectReadError(int code);
+// The message for a read-error code of the project readers: 996 bad XML
+// data, 997 an unknown binary header, 998 a newer format, any other code a
+// generic read failure.
+std::u16string ProjectReadErrorText(int code);
 // The same with the detail line: the file's path and the reader's own words
 // for where and why it failed.
-void ShowProjectReadError(int code, const std::u16string& path, const std::string& readerText);
-std::u16string ProjectReadErrorText(int code);
+std::u16string ProjectReadErrorText(int code, const std::u16string& path, const std::string& readerText);
 
 }  // namespace km

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Dates.h"
+#include "model/binary/SniffProjectFile.h"
 #include "model/file/StorageKind.h"
 
 namespace km {
@@ -29,6 +30,7 @@ struct ProjectFileFailure {
         CannotOpen,        // opening failed with `error` (errno; 0: out of memory)
         Locked,            // another instance holds the file: `holder`, 0 when unknown
         TooLarge,          // beyond the largest project file read
+        NotRecognised,     // its first bytes tell no format we read: `sniffed` says why
         ReadFailed,        // the content is no project: the reader's `code` and `text`
         WriteFailed,       // writing the `storage` form failed with `error` (0: out of memory)
         DateBeyondFormat,  // the `storage` form cannot hold the project's `date`
@@ -41,6 +43,7 @@ struct ProjectFileFailure {
     int code = 0;
     std::string text;
     Date date = 0;
+    SniffResult sniffed;
 };
 
 // Another instance changed the file since it was read or written, and the

@@ -144,10 +144,16 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
             return std::nullopt;
         }
         serializer_ = XMLSerializer::NewDocument(&project_);
-        // The sniffer tells its own failures.
-        format = SniffProjectFile(path, file.get(), true);
-        if (format < 0)
+        SniffResult sniffed = SniffProjectFile(path, file.get());
+        if (sniffed.failure != SniffFailure::None) {
+            ProjectFileFailure failure;
+            failure.kind = ProjectFileFailure::Kind::NotRecognised;
+            failure.path = path;
+            failure.sniffed = std::move(sniffed);
+            host_.Failed(failure);
             return std::nullopt;
+        }
+        format = sniffed.format;
     }
     // A large project takes seconds to parse: the host keeps its windows
     // painted meanwhile, and the project is finished on the same worker, so

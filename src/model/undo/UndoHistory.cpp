@@ -6,25 +6,16 @@
 #include <system_error>
 
 #include "core/Digests.h"
-#include "core/FormattedMessage.h"
 #include "model/Project.h"
 #include "model/undo/BinaryDelta.h"
 #include "model/undo/SyncState.h"
 #include "model/undo/UndoObjects.h"
 #include "model/undo/UndoStep.h"
 #include "platform/MemoryPages.h"
-#include "platform/UserPrompt.h"
 
 namespace km {
 
 namespace {
-
-const char* const kCannotUndo =
-    "The last change cannot be undone because the data has been changed since.\n"
-    "The undo and redo history has been cleared.";
-const char* const kCannotRedo =
-    "The last undone change cannot be redone because the data has been changed since.\n"
-    "The undo and redo history has been cleared.";
 
 std::string ImageMd5(const std::vector<uint8_t>& image) {
     return image.empty() ? Md5Hex(std::string()) : Md5Hex(image.data(), image.size());
@@ -297,20 +288,21 @@ bool UndoHistory::TopStepApplies(bool redo, Project& project) {
     return made && image.size() == record.imageLength && ImageMd5(image) == record.imageMd5.Hex();
 }
 
-bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid) {
+UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action,
+                                    Guid& childGuid) {
     auto& stack = Stack(redo);
     if (stack.empty())
-        return false;
+        return {};
     // The other stack receives the inverse step; this one stays untouched
     // until the end, so the reference holds.
     const UndoRecord& record = stack.back();
     if (!IsKnownKind(record.kind))
-        return Refuse(redo);
+        return Refuse();
     const SnapshotKind kind = static_cast<SnapshotKind>(record.kind);
     ModelObject* object = FindUndoObject(project, kind, record.objectGuid, record.iterationName,
                                          record.storyId, record.taskNumber);
     if (!object)
-        return Refuse(redo);
+        return Refuse();
 
     // The indices go in first: a project image holds them, and the step was
     // made with the record's values.
@@ -343,11 +335,11 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     std::vector<StorySpan> storySpans;
     if (!SaveSnapshot(snapshot, kind, *object, &storySpans)) {
         putBack();
-        return false;
+        return {};
     }
     if (!PresentImageMatches(record)) {
         putBack();
-        return Refuse(redo);
+        return Refuse();
     }
     ImageChanges changes;
     StoryReuse storyReuse(snapshot, std::move(storySpans));
@@ -359,7 +351,7 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
     if (!ApplyBinaryPatch(work, snapshot, record.patch) ||
         !LoadSnapshot(kind, *object, work, changes, &storyReuse)) {
         putBack();
-        return false;
+        return {};
     }
     // The image put back the state the objects had when it was taken; what
     // the step changed now differs from that. While no state moved, the
@@ -384,14 +376,14 @@ bool UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t
         // object back as it was.
         LoadSnapshot(kind, *object, snapshot);
         putBack();
-        return false;
+        return {};
     }
     stack.pop_back();
     lastApplied_ = std::move(changes);
     pageIndex = page;
     action = recordAction;
     childGuid = child;
-    return true;
+    return {UndoApplyOutcome::Applied};
 }
 
 // The last image becomes room for the next once nothing needs its bytes
@@ -424,12 +416,10 @@ bool UndoHistory::PresentImageMatches(const UndoRecord& record) {
     return ImageMd5(snapshot) == record.imageMd5.Hex();
 }
 
-bool UndoHistory::Refuse(bool redo) {
+UndoApplyOutcome UndoHistory::Refuse() {
     ClearUndo();
     ClearRedo();
-    ShowMessage(FormatTranslatedMessageArgs("MessageBox", redo ? kCannotRedo : kCannotUndo, {}),
-                PromptButtons::Ok, PromptIcon::Warning);
-    return false;
+    return {UndoApplyOutcome::Refused};
 }
 
 void UndoHistory::HoldAddition(const Guid& child, std::unique_ptr<UndoStep> step) {

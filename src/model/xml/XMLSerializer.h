@@ -23,7 +23,7 @@ class Project;
 struct XmlKeptDocument;
 
 // Read codes shared with the binary reader and turned into messages by
-// ShowProjectReadError.
+// ProjectReadErrorText.
 constexpr int kXmlReadOk = 0;
 constexpr int kXmlReadNoProject = 996;
 constexpr int kXmlReadNewerVersion = 998;

@@ -5,21 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "shell/common/LanguageLocale.h"
+
 namespace km {
-
-namespace {
-
-// The language whose English name is `name`; C when none is.
-QLocale LocaleOfLanguage(const QString& name) {
-    for (int code = QLocale::C + 1; code <= QLocale::LastLanguage; ++code) {
-        const auto language = static_cast<QLocale::Language>(code);
-        if (QLocale::languageToString(language) == name)
-            return QLocale(language);
-    }
-    return QLocale::c();
-}
-
-}  // namespace
 
 std::unique_ptr<QTranslator> InstallToolkitTranslation(const std::string& language) {
     if (language.empty() || language == "English" || !QCoreApplication::instance())

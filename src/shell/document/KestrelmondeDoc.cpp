@@ -20,6 +20,16 @@ namespace km {
 
 namespace {
 
+// The history refused the step and emptied both stacks.
+void ShowUndoRefused(bool redo) {
+    const char* const text =
+        redo ? "The last undone change cannot be redone because the data has been changed since.\n"
+               "The undo and redo history has been cleared."
+             : "The last change cannot be undone because the data has been changed since.\n"
+               "The undo and redo history has been cleared.";
+    ShowMessage(FormatTranslatedMessageArgs("MessageBox", text, {}), PromptButtons::Ok, PromptIcon::Warning);
+}
+
 std::optional<int> AskProjectType() {
     ProjectTypeUnitsDlg dialog;
     if (dialog.exec() != QDialog::Accepted)
@@ -207,9 +217,12 @@ bool KestrelmondeDoc::UndoRedo(bool redo) {
     int32_t page = 0;
     UndoOutcome outcome;
     outcome.object = object;
-    outcome.applied = history.Apply(redo, *project_, page, outcome.action, outcome.child);
+    const UndoApplyOutcome result = history.Apply(redo, *project_, page, outcome.action, outcome.child);
+    outcome.applied = static_cast<bool>(result);
     outcome.changes = &history.LastApplied();
     const bool applied = outcome.applied;
+    if (result.result == UndoApplyOutcome::Refused)
+        ShowUndoRefused(redo);
     // The window takes in the step (its tree, its sheet) before the change
     // is announced; the project's own step may have brought other work
     // types, which the window's ribbon filter then lists.

@@ -112,7 +112,10 @@ public:
             case Kind::TooLarge:
                 ShowCannotOpen(failure.path, Translator::Translate("MessageBox", "The file is too large."));
                 break;
-            case Kind::ReadFailed: ShowProjectReadError(failure.code, failure.path, failure.text); break;
+            case Kind::NotRecognised: ShowMessage(SniffFailureText(failure.sniffed, failure.path)); break;
+            case Kind::ReadFailed:
+                ShowMessage(ProjectReadErrorText(failure.code, failure.path, failure.text));
+                break;
             case Kind::WriteFailed: ShowWriteError(failure.storage, failure.path, failure.error); break;
             case Kind::DateBeyondFormat: ShowDateBeyondFormat(failure.path, failure.date); break;
         }

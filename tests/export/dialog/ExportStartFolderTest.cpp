@@ -1,5 +1,6 @@
 // The export's save dialog, answered as a user answers it: each export
-// starts in the folder of the export before it, while that folder exists.
+// starts in the folder of the export before it, while that folder exists,
+// else where the user's project files are.
 #include "export/dialog/ExcelExportDlg.h"
 
 #include "ExportTestTools.h"
@@ -55,11 +56,20 @@ TEST(ExportStartFolderTest, EachExportStartsInTheLastExportsFolder) {
     EXPECT_EQ(StartFolderOfExport(second.Path() + "/report.ods"), QString::fromStdString(first.Path()));
     EXPECT_EQ(StartFolderOfExport({}), QString::fromStdString(second.Path()));
 
-    // A folder removed since is passed over, never shown as a name to type.
+    // A folder removed since is passed over, never shown as a name to type:
+    // the export starts where the user's project files are.
+    TempFolder projects;
+    const auto previous =
+        ExcelExportDlg::SetStartFolderSource([&] { return QString::fromStdString(projects.Path()); });
     std::filesystem::remove_all(second.Path());
+    EXPECT_EQ(StartFolderOfExport({}), QString::fromStdString(projects.Path()));
+
+    // Without that folder, one that exists all the same.
+    std::filesystem::remove_all(projects.Path());
     const QString started = StartFolderOfExport({});
-    EXPECT_NE(started, QString::fromStdString(second.Path()));
+    EXPECT_NE(started, QString::fromStdString(projects.Path()));
     EXPECT_TRUE(QDir(started).exists());
+    ExcelExportDlg::SetStartFolderSource(previous);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/TextEncoding.h"
 #include "model/binary/BinaryProjectFormat.h"
@@ -44,45 +46,60 @@ TEST(SniffProjectFile, RecognisesFormatsByTheirFirstBytes) {
         {"upper-case declaration", Padded("<?XML version=\"1.0\"?>"), -1},
     };
     TempDir dir;
+    ScriptedPrompt prompt;
     for (const Case& c : cases) {
         WriteBytes(dir.File("f"), c.bytes);
-        ScriptedPrompt prompt;
-        EXPECT_EQ(c.format, SniffProjectFile(Utf8ToWide(dir.File("f")), nullptr, true)) << c.what;
+        const SniffResult sniffed = SniffProjectFile(Utf8ToWide(dir.File("f")), nullptr);
+        EXPECT_EQ(c.format, sniffed.format) << c.what;
         if (c.format == -1) {
-            ASSERT_EQ(1u, prompt.shown.size()) << c.what;
+            EXPECT_EQ(SniffFailure::UnknownFormat, sniffed.failure) << c.what;
             EXPECT_EQ("Unsupported file format\nFile '" + dir.File("f") +
                           "': Its first bytes are not those of a project file.",
-                      prompt.Text(0));
+                      WideToUtf8(SniffFailureText(sniffed, Utf8ToWide(dir.File("f")))));
         } else {
-            EXPECT_TRUE(prompt.shown.empty()) << c.what;
+            EXPECT_EQ(SniffFailure::None, sniffed.failure) << c.what;
+            EXPECT_TRUE(SniffFailureText(sniffed, u"f").empty()) << c.what;
         }
-        EXPECT_EQ(c.format, SniffProjectFile(Utf8ToWide(dir.File("f")), nullptr, false)) << c.what;
-        EXPECT_EQ(c.format == -1 ? 1u : 0u, prompt.shown.size()) << c.what;
     }
+    // The sniffer tells nobody: its caller shows the text.
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
-TEST(SniffProjectFile, FailuresShowOneMessageWithThePathAndTheReason) {
+TEST(SniffProjectFile, FailuresNameThePathAndTheReasonInTheirText) {
     TempDir dir;
-    const std::u16string missing = Utf8ToWide(dir.File("missing.kstz"));
     WriteBytes(dir.File("short.kstt"), "<?xml version=\"1.0\"?><k/>");
-    const std::u16string shortFile = Utf8ToWide(dir.File("short.kstt"));
+    std::filesystem::create_directory(dir.File("folder.kstt"));
+    std::FILE* unseekable = popen("true", "r");
+    ASSERT_NE(nullptr, unseekable);
 
     ScriptedPrompt prompt;
-    EXPECT_EQ(-1, SniffProjectFile(missing, nullptr, true));
-    EXPECT_EQ(-1, SniffProjectFile(shortFile, nullptr, true));
-    std::filesystem::create_directory(dir.File("folder.kstt"));
-    EXPECT_EQ(-1, SniffProjectFile(Utf8ToWide(dir.File("folder.kstt")), nullptr, true));
-    ASSERT_EQ(3u, prompt.shown.size());
-    const std::string missingPath = dir.File("missing.kstz");
-    EXPECT_EQ("Cannot open file '" + missingPath + "'\nFile '" + missingPath + "': No such file or directory",
-              prompt.Text(0));
-    const std::string shortPath = dir.File("short.kstt");
-    EXPECT_EQ("Cannot read file '" + shortPath + "'\nFile '" + shortPath + "': The file holds only 25 bytes.",
-              prompt.Text(1));
+    struct Case {
+        std::string path;
+        SniffResult sniffed;
+        SniffFailure failure;
+        std::string text;
+    };
+    const std::string missing = dir.File("missing.kstz");
+    const std::string shortFile = dir.File("short.kstt");
     const std::string folder = dir.File("folder.kstt");
-    EXPECT_EQ("Cannot read file '" + folder + "'\nFile '" + folder + "': Is a directory", prompt.Text(2));
-    EXPECT_EQ(-1, SniffProjectFile(missing, nullptr, false));
-    EXPECT_EQ(3u, prompt.shown.size());
+    const Case cases[] = {
+        {missing, SniffProjectFile(Utf8ToWide(missing), nullptr), SniffFailure::CannotOpen,
+         "Cannot open file '" + missing + "'\nFile '" + missing + "': No such file or directory"},
+        {shortFile, SniffProjectFile(Utf8ToWide(shortFile), nullptr), SniffFailure::CannotRead,
+         "Cannot read file '" + shortFile + "'\nFile '" + shortFile + "': The file holds only 25 bytes."},
+        {folder, SniffProjectFile(Utf8ToWide(folder), nullptr), SniffFailure::CannotRead,
+         "Cannot read file '" + folder + "'\nFile '" + folder + "': Is a directory"},
+        {"pipe", SniffProjectFile(u"pipe", unseekable), SniffFailure::CannotSeek,
+         "Cannot seek in file 'pipe'\nFile 'pipe': Illegal seek"},
+    };
+    pclose(unseekable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(-1, c.sniffed.format);
+        EXPECT_EQ(c.failure, c.sniffed.failure);
+        EXPECT_EQ(c.text, WideToUtf8(SniffFailureText(c.sniffed, Utf8ToWide(c.path))));
+    }
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
@@ -93,7 +110,7 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     std::FILE* file = std::fopen(dir.File("p.kstz").c_str(), "rb");
     ASSERT_NE(nullptr, file);
     std::fseek(file, 100, SEEK_SET);
-    EXPECT_EQ(1, SniffProjectFile(u"p.kstz", file, true));
+    EXPECT_EQ(1, SniffProjectFile(u"p.kstz", file).format);
     Project copy;
     XMLSerializer reader(&copy);
     EXPECT_TRUE(reader.LoadFile(dir.File("p.kstz"), file));
@@ -101,28 +118,26 @@ TEST(SniffProjectFile, AnOpenFileIsReadFromItsStartAndStaysOpen) {
     test::ExpectSameXmlProject(*project, copy);
 }
 
-TEST(ShowProjectReadError, TheDetailLineNamesTheFileAndTheReadersWords) {
-    ScriptedPrompt prompt;
-    ShowProjectReadError(996, u"/p/plan.kstt", "line 3: Opening and ending tag mismatch");
-    ShowProjectReadError(0, u"/p/plan.qvl", "");
-    ShowProjectReadError(997, u"/p/x.qvl", std::string(5000, 'w'));
-    ASSERT_EQ(3u, prompt.shown.size());
-    EXPECT_EQ("Error reading XML data file\nFile '/p/plan.kstt': line 3: Opening and ending tag mismatch",
-              prompt.Text(0));
-    EXPECT_EQ("Cannot read data from file\nFile '/p/plan.qvl': Read error 0.", prompt.Text(1));
-    EXPECT_EQ("Invalid Kestrelmonde file\nFile '/p/x.qvl': " + std::string(400, 'w') + "...", prompt.Text(2));
+TEST(ProjectReadErrorText, TheDetailLineNamesTheFileAndTheReadersWords) {
+    EXPECT_EQ(
+        "Error reading XML data file\nFile '/p/plan.kstt': line 3: Opening and ending tag mismatch",
+        WideToUtf8(ProjectReadErrorText(996, u"/p/plan.kstt", "line 3: Opening and ending tag mismatch")));
+    EXPECT_EQ("Cannot read data from file\nFile '/p/plan.qvl': Read error 0.",
+              WideToUtf8(ProjectReadErrorText(0, u"/p/plan.qvl", "")));
+    EXPECT_EQ("Invalid Kestrelmonde file\nFile '/p/x.qvl': " + std::string(400, 'w') + "...",
+              WideToUtf8(ProjectReadErrorText(997, u"/p/x.qvl", std::string(5000, 'w'))));
 }
 
-TEST(ShowProjectReadError, TextPerCode) {
-    ScriptedPrompt prompt;
-    for (int code : {996, 997, 998, 0, 5})
-        ShowProjectReadError(code);
-    ASSERT_EQ(5u, prompt.shown.size());
-    EXPECT_EQ("Error reading XML data file", prompt.Text(0));
-    EXPECT_EQ("Invalid Kestrelmonde file", prompt.Text(1));
-    EXPECT_EQ("This data file needs a newer version of Kestrelmonde", prompt.Text(2));
-    EXPECT_EQ("Cannot read data from file", prompt.Text(3));
-    EXPECT_EQ("Cannot read data from file", prompt.Text(4));
+TEST(ProjectReadErrorText, TextPerCode) {
+    const std::pair<int, const char*> cases[] = {
+        {996, "Error reading XML data file"},
+        {997, "Invalid Kestrelmonde file"},
+        {998, "This data file needs a newer version of Kestrelmonde"},
+        {0, "Cannot read data from file"},
+        {5, "Cannot read data from file"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(text, WideToUtf8(ProjectReadErrorText(code))) << code;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Digests.h"
@@ -26,6 +27,7 @@
 #include "model/merge/Merger.h"
 #include "model/xml/XmlTestTools.h"
 #include "platform/ProjectFileLock.h"
+#include "platform/ScriptedPrompt.h"
 #include "support/FileFaults.h"
 #include "support/HeldFile.h"
 
@@ -325,6 +327,27 @@ TEST_F(ProjectFileTest, ASaveKilledBeforeTheRenameLeavesTheFileWhole) {
     EXPECT_EQ(next.host.asked, 0);
     EXPECT_EQ(test::NamesIn(dir.File("")), std::vector<std::string>{"killed.kstt"});
     EXPECT_EQ(SavedName("killed.kstt"), "After");
+}
+
+// A file too short or of no known format fails the open with the
+// sniffer's reason, told to the host and nobody else.
+TEST_F(ProjectFileTest, AFileOfNoKnownFormatIsReportedToTheHostAlone) {
+    test::WriteBytes(dir.File("short.kstt"), "<?xml version=\"1.0\"?>");
+    test::WriteBytes(dir.File("odd.kstt"), std::string(64, 'x'));
+    ScriptedPrompt prompt;
+    for (const auto& [name, why] :
+         {std::pair{"short.kstt", SniffFailure::CannotRead}, {"odd.kstt", SniffFailure::UnknownFormat}}) {
+        SCOPED_TRACE(name);
+        Instance reader;
+        EXPECT_FALSE(reader.Open(dir.File(name)));
+        ASSERT_EQ(reader.host.failures.size(), 1u);
+        EXPECT_EQ(reader.host.failures[0].kind, ProjectFileFailure::Kind::NotRecognised);
+        EXPECT_EQ(reader.host.failures[0].sniffed.failure, why);
+        EXPECT_FALSE(reader.host.failures[0].sniffed.reason.empty());
+        EXPECT_EQ(reader.host.failures[0].path, Utf8ToWide(dir.File(name)));
+        EXPECT_FALSE(reader.merger.HasBase());
+    }
+    EXPECT_TRUE(prompt.shown.empty());
 }
 
 // A file whose content is no project fails the open with the reader's

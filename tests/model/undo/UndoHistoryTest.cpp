@@ -292,14 +292,13 @@ TEST(UndoHistory, AnUnrecordedEditSinceTheStepIsRefusedAndTold) {
         task.estimation = 41.0f;
         Image present = ImageOf(SnapshotKind::Task, task);
 
+        // The history refuses and tells its caller, never the user.
         ScriptedPrompt prompt;
-        EXPECT_FALSE(history.Apply(redo, *project, page, action, child));
+        EXPECT_EQ(history.Apply(redo, *project, page, action, child).result, UndoApplyOutcome::Refused);
         EXPECT_EQ(ImageOf(SnapshotKind::Task, task), present);
         EXPECT_TRUE(history.undoStack.empty());
         EXPECT_TRUE(history.redoStack.empty());
-        ASSERT_EQ(prompt.shown.size(), 1u);
-        EXPECT_EQ(prompt.shown[0].icon, PromptIcon::Warning);
-        EXPECT_NE(prompt.Text(0).find(redo ? "cannot be redone" : "cannot be undone"), std::string::npos);
+        EXPECT_TRUE(prompt.shown.empty());
     }
 }
 
@@ -321,10 +320,9 @@ TEST(UndoHistory, ALargeImagesDigestStillStopsAnUnrecordedChange) {
         ASSERT_GT(history.undoStack.back().imageLength, size_t{1} << 20);
         if (changedSince)
             project->iterations[1]->stories[2]->tasks[3]->estimation += 1.0f;
-        ScriptedPrompt prompt;
-        EXPECT_EQ(history.Apply(false, *project, page, action, child), !changedSince);
+        EXPECT_EQ(history.Apply(false, *project, page, action, child).result,
+                  changedSince ? UndoApplyOutcome::Refused : UndoApplyOutcome::Applied);
         EXPECT_EQ(project->name, changedSince ? name + "!" : name);
-        EXPECT_EQ(prompt.shown.size(), changedSince ? 1u : 0u);
     }
 }
 
@@ -367,15 +365,13 @@ TEST(UndoHistory, AStepWhoseObjectIsGoneIsRefusedEvenIfAnotherTakesItsPlace) {
     other->no = number;
     const Image otherBefore = ImageOf(SnapshotKind::Task, *other);
 
-    ScriptedPrompt prompt;
     SnapshotKind kind{};
     EXPECT_EQ(history.PeekTop(false, *project, kind), nullptr);
     int32_t page = 0, action = 0;
     Guid child;
-    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(history.Apply(false, *project, page, action, child).result, UndoApplyOutcome::Refused);
     EXPECT_EQ(ImageOf(SnapshotKind::Task, *other), otherBefore);
     EXPECT_TRUE(history.undoStack.empty());
-    EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone) {
@@ -391,13 +387,11 @@ TEST(UndoHistory, AnImageThatCannotBeReadLeavesTheProjectAndTheStacksAlone) {
 
     int32_t page = 0, action = 0;
     Guid child;
-    ScriptedPrompt prompt;
-    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(history.Apply(false, *project, page, action, child).result, UndoApplyOutcome::Failed);
     EXPECT_EQ(ImageOf(SnapshotKind::Project, *project), present);
     EXPECT_EQ(project->name, "Renamed");
     EXPECT_EQ(project->iterations.size(), 3u);
     EXPECT_EQ(history.undoStack.size(), 1u);
-    EXPECT_TRUE(prompt.shown.empty());
 }
 
 TEST(UndoHistory, UndoKeepsTheEncryptedRatesOfAProtectedProject) {
@@ -478,7 +472,6 @@ TEST(UndoHistory, StepsSurviveASave) {
 }
 
 TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep) {
-    ScriptedPrompt prompt;
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;
     Task& task = *project->iterations[0]->stories[0]->tasks[0];
@@ -489,10 +482,9 @@ TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep) {
     task.name = "Not recorded";
     int32_t page = 0, action = 0;
     Guid child;
-    EXPECT_FALSE(history.Apply(false, *project, page, action, child));
+    EXPECT_EQ(history.Apply(false, *project, page, action, child).result, UndoApplyOutcome::Refused);
     EXPECT_EQ(task.name, "Not recorded");
     EXPECT_EQ(task.syncStatus, SyncSynchronized);
-    EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 // Each step keeps its own image: two steps open at once record each its

@@ -76,7 +76,7 @@ bool Listed(const std::vector<ModelObject*>& objects, const ModelObject* object)
 bool Undo(Project& project, bool redo = false) {
     int32_t page = 0, action = 0;
     Guid child;
-    return project.undoHistory->Apply(redo, project, page, action, child);
+    return static_cast<bool>(project.undoHistory->Apply(redo, project, page, action, child));
 }
 
 // A project step that renames the project and one task, undone straight

@@ -1,0 +1,20 @@
+#pragma once
+// The toolkit's locale for the language the program shows its texts in, for
+// what the toolkit names itself in a control (the months and weekdays of a
+// calendar): a German window names them in German whatever the system's
+// locale says.
+
+#include <QLocale>
+#include <QString>
+
+namespace km {
+
+// The locale of a language named as the program's language files are
+// ("German"); the C locale (English) for English and for a name the toolkit
+// does not know.
+QLocale LocaleOfLanguage(const QString& name);
+
+// The locale of the language the translator loaded; C before one was.
+QLocale LanguageLocale();
+
+}  // namespace km

@@ -2,13 +2,14 @@
 // tasks over 60 work days per iteration): selecting an iteration until its
 // sheet is painted, on the General tab and on the Stories tab, and one
 // apply of a day's edit on the Stories tab with the refresh of every other
-// page that has been shown.
+// page that has been shown, and the undo and redo of that apply.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 #include "SheetBenchWindow.h"
 #include "WidgetBenchMain.h"
@@ -59,14 +60,22 @@ void BM_SelectIterationUntilPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectIterationUntilPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ApplyOnStoriesTab(benchmark::State& state) {
-    Window& w = GetWindow();
+// The last iteration's sheet on the Stories tab, every page shown once (so
+// that every page refreshes after an apply), with a day's edit on the grid.
+struct StoriesTabEdit {
+    IterationPropSheet* sheet = nullptr;
+    IterationGrid* grid = nullptr;
+    int row = -1, col = -1;
+    std::u16string original, earlier;
+    void Set(bool back) const { grid->SetItemText(row, col, back ? original : earlier); }
+};
+
+const char* PrepareStoriesTabEdit(Window& w, StoriesTabEdit& edit) {
     w.Select(w.IterationAt(1));
     w.Select(w.IterationAt(0));
     IterationPropSheet* sheet = w.Sheet();
     if (!sheet)
-        return state.SkipWithError("no iteration sheet");
-    // Every page shown once, so that every page refreshes after the apply.
+        return "no iteration sheet";
     for (int tab = IterationPropSheet::TabCount - 1; tab >= IterationPropSheet::Stories; --tab)
         sheet->ChangePage(tab);
     IterationGrid& grid = *sheet->StoryPage()->Grid();
@@ -85,23 +94,57 @@ void BM_ApplyOnStoriesTab(benchmark::State& state) {
         }
     }
     if (row < 0)
-        return state.SkipWithError("no task row to edit");
-    const std::u16string original = grid.GetItemText(row, col);
-    const std::u16string earlier = QString::number(number(row, col) - 0.5).toStdU16String();
-    grid.SetItemText(row, col, earlier);
+        return "no task row to edit";
+    edit = {sheet,
+            &grid,
+            row,
+            col,
+            grid.GetItemText(row, col),
+            QString::number(number(row, col) - 0.5).toStdU16String()};
+    edit.Set(false);
     if (sheet->ActivePageIndex() != IterationPropSheet::Stories || !sheet->IsActivePageModified())
-        return state.SkipWithError("no edit on the Stories tab");
+        return "no edit on the Stories tab";
+    return nullptr;
+}
+
+void BM_ApplyOnStoriesTab(benchmark::State& state) {
+    Window& w = GetWindow();
+    StoriesTabEdit edit;
+    if (const char* error = PrepareStoriesTabEdit(w, edit))
+        return state.SkipWithError(error);
     int flip = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        grid.SetItemText(row, col, (flip++ % 2) ? original : earlier);
+        edit.Set(flip++ % 2);
         state.ResumeTiming();
-        sheet->PressApply();
+        edit.sheet->PressApply();
     }
     state.counters["undo_steps"] = static_cast<double>(w.doc->GetProject().undoHistory->undoStack.size());
     state.counters["messages"] = static_cast<double>(w.prompt.shown.size());
 }
 BENCHMARK(BM_ApplyOnStoriesTab)->Unit(benchmark::kMillisecond);
+
+// Undo and Redo of that apply in turn, each until the sheet that shows the
+// step's page is painted: the step is applied, the change announced and
+// the tree and sheet follow it.
+void BM_UndoAndRedoOfAnApply(benchmark::State& state) {
+    Window& w = GetWindow();
+    StoriesTabEdit edit;
+    if (const char* error = PrepareStoriesTabEdit(w, edit))
+        return state.SkipWithError(error);
+    edit.sheet->PressApply();
+    int applied = 0;
+    for (auto _ : state) {
+        applied += w.doc->UndoRedo(applied % 2 == 1) ? 1 : 0;
+        w.frame->View()->repaint();
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["applied"] = applied;
+    state.counters["messages"] = static_cast<double>(w.prompt.shown.size());
+}
+BENCHMARK(BM_UndoAndRedoOfAnApply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -47,7 +47,14 @@ std::string DescribeAutomationValue(const AutomationValue& value) {
         std::string operator()(int16_t v) const { return "short " + std::to_string(v); }
         std::string operator()(int32_t v) const { return "long " + std::to_string(v); }
         std::string operator()(double v) const { return "double " + ShortestNumberText(v); }
-        std::string operator()(const std::u16string& v) const { return "\"" + WideToUtf8(v) + "\""; }
+        std::string operator()(const std::u16string& v) const {
+            // Appended piece by piece: a literal put in front of a temporary
+            // gives g++ -O3 a false -Wrestrict.
+            std::string quoted = "\"";
+            quoted += WideToUtf8(v);
+            quoted += '"';
+            return quoted;
+        }
         std::string operator()(const std::shared_ptr<DispatchObject>&) const { return "object"; }
     };
     return std::visit(Describe{}, value);

@@ -87,9 +87,12 @@ float RoundToOneDigit(float value) {
         ++exponent;
     }
     // Read back as the digit's text, as the single-precision value nearest
-    // to it.
-    const std::string text =
-        (value < 0.0f ? "-" : "") + std::to_string(digit) + "e" + std::to_string(exponent);
+    // to it. Built by appending: g++ -O3 takes a literal put in front of a
+    // temporary for an overlapping copy (-Wrestrict).
+    std::string text = value < 0.0f ? "-" : "";
+    text += std::to_string(digit);
+    text += 'e';
+    text += std::to_string(exponent);
     float result = 0.0f;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;

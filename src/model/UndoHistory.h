@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ImageBufferPool.h"
@@ -51,6 +52,16 @@ struct ImageChanges {
     std::vector<ModelObject*> changed;
     // Objects that were not there before, each with everything below it.
     std::vector<ModelObject*> added;
+    // Objects that are gone, each with everything below it, from a kept
+    // parent. They are held here, so that whoever is told of the removal
+    // may still find what showed them by their address; dropping the
+    // changes frees them.
+    struct Removal {
+        ModelObject* parent;
+        Guid guid;
+        std::shared_ptr<ModelObject> object;
+    };
+    std::vector<Removal> removed;
 };
 
 // What an Apply did; true only when the step was applied.
@@ -125,8 +136,10 @@ public:
     // stack fails). When applied, the outputs tell the caller which page to
     // show and which child node appears or disappears.
     UndoApplyOutcome Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action, Guid& childGuid);
-    // What the last successful Apply changed; the tree redraws only that.
+    // What the last successful Apply changed. The caller that announces it
+    // takes it, and with it the removed objects, which it then frees.
     const ImageChanges& LastApplied() const { return lastApplied_; }
+    ImageChanges TakeLastApplied() { return std::exchange(lastApplied_, {}); }
 
     // The object of the top step and its kind; null for an empty stack, or
     // when the object is gone (Apply then refuses the step).
@@ -199,7 +212,8 @@ private:
     // digest waits for its hash, and the step that held it goes just after
     // its inverse is recorded.
     ImageDigest retiredDigest_;
-    bool PresentImageMatches(const UndoRecord& record);
+    // Whether `image` is the one the step was made from.
+    bool ImageMatches(const std::vector<uint8_t>& image, const UndoRecord& record);
     void TakeLastImageAsRoom();
     // `work` holds the object's image already when `imageMade`.
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,

@@ -50,8 +50,12 @@ std::u16string DescribeTransportFailure(TransportFailure failure, std::string_vi
         case TransportFailure::Other: cause = "The request could not be made."; break;
     }
     std::u16string line = Translator::Translate("MessageBox", cause);
-    if (!errorText.empty())
-        line += u" " + Utf8ToWide(errorText);
+    if (!errorText.empty()) {
+        // Appended piece by piece: a literal put in front of a temporary
+        // gives g++ -O3 a false -Wrestrict.
+        line += u' ';
+        line += Utf8ToWide(errorText);
+    }
     return line;
 }
 

@@ -15,7 +15,7 @@ IterationPropSheet::IterationPropSheet(Iteration& iteration, KestrelmondeDoc& do
       iteration_(iteration),
       general_(new IterationGeneralPage(&iteration, &document)),
       stories_(new IterationStoryPage(&iteration, &document)),
-      resources_(new IterationResourcesPage(iteration.resources.get(), &document)),
+      resources_(new IterationResourcesPage(iteration.resources.get(), document)),
       readiness_(new IterationReadinessPage(&iteration, &document)),
       summary_(new IterationSummaryPage(&iteration)),
       workload_(new IterationWorkloadPage(&iteration)) {

@@ -6,7 +6,6 @@
 #include "export/dialog/ExcelExportDlg.h"
 #include "grid/ResourceGrid.h"
 #include "model/Project.h"
-#include "model/undo/UndoStep.h"
 #include "platform/UserPrompt.h"
 #include "sheets/AddResourceDlg.h"
 #include "sheets/BaseSheet.h"
@@ -28,7 +27,7 @@ QString Text(const char* text) {
 
 }  // namespace
 
-IterationResourcesPage::IterationResourcesPage(ResourceList* resources, KestrelmondeDoc* document)
+IterationResourcesPage::IterationResourcesPage(ResourceList* resources, KestrelmondeDoc& document)
     : BasePage(Text("Resources && Budget"), nullptr),
       resources_(resources),
       document_(document),
@@ -103,11 +102,10 @@ void IterationResourcesPage::UpdatePageControls() {
     delete_->setEnabled(!modified && grid_->GetFocusedResource() != nullptr);
 }
 
-void IterationResourcesPage::AfterListChanged() {
+void IterationResourcesPage::ChangeList(Iteration& iteration, const std::function<void()>& change) {
+    document_.ApplyChange(iteration, kTabIndex, change);
     grid_->Rebuild();
     grid_->LoadValues();
-    if (document_)
-        document_->SetModifiedFlag(true);
     if (Sheet())
         Sheet()->ScheduleUpdate();
     UpdatePageControls();
@@ -126,11 +124,10 @@ void IterationResourcesPage::OnAddResource() {
             FormatTranslatedMessage("MessageBox", "New resource name '%1%' is not unique", dialog.GetName()));
         return;
     }
-    UndoStep step(*project->undoHistory, *iteration);
     // With a known password the model enciphers the new rate at once.
-    resources_->AddResource(WideToUtf8(dialog.GetName()), dialog.GetWorkType(), dialog.GetRate());
-    step.Commit(kTabIndex, UndoChanged, iteration->id);
-    AfterListChanged();
+    ChangeList(*iteration, [&] {
+        resources_->AddResource(WideToUtf8(dialog.GetName()), dialog.GetWorkType(), dialog.GetRate());
+    });
 }
 
 void IterationResourcesPage::OnDeleteResource() {
@@ -144,10 +141,7 @@ void IterationResourcesPage::OnDeleteResource() {
         Utf8ToWide(resource->GetName()));
     if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
         return;
-    UndoStep step(*project->undoHistory, *iteration);
-    resources_->RemoveResource(resource);
-    step.Commit(kTabIndex, UndoChanged, iteration->id);
-    AfterListChanged();
+    ChangeList(*iteration, [&] { resources_->RemoveResource(resource); });
 }
 
 void IterationResourcesPage::Export(Exporter& writer) {

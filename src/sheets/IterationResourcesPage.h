@@ -1,8 +1,11 @@
 #pragma once
 // The Resources && Budget tab of an iteration: its resources with type,
 // rate and man-days per day, and the budget they cost. Adding and deleting
-// a resource change the model at once, each as its own undo step; edits in
-// the grid wait for the sheet's Apply.
+// a resource change the model at once, each as its own change of the
+// iteration through the document (one undo step, announced); edits in the
+// grid wait for the sheet's Apply.
+
+#include <functional>
 
 #include "sheets/BasePage.h"
 
@@ -10,6 +13,7 @@ class QPushButton;
 
 namespace km {
 
+class Iteration;
 class ResourceGrid;
 class ResourceList;
 
@@ -18,7 +22,7 @@ class IterationResourcesPage : public BasePage {
 public:
     static constexpr int kTabIndex = 5;
 
-    IterationResourcesPage(ResourceList* resources, KestrelmondeDoc* document);
+    IterationResourcesPage(ResourceList* resources, KestrelmondeDoc& document);
 
     bool Validate(std::u16string& message, QWidget*& control, bool& isEdit) const override;
     bool IsModified() const override;
@@ -40,10 +44,10 @@ protected:
     void DoDataExchange(DataExchange& dx) override;
 
 private:
-    void AfterListChanged();
+    void ChangeList(Iteration& iteration, const std::function<void()>& change);
 
     ResourceList* resources_;
-    KestrelmondeDoc* document_;
+    KestrelmondeDoc& document_;
     ResourceGrid* grid_;
     QPushButton* add_ = nullptr;
     QPushButton* delete_ = nullptr;

@@ -2,7 +2,16 @@
 // signal of its kind, with the objects it concerns.
 #include <QSignalSpy>
 
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "ProjectDocumentFixture.h"
+#include "model/Iteration.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "model/undo/UndoGuard.h"
 #include "shell/common/CommandIds.h"
 
@@ -84,27 +93,6 @@ TEST_F(DocumentSignalsTest, TheShownSheetIsMadeAgainForATreeChangeButNotForAnApp
     EXPECT_EQ(tree.SheetsShown(), before);
 }
 
-TEST_F(DocumentSignalsTest, UndoTellsTheObjectAndReplacingTellsTheProject) {
-    OpenDocument d = MakeSample();
-    TreeView& tree = d.Tree();
-    tree.SelectNode(Node(tree, {0, 0, 0}));
-    prompt.Answer(PromptAnswer::Yes);
-    tree.DeleteSelectedNode(true);
-    QSignalSpy changed(d.doc.get(), &KestrelmondeDoc::ObjectChanged);
-    ASSERT_TRUE(d.doc->UndoRedo(false));
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].value<ModelObject*>(),
-              static_cast<ModelObject*>(d.Model().iterations[0]->stories[0].get()));
-
-    QSignalSpy replaced(d.doc.get(), &KestrelmondeDoc::ProjectReplaced);
-    QSignalSpy types(d.doc.get(), &KestrelmondeDoc::WorkTypesChanged);
-    auto copy = std::make_unique<Project>();
-    copy->CopyFrom(d.Model());
-    d.doc->ReplaceProject(std::move(copy));
-    EXPECT_EQ(replaced.count(), 1);
-    EXPECT_EQ(types.count(), 1);
-}
-
 // The history only refuses a step whose object changed since; the
 // document tells the user, once. The change made outside a step is this
 // test's own doing, so the tests' guard against such changes stands aside.
@@ -133,40 +121,167 @@ TEST_F(DocumentSignalsTest, ARefusedUndoOrRedoIsToldToTheUser) {
     }
 }
 
-// The window takes an undo or a replaced project in between the document's
-// two signals for it, before anything else hears of the change.
-TEST_F(DocumentSignalsTest, UndoAndReplacingAreToldAroundTheChangeInOrder) {
+std::string NameOf(const ModelObject* object) {
+    if (const auto* task = dynamic_cast<const Task*>(object))
+        return "task " + task->name;
+    if (const auto* story = dynamic_cast<const Story*>(object))
+        return "story " + story->name;
+    if (const auto* iteration = dynamic_cast<const Iteration*>(object))
+        return "iteration " + iteration->name;
+    if (const auto* project = dynamic_cast<const Project*>(object))
+        return "project " + project->name;
+    return "?";
+}
+
+// What the document tells, in order, each object by its name; a removed
+// child by the name it had when the recording started.
+class Announcements {
+public:
+    explicit Announcements(KestrelmondeDoc& doc) {
+        Project& project = doc.GetProject();
+        for (auto& iteration : project.iterations) {
+            for (auto& story : iteration->stories) {
+                for (auto& task : story->tasks)
+                    names_[task->id] = NameOf(task.get());
+            }
+        }
+        QObject::connect(
+            &doc, &KestrelmondeDoc::ObjectChanged, &context_, [this](ModelObject* object, int page) {
+                told_.push_back("changed " + NameOf(object) + " on page " + std::to_string(page));
+            });
+        QObject::connect(&doc, &KestrelmondeDoc::ChildAdded, &context_,
+                         [this](ModelObject* parent, ModelObject* child) {
+                             told_.push_back("added " + NameOf(child) + " to " + NameOf(parent));
+                         });
+        QObject::connect(&doc, &KestrelmondeDoc::ChildRemoved, &context_,
+                         [this](ModelObject* parent, const Guid& child) {
+                             told_.push_back("removed " + names_[child] + " from " + NameOf(parent));
+                         });
+    }
+    std::vector<std::string> Take() { return std::exchange(told_, {}); }
+
+private:
+    QObject context_;
+    std::unordered_map<Guid, std::string, GuidHash> names_;
+    std::vector<std::string> told_;
+};
+
+// Every node shows the object at its place in the model, and nothing else.
+template <typename Children>
+void ExpectNodesShow(const TreeView& tree, const QTreeWidgetItem* node, const Children& children) {
+    ASSERT_EQ(node->childCount(), static_cast<int>(children.size())) << node->text(0).toStdString();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const QTreeWidgetItem* child = node->child(static_cast<int>(i));
+        ASSERT_EQ(TreeView::ObjectOf(child), children[i].get()) << child->text(0).toStdString();
+        EXPECT_NE(child->text(0).toStdString().find(children[i]->name), std::string::npos)
+            << NameOf(children[i].get());
+        if constexpr (requires { children[i]->stories; })
+            ExpectNodesShow(tree, child, children[i]->stories);
+        else if constexpr (requires { children[i]->tasks; })
+            ExpectNodesShow(tree, child, children[i]->tasks);
+    }
+}
+
+// An undo is told as the edit it takes back (an addition for a removal),
+// and a redo as the edit itself, with the same objects and pages; the tree
+// follows the announcements alone.
+TEST_F(DocumentSignalsTest, AnUndoIsToldAsTheEditItTakesBackAndARedoAsTheEdit) {
+    struct Case {
+        const char* name;
+        std::function<void(OpenDocument&, TreeView&)> edit;
+        std::vector<std::string> toldByEdit;
+        std::vector<std::string> toldByUndo;
+    };
+    const std::vector<Case> cases = {
+        {"an apply of a task",
+         [](OpenDocument& d, TreeView&) {
+             Task& check = *d.Model().iterations[0]->stories[0]->tasks[1];
+             d.doc->ApplyChange(check, 1, [&] { check.name = "Checked"; });
+         },
+         {"changed task Checked on page 1"},
+         {"changed task Check on page 1"}},
+        {"an apply of the project",
+         [](OpenDocument& d, TreeView&) {
+             d.doc->ApplyChange(d.Model(), 0, [&] { d.Model().name = "Gemini"; });
+         },
+         {"changed project Gemini on page 0"},
+         {"changed project Apollo on page 0"}},
+        {"a delete",
+         [this](OpenDocument&, TreeView& tree) {
+             tree.SelectNode(Node(tree, {0, 0, 2}));
+             prompt.Answer(PromptAnswer::Yes);
+             tree.DeleteSelectedNode(true);
+         },
+         {"removed task Docs from story Login"},
+         {"added task Docs to story Login"}},
+        {"a paste",
+         [](OpenDocument&, TreeView& tree) {
+             tree.SelectNode(Node(tree, {0, 0, 0}));
+             tree.OnCommand(treecmd::Copy);
+             tree.SelectNode(Node(tree, {0, 1, 0}));
+             tree.OnCommand(treecmd::Paste);
+         },
+         {"changed story Logout on page 0"},
+         {"changed story Logout on page 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDocument d = MakeSample();
+        TreeView& tree = d.Tree();
+        Announcements told(*d.doc);
+        c.edit(d, tree);
+        EXPECT_EQ(told.Take(), c.toldByEdit);
+        ASSERT_TRUE(d.doc->UndoRedo(false));
+        EXPECT_EQ(told.Take(), c.toldByUndo);
+        ExpectNodesShow(tree, tree.topLevelItem(0), d.Model().iterations);
+        ASSERT_TRUE(d.doc->UndoRedo(true));
+        EXPECT_EQ(told.Take(), c.toldByEdit);
+        ExpectNodesShow(tree, tree.topLevelItem(0), d.Model().iterations);
+    }
+}
+
+// A project step that moves children between parents: the tree drops the
+// nodes of the objects that went and makes nodes for those that came,
+// wherever they are below the step's object.
+TEST_F(DocumentSignalsTest, TheTreeFollowsAProjectStepThatMovesChildren) {
+    OpenDocument d = MakeSample();
+    TreeView& tree = d.Tree();
+    Project& project = d.Model();
+    const std::string before = Outline(tree);
+    d.doc->ApplyChange(project, 0, [&] {
+        Iteration& first = *project.iterations[0];
+        Iteration& second = *project.iterations[1];
+        std::swap(first.stories[1], second.stories[0]);
+        first.stories[1]->owner = &first;
+        second.stories[0]->owner = &second;
+    });
+    const std::string after = Outline(tree);
+    EXPECT_NE(after, before);
+    for (bool redo : {false, true, false}) {
+        ASSERT_TRUE(d.doc->UndoRedo(redo));
+        ExpectNodesShow(tree, tree.topLevelItem(0), project.iterations);
+        EXPECT_EQ(Outline(tree), redo ? after : before);
+    }
+}
+
+TEST_F(DocumentSignalsTest, ReplacingTellsTheProjectAroundTheChangeAndKeepsTheSelection) {
     OpenDocument d = MakeSample();
     TreeView& tree = d.Tree();
     Story* story = d.Model().iterations[0]->stories[0].get();
-    tree.SelectNode(Node(tree, {0, 0, 0}));
-    prompt.Answer(PromptAnswer::Yes);
-    tree.DeleteSelectedNode(true);
+    tree.SelectNode(Node(tree, {0, 0}));
+    const Guid storyId = story->id;
 
     std::vector<std::string> told;
     KestrelmondeDoc& doc = *d.doc;
-    QObject::connect(&doc, &KestrelmondeDoc::UndoAboutToApply, [&](ModelObject* object) {
-        told.push_back(object == story ? "about to undo the story" : "about to undo another");
-    });
-    QObject::connect(&doc, &KestrelmondeDoc::UndoApplied, [&](const UndoOutcome& outcome) {
-        told.push_back(outcome.applied && outcome.object == story && outcome.changes ? "undone"
-                                                                                     : "not undone");
-    });
-    QObject::connect(&doc, &KestrelmondeDoc::ObjectChanged, [&] { told.push_back("changed"); });
     QObject::connect(&doc, &KestrelmondeDoc::ProjectAboutToBeReplaced,
                      [&] { told.push_back("about to replace"); });
     QObject::connect(&doc, &KestrelmondeDoc::ProjectReplaced, [&] { told.push_back("replaced"); });
-    ASSERT_TRUE(doc.UndoRedo(false));
-    EXPECT_EQ(told, (std::vector<std::string>{"about to undo the story", "undone", "changed"}));
-    EXPECT_EQ(TreeView::ObjectOf(Node(tree, {0, 0, 0})), story->tasks[0].get());
-
-    told.clear();
-    tree.SelectNode(Node(tree, {0, 0}));
-    const Guid storyId = story->id;
+    QSignalSpy types(d.doc.get(), &KestrelmondeDoc::WorkTypesChanged);
     auto copy = std::make_unique<Project>();
     copy->CopyFrom(d.Model());
     doc.ReplaceProject(std::move(copy));
     EXPECT_EQ(told, (std::vector<std::string>{"about to replace", "replaced"}));
+    EXPECT_EQ(types.count(), 1);
     // The tree selects the same object again in the project taken in.
     NodeKind kind = NodeNone;
     EXPECT_EQ(tree.GetSelectedObjectGuid(kind), storyId);

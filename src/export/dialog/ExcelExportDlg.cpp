@@ -272,8 +272,12 @@ void ExcelExportDlg::RunExport() {
                 Opener()(targetPath_);
         } else {
             std::u16string text = Translator::Translate("MessageBox", "File could not be created.");
-            if (writer_.FailureError() != 0)
-                text += u"\n" + FileDetailLine(targetPath_, SystemReason(writer_.FailureError()));
+            if (writer_.FailureError() != 0) {
+                // Appended piece by piece: a literal put in front of a
+                // temporary gives g++ -O3 a false -Wrestrict.
+                text += u'\n';
+                text += FileDetailLine(targetPath_, SystemReason(writer_.FailureError()));
+            }
             ShowMessage(text);
         }
     } catch (const std::exception& error) {

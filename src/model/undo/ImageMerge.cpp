@@ -1,5 +1,6 @@
 #include "model/undo/ImageMerge.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -82,6 +83,12 @@ std::vector<std::shared_ptr<Child>> MergeChildren(std::vector<std::shared_ptr<Ch
         if (kept != fresh)
             TakeImageContent(*kept, *fresh, changes);
         merged.push_back(std::move(kept));
+    }
+    // What no read child paired with is gone; listed in the present order.
+    for (auto& child : present) {
+        auto [found, end] = byGuid.equal_range(child->id);
+        if (std::any_of(found, end, [&](const auto& entry) { return entry.second == child; }))
+            changes.removed.push_back({&parent, child->id, child});
     }
     return merged;
 }

@@ -54,6 +54,52 @@ struct LastActiveIndices {
     int32_t task, story, iteration, project;
 };
 
+// The object as its step knew it, for the image that is compared with the
+// step's: the record's last-active tabs (a project image holds them), its
+// state against the saved copy (a save since changes only that) and where
+// the project was stored (a Save As or the server's revision moves it)
+// stand in for the present ones, which are kept to be put back.
+class StepStandIn {
+public:
+    StepStandIn(const UndoRecord& record, SnapshotKind kind, ModelObject& object, Project& project)
+        : kind_(kind), object_(object), project_(project), before_(project) {
+        LastActiveIndices(record).ApplyTo(project);
+        savedSince_ = CaptureSyncState(kind, object) != record.syncState;
+        if (savedSince_) {
+            saved_ = CaptureSyncState(kind, object, true);
+            RestoreSyncState(kind, object, record.syncState);
+        }
+        storage_ = CaptureStorage(kind, object);
+        movedSince_ = storage_ != record.storage;
+        if (movedSince_)
+            RestoreStorage(kind, object, record.storage);
+    }
+    bool SavedSince() const { return savedSince_; }
+    const SyncState& Saved() const { return saved_; }
+    bool MovedSince() const { return movedSince_; }
+    // The project stays where it is now.
+    void PutBackStorage() const {
+        if (movedSince_)
+            RestoreStorage(kind_, object_, storage_);
+    }
+    void PutBackAll() const {
+        if (savedSince_)
+            RestoreSyncState(kind_, object_, saved_);
+        PutBackStorage();
+        before_.ApplyTo(project_);
+    }
+
+private:
+    SnapshotKind kind_;
+    ModelObject& object_;
+    Project& project_;
+    LastActiveIndices before_;
+    bool savedSince_ = false;
+    SyncState saved_;
+    ProjectStorage storage_;
+    bool movedSince_ = false;
+};
+
 }  // namespace
 
 // ---- Images ----
@@ -262,30 +308,14 @@ bool UndoHistory::TopStepApplies(bool redo, Project& project) {
     ModelObject* object = PeekTop(redo, project, kind);
     if (!object)
         return false;
-    // As Apply does: the record's page indices, sync state and storage
-    // stand in while the image is taken, and everything is put back after it.
-    const LastActiveIndices before(project);
+    // Taken as Apply takes it, and everything put back after it.
     const auto selectedNode = project.selectedNode;
-    LastActiveIndices(record).ApplyTo(project);
-    const bool savedSince = CaptureSyncState(kind, *object) != record.syncState;
-    SyncState saved;
-    if (savedSince) {
-        saved = CaptureSyncState(kind, *object, true);
-        RestoreSyncState(kind, *object, record.syncState);
-    }
-    const ProjectStorage storage = CaptureStorage(kind, *object);
-    const bool movedSince = storage != record.storage;
-    if (movedSince)
-        RestoreStorage(kind, *object, record.storage);
+    const StepStandIn standIn(record, kind, *object, project);
     std::vector<uint8_t> image;
     const bool made = SaveSnapshot(image, kind, *object);
-    if (savedSince)
-        RestoreSyncState(kind, *object, saved);
-    if (movedSince)
-        RestoreStorage(kind, *object, storage);
-    before.ApplyTo(project);
+    standIn.PutBackAll();
     project.selectedNode = selectedNode;
-    return made && image.size() == record.imageLength && ImageMd5(image) == record.imageMd5.Hex();
+    return made && ImageMatches(image, record);
 }
 
 UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIndex, int32_t& action,
@@ -304,41 +334,16 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
     if (!object)
         return Refuse();
 
-    // The indices go in first: a project image holds them, and the step was
-    // made with the record's values.
-    const LastActiveIndices before(project);
-    LastActiveIndices(record).ApplyTo(project);
-    // A save since the step changed only the objects' state against the
-    // saved copy: compare with the state the step was made with.
-    const bool savedSince = CaptureSyncState(kind, *object) != record.syncState;
-    SyncState saved;
-    if (savedSince) {
-        saved = CaptureSyncState(kind, *object, true);
-        RestoreSyncState(kind, *object, record.syncState);
-    }
-    // Where the project is stored may have moved since (a Save As, the
-    // server's revision of an upload): the image is compared as the step
-    // knew it, and the project stays where it is now.
-    const ProjectStorage storage = CaptureStorage(kind, *object);
-    const bool movedSince = storage != record.storage;
-    if (movedSince)
-        RestoreStorage(kind, *object, record.storage);
-    const auto putBack = [&] {
-        if (savedSince)
-            RestoreSyncState(kind, *object, saved);
-        if (movedSince)
-            RestoreStorage(kind, *object, storage);
-        before.ApplyTo(project);
-    };
+    const StepStandIn standIn(record, kind, *object, project);
     // Where the present stories lie in their image: those the patch leaves
     // byte for byte stay as they are instead of being read anew.
     std::vector<StorySpan> storySpans;
     if (!SaveSnapshot(snapshot, kind, *object, &storySpans)) {
-        putBack();
+        standIn.PutBackAll();
         return {};
     }
-    if (!PresentImageMatches(record)) {
-        putBack();
+    if (!ImageMatches(snapshot, record)) {
+        standIn.PutBackAll();
         return Refuse();
     }
     ImageChanges changes;
@@ -350,7 +355,7 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
     buffers_.Refill(work, patchedLength);
     if (!ApplyBinaryPatch(work, snapshot, record.patch) ||
         !LoadSnapshot(kind, *object, work, changes, &storyReuse)) {
-        putBack();
+        standIn.PutBackAll();
         return {};
     }
     // The image put back the state the objects had when it was taken; what
@@ -359,12 +364,12 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
     // same bytes), so the inverse step is made from it without another
     // image.
     bool imageMade = false;
-    if (savedSince)
-        ReconcileSyncState(kind, *object, saved, changes.changed);
+    if (standIn.SavedSince())
+        ReconcileSyncState(kind, *object, standIn.Saved(), changes.changed);
     else
         imageMade = !MarkChangedModified(changes.changed);
-    if (movedSince) {
-        RestoreStorage(kind, *object, storage);
+    if (standIn.MovedSince()) {
+        standIn.PutBackStorage();
         imageMade = false;
     }
 
@@ -375,7 +380,7 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
         // Without its inverse the step could not be taken back: put the
         // object back as it was.
         LoadSnapshot(kind, *object, snapshot);
-        putBack();
+        standIn.PutBackAll();
         return {};
     }
     stack.pop_back();
@@ -405,15 +410,15 @@ void UndoHistory::TakeLastImageAsRoom() {
 
 // The same bytes have the same digest: an image equal to the last one
 // recorded is checked against that one's digest instead of being hashed.
-bool UndoHistory::PresentImageMatches(const UndoRecord& record) {
-    if (snapshot.size() != record.imageLength)
+bool UndoHistory::ImageMatches(const std::vector<uint8_t>& image, const UndoRecord& record) {
+    if (image.size() != record.imageLength)
         return false;
-    if (lastImage_ && snapshot == *lastImage_) {
+    if (lastImage_ && image == *lastImage_) {
         if (record.imageMd5.SameAs(lastDigest_))
             return true;
         return lastDigest_.Hex() == record.imageMd5.Hex();
     }
-    return ImageMd5(snapshot) == record.imageMd5.Hex();
+    return ImageMd5(image) == record.imageMd5.Hex();
 }
 
 UndoApplyOutcome UndoHistory::Refuse() {

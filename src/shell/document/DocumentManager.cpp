@@ -55,7 +55,7 @@ ShellDocument* DocumentManager::FindByPath(const std::u16string& fullPath) const
 ShellDocument* DocumentManager::Adopt(std::unique_ptr<ShellDocument> document, QMdiSubWindow* frame) {
     ShellDocument* raw = document.get();
     entries_.push_back(Entry{std::move(document), frame});
-    raw->SetModifiedObserver([this, raw] {
+    connect(raw, &ShellDocument::ModifiedChanged, this, [this, raw] {
         if (QMdiSubWindow* own = FrameOf(raw))
             own->setWindowModified(raw->IsModified());
         emit TitlesChanged();

@@ -20,16 +20,6 @@ namespace km {
 
 namespace {
 
-// The history refused the step and emptied both stacks.
-void ShowUndoRefused(bool redo) {
-    const char* const text =
-        redo ? "The last undone change cannot be redone because the data has been changed since.\n"
-               "The undo and redo history has been cleared."
-             : "The last change cannot be undone because the data has been changed since.\n"
-               "The undo and redo history has been cleared.";
-    ShowMessage(FormatTranslatedMessageArgs("MessageBox", text, {}), PromptButtons::Ok, PromptIcon::Warning);
-}
-
 std::optional<int> AskProjectType() {
     ProjectTypeUnitsDlg dialog;
     if (dialog.exec() != QDialog::Accepted)
@@ -103,14 +93,6 @@ void KestrelmondeDoc::AfterProjectTakenIn() {
 
 void KestrelmondeDoc::TakeWorkTypes() {
     AfterProjectTakenIn();
-}
-
-void KestrelmondeDoc::PathNameChanged() {
-    emit FilePathChanged(QString::fromStdU16String(GetPathName()));
-}
-
-void KestrelmondeDoc::ModifiedFlagChanged() {
-    emit ModifiedChanged(IsModified());
 }
 
 SavePromptResult KestrelmondeDoc::PromptSaveChanges() {
@@ -204,37 +186,6 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     project_->undoHistory->ClearUndo();
     project_->undoHistory->ClearRedo();
     emit ProjectReplaced();
-}
-
-bool KestrelmondeDoc::UndoRedo(bool redo) {
-    UndoHistory& history = *project_->undoHistory;
-    if ((redo ? history.redoStack : history.undoStack).empty())
-        return false;
-    CheckUndoGuard(redo ? "the commands before Redo" : "the commands before Undo");
-    SnapshotKind kind{};
-    ModelObject* object = history.PeekTop(redo, *project_, kind);
-    emit UndoAboutToApply(object);
-    int32_t page = 0;
-    UndoOutcome outcome;
-    outcome.object = object;
-    const UndoApplyOutcome result = history.Apply(redo, *project_, page, outcome.action, outcome.child);
-    outcome.applied = static_cast<bool>(result);
-    outcome.changes = &history.LastApplied();
-    const bool applied = outcome.applied;
-    if (result.result == UndoApplyOutcome::Refused)
-        ShowUndoRefused(redo);
-    // The window takes in the step (its tree, its sheet) before the change
-    // is announced; the project's own step may have brought other work
-    // types, which the window's ribbon filter then lists.
-    emit UndoApplied(outcome);
-    if (window_ && applied && object == project_.get())
-        AfterProjectTakenIn();
-    if (applied)
-        SetModifiedFlag(true);
-    if (applied && object)
-        emit ObjectChanged(object, page);
-    CheckUndoGuard(redo ? "Redo" : "Undo");
-    return applied;
 }
 
 }  // namespace km

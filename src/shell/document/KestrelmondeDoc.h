@@ -31,19 +31,10 @@ class Project;
 class Story;
 class Task;
 
-// What one undo or redo did, announced to the windows that show the project.
-struct UndoOutcome {
-    bool applied = false;
-    ModelObject* object = nullptr;  // the step's object; null when it had none
-    int32_t action = 0;
-    Guid child;
-    const ImageChanges* changes = nullptr;  // what the history's LastApplied() reports
-};
-
 // The document announces each kind of change of its project with a signal
 // of its own, so that the tree, the view, the ribbon and the sheets can
 // follow what changed instead of being told one by one.
-class KestrelmondeDoc : public QObject, public ShellDocument {
+class KestrelmondeDoc : public ShellDocument {
     Q_OBJECT
 public:
     KestrelmondeDoc();
@@ -70,6 +61,11 @@ public:
     void ApplyChange(Iteration& iteration, int page, const std::function<void()>& change);
     void ApplyChange(Story& story, int page, const std::function<void()>& change);
     void ApplyChange(Task& task, int page, const std::function<void()>& change);
+    // A change that records no undo step (the budget password, which
+    // empties the history or leaves it), marked and announced as any other
+    // change of `object` when `change` answers true.
+    bool ChangeWithoutStep(ModelObject& object, const std::string& command,
+                           const std::function<bool()>& change);
     // Tests turn on a check that the top undo steps still apply to their
     // objects after each command (model/undo/UndoGuard.h): it runs now and
     // once more after the events the command posted. Nothing when off.
@@ -140,31 +136,24 @@ public:
     bool OnCommand(int id) override;
 
 signals:
-    // One object's own fields changed; `page` is the sheet page the change
-    // came from (0 when none did).
+    // An edit, an undo and a redo are announced alike, by what changed. One
+    // object's own fields changed, or the order of its children; `page` is
+    // the sheet page the change came from (0 when none did).
     void ObjectChanged(km::ModelObject* object, int page);
-    // A child was added to, or removed from, `parent`.
+    // A child was added to, or removed from, `parent`. A removed child is
+    // still in memory while it is announced (an undo frees it after), so
+    // what showed it may still find it by its address.
     void ChildAdded(km::ModelObject* parent, km::ModelObject* child);
     void ChildRemoved(km::ModelObject* parent, const km::Guid& child);
-    // The whole project was replaced (a merge, a reload, an undo of the
-    // project); every object pointer taken before is gone.
+    // The whole project was replaced (a merge, a reload); every object
+    // pointer taken before is gone.
     void ProjectReplaced();
     // A project was read in from a file or the server: what shows it is
     // made anew.
     void ProjectLoaded();
     // Just before the project is replaced: what points into it must let go.
     void ProjectAboutToBeReplaced();
-    // An undo or redo: first its object (before the step's image is
-    // loaded), then what the step did, before the change is announced.
-    void UndoAboutToApply(km::ModelObject* object);
-    void UndoApplied(const km::UndoOutcome& outcome);
-    void ModifiedChanged(bool modified);
     void WorkTypesChanged();
-    void FilePathChanged(const QString& path);
-
-protected:
-    void PathNameChanged() override;
-    void ModifiedFlagChanged() override;
 
 private:
     enum class Upload { Saved, Conflict, Failed };
@@ -180,6 +169,8 @@ private:
     void NoteMergedChanges(const std::u16string& otherUser);
     void NewSerializer();
     void AfterProjectTakenIn();
+    void AnnounceUndoneStep(ModelObject& object, int page, int32_t action, const Guid& child,
+                            const ImageChanges& changes);
     void Transact(ModelObject& object, int page, const std::function<std::string()>& what,
                   const std::function<void()>& record);
 

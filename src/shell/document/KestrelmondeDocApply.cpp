@@ -1,5 +1,6 @@
 // The apply transaction: every change that a page makes to one object is
-// recorded, marked and announced here, the same way for all four kinds.
+// recorded, marked and announced here, the same way for all four kinds; and
+// the few changes that record no step are marked and announced alike.
 
 #include <QTimer>
 
@@ -85,6 +86,20 @@ void KestrelmondeDoc::Transact(ModelObject& object, int page, const std::functio
     SetModifiedFlag(true);
     emit ObjectChanged(&object, page);
     CheckUndoGuard(command());
+}
+
+bool KestrelmondeDoc::ChangeWithoutStep(ModelObject& object, const std::string& command,
+                                        const std::function<bool()>& change) {
+    CheckUndoGuard("the commands before " + command);
+    BeginChange();
+    const bool changed = change();
+    EndChange({});
+    if (!changed)
+        return false;
+    SetModifiedFlag(true);
+    emit ObjectChanged(&object, 0);
+    CheckUndoGuard(command);
+    return true;
 }
 
 void KestrelmondeDoc::EndChange(const std::string& command) {

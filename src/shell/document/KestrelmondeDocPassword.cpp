@@ -17,15 +17,15 @@ QWidget* DialogParent() {
 }  // namespace
 
 void KestrelmondeDoc::OnSetPassword() {
-    if (SetOrChangeBudgetPassword(*project_, DialogParent()))
-        SetModifiedFlag(true);
+    ChangeWithoutStep(*project_, "Set Password",
+                      [this] { return SetOrChangeBudgetPassword(*project_, DialogParent()); });
 }
 
 void KestrelmondeDoc::OnRemovePassword() {
     if (!project_->HasPassword())
         return;
-    if (RemoveBudgetPassword(*project_, DialogParent()))
-        SetModifiedFlag(true);
+    ChangeWithoutStep(*project_, "Remove Password",
+                      [this] { return RemoveBudgetPassword(*project_, DialogParent()); });
 }
 
 }  // namespace km

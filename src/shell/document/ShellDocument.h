@@ -3,9 +3,12 @@
 // the save question), its path and title, the ribbon filters kept per
 // document, and the few questions the ribbon asks about its tree and view.
 // The project document derives from it; every default answers as a
-// document without a tree or view would.
+// document without a tree or view would. It announces the changes of its
+// path and modified flag as signals, as it announces everything else.
 
-#include <functional>
+#include <QObject>
+#include <QString>
+
 #include <string>
 
 #include "shell/common/CommandTarget.h"
@@ -22,7 +25,8 @@ struct ShownSheet {
     int activePage = -1;
 };
 
-class ShellDocument : public CommandTarget {
+class ShellDocument : public QObject, public CommandTarget {
+    Q_OBJECT
 public:
     ~ShellDocument() override = default;
 
@@ -54,7 +58,7 @@ public:
         if (path_ == path)
             return;
         path_ = path;
-        PathNameChanged();
+        emit FilePathChanged(QString::fromStdU16String(path_));
     }
     const std::u16string& GetTitle() const { return title_; }
     void SetTitle(const std::u16string& title) { title_ = title; }
@@ -63,28 +67,24 @@ public:
         if (modified_ == modified)
             return;
         modified_ = modified;
-        if (modifiedChanged_)
-            modifiedChanged_();
-        ModifiedFlagChanged();
+        emit ModifiedChanged(modified_);
     }
-    // Told when the flag changes, so that window titles can mark it.
-    void SetModifiedObserver(std::function<void()> observer) { modifiedChanged_ = std::move(observer); }
 
     // Ribbon filters of this document.
     int workStatusFilter = 0;  // 0 all, 1 to do, 2 done
     int workTypeFilter = -1;   // a work type id, -1 for all
     bool lastDayOnly = false;
 
-protected:
-    // For a document that announces these changes to its views.
-    virtual void PathNameChanged() {}
-    virtual void ModifiedFlagChanged() {}
+signals:
+    // Only when the value changes: the window titles mark an unsaved
+    // document, the commands follow both.
+    void ModifiedChanged(bool modified);
+    void FilePathChanged(const QString& path);
 
 private:
     std::u16string path_;
     std::u16string title_;
     bool modified_ = false;
-    std::function<void()> modifiedChanged_;
 };
 
 }  // namespace km

@@ -98,14 +98,6 @@ TreeView::TreeView(KestrelmondeDoc& document, KestrelmondeView* view, QWidget* p
     setIconSize(QSize(16, 16));
     setMouseTracking(true);
     document_.SetWindow(this);
-    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
-            [this](ModelObject* object, int) { OnObjectChanged(object); });
-    // The shown sheet follows the announcements of the changes it did not
-    // make itself; connected after the relabelling, so it reads the new labels.
-    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
-            [this](ModelObject*, int page) { OnModelChangeAnnounced(page); });
-    connect(&document_, &KestrelmondeDoc::ChildAdded, this, [this] { OnModelChangeAnnounced(); });
-    connect(&document_, &KestrelmondeDoc::ChildRemoved, this, [this] { OnModelChangeAnnounced(); });
     FollowDocument();
     connect(
         this, &QTreeWidget::currentItemChanged, this,
@@ -423,25 +415,6 @@ void TreeView::Relabel(QTreeWidgetItem* node) {
         case NodeTask: RefreshTaskNode(*static_cast<Task*>(ObjectOf(node))); break;
         default: break;
     }
-}
-
-void TreeView::OnObjectChanged(ModelObject* object) {
-    // A changed name or task shows at once; the path keeps the new label.
-    if (QTreeWidgetItem* node = NodeOf(object))
-        Relabel(node);
-    StoreSelectionPath();
-}
-
-void TreeView::OnModelChangeAnnounced(int page) {
-    if (!refreshSince_)
-        return;
-    const unsigned since = *refreshSince_;
-    refreshSince_.reset();
-    RefreshShownSheetSince(since);
-    // A sheet made since (the undo selected the step's node) shows the
-    // model already, but on its remembered tab, not the step's.
-    if (std::exchange(showAnnouncedPage_, false) && page >= 0 && view_)
-        view_->SetActivePage(page);
 }
 
 void TreeView::RefreshTaskNode(Task& task) {

@@ -25,14 +25,12 @@
 namespace km {
 
 class Iteration;
-struct ImageChanges;
 class KestrelmondeDoc;
 class KestrelmondeView;
 class ModelObject;
 class Project;
 class Story;
 class Task;
-struct UndoOutcome;
 
 // The project's tree; it is also the window its document asks (with the
 // view beside it) and follows the document's announcements.
@@ -52,10 +50,11 @@ public:
     QTreeWidgetItem* AddIterationNode(Iteration& iteration, Project& project);
     QTreeWidgetItem* AddStoryNode(Story& story, Iteration& iteration);
     QTreeWidgetItem* AddTaskNode(Task& task, Story& story);
-    // The nodes below an object after an undo or redo loaded its image:
-    // nodes of kept objects stay, the others come and go, and the changed
-    // objects' labels are renewed.
-    void UpdateAfterUndo(ModelObject* object, const ImageChanges& changes);
+    // The nodes below an object made to show its children as they are now:
+    // nodes of objects still there stay, nodes of objects gone go (only
+    // their addresses are compared), and new objects get theirs. Nothing is
+    // touched while they match, as after the tree's own commands.
+    void MatchNodesBelow(ModelObject* object);
 
     NodeKind GetNodeKind(const QTreeWidgetItem* node) const;
     std::u16string GetNodeKindName(const QTreeWidgetItem* node) const;
@@ -87,22 +86,14 @@ public:
     void GoToUpperNode() override;
     ShownSheet GetShownSheet() const override;
     bool AllowsUndoRedo() const override;
+    void ShowUndoneStep(ModelObject* object, int action, const Guid& child, int page) override;
 
-    // A change that is not made through the shown sheet (a tree command, an
-    // undo or redo) calls this once the model is changed and before the
-    // document announces it: at the announcement the selected node's sheet
-    // is made again on the same page, unless one was made since, which
-    // already shows the model as it is. A page's apply does not call it, so
-    // the sheet that applies stays. With `showAnnouncedPage` (an undo or
-    // redo of a change) the sheet then shows the page the announcement
-    // names, the page the change was made on.
-    void ExpectModelChange(bool showAnnouncedPage = false) {
-        refreshSince_ = sheetsShown_;
-        showAnnouncedPage_ = showAnnouncedPage;
-    }
     // The selected node's sheet made again on the same page (with no node
     // selected none is shown); the Since form leaves a sheet made after
-    // `SheetsShown()` read `shown`.
+    // `SheetsShown()` read `shown`. A change not made through the shown
+    // sheet (a tree command) reads `SheetsShown()` once the model is changed
+    // and calls the Since form after announcing it; a page's apply does not,
+    // so the sheet that applies stays.
     void RefreshShownSheet();
     void RefreshShownSheetSince(unsigned shown);
     unsigned SheetsShown() const { return sheetsShown_; }
@@ -155,9 +146,10 @@ protected:
 private:
     // The node's label from its object, as after a change of the object.
     void Relabel(QTreeWidgetItem* node);
+    // The document's announcement of a change of `object` or of its
+    // children, whoever made it (an edit, an undo or redo).
     void OnObjectChanged(ModelObject* object);
-    // `page`: the page the announcement names, -1 for none.
-    void OnModelChangeAnnounced(int page = -1);
+    void OnChildrenChanged(ModelObject* parent);
     // Held by identity, so that a rebuild that frees the nodes cannot leave
     // a dangling handle behind.
     struct NodeRef {
@@ -197,8 +189,6 @@ private:
     bool IsDocumentsTree() const;
     void OnProjectAboutToBeReplaced();
     void OnProjectReplaced();
-    void OnUndoAboutToApply(ModelObject* object);
-    void OnUndoApplied(const UndoOutcome& outcome);
     QPixmap MakeDragPixmap(const QTreeWidgetItem* node) const;
     void Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy);
     int SelectedNodeKind() const;
@@ -210,8 +200,6 @@ private:
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
     unsigned sheetsShown_ = 0;
-    std::optional<unsigned> refreshSince_;  // set by ExpectModelChange until announced
-    bool showAnnouncedPage_ = false;
     // The selection kept across a replacement of the project.
     struct KeptSelection {
         NodeKind kind = NodeNone;

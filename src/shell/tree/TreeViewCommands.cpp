@@ -60,10 +60,11 @@ void TreeView::AddIteration() {
     IterationPtr iteration = project_->AddIteration("");
     if (!iteration)
         return;
-    ExpectModelChange();
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* node = AddIterationNode(*iteration, *project_))
         SelectNode(node);
     change.Added(*iteration, iteration->GetGuid());
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddStory() {
@@ -75,10 +76,11 @@ void TreeView::AddStory() {
     StoryPtr story = iteration->AddStory("");
     if (!story)
         return;
-    ExpectModelChange();
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddStoryNode(*story, *iteration))
         SelectNode(added);
     change.Added(*story, story->GetGuid());
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::AddTask() {
@@ -90,10 +92,11 @@ void TreeView::AddTask() {
     TaskPtr task = story->AddTask();
     if (!task)
         return;
-    ExpectModelChange();
+    const unsigned shown = SheetsShown();
     if (QTreeWidgetItem* added = AddTaskNode(*task, *story))
         SelectNode(added);
     change.Added(*task, task->id);
+    RefreshShownSheetSince(shown);
 }
 
 // Deleting ----------------------------------------------------------------
@@ -126,8 +129,9 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     }
     const int page = GetActivePageIndex();
     QTreeWidgetItem* parent = node->parent();
-    // Expected once the model is changed: a sheet made before (the control
+    // Read once the model is changed: a sheet made before (the control
     // moves the selection while a node goes) shows it as it was.
+    unsigned shown = SheetsShown();
     std::optional<StructureChange> change;  // of the object that held the child
     Guid removed;
     bool wasNew = false;
@@ -141,7 +145,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             change.emplace(document_, *project_);
             DeleteNode(node);
             project_->RemoveIteration(iteration);
-            ExpectModelChange();
+            shown = SheetsShown();
             break;
         }
         case NodeStory: {
@@ -153,7 +157,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             const bool hadNext = parent->indexOfChild(node) + 1 < parent->childCount();
             DeleteNode(node);
             iteration->RemoveStory(story);
-            ExpectModelChange();
+            shown = SheetsShown();
             if (!hadNext) {
                 ClearSelection();
                 SelectNode(parent);
@@ -172,7 +176,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
             if (view_)
                 view_->DestroyTaskSheet();
             RenumberTaskNodes(parent);
-            ExpectModelChange();
+            shown = SheetsShown();
             SelectNode(parent->childCount() > 0 ? parent->child(0) : parent);
             break;
         }
@@ -181,6 +185,7 @@ void TreeView::DeleteSelectedNode(bool confirm) {
     if (!change)
         return;
     change->Removed(removed, wasNew, page);
+    RefreshShownSheetSince(shown);
 }
 
 void TreeView::RenumberTaskNodes(QTreeWidgetItem* storyNode) {
@@ -476,8 +481,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
     copy_ = false;
     // The selection stays where it was, on a node whose object (or whose
     // children) the drop may have changed: its sheet is made again.
-    ExpectModelChange();
+    const unsigned shown = SheetsShown();
     change->Rearranged(childGuid);
+    RefreshShownSheetSince(shown);
 }
 
 // Commands, menu and keys ---------------------------------------------------

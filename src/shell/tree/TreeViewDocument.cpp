@@ -1,3 +1,13 @@
+// The tree follows the document's announcements: whole-project changes
+// (load, replacement) and the changes of objects and their children, which
+// an edit, an undo and a redo announce alike. The nodes of objects that stay
+// are kept: making them anew would cost most of an undo on a large project,
+// and the renumbering that building them does would mark every story
+// modified.
+
+#include <unordered_set>
+#include <utility>
+
 #include "model/Project.h"
 #include "model/UndoHistory.h"
 #include "shell/document/KestrelmondeDoc.h"
@@ -5,6 +15,90 @@
 #include "shell/view/KestrelmondeView.h"
 
 namespace km {
+
+namespace {
+
+template <typename Child>
+bool NodesMatch(const QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children) {
+    if (static_cast<size_t>(parent->childCount()) != children.size())
+        return false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (TreeView::ObjectOf(parent->child(static_cast<int>(i))) != children[i].get())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+template <typename Child, typename NodeMaker>
+void TreeView::MatchChildNodes(QTreeWidgetItem* parent, const std::vector<std::shared_ptr<Child>>& children,
+                               const NodeMaker& makeNode, std::vector<Child*>& kept) {
+    kept.clear();
+    if (!parent)
+        return;
+    if (NodesMatch(parent, children)) {
+        for (const auto& child : children)
+            kept.push_back(child.get());
+        return;
+    }
+    std::unordered_set<const ModelObject*> present;
+    for (const auto& child : children)
+        present.insert(child.get());
+    // A node whose object is gone points at freed memory: only its address
+    // is compared, never followed.
+    for (int i = parent->childCount() - 1; i >= 0; --i) {
+        if (!present.contains(ObjectOf(parent->child(i))))
+            DeleteNode(parent->child(i));
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        const int at = static_cast<int>(i);
+        Child* object = children[i].get();
+        if (at < parent->childCount() && ObjectOf(parent->child(at)) == object) {
+            kept.push_back(object);
+            continue;
+        }
+        QTreeWidgetItem* node = NodeOf(object);
+        if (node && node->parent() == parent)
+            kept.push_back(object);
+        else
+            node = makeNode(*object);  // appended with everything below it
+        parent->removeChild(node);
+        parent->insertChild(at, node);
+    }
+}
+
+void TreeView::MatchNodesBelow(ModelObject* object) {
+    if (!NodeOf(object))
+        return;
+    const bool wasReverting = std::exchange(reverting_, true);  // removing nodes asks nothing
+    const auto matchStory = [&](Story& story) {
+        std::vector<Task*> tasks;
+        MatchChildNodes(
+            NodeOf(&story), story.tasks, [&](Task& task) { return AddTaskNode(task, story); }, tasks);
+    };
+    const auto matchIteration = [&](Iteration& iteration) {
+        std::vector<Story*> stories;
+        MatchChildNodes(
+            NodeOf(&iteration), iteration.stories,
+            [&](Story& story) { return AddStoryNode(story, iteration); }, stories);
+        for (Story* story : stories)
+            matchStory(*story);
+    };
+    if (object == project_) {
+        std::vector<Iteration*> iterations;
+        MatchChildNodes(
+            NodeOf(project_), project_->iterations,
+            [&](Iteration& iteration) { return AddIterationNode(iteration, *project_); }, iterations);
+        for (Iteration* iteration : iterations)
+            matchIteration(*iteration);
+    } else if (auto* iteration = dynamic_cast<Iteration*>(object)) {
+        matchIteration(*iteration);
+    } else if (auto* story = dynamic_cast<Story*>(object)) {
+        matchStory(*story);
+    }
+    reverting_ = wasReverting;
+}
 
 void TreeView::FollowDocument() {
     connect(&document_, &KestrelmondeDoc::ProjectLoaded, this, [this] {
@@ -14,8 +108,14 @@ void TreeView::FollowDocument() {
     connect(&document_, &KestrelmondeDoc::ProjectAboutToBeReplaced, this,
             &TreeView::OnProjectAboutToBeReplaced);
     connect(&document_, &KestrelmondeDoc::ProjectReplaced, this, &TreeView::OnProjectReplaced);
-    connect(&document_, &KestrelmondeDoc::UndoAboutToApply, this, &TreeView::OnUndoAboutToApply);
-    connect(&document_, &KestrelmondeDoc::UndoApplied, this, &TreeView::OnUndoApplied);
+    // An edit, an undo and a redo alike: the tree's own commands have
+    // changed the nodes already, and then find them matching.
+    connect(&document_, &KestrelmondeDoc::ObjectChanged, this,
+            [this](ModelObject* object, int) { OnObjectChanged(object); });
+    connect(&document_, &KestrelmondeDoc::ChildAdded, this,
+            [this](ModelObject* parent, ModelObject*) { OnChildrenChanged(parent); });
+    connect(&document_, &KestrelmondeDoc::ChildRemoved, this,
+            [this](ModelObject* parent, const Guid&) { OnChildrenChanged(parent); });
 }
 
 TreeView* TreeViewOf(const KestrelmondeDoc& document) {
@@ -78,34 +178,32 @@ void TreeView::OnProjectReplaced() {
         view->SetActivePage(kept.page);
 }
 
-void TreeView::OnUndoAboutToApply(ModelObject* object) {
-    Project& project = document_.GetProject();
-    if (IsDocumentsTree() && object == &project)
-        RefreshObjectNode(object, UndoChanged, project.id);
+void TreeView::OnObjectChanged(ModelObject* object) {
+    // A changed name or task shows at once; the path keeps the new label.
+    MatchNodesBelow(object);
+    if (QTreeWidgetItem* node = NodeOf(object))
+        Relabel(node);
+    StoreSelectionPath();
 }
 
-void TreeView::OnUndoApplied(const UndoOutcome& outcome) {
-    if (!IsDocumentsTree())
-        return;
-    const bool withObject = outcome.applied && outcome.object;
-    // The shown sheet is made again at the document's announcement, unless
-    // the tree shows a new one meanwhile; a step that changed its object
-    // shows the page it was made on, which the announcement names.
-    if (withObject)
-        ExpectModelChange(outcome.action == UndoChanged);
-    const unsigned sheetsShown = SheetsShown();
+void TreeView::OnChildrenChanged(ModelObject* parent) {
+    MatchNodesBelow(parent);
+    StoreSelectionPath();
+}
+
+void TreeView::ShowUndoneStep(ModelObject* object, int action, const Guid& child, int page) {
+    const unsigned shown = SheetsShown();
     ClearSelection();
-    if (withObject)
-        UpdateAfterUndo(outcome.object, *outcome.changes);
+    if (object)
+        RefreshObjectNode(object, action, child);
     else
         RebuildTree();
-    if (withObject)
-        RefreshObjectNode(outcome.object, outcome.action, outcome.child);
     StoreSelectionPath();
-    // A step without its object is not announced: a sheet left from before
-    // the step shows the objects as they were.
-    if (!withObject)
-        RefreshShownSheetSince(sheetsShown);
+    // The selection made a new sheet, unless the node was gone; a sheet
+    // left from before the step shows the objects as they were.
+    RefreshShownSheetSince(shown);
+    if (object && action == UndoChanged && page >= 0 && view_)
+        view_->SetActivePage(page);
 }
 
 }  // namespace km

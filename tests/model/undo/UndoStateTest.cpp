@@ -180,6 +180,16 @@ TEST(UndoState, AnUnchangedStoryIsKeptOnlyUnderItsOwnIteration) {
         // drops those of the objects that went.
         for (const ModelObject* object : applied.added)
             EXPECT_FALSE(present.count(object));
+        // What went is listed with the kept parent it left, and held until
+        // the changes are let go, so that whoever showed it can still find it.
+        ASSERT_EQ(applied.removed.size(), 2u);
+        for (const ImageChanges::Removal& removal : applied.removed) {
+            const auto* story = dynamic_cast<const Story*>(removal.object.get());
+            ASSERT_TRUE(story);
+            EXPECT_TRUE(present.count(story));
+            EXPECT_EQ(story->id, removal.guid);
+            EXPECT_EQ(static_cast<ModelObject*>(story->owner), removal.parent);
+        }
         // The content, whatever the state against the server.
         project->MarkAllSynchronized();
         EXPECT_EQ(ImageOf(*project), redo ? stepped : opened);

@@ -34,9 +34,6 @@ std::string_view TrimHeaderLine(std::string_view line) {
 // document.
 constexpr size_t kMaxFaultTextBytes = 4096;
 constexpr size_t kMaxLocationBytes = 1024;
-// What is read of a reply with an error status (a fault is a few hundred
-// bytes): the start of a larger one still shows its fault text.
-constexpr size_t kMaxErrorReplyBytes = size_t{1} << 20;
 
 // Finds the first element named faultstring (without a namespace, as a
 // plain XPath name test would) and collects its own text children.
@@ -138,7 +135,7 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     CurlReplyBuffer reply;
     reply.maxBytes = maxReplyBytes_;
     reply.handle = curl;
-    reply.maxErrorBytes = kMaxErrorReplyBytes;
+    reply.maxErrorBytes = kMaxMessageReplyBytes;
     CurlRequestBody body{requestStream_, 0};
 
     if (!CollectReplyInto(curl, reply) || curl_easy_setopt(curl, CURLOPT_POST, 1L) != CURLE_OK ||

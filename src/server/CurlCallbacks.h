@@ -11,6 +11,11 @@
 
 namespace km {
 
+// What is read of a reply that is a message rather than a project: an
+// error page, a SOAP fault, the published version file. Each is a few
+// kilobytes; the start of a larger one still shows a fault's text.
+inline constexpr size_t kMaxMessageReplyBytes = size_t{1} << 20;
+
 // A reply as it arrives. std::string keeps a NUL behind the data, which the
 // callers that read the reply as text rely on. A reply that would pass
 // maxBytes is refused: the callback takes nothing and libcurl ends the

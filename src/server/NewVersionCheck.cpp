@@ -14,9 +14,6 @@ namespace km {
 
 namespace {
 
-// A version file is a few kilobytes; anything far larger is not one.
-constexpr size_t kMaxPadBytes = 1 << 20;
-
 struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -116,7 +113,9 @@ PadResult DownloadPadFile(const NewVersionCheckSettings& settings,
         return {};
     CURL* curl = handle.get();
     CurlReplyBuffer reply;
-    reply.maxBytes = kMaxPadBytes;
+    // Bounded as every message the server client reads: a larger reply is
+    // no version file.
+    reply.maxBytes = kMaxMessageReplyBytes;
     const std::string agent = "Kestrelmonde " + std::to_string(settings.major) + "." +
                               (settings.minor < 10 ? "0" : "") + std::to_string(settings.minor);
     if (!CollectReplyInto(curl, reply) ||

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "server/CurlCallbacks.h"
 #include "server/NewVersionCheck.h"
 #include "server/ServerTestTools.h"
 #include "server/peer/LoopbackHttpServer.h"
@@ -117,6 +118,26 @@ TEST_F(NewVersionDownloadTest, EveryFailureIsNoNewerVersionAfterTheSecondAttempt
     delayMs = 0;
     // A failed first attempt is tried again: each case above asked twice.
     EXPECT_EQ(server.Requests().size(), 6u);
+}
+
+// The version file is a few kilobytes: a reply beyond the bound of the
+// server client's messages is refused, and nothing of it is read as a
+// version.
+TEST_F(NewVersionDownloadTest, AReplyBeyondTheBoundIsNoVersion) {
+    test::LoopbackHttpServer server(handler, cert, key);
+    const ConnectionSettings noProxy;
+    // A version file grown to the given size with a comment after it.
+    const auto padded = [](size_t size) {
+        std::string text = Pad("9.0") + "<!--";
+        text.append(size - text.size() - 3, 'x');
+        return text + "-->";
+    };
+    body = padded(kMaxMessageReplyBytes);
+    EXPECT_TRUE(CheckForNewVersion(Settings(server), noProxy));
+    body = padded(kMaxMessageReplyBytes + 1);
+    EXPECT_FALSE(CheckForNewVersion(Settings(server), noProxy));
+    body = padded(size_t{64} << 20);
+    EXPECT_FALSE(CheckForNewVersion(Settings(server), noProxy));
 }
 
 TEST_F(NewVersionDownloadTest, TheOptionsProxyIsUsedAndABadPortFailsTheAttempt) {

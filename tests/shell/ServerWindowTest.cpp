@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "ShellTestSupport.h"
+#include "core/Dates.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
 #include "core/TextEncoding.h"
@@ -148,6 +149,25 @@ protected:
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(serializer->Compress(bytes));
         service.StoreAs(user, bytes);
+    }
+
+    // Bert's project stored in the older binary form, shared with anna.
+    Guid StoreOldForm(const std::string& name) {
+        Project old;
+        old.id = NewGuid();
+        old.name = name;
+        old.serverDocumentName = name;
+        old.type = 0;
+        old.user = {"anna", "bert"};
+        old.AddIteration("Iteration 1");
+        old.MarkAllSynchronized();
+        service.StoreOldFormAs("bert", GuidToString(old.id), {"anna"}, [&](int64_t revision) {
+            old.serverTimestamp = revision;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(WriteBinaryProject(old, bytes));
+            return bytes;
+        });
+        return old.id;
     }
 
     std::unique_ptr<Project> StoredProject(const Guid& id) {
@@ -382,23 +402,7 @@ TEST_F(ServerWindowTest, RecentListReopensAndNoAccessGivesUpAtOnce) {
 
 TEST_F(ServerWindowTest, AnOldFormDocumentAsksForConversionAtEverySave) {
     // Two documents stored by bert in the older binary form.
-    const auto storeOld = [&](const std::string& name) {
-        Project old;
-        old.id = NewGuid();
-        old.name = name;
-        old.serverDocumentName = name;
-        old.type = 0;
-        old.user = {"anna", "bert"};
-        old.AddIteration("Iteration 1");
-        old.MarkAllSynchronized();
-        service.StoreOldFormAs("bert", GuidToString(old.id), {"anna"}, [&](int64_t revision) {
-            old.serverTimestamp = revision;
-            std::vector<uint8_t> bytes;
-            EXPECT_TRUE(WriteBinaryProject(old, bytes));
-            return bytes;
-        });
-        return old.id;
-    };
+    const auto storeOld = [&](const std::string& name) { return StoreOldForm(name); };
     const auto uploads = [&](const char* operation) {
         int n = 0;
         for (const HttpRequest& r : server.Requests())
@@ -450,6 +454,37 @@ TEST_F(ServerWindowTest, AnOldFormDocumentAsksForConversionAtEverySave) {
     edit(*doc, "Converted, edited again");
     EXPECT_TRUE(doc->DoFileSave());
     EXPECT_EQ(scripted->shown.size(), 1u);  // no question any more
+}
+
+// The older form's dates end in January 2038: kept in that form, a project
+// with a later date is refused with the reason a .qvl save gives, and
+// nothing is sent; converted, it is stored.
+TEST_F(ServerWindowTest, AnOldFormDocumentWithADateBeyond2038IsRefusedUnlessConverted) {
+    const Guid id = StoreOldForm("Late");
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Late"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    Iteration& iteration = *doc->GetProject().iterations.at(0);
+    iteration.startDate = MakeUtcTime(2039, 3, 7, 2, 0, 0);
+    iteration.MarkModified(true);
+    doc->SetModifiedFlag(true);
+
+    scripted->Answer(PromptAnswer::No);
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(1),
+              "Error saving document.\nThe date 07 Mar 2039 cannot be stored in a .qvl file, whose dates end "
+              "in January 2038.\nSave the project as Compressed XML (*.kstz) or Uncompressed XML (*.kstt) "
+              "instead.");
+    EXPECT_EQ(Requests("SaveProject"), 0);
+    EXPECT_TRUE(doc->IsModified());
+
+    scripted->Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 3u);
+    EXPECT_EQ(Requests("SaveProjectV2"), 1);
+    EXPECT_TRUE(service.Documents().at(GuidToString(id)).v2);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {
@@ -1150,11 +1185,6 @@ TEST_F(ServerStorageUndoTest, SaveAsOfAServerDocumentToALocalFile) {
 }
 
 TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
-#if defined(__SANITIZE_ADDRESS__)
-    // As below: the dropped upload's timing under the sanitizer is the test
-    // service's, not the client's; the release build runs it.
-    GTEST_SKIP() << "the test service's timing under the sanitizer";
-#endif
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);
@@ -1170,12 +1200,6 @@ TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
 }
 
 TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the test service now and then handles the first
-    // dropped upload only after the next fault is set, so the count of
-    // uploads below no longer holds; the release build runs it.
-    GTEST_SKIP() << "the test service's timing under the sanitizer";
-#endif
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);

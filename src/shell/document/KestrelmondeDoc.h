@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -186,6 +187,9 @@ private:
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;
+    // The posted check, again after a while when work runs on a worker.
+    void PostUndoGuard(const std::string& command, std::chrono::milliseconds delay);
+    static constexpr std::chrono::milliseconds kUndoGuardBusyRetry{20};
     bool undoGuardPosted_ = false;
     int changesUnderWay_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "model/UndoHistory.h"
 #include "model/undo/UndoGuard.h"
 #include "model/undo/UndoStep.h"
+#include "shell/common/BackgroundWork.h"
 #include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
@@ -111,15 +113,29 @@ void KestrelmondeDoc::EndChange(const std::string& command) {
 void KestrelmondeDoc::CheckUndoGuard(const std::string& command) {
     if (!UndoGuardIsOn() || changesUnderWay_ > 0)
         return;
-    km::CheckUndoGuard(*project_, command);
+    // The check puts each step's storage, sync marks and page indices into
+    // the project while it takes the step's image: with a worker reading the
+    // project meanwhile (a save building its upload) it would change what
+    // the worker reads, so it waits for the work to end.
+    if (!IsBusyWithBackgroundWork())
+        km::CheckUndoGuard(*project_, command);
     // What the command posted (a queued selection, a sheet made later) may
     // still change the model: one check after it, for all commands until then.
     if (undoGuardPosted_)
         return;
     undoGuardPosted_ = true;
-    QTimer::singleShot(0, this, [this, command] {
+    PostUndoGuard(command + ", and the events after it", std::chrono::milliseconds(0));
+}
+
+void KestrelmondeDoc::PostUndoGuard(const std::string& command, std::chrono::milliseconds delay) {
+    QTimer::singleShot(delay, this, [this, command] {
+        // Posted events run while file or server work waits on a worker.
+        if (IsBusyWithBackgroundWork()) {
+            PostUndoGuard(command, kUndoGuardBusyRetry);
+            return;
+        }
         undoGuardPosted_ = false;
-        km::CheckUndoGuard(*project_, command + ", and the events after it");
+        km::CheckUndoGuard(*project_, command);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "model/file/ProjectFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/common/BackgroundWork.h"
+#include "shell/document/DateBeyondBinaryForm.h"
 #include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
@@ -60,14 +61,9 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
 
 // A .qvl file holds 32-bit dates; the XML formats hold every date.
 void ShowDateBeyondFormat(const std::u16string& path, Date date) {
-    ShowMessage(
-        FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path) + u"\n" +
-            FormatTranslatedMessage("MessageBox",
-                                    "The date %1% cannot be stored in a .qvl file, whose dates end in "
-                                    "January 2038.\nSave the project as Compressed XML (*.kstz) or "
-                                    "Uncompressed XML (*.kstt) instead.",
-                                    FormatShortDate(date, "%d %b %Y")),
-        PromptButtons::Ok, PromptIcon::Error);
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path) + u"\n" +
+                    DateBeyondBinaryFormText(date),
+                PromptButtons::Ok, PromptIcon::Error);
 }
 
 // The status bar names the long work while it runs.

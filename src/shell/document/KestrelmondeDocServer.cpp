@@ -1,6 +1,7 @@
 // Storing the project on the project server: open, save (merging another
 // user's newer revision) and Save On Server As.
 #include <future>
+#include <optional>
 
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
@@ -17,6 +18,7 @@
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/RecentFileList.h"
+#include "shell/document/DateBeyondBinaryForm.h"
 #include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
@@ -61,10 +63,14 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
-void ShowSaveError(const char* cause) {
-    ShowMessage(FormatTranslatedMessage("MessageBox", "Error saving document.\n%1%",
-                                        Translator::Translate("MessageBox", cause)),
+// The cause comes translated.
+void ShowSaveErrorText(const std::u16string& cause) {
+    ShowMessage(FormatTranslatedMessage("MessageBox", "Error saving document.\n%1%", cause),
                 PromptButtons::Ok, PromptIcon::Error);
+}
+
+void ShowSaveError(const char* cause) {
+    ShowSaveErrorText(Translator::Translate("MessageBox", cause));
 }
 
 // The GUIDs of the iterations, stories and tasks in project order.
@@ -190,8 +196,14 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
             currentForm = false;
         }
     }
-    if (currentForm)
+    if (currentForm) {
         xmlForm_ = true;
+    } else if (const std::optional<Date> date = FirstDateBeyondBinaryFormat(*project_)) {
+        // The older form's dates end in January 2038, as a .qvl file's do:
+        // refused before anything is built or sent.
+        ShowSaveErrorText(DateBeyondBinaryFormText(*date));
+        return Upload::Failed;
+    }
     // Built away from the window thread: a large project takes a while. What
     // is sent is kept until a reply says whether the server stored it; its
     // image is made beside the XML text, which only reads the project (the

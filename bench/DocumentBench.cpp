@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -372,6 +374,46 @@ BENCHMARK(BM_OpenAgainstFloor)
     ->ArgName("kind")
     ->Arg(1)
     ->Arg(2)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// How long the window thread answered nothing while the plain file was
+// opened: a timer asks it every millisecond, and the longest gap between
+// two answers is the longest the user would have waited for a repaint.
+void BM_OpenWindowStall(benchmark::State& state) {
+    const std::u16string path = GetFiles().Path(2);
+    double stallMs = 0, openMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        Window w = MakeWindow();
+        if (!w.doc->OnOpenDocument(path))
+            state.SkipWithError("open failed");
+        QApplication::processEvents();
+        const qint64 end = clock.nsecsElapsed();
+        longest = std::max(longest, end - last);
+        tick.stop();
+        stallMs = static_cast<double>(longest) / 1e6;
+        openMs = static_cast<double>(end) / 1e6;
+        state.PauseTiming();
+        w = {};
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stallMs;
+    state.counters["open_ms"] = openMs;
+}
+BENCHMARK(BM_OpenWindowStall)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)

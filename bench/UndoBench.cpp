@@ -9,14 +9,21 @@
 //
 // Peak memory is the most heap the round held above what was in use when
 // it started, counted by this program's own operator new; after an open,
-// held_MB is what the history keeps once the round is over.
+// held_MB is what the history keeps once the round is over. The same for
+// the process's resident memory: rss_peak_MB above the start of the round
+// (the kernel's high-water mark, reset at each round), and after an open
+// rss_held_MB, what stays resident once the round is over.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
@@ -52,6 +59,25 @@ size_t PatchBytes(const Patch& patch) {
         return patch.size();
 }
 
+// The process's resident bytes now, and the most since the last reset.
+size_t ResidentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) * 1024;
+    }
+    return 0;
+}
+
+void ResetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+size_t Above(size_t now, size_t start) {
+    return now > start ? now - start : 0;
+}
+
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -63,13 +89,26 @@ struct Round {
     size_t patchBytes = 0;
     size_t peakHeap = 0;
     size_t held = 0;
+    size_t peakResident = 0;
+    size_t heldResident = 0;
 };
 
 // When the measured step comes: after earlier steps, as the first step
 // after an open (a fresh history over a synchronized project; prepared: as
 // the document's open leaves it, with its image buffers in place), or with
 // a save between the step and its undo.
-enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave };
+enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave, AfterPreparedOpenAtUserPace };
+
+// A user's next step comes after the digests of the last one are done.
+void WaitForDigests(benchmark::State& state, const km::UndoHistory& history) {
+    state.PauseTiming();
+    for (const auto* stack : {&history.undoStack, &history.redoStack}) {
+        for (const km::UndoRecord& record : *stack)
+            record.imageMd5.Wait();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    state.ResumeTiming();
+}
 
 template <typename Edit>
 void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = Moment::Later) {
@@ -77,19 +116,24 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     for (auto _ : state) {
         state.PauseTiming();
         project.MarkAllSynchronized();
-        const bool opened = moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen;
+        const bool userPace = moment == Moment::AfterPreparedOpenAtUserPace;
+        const bool opened = moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen || userPace;
         size_t before = 0;
+        size_t residentBefore = 0;
         if (opened) {
             project.undoHistory.reset();
             before = km::bench::HeapInUse();
+            residentBefore = ResidentBytes("VmRSS:");
             project.undoHistory = std::make_unique<km::UndoHistory>();
         }
-        if (moment == Moment::AfterPreparedOpen)
+        if (moment == Moment::AfterPreparedOpen || userPace)
             project.undoHistory->PrepareImageBuffers(project);
         state.ResumeTiming();
         km::UndoHistory& history = *project.undoHistory;
         const size_t base = km::bench::HeapInUse();
         km::bench::ResetHeapPeak(base);
+        ResetResidentPeak();
+        const size_t residentBase = ResidentBytes("VmRSS:");
         Clock::time_point start = Clock::now();
         if (!edit(history, true))
             state.SkipWithError("recording failed");
@@ -97,22 +141,45 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
         total.patchBytes = PatchBytes(history.undoStack.back().patch);
         if (moment == Moment::AfterSave)
             project.MarkAllSynchronized();
+        const Clock::duration recording = Clock::now() - start;
+        if (userPace)
+            WaitForDigests(state, history);
         recorded = Clock::now();
         int32_t page = 0, action = 0;
         km::Guid child;
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("undo failed");
         Clock::time_point undone = Clock::now();
+        if (userPace) {
+            WaitForDigests(state, history);
+            undone = Clock::now();
+        }
         if (!history.Apply(true, project, page, action, child))
             state.SkipWithError("redo failed");
         Clock::time_point redone = Clock::now();
+        if (userPace)
+            WaitForDigests(state, history);
         // Back to the project the next round starts from.
         if (!history.Apply(false, project, page, action, child))
             state.SkipWithError("second undo failed");
+        if (opened) {
+            // What the history keeps, not the images the digests still
+            // hash: they let those go within a step's time.
+            state.PauseTiming();
+            for (const auto* stack : {&history.undoStack, &history.redoStack}) {
+                for (const km::UndoRecord& record : *stack)
+                    record.imageMd5.Wait();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            state.ResumeTiming();
+        }
         total.peakHeap = std::max(total.peakHeap, km::bench::HeapPeak() - base);
-        if (opened)
+        total.peakResident = std::max(total.peakResident, Above(ResidentBytes("VmHWM:"), residentBase));
+        if (opened) {
             total.held = std::max(total.held, km::bench::HeapInUse() - before);
-        total.record += recorded - start;
+            total.heldResident = std::max(total.heldResident, Above(ResidentBytes("VmRSS:"), residentBefore));
+        }
+        total.record += recording;
         total.undo += undone - recorded;
         total.redo += redone - undone;
         history.ClearUndo();
@@ -124,8 +191,11 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
     state.counters["redo_ms"] = Milliseconds(total.redo) / rounds;
     state.counters["patch_KB"] = static_cast<double>(total.patchBytes) / 1024.0;
     state.counters["peak_heap_MB"] = static_cast<double>(total.peakHeap) / (1 << 20);
-    if (moment == Moment::AfterOpen || moment == Moment::AfterPreparedOpen)
+    state.counters["rss_peak_MB"] = static_cast<double>(total.peakResident) / (1 << 20);
+    if (moment != Moment::Later && moment != Moment::AfterSave) {
         state.counters["held_MB"] = static_cast<double>(total.held) / (1 << 20);
+        state.counters["rss_held_MB"] = static_cast<double>(total.heldResident) / (1 << 20);
+    }
 }
 
 // Arg: iterations of the generated project (1, or 50 for the large one).
@@ -152,12 +222,15 @@ void BM_ProjectStep(benchmark::State& state) {
 BENCHMARK(BM_ProjectStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arg: 0 the first step after an open, 1 a save between step and undo, 2
-// the first step after an open that prepared the history's buffers.
+// the first step after an open that prepared the history's buffers, 3 the
+// same with each step after the digests of the one before, as at a user's
+// pace.
 void BM_ProjectStepFirstAfter(benchmark::State& state) {
     Project& project = GetProject(50);
     const Moment moment = state.range(0) == 0   ? Moment::AfterOpen
                           : state.range(0) == 1 ? Moment::AfterSave
-                                                : Moment::AfterPreparedOpen;
+                          : state.range(0) == 2 ? Moment::AfterPreparedOpen
+                                                : Moment::AfterPreparedOpenAtUserPace;
     Step(
         state, project,
         [&](km::UndoHistory& history, bool) {
@@ -167,7 +240,13 @@ void BM_ProjectStepFirstAfter(benchmark::State& state) {
         },
         moment);
 }
-BENCHMARK(BM_ProjectStepFirstAfter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectStepFirstAfter)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The hard case for the delta: removing the first iteration renumbers every
 // later one, so the two images differ all along their length.

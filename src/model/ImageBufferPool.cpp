@@ -15,7 +15,7 @@ std::shared_ptr<std::vector<uint8_t>> ImageBufferPool::Share(std::vector<uint8_t
         {
             // The larger of the two stays; the other is freed below, outside the lock.
             std::lock_guard<std::mutex> lock(spare->mutex);
-            if (buffer->capacity() > spare->buffer.capacity())
+            if (spare->wanted && buffer->capacity() > spare->buffer.capacity())
                 spare->buffer.swap(*buffer);
         }
         delete buffer;
@@ -47,14 +47,26 @@ void ImageBufferPool::Refill(std::vector<uint8_t>& buffer, size_t size) {
 }
 
 void ImageBufferPool::Prepare(size_t size) {
-    if (SpareCapacity() >= size)
-        return;
+    {
+        std::lock_guard<std::mutex> lock(spare_->mutex);
+        spare_->wanted = true;
+        if (spare_->buffer.capacity() >= size)
+            return;
+    }
     std::vector<uint8_t> fresh;
     fresh.reserve(size);
     PreparePagesForWriting(fresh.data(), fresh.capacity());
     std::lock_guard<std::mutex> lock(spare_->mutex);
     if (fresh.capacity() > spare_->buffer.capacity())
         spare_->buffer.swap(fresh);
+}
+
+void ImageBufferPool::WantSpare(bool wanted) {
+    std::vector<uint8_t> surplus;  // freed outside the lock
+    std::lock_guard<std::mutex> lock(spare_->mutex);
+    spare_->wanted = wanted;
+    if (!wanted)
+        surplus.swap(spare_->buffer);
 }
 
 size_t ImageBufferPool::SpareCapacity() const {

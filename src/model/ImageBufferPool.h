@@ -5,7 +5,8 @@
 // image itself. The history shares each recorded image with its digest,
 // which may be the last to let it go, on another thread: the buffer then
 // comes back here instead of going back to the system, and the next image
-// is written into memory already in place.
+// is written into memory already in place. An owner that has its room
+// otherwise wants no spare (see WantSpare).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,14 @@ public:
     // bytes: the spare when that is larger, and more room when it is still
     // short. The buffer's content is not kept.
     void Refill(std::vector<uint8_t>& buffer, size_t size);
-    // Gives the spare room for `size` bytes, its pages in place.
+    // Gives the spare room for `size` bytes, its pages in place; the pool
+    // wants a spare from then on.
     void Prepare(size_t size);
+    // Whether the owner is a buffer short for its next image: only then is
+    // an image let go kept as the spare. Not wanted, the spare goes back to
+    // the system at once and so does every image let go, so that what the
+    // owner holds between its steps is what the next step writes into.
+    void WantSpare(bool wanted);
     // The room the spare holds (for tests).
     size_t SpareCapacity() const;
 
@@ -35,6 +42,7 @@ private:
     struct Spare {
         mutable std::mutex mutex;
         std::vector<uint8_t> buffer;
+        bool wanted = true;
     };
     // Shared with the images handed out, so that an image let go after
     // its history is gone still finds where to return.

@@ -65,7 +65,7 @@ void Project::Reset() {
     estimatedPercent = 50;
 }
 
-void Project::CopyFrom(const Project& source) {
+void Project::CopyFrom(const Project& source, const ProjectCopyOptions& options) {
     Reset();
     name = source.name;
     serverDocumentName = source.serverDocumentName;
@@ -73,6 +73,12 @@ void Project::CopyFrom(const Project& source) {
     // own, so a large project's are made side by side.
     iterations.resize(source.iterations.size());
     const auto copyIteration = [&](size_t i) {
+        if (options.taken) {
+            if (IterationPtr taken = options.taken(i)) {
+                iterations[i] = std::move(taken);
+                return;
+            }
+        }
         const Iteration& sourceIteration = *source.iterations[i];
         // The copy keeps the source's identity: none is drawn to be overwritten.
         auto iteration = std::make_shared<Iteration>(WithoutGuid{});
@@ -105,7 +111,8 @@ void Project::CopyFrom(const Project& source) {
     projectLastActiveIndex = source.projectLastActiveIndex;
     type = source.type;
     units = source.units;
-    undoHistory->CopyFrom(*source.undoHistory);
+    if (options.withHistory)
+        undoHistory->CopyFrom(*source.undoHistory);
     workTypes->types = source.workTypes->types;
 }
 

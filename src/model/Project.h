@@ -3,6 +3,7 @@
 // types and the undo history of one open project.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ class BinaryArchive;
 
 using IterationPtr = std::shared_ptr<Iteration>;
 
+struct ProjectCopyOptions {
+    // The source's undo steps come along (else the copy's stay as they are).
+    bool withHistory = true;
+    // An iteration to take as it is in place of a copy of the source's
+    // iteration i (null: the copy is made). Only for copies that nobody
+    // changes: the object is then shared, its owner still the project it
+    // came from.
+    std::function<IterationPtr(size_t)> taken;
+};
+
 enum ProjectType : int32_t {
     ProjectTypeXP = 0,
     ProjectTypeScrum = 1,  // any value other than 0 tracks as SCRUM
@@ -39,7 +50,7 @@ public:
 
     // Leaves isNew, the work types and the undo history alone.
     void Reset();
-    void CopyFrom(const Project& source);
+    void CopyFrom(const Project& source, const ProjectCopyOptions& options = {});
     bool IsXP() const { return type == ProjectTypeXP; }
     static bool IsProductBacklog(const Iteration& iteration);
 

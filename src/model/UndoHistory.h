@@ -214,6 +214,7 @@ private:
     ImageDigest retiredDigest_;
     // Whether `image` is the one the step was made from.
     bool ImageMatches(const std::vector<uint8_t>& image, const UndoRecord& record);
+    void TakeLastImageAsRoom();
     // `work` holds the object's image already when `imageMade`.
     bool RecordObject(SnapshotKind kind, ModelObject& object, int32_t pageIndex, bool toRedo, bool clearRedo,
                       int32_t action, const Guid& childGuid, bool imageMade = false);

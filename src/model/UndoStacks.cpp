@@ -8,6 +8,9 @@ namespace km {
 UndoHistory::UndoHistory() {
     snapshot.reserve(kBufferReserve);
     work.reserve(kBufferReserve);
+    // The last image is the room of the next step (UndoHistory.cpp tells
+    // when a spare is wanted beside it).
+    buffers_.WantSpare(false);
 }
 
 UndoHistory::~UndoHistory() {

@@ -156,18 +156,28 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
         format = sniffed.format;
     }
     // A large project takes seconds to parse: the host keeps its windows
-    // painted meanwhile. The base is what was just read, not a second parse
-    // of the same bytes; those are let go before anything more is made
-    // (the host's preparations, the base), so that the file's bytes, the
-    // project and its copy are never held at once.
+    // painted meanwhile, and the project is finished on the same worker, so
+    // the caller gets it whole. The base is what was just read, not a
+    // second parse of the same bytes; those are let go before anything
+    // more is made (the host's preparations, the base), so that the file's
+    // bytes, the project and its copy are never held at once. The base is
+    // copied here, not on the worker: the caller's heap usually holds the
+    // memory of a base it let go (the document's last), which a copy on a
+    // worker would not find, and fresh memory costs it more than the copy.
     ReadResult read;
     if (!host_.Run(ProjectFileStage::Reading, [&] {
             read = ReadInto(project_, serializer_, bytes, format);
             md5.wait();
             std::vector<uint8_t>().swap(bytes);
-            if (read.ok)
-                host_.PrepareForUse(project_);
-            return read.ok;
+            if (!read.ok)
+                return false;
+            // As the grids show them, before the base and any undo image
+            // are made.
+            NormaliseDayRecords(project_, false);
+            project_.MarkAllSynchronized();
+            project_.isNew = false;
+            host_.PrepareForUse(project_);
+            return true;
         })) {
         ProjectFileFailure failure;
         failure.kind = ProjectFileFailure::Kind::ReadFailed;
@@ -177,10 +187,6 @@ std::optional<StorageKind> ProjectFile::Open(const std::u16string& path) {
         host_.Failed(failure);
         return std::nullopt;
     }
-    // As the grids show them, before the base and any undo image are made.
-    NormaliseDayRecords(project_, false);
-    project_.MarkAllSynchronized();
-    project_.isNew = false;
     merger_.SetBaseFromCopy(path, Merger::CopyForBase(project_), std::move(md5), identity);
     return static_cast<StorageKind>(format);
 }

@@ -25,8 +25,9 @@ namespace km {
 namespace {
 
 // The merger's base copied on a thread; without one, when it is asked for.
-std::future<std::unique_ptr<Project>> CopyBaseAhead(const Project& project) {
-    const auto copy = [&project] { return Merger::CopyForBase(project); };
+// What the last base holds unchanged is taken over from it.
+std::future<std::unique_ptr<Project>> CopyBaseAhead(const Project& project, const Project* previous) {
+    const auto copy = [&project, previous] { return Merger::CopyForBase(project, previous); };
     try {
         return std::async(std::launch::async, copy);
     } catch (const std::system_error&) {
@@ -177,7 +178,7 @@ bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
     // the merger's base: all of them only read, and the caller takes no
     // input meanwhile. Declared first, so that every return waits for them.
     const std::unique_ptr<DigestAhead> ahead = merger_.DigestFileAhead(path);
-    std::future<std::unique_ptr<Project>> base = CopyBaseAhead(project_);
+    std::future<std::unique_ptr<Project>> base = CopyBaseAhead(project_, merger_.NextBaseSource());
     SafeFileWriter writer(utf8);
     if (!writer.Open()) {
         // No temporary could be made beside the file: a file that cannot be

@@ -12,6 +12,7 @@
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/merge/SharedIterations.h"
 #include "model/xml/XMLSerializer.h"
 
 namespace km {
@@ -81,16 +82,24 @@ bool Merger::SetBaseFromFile(const std::u16string& path, std::FILE* file) {
     return hasBase_;
 }
 
-std::unique_ptr<Project> Merger::CopyForBase(const Project& project) {
+std::unique_ptr<Project> Merger::CopyForBase(const Project& project, const Project* previous) {
     try {
         auto copy = std::make_unique<Project>();
-        copy->CopyFrom(project);
-        // A base is compared, never undone: its copy of the steps would only
+        ProjectCopyOptions options;
+        // A base is compared, never undone: a copy of the steps would only
         // hold memory.
-        copy->undoHistory->ClearUndo();
-        copy->undoHistory->ClearRedo();
-        // As a base read from the file would be.
-        copy->MarkAllSynchronized();
+        options.withHistory = false;
+        if (previous)
+            options.taken = [&](size_t i) { return SharedIteration(project, previous, i); };
+        copy->CopyFrom(project, options);
+        // As a base read from the file would be; an iteration taken over is
+        // so already, and is left untouched.
+        copy->deletedIteration.clear();
+        for (size_t i = 0; i < copy->iterations.size(); ++i) {
+            if (!previous || i >= previous->iterations.size() ||
+                copy->iterations[i] != previous->iterations[i])
+                copy->iterations[i]->MarkSynchronized();
+        }
         copy->isNew = false;
         return copy;
     } catch (const std::bad_alloc&) {
@@ -106,9 +115,13 @@ bool Merger::SetBaseFromCopy(const std::u16string& path, std::unique_ptr<Project
     fileIdentity_ = identity;
     hasBase_ = copy != nullptr;
     std::unique_ptr<Project> old;
-    if (copy)
+    if (copy) {
         old = std::exchange(base_, std::move(copy));
-    else
+        // Iterations taken over from the old base belong to this one now
+        // (their sync state stays).
+        for (const IterationPtr& iteration : base_->iterations)
+            iteration->owner = base_.get();
+    } else
         base_->Reset();
     Retire(std::move(old), std::move(oldMd5));
     return hasBase_;

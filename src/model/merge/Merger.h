@@ -40,8 +40,13 @@ public:
     bool SetBaseFromFile(const std::u16string& path, std::FILE* file);
     // A copy of a project as a base keeps it (nullptr when memory ran out;
     // then the copy is half made and dropped). Only reads `project`, so that
-    // a save can make it on a thread while it writes.
-    static std::unique_ptr<Project> CopyForBase(const Project& project);
+    // a save can make it on a thread while it writes. With `previous` (a
+    // base, see NextBaseSource), each iteration it holds unchanged is taken
+    // over from it rather than copied: bases are never changed.
+    static std::unique_ptr<Project> CopyForBase(const Project& project, const Project* previous = nullptr);
+    // The base a copy for the next one may take iterations from (null
+    // without one); it stays as it is until the base is replaced.
+    const Project* NextBaseSource() const { return hasBase_ ? base_.get() : nullptr; }
     // The project just read from or written to `path`, copied by
     // CopyForBase, becomes the base with the digest of exactly the bytes
     // read or written; nothing is parsed again. A null copy leaves the

@@ -235,8 +235,11 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         // it: room for it spares the buffer its measuring pass, or its
         // growth step by step when it held a smaller object's image; the
         // room comes from a buffer an earlier image left where there is one.
-        if (!imageMade)
+        if (!imageMade) {
+            if (work.capacity() < snapshot.size())
+                TakeLastImageAsRoom();
             buffers_.Refill(work, snapshot.size());
+        }
         if (!imageMade && !SaveSnapshot(work, kind, object))
             return false;
         // Both only read: the state walks the objects while the delta
@@ -267,10 +270,8 @@ bool UndoHistory::RecordWork(const std::string& iterationName, const std::string
         record.imageLength = work.size();
         auto image = buffers_.Share(std::move(work));
         work = {};
-        // The previous image's buffer serves the next image, unless its
-        // hash still holds it: then it goes to the pool when hashed.
-        if (lastImage_ && lastImage_.use_count() == 1)
-            work.swap(*lastImage_);
+        // The image before this one is the room of the next step's: held
+        // beside it until then, it would only add a third image.
         lastImage_ = std::move(image);
         retiredDigest_ = std::move(lastDigest_);
         lastDigest_ = ImageDigest::Start(lastImage_);
@@ -347,7 +348,11 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
     }
     ImageChanges changes;
     StoryReuse storyReuse(snapshot, std::move(storySpans));
-    buffers_.Refill(work, static_cast<size_t>(std::max<int64_t>(record.patch.NewLength(), 0)));
+    const auto patchedLength = static_cast<size_t>(std::max<int64_t>(record.patch.NewLength(), 0));
+    // Compared already: the last image's buffer takes the patched one.
+    if (work.capacity() < patchedLength)
+        TakeLastImageAsRoom();
+    buffers_.Refill(work, patchedLength);
     if (!ApplyBinaryPatch(work, snapshot, record.patch) ||
         !LoadSnapshot(kind, *object, work, changes, &storyReuse)) {
         standIn.PutBackAll();
@@ -384,6 +389,23 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
     action = recordAction;
     childGuid = child;
     return {UndoApplyOutcome::Applied};
+}
+
+// The last image becomes room for the next once nothing needs its bytes
+// (the step that replaces it is being made, or an Apply has compared the
+// present image with it) and its digest has let it go: at a user's pace
+// the history so holds two images between steps, the one before the edit
+// and the last. A step that comes while the hash still runs takes the
+// pool's spare instead, and the pool keeps one from then on, so that quick
+// steps never wait for fresh memory; the next step that finds the last
+// image free lets the spare go.
+void UndoHistory::TakeLastImageAsRoom() {
+    const bool free = lastImage_ && lastImage_.use_count() == 1;
+    if (free) {
+        work.swap(*lastImage_);
+        lastImage_.reset();
+    }
+    buffers_.WantSpare(!free);
 }
 
 // The same bytes have the same digest: an image equal to the last one

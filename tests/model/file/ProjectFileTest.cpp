@@ -22,6 +22,7 @@
 #include "generator/ProjectGenerator.h"
 #include "model/ModelTestTools.h"
 #include "model/Project.h"
+#include "model/binary/BinarySnapshot.h"
 #include "model/file/ProjectFile.h"
 #include "model/merge/Merger.h"
 #include "model/xml/XmlTestTools.h"
@@ -42,7 +43,10 @@ public:
     bool Run(ProjectFileStage stage, const std::function<bool()>& work) override {
         if (beforeStage)
             beforeStage(stage);
-        return work();
+        const bool done = work();
+        if (afterStage)
+            afterStage(stage);
+        return done;
     }
     void Failed(const ProjectFileFailure& failure) override { failures.push_back(failure); }
     ExternalChangeAnswer AskOnUnmergeableChange() override {
@@ -59,6 +63,7 @@ public:
     int asked = 0;
     int taken = 0;
     std::function<void(ProjectFileStage)> beforeStage;
+    std::function<void(ProjectFileStage)> afterStage;
 
 private:
     Project& project_;
@@ -110,7 +115,9 @@ protected:
 
 // Whatever the format, an opened project and its merger's base hold their
 // day records as the grids show them, so that showing a grid changes
-// nothing; a save without an edit writes them so.
+// nothing; a save without an edit writes them so. All of that is done by
+// the reading stage's worker: the caller's window gets the project as it
+// stays, never half done.
 TEST_F(ProjectFileTest, EveryFormatOpensWithItsDayRecordsAsTheGridsShowThem) {
     for (const StorageKind kind : {StoragePlainXml, StorageCompressedXml, StorageBinary}) {
         test::ProjectWithIteration precise(ProjectTypeXP, 3, 2);
@@ -121,7 +128,15 @@ TEST_F(ProjectFileTest, EveryFormatOpensWithItsDayRecordsAsTheGridsShowThem) {
         ASSERT_EQ(writer.project.iterations[0]->stories[0]->tasks[0]->days[0].done, 0.3333f);
 
         Instance reader;
+        std::vector<uint8_t> whenRead, now;
+        reader.host.afterStage = [&](ProjectFileStage stage) {
+            if (stage == ProjectFileStage::Reading)
+                ASSERT_TRUE(SaveSnapshotImage(reader.project, whenRead));
+        };
         ASSERT_TRUE(reader.Open(dir.File("precise" + std::to_string(kind))));
+        ASSERT_TRUE(SaveSnapshotImage(reader.project, now));
+        EXPECT_EQ(whenRead, now) << kind;
+        EXPECT_FALSE(reader.project.isNew);
         for (const Project* project :
              {static_cast<const Project*>(&reader.project), &reader.merger.GetBase()}) {
             const auto& days = project->iterations[0]->stories[0]->tasks[0]->days;

@@ -260,6 +260,27 @@ TEST(UndoState, AnImageLetGoByItsDigestServesTheNextImage) {
         ASSERT_EQ(kept[i], static_cast<uint8_t>(i * 31)) << i;
 }
 
+// Between steps the history holds its two images and the buffer the next
+// image is written into: an image its digest lets go once the history has
+// that buffer in hand goes back to the system instead of being kept beside
+// it, and so does a spare kept while one was wanted.
+TEST(UndoState, ASpareIsKeptOnlyWhileTheHistoryIsShortOfABuffer) {
+    ImageBufferPool pool;
+    const auto letGo = [&pool] {
+        std::vector<uint8_t> bytes(size_t{2} << 20, uint8_t{7});
+        ImageDigest::Start(pool.Share(std::move(bytes))).Wait();
+    };
+    letGo();
+    EXPECT_GE(pool.SpareCapacity(), size_t{2} << 20);
+    pool.WantSpare(false);
+    EXPECT_EQ(pool.SpareCapacity(), 0u);
+    letGo();
+    EXPECT_EQ(pool.SpareCapacity(), 0u);
+    pool.WantSpare(true);
+    letGo();
+    EXPECT_GE(pool.SpareCapacity(), size_t{2} << 20);
+}
+
 // A step keeps the changed bytes, not the image: one name in a project of
 // hundreds of kilobytes, and a deleted iteration about its own size.
 TEST(UndoState, AStepKeepsBytesInProportionToWhatChanged) {

@@ -130,8 +130,9 @@ TEST_F(ProjectFileTest, EveryFormatOpensWithItsDayRecordsAsTheGridsShowThem) {
         Instance reader;
         std::vector<uint8_t> whenRead, now;
         reader.host.afterStage = [&](ProjectFileStage stage) {
-            if (stage == ProjectFileStage::Reading)
+            if (stage == ProjectFileStage::Reading) {
                 ASSERT_TRUE(SaveSnapshotImage(reader.project, whenRead));
+            }
         };
         ASSERT_TRUE(reader.Open(dir.File("precise" + std::to_string(kind))));
         ASSERT_TRUE(SaveSnapshotImage(reader.project, now));

@@ -16,8 +16,9 @@
 
 namespace km::test {
 
-// True when a further thread can no longer be started.
-inline bool LeaveNoThreadToStart(size_t headroomBytes) {
+// Caps the address space at what the process maps now and `headroomBytes`
+// more.
+inline void LimitAddressSpaceAbovePresent(size_t headroomBytes) {
     unsigned long pages = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%lu", &pages) != 1)
@@ -28,6 +29,11 @@ inline bool LeaveNoThreadToStart(size_t headroomBytes) {
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroomBytes;
     setrlimit(RLIMIT_AS, &limit);
+}
+
+// True when a further thread can no longer be started.
+inline bool LeaveNoThreadToStart(size_t headroomBytes) {
+    LimitAddressSpaceAbovePresent(headroomBytes);
     static std::promise<void> never;
     static const std::shared_future<void> held = never.get_future().share();
     static std::vector<std::thread>* threads = new std::vector<std::thread>();

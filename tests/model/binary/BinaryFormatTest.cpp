@@ -20,6 +20,7 @@
 #include "model/binary/BinarySnapshot.h"
 #include "model/binary/BinaryTestTools.h"
 #include "platform/BinaryArchive.h"
+#include "support/ThreadFaults.h"
 
 namespace km {
 namespace {
@@ -529,18 +530,7 @@ TEST(BinaryFiles, RecordsBeyondMemoryEndInTheReadError) {
     // Under a memory limit the read must end in its error, never abort.
     EXPECT_EXIT(
         {
-            // What the process maps already, and 256 MiB more.
-            unsigned long pages = 0;
-            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%lu", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur =
-                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
-            setrlimit(RLIMIT_AS, &limit);
+            test::LimitAddressSpaceAbovePresent(size_t{256} << 20);
             Project project;
             const ReadResult read = ReadBinaryProjectFile(project, path);
             std::_Exit(!read && read.code == kBinaryReadOutOfMemory && project.iterations.empty() ? 0 : 1);

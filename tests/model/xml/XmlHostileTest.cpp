@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlStreamReader.h"
+#include "support/ThreadFaults.h"
 
 namespace km {
 namespace {
@@ -77,17 +78,7 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
 #else
     EXPECT_EXIT(
         {
-            unsigned long pages = 0;
-            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%lu", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
-            limit.rlim_cur =
-                static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
-            setrlimit(RLIMIT_AS, &limit);
+            test::LimitAddressSpaceAbovePresent(static_cast<size_t>(headroom));
             Project project;
             XMLSerializer serializer(&project);
             const ReadResult read = serializer.LoadBytes(bytes);

@@ -14,14 +14,17 @@
 
 #include <malloc.h>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "SheetBenchWindow.h"
 #include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
+#include "model/UndoHistory.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/ProjectGeneralPage.h"
 #include "sheets/ProjectPropSheet.h"
@@ -118,12 +121,24 @@ void BM_SelectProjectUntilPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectProjectUntilPainted)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// Until the undo steps' digests, worked out beside the window, are done,
+// and a moment after: the pace of a user who types between applies.
+void WaitAsAUser(const Project& project) {
+    for (const auto* stack : {&project.undoHistory->undoStack, &project.undoHistory->redoStack}) {
+        for (const UndoRecord& record : *stack)
+            record.imageMd5.Wait();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // A rename of the project applied on the General page: the whole project's
 // image before and after, the undo step between them, the refresh of the
-// other pages shown.
+// other pages shown. Arg 0: one apply right after the other; 1: at a
+// user's pace.
 void BM_ApplyGeneralPage(benchmark::State& state) {
     Window& w = GetWindow();
-    w.doc->GetProject().projectLastActiveIndex = 0;
+    Project& project = w.doc->GetProject();
+    project.projectLastActiveIndex = 0;
     w.SelectProject();
     ProjectPropSheet* sheet = w.Sheet();
     if (!sheet)
@@ -131,20 +146,24 @@ void BM_ApplyGeneralPage(benchmark::State& state) {
     for (int tab = ProjectPropSheet::TabCount - 1; tab >= 0; --tab)
         sheet->ChangePage(tab);
     QLineEdit* name = sheet->GeneralPage()->NameEdit();
+    const bool userPace = state.range(0) == 1;
     const size_t start = g_heap.load();
     g_peak = start;
-    int flip = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        name->setText((flip++ % 2) ? QStringLiteral("Large A") : QStringLiteral("Large B"));
+        // Always a new name, whatever an earlier run left: an apply that
+        // finds nothing changed records nothing.
+        name->setText(project.name == "Large A" ? QStringLiteral("Large B") : QStringLiteral("Large A"));
+        if (userPace)
+            WaitAsAUser(project);
         state.ResumeTiming();
         sheet->PressApply();
     }
-    state.counters["undo_steps"] = static_cast<double>(w.doc->GetProject().undoHistory->undoStack.size());
+    state.counters["undo_steps"] = static_cast<double>(project.undoHistory->undoStack.size());
     state.counters["messages"] = static_cast<double>(w.prompt.shown.size());
     ReportMemory(state, start);
 }
-BENCHMARK(BM_ApplyGeneralPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyGeneralPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -142,6 +142,13 @@ function(km_library target)
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
+# g++ 12 at -O3 (a Release build) takes the string concatenations that the
+# tests and benchmarks write everywhere for overlapping copies inside its own
+# library (-Wrestrict, a known false positive of that version). The
+# application's code is written so that none arises; in these programs the
+# warning is turned off, for that compiler only.
+set(km_test_warnings $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
+
 # km_test(<target> [GERMAN_LOCALE_TOO] [LIBS <targets...>]) builds the
 # folder's .cpp files into one test program and registers its tests with
 # CTest. Widget tests run on Qt's offscreen platform. GERMAN_LOCALE_TOO
@@ -153,6 +160,7 @@ function(km_test target)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_compile_options(${target} PRIVATE ${km_test_warnings})
   target_compile_definitions(${target} PRIVATE
     KM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     KM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -176,4 +184,5 @@ function(km_bench target source)
   add_executable(${target} ${source})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_compile_options(${target} PRIVATE ${km_test_warnings})
 endfunction()

@@ -12,7 +12,6 @@
 #include "shell/common/LanguageLocale.h"
 #include "shell/document/KestrelmondeDoc.h"
 
-#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -57,7 +56,7 @@ QDateEdit* MakePicker(QWidget* parent, const char* name) {
     picker->setLocale(QLocale::c());
     picker->setDisplayFormat(QStringLiteral("dd MMM yy"));
     picker->setCalendarPopup(true);
-    picker->calendarWidget()->setLocale(LanguageLocale());
+    CalendarPopupInLanguage(picker);
     return picker;
 }
 

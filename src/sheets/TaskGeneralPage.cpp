@@ -1,6 +1,5 @@
 #include "sheets/TaskGeneralPage.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -95,7 +94,7 @@ void TaskGeneralPage::BuildControls() {
     change_ = new QCheckBox(Tr("Change Request"), this);
     date_ = new QDateEdit(this);
     date_->setCalendarPopup(true);
-    date_->calendarWidget()->setLocale(LanguageLocale());
+    CalendarPopupInLanguage(date_);
     date_->setAlignment(Qt::AlignRight);
     date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     date_->setEnabled(false);

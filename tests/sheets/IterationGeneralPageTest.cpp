@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -326,7 +327,12 @@ TEST_F(GeneralPageTest, CalendarsSpeakTheWindowsLanguage) {
     auto* start = page.findChild<QDateEdit*>("picker1013");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->text(), "02 Mar 26");
-    EXPECT_EQ(start->calendarWidget()->locale().monthName(3), "März");
+    // The calendar takes the language as it drops down.
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(start->width() - 4, start->height() / 2));
+    QCalendarWidget* dropped = start->calendarWidget();
+    EXPECT_TRUE(dropped->isVisible());
+    EXPECT_EQ(dropped->locale().monthName(3), "März");
+    dropped->window()->close();
     AddDateDlg dialog(&page);
     auto* calendar = dialog.findChild<QCalendarWidget*>("calendar1037");
     ASSERT_NE(calendar, nullptr);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "model/Iteration.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "model/UndoHistory.h"
 #include "model/undo/UndoGuard.h"
 #include "shell/common/CommandIds.h"
 
@@ -261,6 +263,65 @@ TEST_F(DocumentSignalsTest, TheTreeFollowsAProjectStepThatMovesChildren) {
         ASSERT_TRUE(d.doc->UndoRedo(redo));
         ExpectNodesShow(tree, tree.topLevelItem(0), project.iterations);
         EXPECT_EQ(Outline(tree), redo ? after : before);
+    }
+}
+
+// Steps of the whole project (a rename, which leaves the structure as it
+// was, and moves of stories between iterations), the tree's own commands
+// and undo and redo when the window allows them, in a seeded random order:
+// after each, every node shows the object at its place, whether the tree
+// walked the nodes below the project or found the project's structure as
+// it last matched it.
+TEST_F(DocumentSignalsTest, TheTreeShowsTheProjectAfterAnyMixOfProjectStepsTreeCommandsAndUndo) {
+    OpenDocument d = MakeSample();
+    TreeView& tree = d.Tree();
+    Project& project = d.Model();
+    UndoHistory& history = *project.undoHistory;
+    std::mt19937 random(48);
+    const auto pick = [&](size_t count) { return static_cast<int>(random() % count); };
+    for (int step = 0; step < 120; ++step) {
+        const int kind = pick(6);
+        SCOPED_TRACE("step " + std::to_string(step) + ", kind " + std::to_string(kind));
+        Iteration& from = *project.iterations[pick(project.iterations.size())];
+        Iteration& to = *project.iterations[pick(project.iterations.size())];
+        if (kind == 0) {
+            d.doc->ApplyChange(project, 0, [&] { project.name = "Apollo " + std::to_string(step); });
+            EXPECT_EQ(tree.topLevelItem(0)->text(0).toStdString(), project.name);
+        } else if (kind == 1 && !from.stories.empty() && &from != &to) {
+            d.doc->ApplyChange(project, 0, [&] {
+                const auto at = from.stories.begin() + pick(from.stories.size());
+                to.stories.push_back(*at);
+                to.stories.back()->owner = &to;
+                from.stories.erase(at);
+            });
+        } else if ((kind == 2 || kind == 3) && !from.stories.empty()) {
+            const int story = pick(from.stories.size());
+            const size_t tasks = from.stories[story]->tasks.size();
+            const int iteration = tree.topLevelItem(0)->indexOfChild(tree.NodeOf(&from));
+            if (kind == 2 || tasks == 0) {
+                // A task added is named and applied, or taken away unapplied,
+                // before the tree leaves it, as the window's question asks.
+                Story& parent = *from.stories[story];
+                tree.SelectNode(Node(tree, {iteration, story}));
+                tree.OnCommand(treecmd::AddTask);
+                Task& added = *parent.tasks.back();
+                if (pick(2) == 0)
+                    d.doc->ApplyChange(added, 0, [&] { added.name = "Added " + std::to_string(step); });
+                else
+                    tree.DeleteSelectedNode(false);
+            } else {
+                tree.SelectNode(Node(tree, {iteration, story, pick(tasks)}));
+                prompt.Answer(PromptAnswer::Yes);
+                tree.DeleteSelectedNode(true);
+            }
+        } else if (kind == 4 && !history.undoStack.empty() && tree.AllowsUndoRedo()) {
+            ASSERT_TRUE(d.doc->UndoRedo(false));
+        } else if (kind == 5 && !history.redoStack.empty() && tree.AllowsUndoRedo()) {
+            ASSERT_TRUE(d.doc->UndoRedo(true));
+        }
+        ExpectNodesShow(tree, tree.topLevelItem(0), project.iterations);
+        if (HasFatalFailure())
+            return;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QString>
 
+class QDateTimeEdit;
+
 namespace km {
 
 // The locale of a language named as the program's language files are
@@ -16,5 +18,11 @@ QLocale LocaleOfLanguage(const QString& name);
 
 // The locale of the language the translator loaded; C before one was.
 QLocale LanguageLocale();
+
+// The calendar the edit drops down names its months and weekdays in that
+// language. It takes the locale when it is first shown: asking the edit for
+// its calendar sooner would build one for every page that holds a date edit,
+// though few pages ever drop it down.
+void CalendarPopupInLanguage(QDateTimeEdit* edit);
 
 }  // namespace km

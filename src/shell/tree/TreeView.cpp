@@ -56,8 +56,12 @@ const QIcon& NodeImage(int index) {
 // the node's role list cost a large project's fill most of its time.
 class TreeNode : public QTreeWidgetItem {
 public:
+    // The item type tells a node from any other item without a cast.
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
     TreeNode(const QString& label, ModelObject* object, int image)
-        : QTreeWidgetItem(QStringList{label}), object_(object), image_(image) {}
+        : QTreeWidgetItem(QStringList{label}, kType), object_(object), image_(image) {}
+    ModelObject* Object() const { return object_; }
     QVariant data(int column, int role) const override {
         if (column == 0) {
             switch (role) {
@@ -109,7 +113,12 @@ TreeView::~TreeView() {
         document_.SetWindow(nullptr);
 }
 
+// Read straight from the node: matching the nodes below the project with the
+// model asks this of every node, and through the role list it cost a large
+// project's rename several milliseconds.
 ModelObject* TreeView::ObjectOf(const QTreeWidgetItem* node) {
+    if (node && node->type() == TreeNode::kType)
+        return static_cast<const TreeNode*>(node)->Object();
     return node ? reinterpret_cast<ModelObject*>(node->data(0, kObjectRole).value<quintptr>()) : nullptr;
 }
 

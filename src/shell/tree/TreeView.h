@@ -197,6 +197,12 @@ private:
     KestrelmondeView* view_;
     Project* project_ = nullptr;
     std::unordered_map<const ModelObject*, QTreeWidgetItem*> nodes_;
+    // The project's structure (its objects by address, in order, with each
+    // one's child count) when the nodes were last matched with it as a
+    // whole; emptied when any node is made, removed or moved. While the
+    // project still has this structure, a change of the project needs no
+    // walk over every node, which on a large project cost most of an apply.
+    std::vector<const void*> matchedStructure_;
     const ModelObject* boldObject_ = nullptr;
     bool reverting_ = false;
     unsigned sheetsShown_ = 0;

@@ -5,8 +5,11 @@
 // and the renumbering that building them does would mark every story
 // modified.
 
+#include <QAbstractItemModel>
+
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "model/Project.h"
 #include "model/UndoHistory.h"
@@ -27,6 +30,47 @@ bool NodesMatch(const QTreeWidgetItem* parent, const std::vector<std::shared_ptr
             return false;
     }
     return true;
+}
+
+// Hands `visit` the project's structure as one sequence: the count of the
+// iterations, then each iteration's address followed by its stories' count
+// and, likewise, each story followed by its tasks. Stops when `visit` says
+// false; returns whether it went to the end.
+template <typename Visit>
+bool WalkStructure(const Project& project, const Visit& visit) {
+    const auto count = [&](size_t n) { return visit(reinterpret_cast<const void*>(n)); };
+    if (!count(project.iterations.size()))
+        return false;
+    for (const auto& iteration : project.iterations) {
+        if (!visit(iteration.get()) || !count(iteration->stories.size()))
+            return false;
+        for (const auto& story : iteration->stories) {
+            if (!visit(story.get()) || !count(story->tasks.size()))
+                return false;
+            for (const auto& task : story->tasks) {
+                if (!visit(task.get()))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Read in place: the model's vectors only, no node, nothing allocated.
+bool HasStructure(const Project& project, const std::vector<const void*>& structure) {
+    size_t at = 0;
+    const bool whole = WalkStructure(
+        project, [&](const void* entry) { return at < structure.size() && structure[at++] == entry; });
+    return whole && at == structure.size();
+}
+
+std::vector<const void*> StructureOf(const Project& project) {
+    std::vector<const void*> structure;
+    WalkStructure(project, [&](const void* entry) {
+        structure.push_back(entry);
+        return true;
+    });
+    return structure;
 }
 
 }  // namespace
@@ -86,12 +130,17 @@ void TreeView::MatchNodesBelow(ModelObject* object) {
             matchStory(*story);
     };
     if (object == project_) {
+        if (!matchedStructure_.empty() && HasStructure(*project_, matchedStructure_)) {
+            reverting_ = wasReverting;
+            return;
+        }
         std::vector<Iteration*> iterations;
         MatchChildNodes(
             NodeOf(project_), project_->iterations,
             [&](Iteration& iteration) { return AddIterationNode(iteration, *project_); }, iterations);
         for (Iteration* iteration : iterations)
             matchIteration(*iteration);
+        matchedStructure_ = StructureOf(*project_);
     } else if (auto* iteration = dynamic_cast<Iteration*>(object)) {
         matchIteration(*iteration);
     } else if (auto* story = dynamic_cast<Story*>(object)) {
@@ -101,6 +150,15 @@ void TreeView::MatchNodesBelow(ModelObject* object) {
 }
 
 void TreeView::FollowDocument() {
+    // Any node made, removed or moved, by whatever path, and the nodes no
+    // longer stand for the structure last matched.
+    const auto forget = [this] { matchedStructure_.clear(); };
+    QAbstractItemModel* nodes = model();
+    connect(nodes, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(nodes, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(nodes, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(nodes, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(nodes, &QAbstractItemModel::modelReset, this, forget);
     connect(&document_, &KestrelmondeDoc::ProjectLoaded, this, [this] {
         if (IsDocumentsTree())
             RebuildTree();

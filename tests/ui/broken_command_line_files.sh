@@ -27,7 +27,7 @@ for name in missing.kstt folder.kstz cut.kstz cut.qvl noise.kstt; do
     report=$work/messages-$name.txt
     KM_PROBE_REPORT=$report LD_PRELOAD=$preload "$app" "$file" &
     pid=$!
-    box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Kestrelmonde$' | head -1)
+    box=$(find_window '^Kestrelmonde$')
     if [ -z "$box" ]; then
         echo "$name: no message came"; failures=$((failures + 1)); kill "$pid" 2>/dev/null; continue
     fi

@@ -11,7 +11,7 @@ cp "$fixture" "$work/plan.kstt"
 
 "$app" "$work/plan.kstt" &
 pid=$!
-if ! xdotool search --sync --onlyvisible --name 'plan.kstt' >/dev/null; then
+if ! find_window 'plan.kstt' >/dev/null; then
     echo "no window appeared"; exit 1
 fi
 sleep 1

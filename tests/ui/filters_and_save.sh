@@ -13,7 +13,7 @@ cp "$fixture" "$work/original.kstt"
 
 "$app" "$work/sprint.kstt" &
 pid=$!
-if ! xdotool search --sync --onlyvisible --name 'sprint.kstt' >/dev/null; then
+if ! find_window 'sprint.kstt' >/dev/null; then
     echo "no window appeared"; exit 1
 fi
 sleep 1

@@ -16,7 +16,7 @@ printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
 
 "$app" "$work/plan.kstt" &
 pid=$!
-if ! xdotool search --sync --onlyvisible --name 'plan.kstt' >/dev/null; then
+if ! find_window 'plan.kstt' >/dev/null; then
     echo "no window appeared"; exit 1
 fi
 sleep 1
@@ -28,7 +28,7 @@ sleep 1
 "$grab" "$shots/german-track-chart.png"
 
 xdotool mousemove 1586 14 click 1                 # About, on the tab row
-if ! xdotool search --sync --onlyvisible --name 'Über Kestrelmonde' >/dev/null; then
+if ! find_window 'Über Kestrelmonde' >/dev/null; then
     echo "no About box with its German title"; exit 1
 fi
 sleep 0.5

@@ -14,7 +14,7 @@ cp "$fixture" "$work/sprint.kstt"
 
 "$app" "$work/sprint.kstt" &
 pid=$!
-if ! xdotool search --sync --onlyvisible --name 'sprint.kstt' >/dev/null; then
+if ! find_window 'sprint.kstt' >/dev/null; then
     echo "no window appeared"; exit 1
 fi
 sleep 1

@@ -13,7 +13,7 @@ for n in 1 2 3 4 5; do cp "$fixture" "$work/plan$n.kstt"; done
 
 "$app" "$work/plan1.kstt" &
 pid=$!
-if ! xdotool search --sync --onlyvisible --name 'plan1.kstt' >/dev/null; then
+if ! find_window 'plan1.kstt' >/dev/null; then
     echo "no window appeared"; exit 1
 fi
 sleep 1
@@ -38,7 +38,7 @@ sleep 1
 "$grab" "$shots/tile-five-documents.png"
 
 xdotool mousemove 1586 14 click 1                 # About, on the tab row
-if ! xdotool search --sync --onlyvisible --name 'About Kestrelmonde' >/dev/null; then
+if ! find_window 'About Kestrelmonde' >/dev/null; then
     echo "no About box"; exit 1
 fi
 sleep 0.5

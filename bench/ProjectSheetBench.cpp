@@ -20,11 +20,11 @@
 #include <new>
 #include <thread>
 
+#include "HistoryDigests.h"
 #include "SheetBenchWindow.h"
 #include "WidgetBenchMain.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
-#include "model/UndoHistory.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/ProjectGeneralPage.h"
 #include "sheets/ProjectPropSheet.h"
@@ -124,10 +124,7 @@ BENCHMARK(BM_SelectProjectUntilPainted)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark:
 // Until the undo steps' digests, worked out beside the window, are done,
 // and a moment after: the pace of a user who types between applies.
 void WaitAsAUser(const Project& project) {
-    for (const auto* stack : {&project.undoHistory->undoStack, &project.undoHistory->redoStack}) {
-        for (const UndoRecord& record : *stack)
-            record.imageMd5.Wait();
-    }
+    bench::WaitForHistoryDigests(*project.undoHistory);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 

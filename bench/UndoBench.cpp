@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "HistoryDigests.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
@@ -102,10 +103,7 @@ enum class Moment { Later, AfterOpen, AfterPreparedOpen, AfterSave, AfterPrepare
 // A user's next step comes after the digests of the last one are done.
 void WaitForDigests(benchmark::State& state, const km::UndoHistory& history) {
     state.PauseTiming();
-    for (const auto* stack : {&history.undoStack, &history.redoStack}) {
-        for (const km::UndoRecord& record : *stack)
-            record.imageMd5.Wait();
-    }
+    km::bench::WaitForHistoryDigests(history);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     state.ResumeTiming();
 }
@@ -166,10 +164,7 @@ void Step(benchmark::State& state, Project& project, Edit edit, Moment moment = 
             // What the history keeps, not the images the digests still
             // hash: they let those go within a step's time.
             state.PauseTiming();
-            for (const auto* stack : {&history.undoStack, &history.redoStack}) {
-                for (const km::UndoRecord& record : *stack)
-                    record.imageMd5.Wait();
-            }
+            km::bench::WaitForHistoryDigests(history);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             state.ResumeTiming();
         }

@@ -171,6 +171,12 @@ void Iteration::SortStoriesByNumber() {
     SortByNumber(stories);
 }
 
+void Iteration::TakeIdentityOf(const Iteration& source) {
+    id = source.id;
+    for (size_t i = 0; i < stories.size() && i < source.stories.size(); ++i)
+        stories[i]->TakeIdentityOf(*source.stories[i]);
+}
+
 StoryPtr Iteration::InsertStoryCopy(const Story& source, int32_t number, bool moving) {
     MarkModified();
     OpenNumber(stories, number);
@@ -306,7 +312,10 @@ bool Iteration::ApplyStoryPresence(const Iteration& local, const Iteration& othe
         }
         if (!source)
             return false;
-        InsertStoryCopy(*source, static_cast<int32_t>(stories.size()), false);
+        // The copy keeps the added story's identity: under a new one, the
+        // side that added it would find its own story deleted by the other
+        // side at its next merge and lose what it changed in it since.
+        InsertStoryCopy(*source, static_cast<int32_t>(stories.size()), false)->TakeIdentityOf(*source);
     }
     return true;
 }

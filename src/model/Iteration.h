@@ -37,6 +37,9 @@ public:
     void Reset();
     // The GUID is not copied; callers that need it copy it.
     void CopyFrom(const Iteration& source, bool moving, bool exact);
+    // Gives this copy of `source`, its stories and their tasks their GUIDs,
+    // position by position.
+    void TakeIdentityOf(const Iteration& source);
     std::string GetName() const { return name; }
     Guid GetGuid() const { return id; }
     bool IsXP() const;

@@ -428,7 +428,10 @@ bool Project::ApplyIterationPresence(const Project& local, const Project& other,
         }
         if (!source)
             return false;
-        InsertIterationCopy(*source, static_cast<int32_t>(iterations.size()), false);
+        // The copy keeps the identities of the added iteration, its stories
+        // and tasks, so that the side that added them still finds them at
+        // its next merge.
+        InsertIterationCopy(*source, static_cast<int32_t>(iterations.size()), false)->TakeIdentityOf(*source);
     }
     return true;
 }

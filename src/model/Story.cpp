@@ -211,6 +211,12 @@ void Story::CopyFrom(const Story& source, bool moving, bool keepIdentity) {
         syncStatus = SyncModified;
 }
 
+void Story::TakeIdentityOf(const Story& source) {
+    id = source.id;
+    for (size_t i = 0; i < tasks.size() && i < source.tasks.size(); ++i)
+        tasks[i]->id = source.tasks[i]->id;
+}
+
 bool Story::GetCommonAssignee(std::string& out, int slot, int32_t workType) const {
     out.clear();
     bool found = false;

@@ -53,6 +53,9 @@ public:
     void RemoveDayRecord(int day);
     void MakeTasksInitialScope();
     void CopyFrom(const Story& source, bool moving, bool keepIdentity);
+    // Gives this copy of `source` and its tasks their GUIDs, position by
+    // position.
+    void TakeIdentityOf(const Story& source);
     bool GetCommonAssignee(std::string& out, int slot, int32_t workType) const;
     bool SetAssigneeForAll(int slot, int32_t workType, const std::string& assignee);
 

@@ -1,10 +1,14 @@
 // Random sequences of ordinary commands in the real main window, over an XP
 // file, a SCRUM file and a server document: select nodes, switch tabs, type
 // into grids and General fields, Apply, Undo, Redo, filters, Save, Save As
-// in each format, reopen. After every command no step is refused, undoing
-// every step the history holds gives back the project as it was before
-// them, a document without unsaved changes reads back from its storage as
-// its model, and the window's modified mark is the document's.
+// in each format, reopen, and changes another user stores on the server or
+// another instance writes into the file. After every command no step is
+// refused and no merge fails, undoing every step the history holds gives
+// back the project as it was before them, a document without unsaved
+// changes reads back from its storage as its model, the window's modified
+// mark is the document's, and the other side's changes stay in the storage
+// and reach the document once it takes its storage in, with the user's own
+// edits kept.
 //
 // A failure names the run's seed and the commands up to it; set
 // KM_SEQUENCE_SEED to replay that run.
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -56,6 +61,8 @@
 #include "sheets/StoryGeneralPage.h"
 #include "sheets/TaskGeneralPage.h"
 #include "shell/application/KestrelmondeApp.h"
+#include "shell/application/ServerWatcher.h"
+#include "shell/application/WatchedDocuments.h"
 #include "shell/common/CommandIds.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
@@ -155,6 +162,61 @@ bool IsUndoRefusal(const std::u16string& text) {
            text.find(u"cannot be redone") != std::u16string::npos;
 }
 
+bool IsFailedMerge(const std::u16string& text) {
+    return text.find(u"merge of local and server changes") != std::u16string::npos;
+}
+
+// A change stored by another user or another instance: a story it added,
+// or the description it gave a story or task. The commands here never edit
+// descriptions, so neither change can meet an edit of the user's.
+struct ForeignChange {
+    Guid object;
+    bool addedStory = false;
+    std::string text;  // the added story's name, or the description
+};
+
+Story* FindStory(const Project& project, const Guid& id) {
+    for (const auto& iteration : project.iterations)
+        if (StoryPtr story = iteration->FindStoryByGuid(id))
+            return story.get();
+    return nullptr;
+}
+
+Task* FindTask(const Project& project, const Guid& id) {
+    for (const auto& iteration : project.iterations)
+        for (const auto& story : iteration->stories)
+            if (TaskPtr task = story->FindTaskByGuid(id))
+                return task.get();
+    return nullptr;
+}
+
+bool Holds(const Project& project, const ForeignChange& change) {
+    if (Story* story = FindStory(project, change.object))
+        return (change.addedStory ? story->name : story->description) == change.text;
+    Task* task = FindTask(project, change.object);
+    return task && task->description == change.text;
+}
+
+// The project with the given changes taken out again, the descriptions as
+// `before` had them.
+std::string WithoutForeignChanges(const Project& project, const Project& before,
+                                  const std::vector<ForeignChange>& changes) {
+    Project copy;
+    copy.CopyFrom(project);
+    for (const ForeignChange& change : changes) {
+        if (change.addedStory) {
+            for (const auto& iteration : copy.iterations)
+                std::erase_if(iteration->stories,
+                              [&](const StoryPtr& s) { return s->GetGuid() == change.object; });
+        } else if (Story* story = FindStory(copy, change.object)) {
+            story->description = FindStory(before, change.object)->description;
+        } else if (Task* task = FindTask(copy, change.object)) {
+            task->description = FindTask(before, change.object)->description;
+        }
+    }
+    return ContentText(copy);
+}
+
 class CommandSequenceWindowTest : public ::testing::TestWithParam<SequenceCase> {
 protected:
     void SetUp() override {
@@ -163,6 +225,7 @@ protected:
         ProjectFileLock::retryDelayMs = 1;
         service.StampRevisions(true);
         service.AddUser("anna", "secret1");
+        service.AddUser("bert", "secret2");
         const QString options = folders.Path("xdg_data_home/Kestrelmonde");
         QDir().mkpath(options);
         QFile file(options + "/options.xml");
@@ -184,6 +247,9 @@ protected:
         app->SetRegisterFileTypes(false);
         app->Hooks().checkForNewVersion = [] { return false; };
         app->InstallServerHooks();
+        // The watcher's passes are the test's own commands, so that a seed
+        // replays the same run.
+        app->watcherTiming = {std::chrono::hours(24), std::chrono::milliseconds(50)};
         InstallPropertySheets();
         prompt = std::make_unique<ScriptedPrompt>();
         QStringList arguments = {QStringLiteral("kestrelmonde")};
@@ -227,7 +293,7 @@ protected:
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         ASSERT_TRUE(serializer->LoadFile(source.toStdString(), nullptr).ok);
         project.serverDocumentName = project.name;
-        project.user = {"anna"};
+        project.user = {"anna", "bert"};
         std::vector<uint8_t> form;
         ASSERT_TRUE(serializer->Compress(form));
         ASSERT_GT(service.StoreAs("anna", form), 0);
@@ -470,6 +536,126 @@ protected:
         return "undo all " + std::to_string(steps) + " steps and redo them";
     }
 
+    // ---- Changes from the other side ----
+
+    // Where the document is stored, as the other side reaches it.
+    std::u16string StorageKey() {
+        KestrelmondeDoc& doc = *Doc();
+        if (doc.GetStorageKind() == StorageServer)
+            return u"server:" + QString::fromStdString(GuidToString(doc.GetProject().id)).toStdU16String();
+        return doc.GetPathName();
+    }
+
+    std::string ChangeAsTheOtherSide(Project& project) {
+        const std::string text = "Foreign " + std::to_string(++foreignCount);
+        std::vector<std::pair<Guid, std::string>> described;
+        for (const auto& iteration : project.iterations)
+            for (const auto& story : iteration->stories) {
+                described.emplace_back(story->GetGuid(), "story '" + story->name + "'");
+                for (const auto& task : story->tasks)
+                    described.emplace_back(task->GetGuid(), "task '" + task->name + "'");
+            }
+        if (described.empty() || Below(3) == 0) {
+            Iteration& iteration = *Pick(project.iterations);
+            StoryPtr story = iteration.AddStory("F" + std::to_string(foreignCount));
+            story->name = text;
+            foreign.push_back({story->GetGuid(), true, text});
+            return "adds the story '" + text + "' to '" + iteration.name + "'";
+        }
+        const auto& [id, name] = Pick(described);
+        if (Story* story = FindStory(project, id))
+            story->description = text;
+        else
+            FindTask(project, id)->description = text;
+        // A later description replaces an earlier one.
+        std::erase_if(foreign, [&](const ForeignChange& c) { return c.object == id && !c.addedStory; });
+        foreign.push_back({id, false, text});
+        return "describes " + name + " as '" + text + "'";
+    }
+
+    // Bert stores a change on the server, or another instance of the
+    // program writes one into the file; the watcher then makes a pass.
+    std::string StoreForeignChange() {
+        KestrelmondeDoc& doc = *Doc();
+        if (doc.GetPathName().empty() && doc.GetStorageKind() != StorageServer)
+            return "another instance: the document has no file";
+        const std::u16string where = StorageKey();
+        if (!foreign.empty() && where != foreignWhere)
+            foreign.clear();
+        foreignWhere = where;
+        if (doc.GetStorageKind() == StorageBinary &&
+            StorableText(doc.GetProject(), StorageBinary) != ContentText(doc.GetProject()))
+            return "another instance: skipped, the older binary file holds less than the document (its own "
+                   "work types), and a merge with it cannot be made";
+        if (doc.GetStorageKind() != StorageServer) {
+            KestrelmondeDoc other;
+            if (!other.OnOpenDocument(doc.GetPathName()))
+                return "another instance: the file did not open";
+            const std::string what = ChangeAsTheOtherSide(other.GetProject());
+            EXPECT_TRUE(other.SaveProjectToFile(doc.GetPathName(), other.GetStorageKind())) << what;
+            return "another instance " + what;
+        }
+        const std::string key = GuidToString(doc.GetProject().id);
+        Project project;
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+        EXPECT_TRUE(serializer->Decompress(service.Documents().at(key).bytes).ok);
+        const std::string what = "bert " + ChangeAsTheOtherSide(project);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(serializer->Compress(bytes));
+        EXPECT_GT(service.StoreAs("bert", bytes), 0);
+
+        // The watcher's pass and the idle handling that follows it; the
+        // question it asks is answered Yes.
+        Project before;
+        before.CopyFrom(doc.GetProject());
+        const bool modifiedBefore = doc.IsModified();
+        std::stop_source stop;
+        RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
+        for (int i = 0; i < 10; ++i)
+            Idle();
+        if (Doc() == &doc && doc.GetProject().serverTimestamp == service.Documents().at(key).revision) {
+            EXPECT_EQ(WithoutForeignChanges(doc.GetProject(), before, foreign), ContentText(before))
+                << "the user's own edits after the merge";
+            EXPECT_EQ(doc.IsModified(), modifiedBefore) << "the modified mark after the merge";
+            return what + ", merged";
+        }
+        return what + ", not merged yet";
+    }
+
+    // The other side's changes stay in the storage, and once the document
+    // has taken its storage in, it holds them.
+    bool CheckForeignChanges() {
+        if (foreign.empty())
+            return true;
+        KestrelmondeDoc& doc = *Doc();
+        if (StorageKey() != foreignWhere) {
+            foreign.clear();
+            return true;
+        }
+        Project stored;
+        bool takenIn = false;
+        if (doc.GetStorageKind() == StorageServer) {
+            const auto document = service.Documents().at(GuidToString(doc.GetProject().id));
+            EXPECT_TRUE(XMLSerializer::NewDocument(&stored)->Decompress(document.bytes).ok);
+            takenIn = doc.GetProject().serverTimestamp == document.revision;
+        } else {
+            KestrelmondeDoc reopened;
+            EXPECT_TRUE(reopened.OnOpenDocument(doc.GetPathName()));
+            stored.CopyFrom(reopened.GetProject());
+            takenIn = !doc.IsModified() &&
+                      ContentText(stored) == StorableText(doc.GetProject(), doc.GetStorageKind());
+        }
+        for (const ForeignChange& change : foreign) {
+            EXPECT_TRUE(Holds(stored, change)) << "'" << change.text << "' kept in the storage";
+            if (takenIn) {
+                EXPECT_TRUE(Holds(doc.GetProject(), change)) << "'" << change.text << "' taken in";
+            }
+        }
+        if (takenIn)
+            foreign.clear();
+        return foreign.empty();
+    }
+
     std::string RandomCommand() {
         struct Weighted {
             int weight;
@@ -489,6 +675,7 @@ protected:
             {2, [&] { return SaveAs(); }},
             {1, [&] { return Reopen(); }},
             {2, [&] { return UndoAndRedoAll(); }},
+            {3, [&] { return StoreForeignChange(); }},
         };
         int total = 0;
         for (const Weighted& c : commands)
@@ -524,6 +711,7 @@ protected:
         for (; seenMessages < prompt->shown.size(); ++seenMessages) {
             const std::u16string& text = prompt->shown[seenMessages].text;
             EXPECT_FALSE(IsUndoRefusal(text)) << prompt->Text(seenMessages);
+            EXPECT_FALSE(IsFailedMerge(text)) << prompt->Text(seenMessages);
         }
         KestrelmondeDoc& doc = *Doc();
         const bool modified = doc.IsModified();
@@ -540,7 +728,10 @@ protected:
             EXPECT_EQ(UndoneText(project, failure), baseline) << "every step undone";
             EXPECT_EQ(failure, "");
         }
-        if (!modified && !doc.GetPathName().empty()) {
+        // A change of the other side's that the document has not taken in
+        // yet makes its storage differ from it.
+        const bool upToDate = CheckForeignChanges();
+        if (!modified && upToDate && !doc.GetPathName().empty()) {
             EXPECT_EQ(StoredText(), StorableText(project, doc.GetStorageKind()))
                 << "a document without unsaved changes against its storage";
         }
@@ -556,6 +747,9 @@ protected:
     std::mt19937 random;
     std::string baseline;
     size_t seenMessages = 0;
+    std::vector<ForeignChange> foreign;  // stored by the other side, not yet taken in
+    std::u16string foreignWhere;         // where they were stored
+    int foreignCount = 0;
 };
 
 TEST_P(CommandSequenceWindowTest, EveryStepUndoesAndEverySaveReadsBack) {

@@ -19,7 +19,9 @@ bool Sleep(std::stop_token& stop, std::chrono::milliseconds time) {
     return !wake.wait_for(lock, stop, time, [] { return false; }) && !stop.stop_requested();
 }
 
-void RunPass(std::stop_token& stop, WatchedDocuments& table, const std::function<void()>& raiseFlag) {
+}  // namespace
+
+void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag) {
     const WatchTable before = table.Copy();
     if (before.empty())
         return;
@@ -44,8 +46,6 @@ void RunPass(std::stop_token& stop, WatchedDocuments& table, const std::function
         raiseFlag();
 }
 
-}  // namespace
-
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
                           const std::function<void()>& raiseFlag, ServerWatcherTiming timing) {
     // A steady clock: setting the system clock back neither stops nor
@@ -58,7 +58,7 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
         if (now - previous < timing.period)
             continue;
         previous = now;
-        RunPass(stop, table, raiseFlag);
+        RunWatcherPass(stop, table, raiseFlag);
     }
 }
 

@@ -17,6 +17,10 @@ struct ServerWatcherTiming {
     std::chrono::milliseconds tick{1000};
 };
 
+// One pass: asks for the revision of every document in the table, writes
+// what it found back and raises the flag when a revision moved.
+void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag);
+
 // Returns soon after stop is requested, also during a query.
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
                           const std::function<void()>& raiseFlag, ServerWatcherTiming timing = {});

@@ -215,6 +215,12 @@ void TreeView::OnProjectAboutToBeReplaced() {
     kept.page = GetActivePageIndex();
     replacing_ = kept;
     ClearSelection();
+    // The sheet goes with the objects it shows: the rebuild that follows
+    // keeps the window painted, and a sheet updating meanwhile would read
+    // objects the replacement has freed. The selection made afterwards
+    // shows a new one.
+    if (view_)
+        view_->DestroySheets();
 }
 
 void TreeView::OnProjectReplaced() {

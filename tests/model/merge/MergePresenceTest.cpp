@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "model/merge/MergeTestTools.h"
 
@@ -52,7 +55,7 @@ TEST(MergePresence, CommonObjectsInLocalOrderThenAdditionsInGuidOrder) {
         EXPECT_EQ(static_cast<int32_t>(i), v.result->iterations[i]->no);
 }
 
-TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopy) {
+TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopyWithItsIdentity) {
     Versions v;
     IterationPtr added = v.other->AddIteration("Sprint 9");
     added->workDay = {test::WorkDate(1), test::WorkDate(2)};
@@ -66,14 +69,14 @@ TEST(MergePresence, AnIterationAddedOnOneSideArrivesAsANewCopy) {
     Iteration& copy = It(*v.result, 2);
     EXPECT_EQ("Sprint 9", copy.name);
     EXPECT_EQ(2, copy.no);
-    EXPECT_NE(added->id, copy.id);
+    EXPECT_EQ(added->id, copy.id);
     EXPECT_EQ(SyncNew, copy.syncStatus);
     EXPECT_EQ(added->workDay, copy.workDay);
     ASSERT_EQ(1u, copy.stories.size());
-    EXPECT_NE(story->id, copy.stories[0]->id);
+    EXPECT_EQ(story->id, copy.stories[0]->id);
     EXPECT_EQ(SyncNew, copy.stories[0]->syncStatus);
     ASSERT_EQ(1u, copy.stories[0]->tasks.size());
-    EXPECT_NE(task->id, copy.stories[0]->tasks[0]->id);
+    EXPECT_EQ(task->id, copy.stories[0]->tasks[0]->id);
     EXPECT_EQ(SyncNew, copy.stories[0]->tasks[0]->syncStatus);
     EXPECT_EQ(v.result.get(), copy.owner);
 }
@@ -172,29 +175,56 @@ TEST(MergePresence, ATaskAddedOnOneSideKeepsItsIdentity) {
     EXPECT_EQ(SyncSynchronized, It(*v.result, 1).syncStatus);
 }
 
-// Known behaviour that loses work: an object added on one side reaches the
-// other side under a new identity. When the side that added it keeps
-// editing it and merges again, its own copy counts as deleted by the other
-// side (deletion wins over edits) and the renamed copy comes back as it was
-// at the first merge.
-TEST(MergePresence, AnAdderLosesLaterEditsOfItsAdditionAtTheNextMerge) {
-    Versions first;
-    IterationPtr mine = first.other->AddIteration("Added by A");  // A saved this
-    ASSERT_TRUE(first.Merge());                                   // B merges A's file with B's own edits
-    const Project& writtenByB = *first.result;
-    ASSERT_EQ("Added by A", writtenByB.iterations.back()->name);
-    EXPECT_NE(mine->id, writtenByB.iterations.back()->id);
+// An object added on one side reaches the other side with its identity, so
+// that the side that added it and keeps changing it finds it again at its
+// next merge, after the other side has saved: under a new identity its own
+// copy would count as deleted there (deletion wins over edits) and what it
+// changed since would be lost.
+TEST(MergePresence, TheSideThatAddedAnObjectKeepsChangingItAfterTheOtherSideMergedIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> add, change;
+        std::function<bool(const Project&)> changed;
+    };
+    const std::vector<Case> cases = {
+        {"iteration", [](Project& p) { p.AddIteration("Added by A"); },
+         [](Project& p) { p.iterations.back()->name = "Renamed by A"; },
+         [](const Project& p) { return p.iterations.back()->name == "Renamed by A"; }},
+        {"story", [](Project& p) { It(p, 1).AddStory("A1")->name = "Added by A"; },
+         [](Project& p) { It(p, 1).stories.back()->name = "Renamed by A"; },
+         [](const Project& p) { return p.iterations.at(1)->stories.back()->name == "Renamed by A"; }},
+        {"task of an added story",
+         [](Project& p) { It(p, 1).AddStory("A1")->AddTask()->name = "Added by A"; },
+         [](Project& p) { It(p, 1).stories.back()->tasks.back()->name = "Renamed by A"; },
+         [](const Project& p) {
+             return p.iterations.at(1)->stories.back()->tasks.back()->name == "Renamed by A";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A saved its addition; B merges A's file with B's own edits and
+        // saves the result.
+        Versions first;
+        c.add(*first.other);
+        It(*first.local, 0).name = "B's edit";
+        ASSERT_TRUE(first.Merge());
+        const Project& writtenByB = *first.result;
 
-    // A goes on editing its iteration, then saves over B's file.
-    auto baseOfA = std::make_unique<Project>();
-    baseOfA->CopyFrom(*first.other);
-    auto localOfA = std::make_unique<Project>();
-    localOfA->CopyFrom(*first.other);
-    localOfA->iterations.back()->name = "Renamed by A";
-    auto result = std::make_unique<Project>();
-    ASSERT_TRUE(result->MergeProjects(writtenByB, *localOfA, *baseOfA));
-    EXPECT_EQ((std::vector<std::string>{"It0", "It1", "Added by A"}), IterationNames(*result));
-    EXPECT_EQ(std::vector<Guid>{mine->id}, result->deletedIteration);
+        // A goes on changing its addition, then saves over B's file.
+        auto baseOfA = std::make_unique<Project>();
+        baseOfA->CopyFrom(*first.other);
+        auto localOfA = std::make_unique<Project>();
+        localOfA->CopyFrom(*first.other);
+        c.change(*localOfA);
+        auto result = std::make_unique<Project>();
+        ASSERT_TRUE(result->MergeProjects(writtenByB, *localOfA, *baseOfA));
+        EXPECT_TRUE(c.changed(*result));
+        EXPECT_EQ("B's edit", It(*result, 0).name);
+        EXPECT_EQ(std::string(c.what) == "iteration" ? 3u : 2u, result->iterations.size());
+        EXPECT_TRUE(result->deletedIteration.empty());
+        for (const auto& iteration : result->iterations)
+            EXPECT_TRUE(iteration->deletedStory.empty());
+    }
 }
 
 }  // namespace

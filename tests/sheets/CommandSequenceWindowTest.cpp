@@ -35,6 +35,7 @@
 #include "grid/control/CGridCtrl.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/UndoHistory.h"
@@ -71,7 +72,7 @@ namespace km::test {
 
 namespace {
 
-constexpr int kCommandsPerRun = 150;
+constexpr int kCommandsPerRun = 300;
 
 struct SequenceCase {
     const char* name;
@@ -510,6 +511,8 @@ protected:
             Project stored;
             XMLSerializerPtr serializer = XMLSerializer::NewDocument(&stored);
             EXPECT_TRUE(serializer->Decompress(service.Documents().at(GuidToString(serverId)).bytes).ok);
+            // As an open from the server takes it in.
+            NormaliseDayRecords(stored, false);
             return ContentText(stored);
         }
         KestrelmondeDoc reopened;
@@ -593,7 +596,10 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(<day index="1" doneDuringDay="0" todo="0"/><day index="2" doneDuringDay="2")",
                      R"(<day index="1" doneDuringDay="0" todo="3"/><day index="2" doneDuringDay="2")"},
         SequenceCase{"XPWithBudget", "iteration-with-budget-day.kstt", false},
-        SequenceCase{"ServerDocument", "timegrid-scrum.kstt", true}),
+        // The same records stored on the server.
+        SequenceCase{"ServerDocument", "timegrid-scrum.kstt", true,
+                     R"(<day index="1" doneDuringDay="0" todo="0"/><day index="2" doneDuringDay="2")",
+                     R"(<day index="1" doneDuringDay="0" todo="3"/><day index="2" doneDuringDay="2")"}),
     CaseName);
 
 }  // namespace

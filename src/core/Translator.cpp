@@ -129,12 +129,15 @@ bool Translator::Load(const std::string& language) {
     std::string path = LanguageDirectory() + "/" + language + ".xml";
     // A language file is some hundred kilobytes; a much larger one is no
     // language file and would only hold the start-up (or a message box).
+    // The bound holds for the text a compressed file inflates to as well,
+    // and that text is XML, not a further compressed file.
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > kMaxLanguageFileBytes)
         return false;
     std::string text;
-    if (!ReadXmlFileText(path, nullptr, text) || text.size() > kMaxLanguageFileBytes)
+    if (!ReadXmlFileText(path, nullptr, text, kMaxLanguageFileBytes) ||
+        (text.size() >= 2 && text[0] == '\x1F' && text[1] == '\x8B'))
         return false;
     xmlDocPtr doc = ParseXmlBytes(text, path);
     std::string().swap(text);

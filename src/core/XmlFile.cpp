@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -145,12 +146,13 @@ void FreeXmlDoc(xmlDocPtr& slot) {
 
 namespace {
 
-// Inflates gzip content in place; false when it cannot be inflated.
-bool Unwrap(std::string& bytes) {
+// Inflates gzip content in place; false when it cannot be inflated within
+// limit bytes.
+bool Unwrap(std::string& bytes, size_t limit = kMaxInflatedBytes) {
     if (!IsGzip(bytes))
         return true;
     std::string text;
-    if (!InflateGzip(bytes, text))
+    if (!InflateGzip(bytes, text, limit))
         return false;
     bytes.swap(text);
     return true;
@@ -172,14 +174,27 @@ xmlDocPtr ParseXmlBytes(const std::string& bytes, const std::string& url) {
     return Unwrap(text) ? Parse(text, url) : nullptr;
 }
 
-bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text) {
+namespace {
+
+bool ReadText(const std::string& path, std::FILE* file, std::string& text, size_t plainLimit,
+              size_t inflateLimit) {
     std::string bytes;
     if (!(file ? ReadWhole(file, bytes) : ReadPath(path, bytes)))
         return false;
-    if (!Unwrap(bytes))
+    if (bytes.size() > plainLimit || !Unwrap(bytes, inflateLimit))
         return false;
     text.swap(bytes);
     return true;
+}
+
+}  // namespace
+
+bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text) {
+    return ReadText(path, file, text, SIZE_MAX, kMaxInflatedBytes);
+}
+
+bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text, size_t inflateLimit) {
+    return ReadText(path, file, text, inflateLimit, inflateLimit);
 }
 
 bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& bytes) {

@@ -27,6 +27,8 @@ bool LoadXmlFile(const std::string& path, std::FILE* file, xmlDocPtr& slot);
 // The text that LoadXmlFile parses: the file's content, gzip inflated within
 // kMaxInflatedBytes. For readers that parse it with options of their own.
 bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text);
+// The same, false where the inflated text would pass inflateLimit bytes.
+bool ReadXmlFileText(const std::string& path, std::FILE* file, std::string& text, size_t inflateLimit);
 // The file's bytes as they are (a compressed file stays compressed), for
 // readers that stream them.
 bool ReadXmlFileBytes(const std::string& path, std::FILE* file, std::string& bytes);

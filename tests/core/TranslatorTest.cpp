@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CoreTestTools.h"
+#include "core/GzipStream.h"
 #include "core/TranslationBounds.h"
 #include "core/Translator.h"
 #include "platform/Paths.h"
@@ -126,11 +127,21 @@ TEST_F(TranslatorTest, OversizedLanguageFilesAndTranslationsLeaveEnglish) {
                "</translated></m><m context='Common'><original>Open</original>"
                "<translated>Öffnen</translated></m></messages></kestrelmonde>";
     };
-    // Beyond the file's bound: not read at all.
-    WriteLanguage("Huge.xml", entry("Sichern") + std::string(kMaxLanguageFileBytes, ' '));
-    Translator::ResetForTests();
-    EXPECT_FALSE(Translator::Init("Huge"));
-    EXPECT_EQ(u"Open", Translator::Translate("Common", "Open"));
+    // Beyond the file's bound, on disk or once inflated (a small compressed
+    // file, or one compressed twice): not read at all.
+    const std::string huge = entry("Sichern") + std::string(kMaxLanguageFileBytes, ' ');
+    std::string compressed;
+    std::string twice;
+    ASSERT_TRUE(DeflateGzip(huge, compressed));
+    ASSERT_TRUE(DeflateGzip(entry("Sichern"), twice) && DeflateGzip(std::string(twice), twice));
+    WriteLanguage("Huge.xml", huge);
+    WriteLanguage("Inflating.xml", compressed);
+    WriteLanguage("Twice.xml", twice);
+    for (const char* language : {"Huge", "Inflating", "Twice"}) {
+        Translator::ResetForTests();
+        EXPECT_FALSE(Translator::Init(language)) << language;
+        EXPECT_EQ(u"Open", Translator::Translate("Common", "Open")) << language;
+    }
     // One translation beyond its bound: that one stays English.
     WriteLanguage("Long.xml", entry(std::string(kMaxTranslationChars + 1, 'x')));
     Translator::ResetForTests();

@@ -15,7 +15,11 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "core/FormattedMessage.h"
 #include "core/GuidText.h"
+#include "core/GzipStream.h"
+#include "core/TranslationBounds.h"
+#include "core/Translator.h"
 #include "platform/ScriptedPrompt.h"
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/common/CommandIds.h"
@@ -267,6 +271,62 @@ TEST_F(AppTest, ASecondBrokenOptionsFileIsKeptUnderADatedName) {
     QFile first(folder + "/options.xml.broken");
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), "/options.xml.broken");
+}
+
+// The user's language file can hold anything: the program starts all the
+// same, without a word, and a message the file cannot translate within its
+// bounds is shown in English; a sound file translates it.
+TEST_F(AppTest, AHostileLanguageFileLeavesTheMessagesInEnglish) {
+    const auto languageFile = [](const std::string& translated) {
+        return "<?xml version=\"1.0\"?>\n<kestrelmonde><messages><message context=\"MessageBox\">"
+               "<original>Cannot open file '%1%'</original><translated>" +
+               translated + "</translated></message></messages></kestrelmonde>\n";
+    };
+    std::string twice;
+    ASSERT_TRUE(DeflateGzip(languageFile("Datei '%1%' kaputt"), twice) &&
+                DeflateGzip(std::string(twice), twice));
+    const struct Case {
+        const char* language;
+        std::string bytes;
+        std::u16string shown = u"Cannot open file 'plan.kstt'";
+    } cases[] = {
+        {"Sound", languageFile("Datei '%1%' kaputt"), u"Datei 'plan.kstt' kaputt"},
+        {"Wide", languageFile("%2000000000s")},
+        {"Precise", languageFile("%|1$.999999999s|")},
+        {"Long", languageFile(std::string(kMaxTranslationChars + 1, 'x'))},
+        {"Huge", languageFile("Datei '%1%' kaputt") + std::string(kMaxLanguageFileBytes, ' ')},
+        {"Twice", twice},
+        {"Cut", languageFile("Datei '%1%' kaputt").substr(0, 90)},
+        {"Binary", std::string("\x7F"
+                               "ELF\x02\x01\x01\0\0\xFF\xFE",
+                               13)},
+    };
+    const QString languages = folders.Path("languages");
+    QDir().mkpath(languages);
+    Translator::SetLanguageDirectory(languages.toStdString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QFile file(languages + "/" + c.language + ".xml");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+        file.close();
+        WriteOptions(("Language=\"" + std::string(c.language) + "\"").c_str());
+        Translator::ResetForTests();  // as a new process starts
+        if (!app) {
+            app = std::make_unique<KestrelmondeApp>();
+            app->SetDocumentTemplate(std::make_unique<StubTemplate>());
+            app->SetRegisterFileTypes(false);
+        }
+        ScriptedPrompt prompt;
+        ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));
+        EXPECT_TRUE(app->GetMainFrame()->isVisible());
+        EXPECT_TRUE(prompt.shown.empty());
+        EXPECT_EQ(FormatTranslatedMessage("MessageBox", "Cannot open file '%1%'", u"plan.kstt"), c.shown);
+        app->ExitInstance(0);
+        app.reset();
+    }
+    Translator::SetLanguageDirectory({});
+    Translator::ResetForTests();
 }
 
 TEST_F(AppTest, SecondStartHandsItsFileToTheRunningInstance) {

@@ -486,6 +486,9 @@ TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageNamingTheFileAndTheRe
     const std::string qvl = ReadAll(Path("whole.qvl"));
     WriteAll(Path("cut.kstz"), kstz.substr(0, kstz.size() / 2));
     WriteAll(Path("cut.qvl"), qvl.substr(0, qvl.size() / 2));
+    std::string badCheck = kstz;
+    badCheck[badCheck.size() - 8] ^= 0x55;  // the trailer's CRC
+    WriteAll(Path("check.kstz"), badCheck);
     WriteAll(Path("bad.kstt"), "<?xml version=\"1.0\"?>\n<kestrelmonde><nothing/></kestrelmonde>\n");
     WriteAll(Path("torn.kstt"), "<?xml version=\"1.0\"?>\n<kestrelmonde>\n<project name=\"a\"><iteration");
     WriteAll(Path("notes.kstt"), std::string(64, 'n'));
@@ -499,7 +502,8 @@ TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageNamingTheFileAndTheRe
     const Case cases[] = {
         {"missing.kstt", "Failed to open document.", "No such file or directory"},
         {"folder.kstz", "Cannot open file '%1%'", "Is a directory"},
-        {"cut.kstz", "Error reading XML data file", ""},
+        {"cut.kstz", "Error reading XML data file", "the compressed data is cut short at byte "},
+        {"check.kstz", "Error reading XML data file", "the compressed data is damaged at byte "},
         {"cut.qvl", "Cannot read data from file", "the records break off or do not fit at byte "},
         {"bad.kstt", "Error reading XML data file", "no <project> element"},
         {"torn.kstt", "Error reading XML data file", "line 3: "},

@@ -47,8 +47,7 @@ constexpr uint64_t kKeptEntryCost = 64;
 
 // The reader's words for its own bounds and for bytes it cannot take as text.
 constexpr const char* kTooMuchUnknown = "more unknown content than a project of this size may hold";
-constexpr const char* kUnreadableText =
-    "the bytes are no text the reader takes (damaged compression, a declaration it refuses, or too long)";
+constexpr const char* kUnreadableText = "the bytes are no text the reader takes";
 
 struct Failed {
     int code;
@@ -86,12 +85,13 @@ public:
     explicit SourceStream(const XmlReadSource& source) : source_(source) {
         if (source.kind != XmlReadSource::Kind::Plain) {
             if (source.bytes.size() > UINT_MAX) {
-                failed_ = true;
+                Fail("the compressed file is larger than 4 GB");
                 return;
             }
             const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
-            failed_ = inflateInit2(&zs_, bits) != Z_OK;
-            inflating_ = !failed_;
+            inflating_ = inflateInit2(&zs_, bits) == Z_OK;
+            if (!inflating_)
+                Fail("out of memory");
             zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
             zs_.avail_in = static_cast<uInt>(source.bytes.size());
         }
@@ -108,23 +108,25 @@ public:
         auto* self = static_cast<SourceStream*>(context);
         const int n = self->Next(buffer, length);
         if (n < 0) {
-            self->failed_ = true;
+            self->Fail(kUnreadableText);
             return -1;
         }
         // No XML text holds a zero byte; the pull parser would take one for
         // the text's end where the streaming parser fails.
         if (n > 0 && std::memchr(buffer, 0, static_cast<size_t>(n))) {
-            self->failed_ = true;
+            self->Fail("the text holds a zero byte");
             return -1;
         }
         if (!self->Screen(buffer, n)) {
-            self->failed_ = true;
+            self->Fail("the text declares entities or elements of its own, which no project file does");
             return -1;
         }
         return n;
     }
 
     bool Failed() const { return failed_; }
+    // Why the bytes could not be taken as text: the first failure's words.
+    const std::string& FailureText() const { return failure_; }
     // The parser is to read UTF-8 and ignore the encoding declared.
     bool Utf8Forced() const { return decoder_.Transcoding(); }
     // The push parser met one of its own size or depth limits, which the
@@ -142,6 +144,13 @@ public:
     bool TooLong() const { return tooLong_; }
 
 private:
+    // The first failure's words stand.
+    void Fail(std::string why) {
+        if (!failed_)
+            failure_ = std::move(why);
+        failed_ = true;
+    }
+
     // The first bytes, which tell the encoding.
     void ReadHead() {
         if (failed_)
@@ -151,7 +160,7 @@ private:
         while (have < head_.size()) {
             const int n = Fill(head_.data() + have, static_cast<int>(head_.size() - have));
             if (n < 0) {
-                failed_ = true;
+                Fail(kUnreadableText);
                 return;
             }
             if (n == 0)
@@ -159,7 +168,8 @@ private:
             have += static_cast<size_t>(n);
         }
         head_.resize(have);
-        failed_ = !decoder_.Start(head_);
+        if (!decoder_.Start(head_))
+            Fail("the text is in an encoding the reader does not take");
     }
 
     // The source's bytes: the head first, then the rest.
@@ -189,8 +199,10 @@ private:
             rawEnded_ = n == 0;
             decoded_.clear();
             decodedUsed_ = 0;
-            if (!decoder_.Decode(std::string_view(raw, static_cast<size_t>(n)), rawEnded_, decoded_))
+            if (!decoder_.Decode(std::string_view(raw, static_cast<size_t>(n)), rawEnded_, decoded_)) {
+                Fail("the text holds bytes its encoding does not allow");
                 return -1;
+            }
         }
         const size_t n = std::min(decoded_.size() - decodedUsed_, static_cast<size_t>(length));
         std::memcpy(buffer, decoded_.data() + decodedUsed_, n);
@@ -221,15 +233,26 @@ private:
                 ended_ = true;
                 break;
             }
-            if (rc == Z_BUF_ERROR && zs_.avail_in == 0)
-                return -1;  // the stream stops before its end
-            if (rc != Z_OK)
+            if (rc == Z_BUF_ERROR && zs_.avail_in == 0) {
+                Fail("the compressed data is cut short at byte " + std::to_string(zs_.total_in) + " of " +
+                     std::to_string(source_.bytes.size()));
                 return -1;
+            }
+            if (rc != Z_OK) {
+                Fail(rc == Z_MEM_ERROR
+                         ? std::string("out of memory")
+                         : "the compressed data is damaged at byte " + std::to_string(zs_.total_in) + " of " +
+                               std::to_string(source_.bytes.size()));
+                return -1;
+            }
         }
         const size_t n = static_cast<size_t>(length) - zs_.avail_out;
         produced_ += n;
-        if (produced_ > source_.inflateLimit)
+        if (produced_ > source_.inflateLimit) {
+            Fail("the compressed data inflates to more than " + std::to_string(source_.inflateLimit) +
+                 " bytes");
             return -1;
+        }
         return static_cast<int>(n);
     }
 
@@ -287,6 +310,7 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool tooLong_ = false;
+    std::string failure_;
     std::string parserError_;
 };
 
@@ -1203,8 +1227,10 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (stream.Failed())
+    if (stream.Failed()) {
         outcome.wellFormed = false;
+        outcome.text = stream.FailureText();
+    }
     return ok && !stream.Failed();
 }
 
@@ -1233,12 +1259,15 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
     {
         SourceStream stream(source);
         if (stream.Failed()) {
-            result.text = kUnreadableText;
+            result.text = stream.FailureText();
             return result;
         }
         ok = ReadStreaming(stream, source, project, kept, outcome) && !stream.Failed();
-        if (stream.Failed())
+        // Why the bytes gave out is told before what the parser made of it.
+        if (stream.Failed()) {
             outcome.wellFormed = false;
+            outcome.text = stream.FailureText();
+        }
         streamFailed = stream.Failed();
         tooLong = stream.TooLong();
     }

@@ -1,7 +1,8 @@
 // Random sequences of ordinary commands in the real main window, over an XP
 // file, a SCRUM file and a server document: select nodes, switch tabs, type
-// into grids and General fields, Apply, Undo, Redo, filters, Save, Save As
-// in each format, reopen, and changes another user stores on the server or
+// into grids and General fields, Apply, Undo, Redo, the tree's Add Story,
+// Add Task and Delete, filters, Save, Save As in each format, reopen, and
+// changes another user stores on the server or
 // another instance writes into the file. After every command no step is
 // refused and no merge fails, undoing every step the history holds gives
 // back the project as it was before them, a document without unsaved
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -64,6 +66,7 @@
 #include "shell/application/ServerWatcher.h"
 #include "shell/application/WatchedDocuments.h"
 #include "shell/common/CommandIds.h"
+#include "shell/common/CommandTarget.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/frame/CommandRouter.h"
@@ -171,6 +174,7 @@ bool IsFailedMerge(const std::u16string& text) {
 // descriptions, so neither change can meet an edit of the user's.
 struct ForeignChange {
     Guid object;
+    Guid iteration;  // the iteration that holds it
     bool addedStory = false;
     std::string text;  // the added story's name, or the description
 };
@@ -188,6 +192,10 @@ Task* FindTask(const Project& project, const Guid& id) {
             if (TaskPtr task = story->FindTaskByGuid(id))
                 return task.get();
     return nullptr;
+}
+
+bool Exists(const Project& project, const Guid& id) {
+    return project.FindIterationByGuid(id) || FindStory(project, id) || FindTask(project, id);
 }
 
 bool Holds(const Project& project, const ForeignChange& change) {
@@ -457,6 +465,24 @@ protected:
         return "the page's Undo";
     }
 
+    // The tree's context menu on the selected node.
+    std::string TreeCommand() {
+        TreeView& tree = *TreeViewOf(*Doc());
+        struct Named {
+            int id;
+            const char* name;
+        };
+        const Named command = Pick<Named>(
+            {{treecmd::AddStory, "Add Story"}, {treecmd::AddTask, "Add Task"}, {treecmd::Delete, "Delete"}});
+        const std::string what = std::string("the tree's ") + command.name;
+        CommandUpdate ui;
+        if (!tree.currentItem() || !tree.OnUpdateCommand(command.id, ui) || !ui.enabled)
+            return what + ": not enabled";
+        const std::string on = " on '" + tree.currentItem()->text(0).toStdString() + "'";
+        tree.OnCommand(command.id);
+        return what + on;
+    }
+
     std::string Run(int id, const char* name) {
         return std::string(name) + (app->Router().Execute(id) ? "" : ": not enabled");
     }
@@ -518,6 +544,8 @@ protected:
 
     // Undoes every step through the window, then redoes them.
     std::string UndoAndRedoAll() {
+        if (TreeViewOf(*Doc())->IsSelectedNodeNew())
+            return "undo all steps: a new node is held";
         Project& project = Doc()->GetProject();
         const std::string before = ContentText(project);
         const size_t steps = project.undoHistory->undoStack.size();
@@ -546,31 +574,39 @@ protected:
         return doc.GetPathName();
     }
 
+    // Empty when the project has no iteration to change.
     std::string ChangeAsTheOtherSide(Project& project) {
+        if (project.iterations.empty())
+            return {};
         const std::string text = "Foreign " + std::to_string(++foreignCount);
-        std::vector<std::pair<Guid, std::string>> described;
+        struct Described {
+            Guid object, iteration;
+            std::string name;
+        };
+        std::vector<Described> described;
         for (const auto& iteration : project.iterations)
             for (const auto& story : iteration->stories) {
-                described.emplace_back(story->GetGuid(), "story '" + story->name + "'");
+                described.push_back({story->GetGuid(), iteration->GetGuid(), "story '" + story->name + "'"});
                 for (const auto& task : story->tasks)
-                    described.emplace_back(task->GetGuid(), "task '" + task->name + "'");
+                    described.push_back({task->GetGuid(), iteration->GetGuid(), "task '" + task->name + "'"});
             }
         if (described.empty() || Below(3) == 0) {
             Iteration& iteration = *Pick(project.iterations);
             StoryPtr story = iteration.AddStory("F" + std::to_string(foreignCount));
             story->name = text;
-            foreign.push_back({story->GetGuid(), true, text});
+            foreign.push_back({story->GetGuid(), iteration.GetGuid(), true, text});
             return "adds the story '" + text + "' to '" + iteration.name + "'";
         }
-        const auto& [id, name] = Pick(described);
+        const Described chosen = Pick(described);
+        const Guid id = chosen.object;
         if (Story* story = FindStory(project, id))
             story->description = text;
         else
             FindTask(project, id)->description = text;
         // A later description replaces an earlier one.
         std::erase_if(foreign, [&](const ForeignChange& c) { return c.object == id && !c.addedStory; });
-        foreign.push_back({id, false, text});
-        return "describes " + name + " as '" + text + "'";
+        foreign.push_back({id, chosen.iteration, false, text});
+        return "describes " + chosen.name + " as '" + text + "'";
     }
 
     // Bert stores a change on the server, or another instance of the
@@ -592,6 +628,8 @@ protected:
             if (!other.OnOpenDocument(doc.GetPathName()))
                 return "another instance: the file did not open";
             const std::string what = ChangeAsTheOtherSide(other.GetProject());
+            if (what.empty())
+                return "another instance: no iteration to change";
             EXPECT_TRUE(other.SaveProjectToFile(doc.GetPathName(), other.GetStorageKind())) << what;
             return "another instance " + what;
         }
@@ -599,7 +637,10 @@ protected:
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         EXPECT_TRUE(serializer->Decompress(service.Documents().at(key).bytes).ok);
-        const std::string what = "bert " + ChangeAsTheOtherSide(project);
+        const std::string change = ChangeAsTheOtherSide(project);
+        if (change.empty())
+            return "bert: no iteration to change";
+        const std::string what = "bert " + change;
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(serializer->Compress(bytes));
         EXPECT_GT(service.StoreAs("bert", bytes), 0);
@@ -632,6 +673,15 @@ protected:
             foreign.clear();
             return true;
         }
+        // What the other side changed in an object the user deleted goes
+        // with it at the merge (deletion wins over edits).
+        const Project& model = doc.GetProject();
+        std::erase_if(foreign, [&](const ForeignChange& change) {
+            return !model.FindIterationByGuid(change.iteration) ||
+                   (!change.addedStory && !Exists(model, change.object));
+        });
+        if (foreign.empty())
+            return true;
         Project stored;
         bool takenIn = false;
         if (doc.GetStorageKind() == StorageServer) {
@@ -676,6 +726,7 @@ protected:
             {1, [&] { return Reopen(); }},
             {2, [&] { return UndoAndRedoAll(); }},
             {3, [&] { return StoreForeignChange(); }},
+            {3, [&] { return TreeCommand(); }},
         };
         int total = 0;
         for (const Weighted& c : commands)
@@ -721,7 +772,12 @@ protected:
 
         Project& project = doc.GetProject();
         const std::string now = ContentText(project);
-        if (project.undoHistory->undoStack.empty()) {
+        // While the tree holds a new node unapplied, its parent's image holds
+        // it already and the window allows no undo (leaving the node asks to
+        // apply or drop it).
+        const bool additionHeld = TreeViewOf(doc)->IsSelectedNodeNew();
+        if (additionHeld) {
+        } else if (project.undoHistory->undoStack.empty()) {
             baseline = now;
         } else {
             std::string failure;

@@ -287,5 +287,38 @@ TEST_F(TreeCommandsWindowTest, APasteOntoAPageWithEditsAsksFirst) {
     ExpectShownSheetIsCurrent("applied and pasted");
 }
 
+// The page's edits are settled before the node goes, so that the deletion's
+// image holds them: undoing the deletion brings the story back as applied,
+// and the rename before it undoes in turn.
+TEST_F(TreeCommandsWindowTest, ADeleteOfANodeWhosePageHoldsEditsAsksFirstAndUndoesWhole) {
+    Iteration& iteration = FirstIteration();
+    const size_t stories = iteration.stories.size();
+    Select(StoryNamed("Reports"), 0);
+    auto* sheet = dynamic_cast<StoryPropSheet*>(Sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->General()->NameEdit()->setText(QStringLiteral("Reporting"));
+    Idle();
+
+    // The Delete key in the tree: the deletion confirmed, the edits kept,
+    // the node gone.
+    prompt->Answer(PromptAnswer::Yes);
+    prompt->Answer(PromptAnswer::Yes);
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(prompt->shown.size(), 2u);
+    EXPECT_EQ(prompt->Text(1), "Data in the tab has been changed. Do you want to save changes?");
+    EXPECT_EQ(iteration.stories.size(), stories - 1);
+
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    Idle();
+    EXPECT_EQ(StoryNamed("Reporting").tasks.size(), 2u);
+    ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+    Idle();
+    EXPECT_EQ(StoryNamed("Reports").tasks.size(), 2u);
+    EXPECT_EQ(prompt->shown.size(), 2u) << prompt->Text(prompt->shown.size() - 1);
+    EXPECT_TRUE(TheProject().undoHistory->undoStack.empty());
+    prompt->shown.clear();
+    ExpectShownSheetIsCurrent("both undone");
+}
+
 }  // namespace
 }  // namespace km::test

@@ -55,7 +55,13 @@ QTreeWidgetItem* TreeView::Resolve(const NodeRef& ref) const {
 
 // Adding ------------------------------------------------------------------
 
+// Every addition settles the page's edits before the parent's image is
+// taken, whichever way it was asked for: asked only when the new node takes
+// the selection, an edit applied then would be missing from that image, and
+// an edit kept on the page left the new node unselected.
 void TreeView::AddIteration() {
+    if (SavePromptStops(PromptSaveChanges()))
+        return;
     StructureChange change(document_, *project_);
     IterationPtr iteration = project_->AddIteration("");
     if (!iteration)
@@ -68,6 +74,8 @@ void TreeView::AddIteration() {
 }
 
 void TreeView::AddStory() {
+    if (SavePromptStops(PromptSaveChanges()))
+        return;
     QTreeWidgetItem* node = currentItem();
     if (GetNodeKind(node) != NodeIteration)
         return;
@@ -84,6 +92,8 @@ void TreeView::AddStory() {
 }
 
 void TreeView::AddTask() {
+    if (SavePromptStops(PromptSaveChanges()))
+        return;
     QTreeWidgetItem* node = currentItem();
     if (GetNodeKind(node) != NodeStory)
         return;
@@ -125,6 +135,13 @@ void TreeView::DeleteSelectedNode(bool confirm) {
                 question += u"?";
         }
         if (ShowMessage(question, PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+            return;
+        // The page's edits are settled before the deletion's image is taken:
+        // asked only when the node goes (the control moves the selection),
+        // an edit applied then was missing from that image, and undoing the
+        // deletion brought the object back without it, the history broken.
+        // A new node's own page is dropped with the node below.
+        if (view_ && !view_->IsAnyPageNew() && SavePromptStops(PromptSaveChanges()))
             return;
     }
     const int page = GetActivePageIndex();

@@ -1,7 +1,7 @@
 // Random sequences of ordinary commands in the real main window, over an XP
 // file, a SCRUM file and a server document: select nodes, switch tabs, type
 // into grids and General fields, Apply, Undo, Redo, the tree's Add Story,
-// Add Task and Delete, filters, Save, Save As in each format, reopen, and
+// Add Task, Delete, Copy and Paste, filters, Save, Save As in each format, reopen, and
 // changes another user stores on the server or
 // another instance writes into the file. After every command no step is
 // refused and no merge fails, undoing every step the history holds gives
@@ -205,6 +205,26 @@ bool Holds(const Project& project, const ForeignChange& change) {
     return task && task->description == change.text;
 }
 
+// The content with every list in the order of its GUIDs and no numbers: a
+// merge puts what one side added after the objects both have, numbered on.
+std::string OrderFreeText(const Project& project) {
+    Project copy;
+    copy.CopyFrom(project);
+    const auto byGuid = [](auto& list) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const auto& a, const auto& b) { return a->GetGuid() < b->GetGuid(); });
+        for (auto& object : list)
+            object->no = 0;
+    };
+    byGuid(copy.iterations);
+    for (const auto& iteration : copy.iterations) {
+        byGuid(iteration->stories);
+        for (const auto& story : iteration->stories)
+            byGuid(story->tasks);
+    }
+    return ContentText(copy);
+}
+
 // The project with the given changes taken out again, the descriptions as
 // `before` had them.
 std::string WithoutForeignChanges(const Project& project, const Project& before,
@@ -222,7 +242,7 @@ std::string WithoutForeignChanges(const Project& project, const Project& before,
             task->description = FindTask(before, change.object)->description;
         }
     }
-    return ContentText(copy);
+    return OrderFreeText(copy);
 }
 
 class CommandSequenceWindowTest : public ::testing::TestWithParam<SequenceCase> {
@@ -472,8 +492,17 @@ protected:
             int id;
             const char* name;
         };
-        const Named command = Pick<Named>(
-            {{treecmd::AddStory, "Add Story"}, {treecmd::AddTask, "Add Task"}, {treecmd::Delete, "Delete"}});
+        // Deleting is enabled on almost every node and adding on few: listed
+        // once against the others' twice, so that projects keep their
+        // objects.
+        const Named command = Pick<Named>({{treecmd::AddStory, "Add Story"},
+                                           {treecmd::AddStory, "Add Story"},
+                                           {treecmd::AddTask, "Add Task"},
+                                           {treecmd::AddTask, "Add Task"},
+                                           {treecmd::Copy, "Copy"},
+                                           {treecmd::Paste, "Paste"},
+                                           {treecmd::Paste, "Paste"},
+                                           {treecmd::Delete, "Delete"}});
         const std::string what = std::string("the tree's ") + command.name;
         CommandUpdate ui;
         if (!tree.currentItem() || !tree.OnUpdateCommand(command.id, ui) || !ui.enabled)
@@ -655,7 +684,7 @@ protected:
         for (int i = 0; i < 10; ++i)
             Idle();
         if (Doc() == &doc && doc.GetProject().serverTimestamp == service.Documents().at(key).revision) {
-            EXPECT_EQ(WithoutForeignChanges(doc.GetProject(), before, foreign), ContentText(before))
+            EXPECT_EQ(WithoutForeignChanges(doc.GetProject(), before, foreign), OrderFreeText(before))
                 << "the user's own edits after the merge";
             EXPECT_EQ(doc.IsModified(), modifiedBefore) << "the modified mark after the merge";
             return what + ", merged";
@@ -726,7 +755,7 @@ protected:
             {1, [&] { return Reopen(); }},
             {2, [&] { return UndoAndRedoAll(); }},
             {3, [&] { return StoreForeignChange(); }},
-            {3, [&] { return TreeCommand(); }},
+            {5, [&] { return TreeCommand(); }},
         };
         int total = 0;
         for (const Weighted& c : commands)

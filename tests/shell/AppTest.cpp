@@ -299,7 +299,7 @@ TEST_F(AppTest, AHostileLanguageFileLeavesTheMessagesInEnglish) {
         {"Cut", languageFile("Datei '%1%' kaputt").substr(0, 90)},
         {"Binary", std::string("\x7F"
                                "ELF\x02\x01\x01\0\0\xFF\xFE",
-                               13)},
+                               11)},
     };
     const QString languages = folders.Path("languages");
     QDir().mkpath(languages);

@@ -46,21 +46,6 @@ void ImageBufferPool::Refill(std::vector<uint8_t>& buffer, size_t size) {
     }
 }
 
-void ImageBufferPool::Prepare(size_t size) {
-    {
-        std::lock_guard<std::mutex> lock(spare_->mutex);
-        spare_->wanted = true;
-        if (spare_->buffer.capacity() >= size)
-            return;
-    }
-    std::vector<uint8_t> fresh;
-    fresh.reserve(size);
-    PreparePagesForWriting(fresh.data(), fresh.capacity());
-    std::lock_guard<std::mutex> lock(spare_->mutex);
-    if (fresh.capacity() > spare_->buffer.capacity())
-        spare_->buffer.swap(fresh);
-}
-
 void ImageBufferPool::WantSpare(bool wanted) {
     std::vector<uint8_t> surplus;  // freed outside the lock
     std::lock_guard<std::mutex> lock(spare_->mutex);

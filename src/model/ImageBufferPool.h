@@ -27,9 +27,6 @@ public:
     // bytes: the spare when that is larger, and more room when it is still
     // short. The buffer's content is not kept.
     void Refill(std::vector<uint8_t>& buffer, size_t size);
-    // Gives the spare room for `size` bytes, its pages in place; the pool
-    // wants a spare from then on.
-    void Prepare(size_t size);
     // Whether the owner is a buffer short for its next image: only then is
     // an image let go kept as the spare. Not wanted, the spare goes back to
     // the system at once and so does every image let go, so that what the

@@ -154,10 +154,12 @@ public:
     bool HoldsAdditions() const { return !additions_.empty(); }
 
     // Puts in place ahead the buffers that a step of the whole project
-    // writes its images into (before the edit, after it, and the one an
-    // Undo takes next), so that the first step after an open costs what
-    // later ones do: called where the wait does not show, on the worker
-    // that opened the project. Only room: without memory it does nothing.
+    // writes its images into (before the edit and after it; the Undo that
+    // follows at a user's pace takes the second back), so that the first
+    // step after an open costs what later ones do and the history holds
+    // what it holds between steps: called where the wait does not show, on
+    // the worker that opened the project. Only room: without memory it
+    // does nothing.
     void PrepareImageBuffers(Project& project);
 
     void ClearUndo();

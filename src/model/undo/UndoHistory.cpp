@@ -165,9 +165,11 @@ void UndoHistory::PrepareImageBuffers(Project& project) {
         const size_t size = MeasureSnapshotImage(project, kUndoImageOptions);
         if (size == 0)
             return;
-        // As a buffer that grows gets it: images of one object differ by a
-        // few bytes from step to step.
-        const size_t room = size + size / 8;
+        // The first step's images are this one give or take an edit; one
+        // that outgrows the room gets a buffer with an eighth to spare, as
+        // any image does. Each of these buffers is a fifth of the open's
+        // memory: room to spare here is held by every open.
+        const size_t room = size + size / 32;
         for (std::vector<uint8_t>* buffer : {&snapshot, &work}) {
             if (buffer->capacity() >= room)
                 continue;
@@ -176,7 +178,11 @@ void UndoHistory::PrepareImageBuffers(Project& project) {
             PreparePagesForWriting(fresh.data(), fresh.capacity());
             buffer->swap(fresh);
         }
-        buffers_.Prepare(room);
+        // No spare beside them: at a user's pace the Undo after the step
+        // writes into the step's image, which its digest has let go by
+        // then (TakeLastImageAsRoom), so a spare made here would only be
+        // let go unused, after being the open's high-water mark. Steps
+        // that come faster than their digests keep one from then on.
     } catch (const std::bad_alloc&) {
         // Only room ahead: the step that needs it asks again.
     }

@@ -228,6 +228,43 @@ TEST(UndoState, ACopyTakesTheStepsButNotTheImageBuffers) {
     EXPECT_LE(copy.undoHistory->snapshot.capacity() + copy.undoHistory->work.capacity(), freshRoom);
 }
 
+// The buffers an open prepares take the first project step's images, and
+// without a spare beside them its Undo and Redo come out right both at a
+// user's pace (the Undo takes the step's image, its digest done) and
+// straight after the step (the digest still running).
+TEST(UndoState, TheFirstStepAfterTheOpensBuffersUndoesAndRedoesAtEitherPace) {
+    for (bool userPace : {true, false}) {
+        SCOPED_TRACE(userPace ? "at a user's pace" : "straight after the step");
+        auto project = OpenedProject();
+        const std::string opened = project->name;
+        UndoHistory& history = *project->undoHistory;
+        history.PrepareImageBuffers(*project);
+        const uint8_t* prepared = history.snapshot.data();
+        ASSERT_NE(prepared, nullptr);
+        ASSERT_GE(history.work.capacity(), ImageOf(*project).size());
+        const auto digestsDone = [&] {
+            if (userPace) {
+                for (const auto* stack : {&history.undoStack, &history.redoStack}) {
+                    for (const UndoRecord& record : *stack)
+                        record.imageMd5.Wait();
+                }
+            }
+        };
+
+        ASSERT_TRUE(history.TakeProjectSnapshot(*project));
+        EXPECT_EQ(history.snapshot.data(), prepared);
+        project->name += "!";
+        ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+        digestsDone();
+        ASSERT_TRUE(Undo(*project));
+        EXPECT_EQ(project->name, opened);
+        digestsDone();
+        ASSERT_TRUE(Undo(*project, true));
+        EXPECT_EQ(project->name, opened + "!");
+        EXPECT_EQ(history.snapshot.data(), prepared);
+    }
+}
+
 // An image its digest lets go last, on the digest's thread, comes back as
 // room for the next image instead of going back to the system; a buffer
 // that had to grow gets room to spare, its pages put in place without

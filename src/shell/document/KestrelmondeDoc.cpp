@@ -188,4 +188,23 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     emit ProjectReplaced();
 }
 
+void KestrelmondeDoc::TakeStoredForm(std::unique_ptr<Project> project, bool imagesChanged) {
+    emit ProjectAboutToBeReplaced();
+    project_->CopyFrom(*project, {.withHistory = false});
+    project.reset();
+    AfterProjectTakenIn();
+    // Undo survives a save, and so it does this one when every step still
+    // applies to the project as stored: when nothing an image holds was
+    // lost (only e-mail addresses). Else it goes, as at a reload: a step
+    // made before would be refused, or would bring back a work type the
+    // project no longer has.
+    UndoHistory& history = *project_->undoHistory;
+    if (imagesChanged || !history.TopStepApplies(false, *project_) ||
+        !history.TopStepApplies(true, *project_)) {
+        history.ClearUndo();
+        history.ClearRedo();
+    }
+    emit ProjectReplaced();
+}
+
 }  // namespace km

@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <optional>
 #include <string>
@@ -219,8 +221,9 @@ TEST_F(BinaryFormLossWindowTest, TheQuestionSpeaksTheWindowsLanguage) {
     ASSERT_TRUE(QDir().mkpath(options));
     QFile file(options + "/options.xml");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\"?>\n<kestrelmonde><options Language=\"German\" "
-               "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
+    file.write(
+        "<?xml version=\"1.0\"?>\n<kestrelmonde><options Language=\"German\" "
+        "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
     file.close();
     ASSERT_NO_FATAL_FAILURE(StartActive("iteration-with-budget-day.kstt"));
     prompt.reset();  // the application's own boxes

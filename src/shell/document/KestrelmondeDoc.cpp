@@ -190,7 +190,9 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
 
 void KestrelmondeDoc::TakeStoredForm(std::unique_ptr<Project> project, bool imagesChanged) {
     emit ProjectAboutToBeReplaced();
-    project_->CopyFrom(*project, {.withHistory = false});
+    ProjectCopyOptions options;
+    options.withHistory = false;
+    project_->CopyFrom(*project, options);
     project.reset();
     AfterProjectTakenIn();
     // Undo survives a save, and so it does this one when every step still

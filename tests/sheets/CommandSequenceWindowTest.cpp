@@ -46,6 +46,7 @@
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/UndoHistory.h"
+#include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/undo/SyncState.h"
 #include "model/xml/XMLSerializer.h"
@@ -545,6 +546,55 @@ protected:
         return Run(cmd::FileSaveAs, "Save As") + " " + QString::fromStdU16String(target).toStdString();
     }
 
+    // Save As .qvl with the loss question answered at random: it comes
+    // exactly when the form cannot hold the document; No leaves the file (or
+    // its absence) and the document as they were, Yes leaves the document
+    // as the file holds it.
+    std::string SaveAsBinary() {
+        KestrelmondeDoc& doc = *Doc();
+        if ((Sheet() && Sheet()->IsActivePageModified()) || TreeViewOf(doc)->IsSelectedNodeNew())
+            return "Save As .qvl: skipped, the page holds edits the save would ask about first";
+        const QString target = folders.Path(QStringLiteral("binary-%1.qvl").arg(Below(2)));
+        const bool lossy = !FindBinaryFormatLoss(doc.GetProject()).Empty();
+        const bool yes = !lossy || Below(2) == 0;
+        QFile file(target);
+        const bool existed = file.exists();
+        const QByteArray bytes = existed && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        const std::string content = ContentText(doc.GetProject());
+        const bool modified = doc.IsModified();
+        const std::u16string where = doc.GetPathName();
+        const StorageKind kind = doc.GetStorageKind();
+        const size_t shown = prompt->shown.size();
+        if (lossy)
+            prompt->Answer(yes ? PromptAnswer::Yes : PromptAnswer::No);
+        doc.chooseSavePath = [t = target.toStdU16String()] { return std::optional<std::u16string>(t); };
+        const std::string what =
+            Run(cmd::FileSaveAs, "Save As") + " " + target.toStdString() +
+            (lossy ? (yes ? ", the loss accepted" : ", the loss refused") : ", nothing lost");
+        size_t asked = 0;
+        for (size_t n = shown; n < prompt->shown.size(); ++n)
+            asked += prompt->shown[n].text.find(u"old binary form (.qvl)") != std::u16string::npos;
+        EXPECT_EQ(asked, lossy ? 1u : 0u) << what;
+        if (!yes) {
+            EXPECT_EQ(file.exists(), existed) << what;
+            if (existed && file.open(QIODevice::ReadOnly)) {
+                EXPECT_EQ(file.readAll(), bytes) << what;
+            }
+            EXPECT_EQ(ContentText(doc.GetProject()), content) << what;
+            EXPECT_EQ(doc.IsModified(), modified) << what;
+            EXPECT_EQ(doc.GetPathName(), where) << what;
+            EXPECT_EQ(doc.GetStorageKind(), kind) << what;
+            return what;
+        }
+        EXPECT_EQ(doc.GetPathName(), target.toStdU16String()) << what;
+        EXPECT_FALSE(doc.IsModified()) << what;
+        KestrelmondeDoc reopened;
+        EXPECT_TRUE(reopened.OnOpenDocument(target.toStdU16String())) << what;
+        EXPECT_EQ(ContentText(reopened.GetProject()), ContentText(doc.GetProject())) << what;
+        return what;
+    }
+
     // Closes the document, answering the save question at random, and
     // opens it again from where it is stored.
     std::string Reopen() {
@@ -752,6 +802,7 @@ protected:
             {4, [&] { return ChangeFilter(); }},
             {4, [&] { return Run(cmd::FileSave, "Save"); }},
             {2, [&] { return SaveAs(); }},
+            {2, [&] { return SaveAsBinary(); }},
             {1, [&] { return Reopen(); }},
             {2, [&] { return UndoAndRedoAll(); }},
             {3, [&] { return StoreForeignChange(); }},

@@ -38,6 +38,15 @@ TEST_F(BudgetPasswordCommand, SetPasswordEnciphersEveryRateInEveryFormatAndRemov
     for (const char* name : {"out.kstt", "out.kstz", "out.qvl"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(SaveAs(d, Path(name)));
+        if (std::string(name) == "out.qvl") {
+            // What the binary form loses (the fixture's own work type) is
+            // asked first; the document then holds the file's content, and
+            // the password given still opens its rates.
+            ASSERT_EQ(prompt.shown.size(), 1u);
+            prompt.shown.clear();
+            EXPECT_TRUE(d.Model().IsPasswordGiven());
+            EXPECT_EQ(d.Model().iterations.front()->resources->resources.back()->rate, 77.25f);
+        }
         if (std::string(name) == "out.kstt") {
             QFile file(QString::fromStdU16String(Path(name)));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -60,6 +60,9 @@ TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensThe
         d.Tree().SelectNode(Node(d.Tree(), {0, 0, 1}));
         const std::string outline = Outline(d.Tree());
         ASSERT_TRUE(SaveAs(d, Path(c.name)));
+        // The binary form asks before its task of work type 7 becomes Coding.
+        ASSERT_EQ(prompt.shown.size(), c.kind == StorageBinary ? 1u : 0u);
+        prompt.shown.clear();
         EXPECT_EQ(d.doc->GetStorageKind(), c.kind);
         EXPECT_EQ(SniffProjectFile(Path(c.name), nullptr).format, static_cast<int>(c.kind));
         EXPECT_FALSE(d.doc->IsModified());
@@ -80,6 +83,8 @@ TEST_F(ProjectDocumentTest, TheExtensionChoosesTheFormatAndEveryFormatReopensThe
 TEST_F(ProjectDocumentTest, SaveKeepsTheOpenedFormatAndWritesTheSameTwice) {
     OpenDocument first = MakeSample();
     ASSERT_TRUE(SaveAs(first, Path("p.qvl")));
+    ASSERT_EQ(prompt.shown.size(), 1u);  // what the binary form loses
+    prompt.shown.clear();
     OpenDocument d = Open(Path("p.qvl"));
     ASSERT_TRUE(d.doc);
     d.doc->SetModifiedFlag(true);
@@ -280,6 +285,7 @@ TEST_F(ProjectDocumentTest, AFolderSyncFailingAfterTheRenameIsNoFailedSave) {
         SCOPED_TRACE(name);
         OpenDocument d = MakeSample();
         ASSERT_TRUE(SaveAs(d, Path(name)));
+        prompt.shown.clear();  // what the binary form loses
         test::FolderSyncFailure failure(EACCES);
         Project& project = d.Model();
         d.doc->ApplyChange(project, 0, [&] { project.name = "First"; });
@@ -451,6 +457,7 @@ TEST_F(ExternalChangeTest, AFileReplacedBeforeTheLockIsTakenGoesToTheMerge) {
 TEST_F(ProjectDocumentTest, AHugeSparseFileIsRefusedAtOnce) {
     OpenDocument d = MakeSample();
     ASSERT_TRUE(SaveAs(d, Path("huge.qvl")));
+    prompt.shown.clear();  // what the binary form loses
     std::error_code error;
     // 172 GB apparent size, a few KB on disk: the records are all there.
     std::filesystem::resize_file(WideToUtf8(Path("huge.qvl")), uintmax_t{172} << 30, error);

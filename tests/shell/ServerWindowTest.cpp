@@ -487,6 +487,45 @@ TEST_F(ServerWindowTest, AnOldFormDocumentWithADateBeyond2038IsRefusedUnlessConv
     EXPECT_FALSE(doc->IsModified());
 }
 
+// Kept in the older form, a project with a work type of its own and an
+// e-mail address is sent only after the question that names them: No sends
+// nothing; Yes sends it and leaves the document as the server holds it.
+TEST_F(ServerWindowTest, AnOldFormDocumentNamesWhatItsFormLosesBeforeItIsSent) {
+    const Guid id = StoreOldForm("Lossy");
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Lossy"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    doc->GetProject().workTypes->Add({"Review", 1}, 3);
+    doc->GetProject().email = {"anna@example.org"};
+    doc->SetModifiedFlag(true);
+    const std::string question =
+        "The project is stored on the server in the older binary form, which cannot hold all of it. Saving "
+        "it in that form loses:\n- work types: 1 (Review)\n- e-mail addresses: 1 (anna@example.org)\n\n"
+        "Save all the same? The window then shows the project as it is saved.\nCompressed XML (*.kstz) and "
+        "Uncompressed XML (*.kstt) keep everything.";
+
+    scripted->Answer(PromptAnswer::No);  // no conversion
+    scripted->Answer(PromptAnswer::No);  // nor the loss
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(1), question);
+    EXPECT_EQ(Requests("SaveProject"), 0);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().workTypes->GetCount(), 4);
+
+    scripted->shown.clear();
+    scripted->Answer(PromptAnswer::No);
+    scripted->Answer(PromptAnswer::Yes);
+    EXPECT_TRUE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(1), question);
+    EXPECT_EQ(Requests("SaveProject"), 1);
+    EXPECT_FALSE(service.Documents().at(GuidToString(id)).v2);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().workTypes->GetCount(), 3);
+    EXPECT_TRUE(doc->GetProject().email.empty());
+}
+
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {
     StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();

@@ -62,6 +62,10 @@ private:
     // True after telling the host when the form cannot hold a date of the
     // project: the save then stops before it writes anything.
     bool RefusesDates(StorageKind kind, const std::u16string& path);
+    // After a save that lost what the form cannot hold: the project as the
+    // file holds it, read back, replaces the open one. False, after telling
+    // the host, when it could not be made (the file is written).
+    bool TakeWrittenForm(const std::u16string& path, const BinaryFormatLoss& loss);
 
     Project& project_;
     XMLSerializerPtr& serializer_;

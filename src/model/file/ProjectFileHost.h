@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Dates.h"
+#include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/SniffProjectFile.h"
 #include "model/file/StorageKind.h"
 
@@ -67,6 +68,15 @@ public:
     // The merged or the other version replaces the open project's content
     // (the project keeps its address).
     virtual void TakeProject(std::unique_ptr<Project> project) = 0;
+    // The `storage` form cannot hold all of the project: asked once, before
+    // anything is written, whether to write it all the same (false stops
+    // the save and leaves the file and the project as they were).
+    virtual bool AcceptFormatLoss(const std::u16string& path, StorageKind storage,
+                                  const BinaryFormatLoss& loss) = 0;
+    // After such a save: the project as the file now holds it (read back
+    // as an open reads it) replaces the open one's content, so that
+    // nothing is shown as saved that the file does not hold.
+    virtual void TakeWrittenForm(std::unique_ptr<Project> project, const BinaryFormatLoss& loss) = 0;
 };
 
 }  // namespace km

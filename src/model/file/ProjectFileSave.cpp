@@ -4,6 +4,7 @@
 // content until the rename.
 #include <cerrno>
 #include <future>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "core/TextEncoding.h"
 #include "model/Project.h"
+#include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/file/ProjectFile.h"
 #include "model/file/SaveStream.h"
@@ -169,8 +171,32 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
     return true;
 }
 
+bool ProjectFile::TakeWrittenForm(const std::u16string& path, const BinaryFormatLoss& loss) {
+    auto written = std::make_unique<Project>();
+    const bool read = host_.Run(ProjectFileStage::Reading, [&] {
+        try {
+            // The bytes the file holds: the writer is deterministic.
+            return ReadBackBinaryForm(project_, *written);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
+    if (!read) {
+        FailWrite(StorageBinary, path, 0);
+        return false;
+    }
+    host_.TakeWrittenForm(std::move(written), loss);
+    // What the XML form kept of an earlier file is not in this one either.
+    serializer_ = XMLSerializer::NewDocument(&project_);
+    return true;
+}
+
 bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
     if (RefusesDates(kind, path))
+        return false;
+    // Asked before anything is made: a No leaves no trace.
+    const BinaryFormatLoss loss = kind == StorageBinary ? FindBinaryFormatLoss(project_) : BinaryFormatLoss{};
+    if (!loss.Empty() && !host_.AcceptFormatLoss(path, kind, loss))
         return false;
     const std::string utf8 = WideToUtf8(path);
     // While the content is built and written, the file now on disk is
@@ -204,6 +230,11 @@ bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
     std::unique_ptr<Project> baseCopy = base.get();
     if (!CommitUnderLock(path, kind, writer, md5, baseCopy, ahead.get()))
         return false;
+    if (!loss.Empty()) {
+        if (!TakeWrittenForm(path, loss))
+            return false;
+        baseCopy = Merger::CopyForBase(project_);
+    }
     // The base is the project just written, with the digest of exactly the
     // written bytes: another instance may already have replaced the file.
     merger_.SetBaseFromCopy(path, std::move(baseCopy), std::move(md5), writer.Committed());

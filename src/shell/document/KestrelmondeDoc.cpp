@@ -188,4 +188,30 @@ void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     emit ProjectReplaced();
 }
 
+void KestrelmondeDoc::TakeStoredForm(std::unique_ptr<Project> project, bool imagesChanged) {
+    emit ProjectAboutToBeReplaced();
+    // The budget password given in this run is no file's: it still opens
+    // the rates the storage holds enciphered.
+    const std::u16string password = project_->password;
+    ProjectCopyOptions options;
+    options.withHistory = false;
+    project_->CopyFrom(*project, options);
+    project.reset();
+    if (!password.empty() && project_->HasPassword())
+        project_->CheckPassword(password);
+    AfterProjectTakenIn();
+    // Undo survives a save, and so it does this one when every step still
+    // applies to the project as stored: when nothing an image holds was
+    // lost (only e-mail addresses). Else it goes, as at a reload: a step
+    // made before would be refused, or would bring back a work type the
+    // project no longer has.
+    UndoHistory& history = *project_->undoHistory;
+    if (imagesChanged || !history.TopStepApplies(false, *project_) ||
+        !history.TopStepApplies(true, *project_)) {
+        history.ClearUndo();
+        history.ClearRedo();
+    }
+    emit ProjectReplaced();
+}
+
 }  // namespace km

@@ -25,6 +25,7 @@ namespace km {
 
 class DocumentManager;
 class DocumentWindow;
+struct BinaryFormatLoss;
 struct ImageChanges;
 class Iteration;
 class Merger;
@@ -50,6 +51,10 @@ public:
 
     bool SaveProjectToFile(const std::u16string& path, StorageKind kind);
     void ReplaceProject(std::unique_ptr<Project> project);
+    // The project as its storage now holds it, after a save in a form that
+    // could not hold all of it; the undo history stays while it applies
+    // (imagesChanged: what was lost is in the objects' undo images).
+    void TakeStoredForm(std::unique_ptr<Project> project, bool imagesChanged);
     bool UndoRedo(bool redo);
     // The apply transaction (KestrelmondeDocApply.cpp), the one way a page
     // changes an object: the undo step is opened before `change` runs (for
@@ -158,7 +163,12 @@ signals:
 
 private:
     enum class Upload { Saved, Conflict, Failed };
-    Upload UploadOnce(std::u16string& conflictLogin);
+    // formLossAccepted: the user has agreed, in this save, to what the
+    // older binary form loses (asked at most once).
+    Upload UploadOnce(std::u16string& conflictLogin, bool& formLossAccepted);
+    // After an upload in the older binary form that lost part of the
+    // project: the project as the server now holds it.
+    void TakeBinaryForm(const BinaryFormatLoss& loss);
     struct StorageIdentity;
     StorageIdentity CaptureIdentity();
     void RestoreIdentity(const StorageIdentity& identity);

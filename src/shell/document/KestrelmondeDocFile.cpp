@@ -19,6 +19,7 @@
 #include "model/file/ProjectFile.h"
 #include "platform/UserPrompt.h"
 #include "shell/common/BackgroundWork.h"
+#include "shell/document/BinaryFormLoss.h"
 #include "shell/document/DateBeyondBinaryForm.h"
 #include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
@@ -133,6 +134,14 @@ public:
 
     void TakeProject(std::unique_ptr<Project> project) override {
         document_.ReplaceProject(std::move(project));
+    }
+
+    bool AcceptFormatLoss(const std::u16string& path, StorageKind, const BinaryFormatLoss& loss) override {
+        return AcceptBinaryFormLoss(path, loss);
+    }
+
+    void TakeWrittenForm(std::unique_ptr<Project> project, const BinaryFormatLoss& loss) override {
+        document_.TakeStoredForm(std::move(project), loss.ChangesImages());
     }
 
     // The first step of the whole project then writes its images into

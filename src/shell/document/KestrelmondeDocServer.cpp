@@ -1,6 +1,7 @@
 // Storing the project on the project server: open, save (merging another
 // user's newer revision) and Save On Server As.
 #include <future>
+#include <new>
 #include <optional>
 
 #include "core/FormattedMessage.h"
@@ -9,6 +10,7 @@
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
+#include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/merge/Merger.h"
 #include "model/undo/SyncState.h"
@@ -18,6 +20,7 @@
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/RecentFileList.h"
+#include "shell/document/BinaryFormLoss.h"
 #include "shell/document/DateBeyondBinaryForm.h"
 #include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
@@ -177,7 +180,7 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
     return true;
 }
 
-KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin) {
+KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin, bool& formLossAccepted) {
     bool currentForm = true;
     if (!xmlForm_ && project_->serverTimestamp != 0) {
         // Stored on the server in the older binary form.
@@ -203,6 +206,14 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         // refused before anything is built or sent.
         ShowSaveErrorText(DateBeyondBinaryFormText(*date));
         return Upload::Failed;
+    }
+    // What the older form cannot hold is named before anything is sent, once
+    // for a save however many merges it takes.
+    const BinaryFormatLoss loss = currentForm ? BinaryFormatLoss{} : FindBinaryFormatLoss(*project_);
+    if (!loss.Empty() && !formLossAccepted) {
+        if (!AcceptBinaryFormLoss({}, loss))
+            return Upload::Failed;
+        formLossAccepted = true;
     }
     // Built away from the window thread: a large project takes a while. What
     // is sent is kept until a reply says whether the server stored it; its
@@ -244,8 +255,25 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     if (!conflictLogin.empty())
         return Upload::Conflict;
     pendingUploads_.Clear();
+    if (!loss.Empty())
+        TakeBinaryForm(loss);
     TakeUploaded(revision);
     return Upload::Saved;
+}
+
+void KestrelmondeDoc::TakeBinaryForm(const BinaryFormatLoss& loss) {
+    auto stored = std::make_unique<Project>();
+    const bool read = RunKeepingWindowsPainted([&] {
+        try {
+            return ReadBackBinaryForm(*project_, *stored);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    });
+    // Without the memory for it the document keeps what it shows; the
+    // server holds the upload all the same.
+    if (read)
+        TakeStoredForm(std::move(stored), loss.ChangesImages());
 }
 
 void KestrelmondeDoc::TakeUploaded(int64_t revision) {
@@ -289,9 +317,10 @@ void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
 bool KestrelmondeDoc::SaveOnServer() {
     // Whose changes were merged in, for the word that the save brought them.
     std::u16string mergedFrom;
+    bool formLossAccepted = false;
     for (int merges = 0;; ++merges) {
         std::u16string conflictLogin;
-        const Upload upload = UploadOnce(conflictLogin);
+        const Upload upload = UploadOnce(conflictLogin, formLossAccepted);
         if (upload == Upload::Saved) {
             if (!mergedFrom.empty())
                 NoteMergedChanges(mergedFrom);

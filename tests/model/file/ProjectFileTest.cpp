@@ -57,11 +57,20 @@ public:
         ++taken;
         project_.CopyFrom(*project);
     }
+    bool AcceptFormatLoss(const std::u16string&, StorageKind, const BinaryFormatLoss&) override {
+        ++askedLoss;
+        return acceptLoss;
+    }
+    void TakeWrittenForm(std::unique_ptr<Project> project, const BinaryFormatLoss&) override {
+        project_.CopyFrom(*project);
+    }
 
     std::vector<ProjectFileFailure> failures;
     ExternalChangeAnswer answer = ExternalChangeAnswer::Cancel;
     int asked = 0;
     int taken = 0;
+    bool acceptLoss = true;
+    int askedLoss = 0;
     std::function<void(ProjectFileStage)> beforeStage;
     std::function<void(ProjectFileStage)> afterStage;
 

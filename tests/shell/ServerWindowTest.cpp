@@ -1157,11 +1157,14 @@ TEST_F(ServerWindowTest, WatcherLeavesADocumentAloneWhileItsPageIsEdited) {
     EXPECT_TRUE(scripted->shown.empty());
     EXPECT_FALSE(HasIteration(doc->GetProject(), "Edited meanwhile"));
 
-    // Once the edit is over, only a further revision brings the question.
+    // Once the edit is over, the question held back comes at the next pass,
+    // without a further revision, and only once.
     EditedSheet::modified = false;
-    BertChanges(id, [](Project& p) { p.AddIteration("Later"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return HasIteration(doc->GetProject(), "Later"); }, 5000));
-    EXPECT_TRUE(HasIteration(doc->GetProject(), "Edited meanwhile"));
+    scripted->Answer(PromptAnswer::Yes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasIteration(doc->GetProject(), "Edited meanwhile"); }, 5000));
+    const int merged = revisionQueries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revisionQueries() >= merged + 3; }, 5000));
+    QTest::qWait(50);
     EXPECT_EQ(scripted->shown.size(), 1u);
 }
 

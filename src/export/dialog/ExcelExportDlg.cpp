@@ -242,6 +242,9 @@ void ExcelExportDlg::OnInitDialog() {
     setWindowTitle(Tr("ExcelExportDialog", writer_.GetTitle()));
     waitText_->setText(Tr("ExcelExportDialog", writer_.GetWaitText()));
     progressText_->setText(Tr("ExcelExportDialog", "Export progress:"));
+    // The dialog took its size when it was shown, before its texts: a
+    // longer translation was cut off at the old width.
+    adjustSize();
 }
 
 void ExcelExportDlg::timerEvent(QTimerEvent* event) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/FileMessageDetail.h"
 #include "core/TextEncoding.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
@@ -189,16 +190,18 @@ ReadResult ReadGuarded(Project& project, BinaryArchive& ar, std::optional<uint64
     }
     project.Reset();
     switch (result.code) {
-        case kBinaryErrorUnknownHeader: result.text = "the header is none of this format's"; break;
-        case kBinaryErrorNewerVersion:
-            result.text = "the format's version is newer than this reader's";
+        case kBinaryErrorUnknownHeader:
+            result.text = ReaderWords("the header is none of this format's");
             break;
-        case kBinaryReadOutOfMemory: result.text = "out of memory"; break;
+        case kBinaryErrorNewerVersion:
+            result.text = ReaderWords("the format's version is newer than this reader's");
+            break;
+        case kBinaryReadOutOfMemory: result.text = ReaderWords("out of memory"); break;
         default:
-            result.text = "the records break off or do not fit";
-            if (size)
-                result.text +=
-                    " at byte " + std::to_string(*size - ar.Remaining()) + " of " + std::to_string(*size);
+            result.text = size ? ReaderWordsArgs("the records break off or do not fit at byte %1% of %2%",
+                                                 {static_cast<long long>(*size - ar.Remaining()),
+                                                  static_cast<long long>(*size)})
+                               : ReaderWords("the records break off or do not fit");
             break;
     }
     return result;
@@ -209,7 +212,7 @@ ReadResult ReadGuarded(Project& project, BinaryArchive& ar, std::optional<uint64
 ReadResult ReadBinaryProjectFile(Project& project, std::FILE* file) {
     auto ar = BinaryArchive::ForReadingFile(file);
     if (!ar)
-        return {false, 0, "the file could not be read"};
+        return {false, 0, ReaderWords("the file could not be read")};
     ReadResult result = ReadGuarded(project, *ar);
     ar->Close();
     return result;

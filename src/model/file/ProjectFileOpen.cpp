@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Digests.h"
+#include "core/FileMessageDetail.h"
 #include "core/TextEncoding.h"
 #include "model/Project.h"
 #include "model/ShownDayRecords.h"
@@ -68,7 +69,7 @@ ReadResult ReadInto(Project& project, XMLSerializerPtr& serializer, std::span<co
     } catch (const std::bad_alloc&) {
         // Too large for this machine: an error like any other, and no half
         // project left behind.
-        result = {false, -1, "out of memory"};
+        result = {false, -1, ReaderWords("out of memory")};
     }
     if (!result.ok) {
         project.Reset();

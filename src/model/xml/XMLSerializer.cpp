@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/FileMessageDetail.h"
 #include "core/GzipStream.h"
 #include "core/XmlFile.h"
 #include "model/Project.h"
@@ -27,7 +28,7 @@ ReadResult XMLSerializer::LoadFile(const std::string& path, std::FILE* file) {
         *kept_ = XmlKeptDocument();
         ReadResult result;
         result.code = kXmlReadNoProject;
-        result.text = "the file could not be read";
+        result.text = ReaderWords("the file could not be read");
         return result;
     }
     return LoadBytes(bytes);

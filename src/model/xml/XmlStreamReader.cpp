@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "core/Base64.h"
+#include "core/FileMessageDetail.h"
 #include "core/GuidText.h"
+#include "core/TextEncoding.h"
 #include "model/Project.h"
 #include "model/SelectionPath.h"
 #include "model/xml/XMLSerializer.h"
@@ -85,13 +87,13 @@ public:
     explicit SourceStream(const XmlReadSource& source) : source_(source) {
         if (source.kind != XmlReadSource::Kind::Plain) {
             if (source.bytes.size() > UINT_MAX) {
-                Fail("the compressed file is larger than 4 GB");
+                Fail(ReaderWords("the compressed file is larger than 4 GB"));
                 return;
             }
             const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
             inflating_ = inflateInit2(&zs_, bits) == Z_OK;
             if (!inflating_)
-                Fail("out of memory");
+                Fail(ReaderWords("out of memory"));
             zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
             zs_.avail_in = static_cast<uInt>(source.bytes.size());
         }
@@ -108,17 +110,18 @@ public:
         auto* self = static_cast<SourceStream*>(context);
         const int n = self->Next(buffer, length);
         if (n < 0) {
-            self->Fail(kUnreadableText);
+            self->Fail(ReaderWords(kUnreadableText));
             return -1;
         }
         // No XML text holds a zero byte; the pull parser would take one for
         // the text's end where the streaming parser fails.
         if (n > 0 && std::memchr(buffer, 0, static_cast<size_t>(n))) {
-            self->Fail("the text holds a zero byte");
+            self->Fail(ReaderWords("the text holds a zero byte"));
             return -1;
         }
         if (!self->Screen(buffer, n)) {
-            self->Fail("the text declares entities or elements of its own, which no project file does");
+            self->Fail(
+                ReaderWords("the text declares entities or elements of its own, which no project file does"));
             return -1;
         }
         return n;
@@ -136,8 +139,9 @@ public:
     // off did.
     void NoteParserError(int line, std::string_view message) {
         if (parserError_.empty())
-            parserError_ = "line " + std::to_string(line) + ": " +
-                           std::string(message.substr(0, message.find_last_not_of("\n") + 1));
+            parserError_ = ReaderWordsArgs(
+                "line %1%: %2%", {static_cast<long long>(line),
+                                  Utf8ToWide(message.substr(0, message.find_last_not_of("\n") + 1))});
     }
     const std::string& ParserError() const { return parserError_; }
 
@@ -160,7 +164,7 @@ private:
         while (have < head_.size()) {
             const int n = Fill(head_.data() + have, static_cast<int>(head_.size() - have));
             if (n < 0) {
-                Fail(kUnreadableText);
+                Fail(ReaderWords(kUnreadableText));
                 return;
             }
             if (n == 0)
@@ -169,7 +173,7 @@ private:
         }
         head_.resize(have);
         if (!decoder_.Start(head_))
-            Fail("the text is in an encoding the reader does not take");
+            Fail(ReaderWords("the text is in an encoding the reader does not take"));
     }
 
     // The source's bytes: the head first, then the rest.
@@ -200,7 +204,7 @@ private:
             decoded_.clear();
             decodedUsed_ = 0;
             if (!decoder_.Decode(std::string_view(raw, static_cast<size_t>(n)), rawEnded_, decoded_)) {
-                Fail("the text holds bytes its encoding does not allow");
+                Fail(ReaderWords("the text holds bytes its encoding does not allow"));
                 return -1;
             }
         }
@@ -234,23 +238,24 @@ private:
                 break;
             }
             if (rc == Z_BUF_ERROR && zs_.avail_in == 0) {
-                Fail("the compressed data is cut short at byte " + std::to_string(zs_.total_in) + " of " +
-                     std::to_string(source_.bytes.size()));
+                Fail(ReaderWordsArgs(
+                    "the compressed data is cut short at byte %1% of %2%",
+                    {static_cast<long long>(zs_.total_in), static_cast<long long>(source_.bytes.size())}));
                 return -1;
             }
             if (rc != Z_OK) {
-                Fail(rc == Z_MEM_ERROR
-                         ? std::string("out of memory")
-                         : "the compressed data is damaged at byte " + std::to_string(zs_.total_in) + " of " +
-                               std::to_string(source_.bytes.size()));
+                Fail(rc == Z_MEM_ERROR ? ReaderWords("out of memory")
+                                       : ReaderWordsArgs("the compressed data is damaged at byte %1% of %2%",
+                                                         {static_cast<long long>(zs_.total_in),
+                                                          static_cast<long long>(source_.bytes.size())}));
                 return -1;
             }
         }
         const size_t n = static_cast<size_t>(length) - zs_.avail_out;
         produced_ += n;
         if (produced_ > source_.inflateLimit) {
-            Fail("the compressed data inflates to more than " + std::to_string(source_.inflateLimit) +
-                 " bytes");
+            Fail(ReaderWordsArgs("the compressed data inflates to more than %1% bytes",
+                                 {static_cast<long long>(source_.inflateLimit)}));
             return -1;
         }
         return static_cast<int>(n);
@@ -356,7 +361,7 @@ private:
             throw Failed{kXmlReadNoProject, false, {}};
         ++elementsSeen_;
         if (n_.Depth() > kMaxXmlDepth)
-            throw Failed{kXmlReadNoProject, false, "elements nested too deep"};
+            throw Failed{kXmlReadNoProject, false, ReaderWords("elements nested too deep")};
     }
     int Type() const { return n_.Type(); }
     int Depth() const { return n_.Depth(); }
@@ -431,14 +436,14 @@ private:
 
     void Charge(uint64_t bytes) {
         if (bytes > keptLeft_)
-            throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
+            throw Failed{kXmlReadNoProject, false, ReaderWords(kTooMuchUnknown)};
         keptLeft_ -= bytes;
     }
 
     void Spend(uint64_t bytes) {
         const uint64_t allowance = kBaseAllowance + kAllowancePerElement * elementsSeen_;
         if (bytes > allowance || spent_ > allowance - bytes)
-            throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
+            throw Failed{kXmlReadNoProject, false, ReaderWords(kTooMuchUnknown)};
         spent_ += bytes;
     }
 
@@ -511,7 +516,7 @@ private:
                 default: break;  // blank text and anything the parser reports besides
             }
             if (out.size() - before > keptLeft_)
-                throw Failed{kXmlReadNoProject, false, kTooMuchUnknown};
+                throw Failed{kXmlReadNoProject, false, ReaderWords(kTooMuchUnknown)};
             if (done)
                 break;
             Advance();
@@ -613,7 +618,7 @@ void Reader<Nodes>::Run() {
     // A document of another kind is still parsed to its end: whether the
     // text is XML at all is told apart from whether it holds a project.
     if (!IsPlainElement() || !Is(Name(), "kestrelmonde")) {
-        noProject_ = std::string("the root element is <") + Name() + ">, not <kestrelmonde>";
+        noProject_ = ReaderWordsArgs("the root element is <%1%>, not <kestrelmonde>", {Utf8ToWide(Name())});
         Skip();
     } else {
         ReadDocument();
@@ -642,7 +647,7 @@ void Reader<Nodes>::ReadDocument() {
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
             if (seenProject) {
-                noProject_ = "a second <project> element";
+                noProject_ = ReaderWords("a second <project> element");
                 Skip();
                 return;
             }
@@ -653,7 +658,7 @@ void Reader<Nodes>::ReadDocument() {
         KeepChild(kept_.root, seenProject ? "project" : kKeptAtStart);
     });
     if (!seenProject)
-        noProject_ = "no <project> element";
+        noProject_ = ReaderWords("no <project> element");
 }
 
 template <class Nodes>
@@ -691,7 +696,7 @@ void Reader<Nodes>::ReadProject() {
         else if (Is(name, "xmlVersion")) {
             if (ParseXmlInt(value) > 1)
                 throw Failed{kXmlReadNewerVersion, false,
-                             std::string("xmlVersion ") + value + " is newer than 1"};
+                             ReaderWordsArgs("xmlVersion %1% is newer than 1", {Utf8ToWide(value)})};
         } else if (!Is(name, "version"))
             return false;
         return true;
@@ -1171,7 +1176,7 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
         outcome = {failed.code, failed.wellFormed, failed.text};
     } catch (const std::bad_alloc&) {
         outcome = {};
-        outcome.text = "out of memory";
+        outcome.text = ReaderWords("out of memory");
     }
     return false;
 }
@@ -1203,7 +1208,7 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
             stream.HitParserLimit();
     } catch (const std::bad_alloc&) {
         outcome = {};
-        outcome.text = "out of memory";
+        outcome.text = ReaderWords("out of memory");
         return false;
     }
     if (!ok && outcome.text.empty())
@@ -1249,7 +1254,7 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
     if (wellFormed)
         *wellFormed = false;
     if (source.kind == XmlReadSource::Kind::Plain && source.bytes.empty()) {
-        result.text = "the file is empty";
+        result.text = ReaderWords("the file is empty");
         return result;
     }
     Outcome outcome;
@@ -1283,8 +1288,8 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
         kept = XmlKeptDocument();
         result.code = outcome.code;
         result.text = !outcome.text.empty() ? outcome.text
-                      : streamFailed        ? std::string(kUnreadableText)
-                                            : "the XML breaks off or is not well-formed";
+                      : streamFailed        ? ReaderWords(kUnreadableText)
+                                            : ReaderWords("the XML breaks off or is not well-formed");
         if (wellFormed)
             *wellFormed = outcome.wellFormed;
         return result;

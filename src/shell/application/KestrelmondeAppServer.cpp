@@ -204,13 +204,14 @@ bool KestrelmondeApp::HandleServerChanges() {
         const std::vector<ShellDocument*> open = documents_->Documents();
         if (std::find(open.begin(), open.end(), document) == open.end())
             continue;
-        if (TreeViewOf(*document) && ViewOf(*document)) {
-            KestrelmondeView* view = ViewOf(*document);
-            if (view->IsActivePageModified() || view->IsAnyPageNew())
-                continue;
-        }
+        KestrelmondeView* view = TreeViewOf(*document) ? ViewOf(*document) : nullptr;
+        const bool pageHoldsEdits = view && (view->IsActivePageModified() || view->IsAnyPageNew());
         Project& project = document->GetProject();
-        if (project.serverTimestamp == entry.revision || project.id != entry.guid)
+        const bool moved = project.serverTimestamp != entry.revision && project.id == entry.guid;
+        // A page being edited is not interrupted; its question is held back
+        // and asked at a later flag once the page holds no edits.
+        watched_.HoldBack(document, moved && pageHoldsEdits);
+        if (!moved || pageHoldsEdits)
             continue;
         // A revision of this user's while an upload of the document awaits
         // its reply may be that upload, stored with its reply lost: the

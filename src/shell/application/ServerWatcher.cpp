@@ -42,7 +42,11 @@ void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
             entry.lastAuthor = author;
         }
     }
-    if (table.WriteBack(before, found))
+    // A question held back while a page held edits is due once they are
+    // applied or dropped, which nothing else announces: every pass raises
+    // the flag again until the idle handling has asked it.
+    const bool moved = table.WriteBack(before, found);
+    if (moved || table.AnyHeldBack())
         raiseFlag();
 }
 

@@ -42,4 +42,19 @@ bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& fou
     return moved;
 }
 
+void WatchedDocuments::HoldBack(KestrelmondeDoc* document, bool held) {
+    std::lock_guard lock(mutex_);
+    const auto entry = table_.find(document);
+    if (entry != table_.end())
+        entry->second.heldBack = held;
+}
+
+bool WatchedDocuments::AnyHeldBack() const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [document, entry] : table_)
+        if (entry.heldBack)
+            return true;
+    return false;
+}
+
 }  // namespace km

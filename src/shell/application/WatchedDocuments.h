@@ -20,6 +20,9 @@ struct DocumentWatchEntry {
     int64_t revision = 0;    // the server revision known for the document
     std::string lastAuthor;  // who stored it, as the server said; empty at registration
     std::string name;        // the server document name
+    // The revision moved while the document's page held edits: the question
+    // waits until they are applied or dropped.
+    bool heldBack = false;
 };
 
 using WatchTable = std::map<KestrelmondeDoc*, DocumentWatchEntry>;
@@ -36,6 +39,8 @@ public:
     // one moved. An entry that was replaced or removed since `before` was
     // copied keeps what it has: its newer registration wins over the pass.
     bool WriteBack(const WatchTable& before, const WatchTable& found);
+    void HoldBack(KestrelmondeDoc* document, bool held);
+    bool AnyHeldBack() const;
 
     std::recursive_mutex& Mutex() const { return mutex_; }
 

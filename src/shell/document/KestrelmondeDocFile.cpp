@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -29,12 +28,12 @@ namespace km {
 
 namespace {
 
-// The line under a failure's first line: the system's own words for errno.
+// The line under a failure's first line: the reason for errno.
 std::u16string SystemErrorText(int error) {
     if (error == 0)
         return Translator::Translate("MessageBox",
                                      "The project's content could not be built (out of memory).");
-    return Utf8ToWide(std::strerror(error));
+    return SystemReason(error);
 }
 
 // Who keeps the file locked, as far as the system tells.

@@ -5,6 +5,7 @@
 #include "ExportTestTools.h"
 #include "charts/control/CGraph.h"
 #include "charts/control/GraphType.h"
+#include "core/Translator.h"
 #include "export/ExcelExporter.h"
 #include "export/ODSExporter.h"
 #include "grid/control/CGridCellBase.h"
@@ -203,6 +204,43 @@ TEST_F(ExcelExportDlgTest, ChartGoesToBothFormatsWithItsPicture) {
             << listing;
     }
     EXPECT_EQ(prompt.shown.size(), 2u);
+}
+
+// German runs longer than English: the texts are set as the dialog shows,
+// and it takes the size they need. A failure's detail line is German too.
+TEST_F(ExcelExportDlgTest, TheGermanDialogShowsItsWholeTextsAndReasons) {
+    Translator::ResetForTests();
+    Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+    ASSERT_TRUE(Translator::Init("German"));
+    for (const char* name : {"Bericht.ods", "Bericht.xlsx"}) {
+        SCOPED_TRACE(name);
+        chosen = folder.File(name);
+        prompt.Answer(PromptAnswer::No);
+        ODSExporter ods;
+        ExcelExporter excel;
+        Exporter& writer = std::string(name).ends_with("ods") ? static_cast<Exporter&>(ods) : excel;
+        ExcelExportDlg dialog(nullptr, writer, &grid, u"Bericht");
+        ASSERT_TRUE(dialog.ChooseTargetFile());
+        dialog.DoModal();
+        const auto labels = dialog.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_TRUE(labels[0]->text().startsWith("Bitte ")) << labels[0]->text().toStdString();
+        for (const QLabel* label : labels) {
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        if (qEnvironmentVariableIsSet("KM_RENDER_DIR"))
+            dialog.grab().save(qEnvironmentVariable("KM_RENDER_DIR") + "/export-dialog-" + name + ".png");
+    }
+    chosen = folder.File("kein Ordner/Bericht.ods");
+    prompt.shown.clear();
+    ODSExporter ods;
+    EXPECT_TRUE(ExportGrid(ods, u"Bericht"));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.Text(0), "Die Datei konnte nicht erstellt werden.\nDatei '" + chosen +
+                                  "': Die Datei oder der Ordner existiert nicht");
+    Translator::ResetForTests();
+    Translator::SetLanguageDirectory({});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "grid/DoneSumRow.h"
 
 #include "core/Dates.h"
+#include "core/ShownAmount.h"
+#include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "grid/DayColumns.h"
 #include "grid/NumberText.h"
@@ -29,6 +31,11 @@ constexpr float kTolerance = 0.0001f;
 
 bool Differs(float a, float b) {
     return std::fabs(a - b) > kTolerance;
+}
+
+float AsShown(float amount) {
+    float shown = 0.0f;
+    return ShownAmount(amount, shown) ? shown : amount;
 }
 
 // The UTC calendar day of a date, so that dates stored at 02:00 and at
@@ -81,6 +88,11 @@ DoneSumRow::DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> 
     SetFailingCell(-1, -1);
 }
 
+std::vector<std::u16string> DoneSumRow::BlockLabels(const Task& task) {
+    return {Utf8ToWide(std::to_string(task.no)), Utf8ToWide(task.name), Utf8ToWide(task.GetAssignee(0)),
+            Utf8ToWide(task.GetAssignee(1)), task.FormatEstimate(task.GetPassedDayCount())};
+}
+
 bool DoneSumRow::IsXP() const {
     return task_ && task_->IsXP();
 }
@@ -127,6 +139,11 @@ void DoneSumRow::FillValues() {
     }
     // A display never writes: the model already holds its records as shown
     // (model/ShownDayRecords.h), and a cell left alone is no change.
+    // The labels are read anew too: the estimate follows the records, which
+    // an apply on another tab (the reported date moved back) changes while
+    // the grid keeps its rows.
+    if (!inTaskGrid_)
+        labels_ = BlockLabels(*task_);
     FillLabels();
 }
 
@@ -211,15 +228,19 @@ void DoneSumRow::SaveValues(bool warn) {
         // merge is shown as such a text) leaves its record as it is.
         if (!parsed)
             continue;
+        // A change is stored as the row writes it, as the apply's
+        // transaction would round it afterwards: the figures worked out
+        // from it now (the day's delta, the estimate, the totals) are then
+        // those of the stored day.
         TaskDayRecord& record = task_->days[static_cast<size_t>(i)];
         if (xp) {
             if (Differs(record.done, cell.done)) {
-                record.done = cell.done;
+                record.done = AsShown(cell.done);
                 task_->MarkModified();
             }
         } else if (Differs(record.doneDuringDay, cell.done) || Differs(record.todo, cell.toDo)) {
-            record.doneDuringDay = cell.done;
-            record.todo = cell.toDo;
+            record.doneDuringDay = AsShown(cell.done);
+            record.todo = AsShown(cell.toDo);
             task_->MarkModified();
             scrumChanged = true;
         }

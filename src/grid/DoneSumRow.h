@@ -26,6 +26,8 @@ public:
     // A row of a task-row block: number, name, two assignees and estimate.
     DoneSumRow(int gridRow, int valueCount, std::vector<std::u16string> labels, GridStore* grid, Task* task,
                const GridDocumentSettings* settings = nullptr);
+    // The labels of a block's row as the task has them now.
+    static std::vector<std::u16string> BlockLabels(const Task& task);
 
     bool IsModified() override;
     bool Validate(std::u16string& message, unsigned& controlId, bool& controlIsEdit) override;

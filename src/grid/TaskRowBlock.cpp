@@ -1,21 +1,12 @@
 #include "grid/TaskRowBlock.h"
 
 #include "core/FormattedMessage.h"
-#include "core/TextEncoding.h"
 #include "grid/DayColumns.h"
 #include "model/Iteration.h"
 #include "model/Story.h"
 #include "model/Task.h"
 
 namespace km {
-namespace {
-
-std::vector<std::u16string> TaskLabels(const Task& task) {
-    return {Utf8ToWide(std::to_string(task.no)), Utf8ToWide(task.name), Utf8ToWide(task.GetAssignee(0)),
-            Utf8ToWide(task.GetAssignee(1)), task.FormatEstimate(task.GetPassedDayCount())};
-}
-
-}  // namespace
 
 void BuildTaskRows(TaskRowBlock& block, int firstGridRow, GridStore* grid, Story* story,
                    int32_t workTypeFilter, int statusFilter, const GridDocumentSettings* settings) {
@@ -29,8 +20,8 @@ void BuildTaskRows(TaskRowBlock& block, int firstGridRow, GridStore* grid, Story
     const int valueCount = tasks.empty() ? 0 : static_cast<int>(tasks.front()->days.size());
     for (size_t p = 0; p < tasks.size(); ++p) {
         block.rows.push_back(std::make_shared<DoneSumRow>(firstGridRow + static_cast<int>(p), valueCount,
-                                                          TaskLabels(*tasks[p]), grid, tasks[p].get(),
-                                                          settings));
+                                                          DoneSumRow::BlockLabels(*tasks[p]), grid,
+                                                          tasks[p].get(), settings));
     }
 }
 

@@ -11,6 +11,10 @@
 #include "export/ExcelExporter.h"
 #include "export/ODSExporter.h"
 #include "grid/control/CGridCtrl.h"
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "platform/UserPrompt.h"
 #include "sheets/BasePage.h"
 #include "sheets/ControlChanges.h"
@@ -43,6 +47,24 @@ bool EnterApplies(const QWidget* focus) {
     return !button || button->isCheckable();
 }
 
+const ModelObject* OwnerOf(const ModelObject* object) {
+    if (const auto* task = dynamic_cast<const Task*>(object))
+        return task->owner;
+    if (const auto* story = dynamic_cast<const Story*>(object))
+        return story->owner;
+    if (const auto* iteration = dynamic_cast<const Iteration*>(object))
+        return iteration->owner;
+    return nullptr;
+}
+
+// `upper` is `lower` or holds it.
+bool Holds(const ModelObject* upper, const ModelObject* lower) {
+    for (const ModelObject* object = lower; object; object = OwnerOf(object))
+        if (object == upper)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
@@ -60,12 +82,17 @@ BaseSheet::BaseSheet(KestrelmondeDoc* document, QWidget* parent)
     update_.setSingleShot(true);
     update_.setInterval(0);
     connect(&update_, &QTimer::timeout, this, &BaseSheet::UpdateNow);
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { RefreshOtherPages(GetActivePage()); });
     InstallPageKeys();
     // The buttons follow the page's own edits (connected as each page gets
     // its window), the document's changes, the keyboard coming or going
-    // and the active document.
+    // and the active document. The pages follow the changes of the
+    // sheet's object.
     if (document_) {
-        connect(document_, &KestrelmondeDoc::ObjectChanged, this, &BaseSheet::ScheduleUpdate);
+        connect(document_, &KestrelmondeDoc::ObjectChanged, this,
+                [this](ModelObject* changed, int) { OnObjectChanged(changed); });
         connect(document_, &KestrelmondeDoc::ChildAdded, this, &BaseSheet::ScheduleUpdate);
         connect(document_, &KestrelmondeDoc::ChildRemoved, this, &BaseSheet::ScheduleUpdate);
         connect(document_, &KestrelmondeDoc::ProjectReplaced, this, &BaseSheet::ScheduleUpdate);
@@ -122,6 +149,7 @@ void BaseSheet::CreatePageWindow(BasePage& page) {
 }
 
 void BaseSheet::Closing() {
+    refresh_.stop();
     // A message about a page that is gone would stay in the pane.
     if (validationShown_ && document_ && ActiveSheetDocument() == document_)
         SetSheetValidationText(u"");
@@ -253,6 +281,8 @@ bool BaseSheet::ApplyActivePage() {
     if (!active->UpdateData(true))
         return false;
     QPointer<BaseSheet> alive(this);
+    applying_ = true;
+    refreshAfterApply_ = false;
     for (BasePage* page : pages_) {
         if (!page->HasWindow())
             continue;
@@ -261,6 +291,11 @@ bool BaseSheet::ApplyActivePage() {
     }
     if (!alive)
         return false;
+    applying_ = false;
+    if (refreshAfterApply_) {
+        refreshAfterApply_ = false;
+        RefreshOtherPages(GetActivePage());
+    }
     ScheduleUpdate();
     return !active->IsModified() && !AnyPageIsNew();
 }
@@ -276,6 +311,14 @@ void BaseSheet::PressUndo() {
 }
 
 void BaseSheet::RefreshOtherPages(BasePage* except) {
+    // Inside the sheet's apply the model is not whole yet (the document's
+    // transaction settles the day records after the pages saved): the
+    // pages are refreshed once the apply is done.
+    if (applying_) {
+        refreshAfterApply_ = true;
+        return;
+    }
+    refresh_.stop();
     for (BasePage* page : pages_) {
         if (page == except)
             continue;
@@ -328,6 +371,20 @@ void BaseSheet::ExportActivePage(int commandId) {
 }
 
 void BaseSheet::OnPageChanged(int) {}
+
+void BaseSheet::OnObjectChanged(const ModelObject* changed) {
+    // Once for all the announcements of one change (an undo announces every
+    // object it changed), and not at all when the change makes a new sheet
+    // meanwhile (an undo, a tree command) or is the sheet's own apply,
+    // which refreshes its pages itself.
+    if (Concerns(changed))
+        refresh_.start();
+    ScheduleUpdate();
+}
+
+bool BaseSheet::Concerns(const ModelObject* changed) const {
+    return object_ && changed && (Holds(changed, object_) || Holds(object_, changed));
+}
 
 void BaseSheet::SetRedraw(bool on) {
     setUpdatesEnabled(on);

@@ -24,6 +24,7 @@ namespace km {
 
 class BasePage;
 class KestrelmondeDoc;
+class ModelObject;
 class SheetTabBar;
 
 class BaseSheet : public QWidget, public ViewSheet {
@@ -46,6 +47,9 @@ public:
     // check of the page being left, then the switch. False: refused.
     bool ChangePage(int index);
 
+    // RefreshData, then LoadControls where a page has its window, for every
+    // page but `except`. Asked during the sheet's apply, it runs once the
+    // apply is done, when the model is whole.
     void RefreshOtherPages(BasePage* except);
     bool AnyPageIsNew() const override;
     // What the Apply button stands for: a never-applied object, or edits
@@ -77,6 +81,12 @@ public:
     void ExportActivePage(int commandId) override;
 
 protected:
+    // The object the sheet shows: an announced change of it, of an object
+    // above it or of one below it refreshes the pages but the active one,
+    // whatever made the change (an apply on any tab, an undo, the budget
+    // password), so that a page built before shows the model as it is.
+    void FollowChangesOf(const ModelObject& object) { object_ = &object; }
+
     // The tab that became active; the derived sheets remember it.
     virtual void OnPageChanged(int index);
     // The sheet's own guard of a tab the user chose, after the page being
@@ -95,6 +105,8 @@ private:
     // The apply path shared by the button, the view and a tab left with Yes.
     bool ApplyActivePage();
     bool OwnsFocusOf(const QWidget* widget) const;
+    void OnObjectChanged(const ModelObject* changed);
+    bool Concerns(const ModelObject* changed) const;
 
     KestrelmondeDoc* document_;
     std::vector<BasePage*> pages_;
@@ -103,6 +115,10 @@ private:
     QPushButton* undo_;
     int active_ = -1;
     QTimer update_;
+    const ModelObject* object_ = nullptr;
+    QTimer refresh_;  // one refresh after the announcements of a change
+    bool applying_ = false;
+    bool refreshAfterApply_ = false;
     bool validationShown_ = false;
 };
 

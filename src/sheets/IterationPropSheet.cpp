@@ -19,6 +19,7 @@ IterationPropSheet::IterationPropSheet(Iteration& iteration, KestrelmondeDoc& do
       readiness_(new IterationReadinessPage(&iteration, &document)),
       summary_(new IterationSummaryPage(&iteration)),
       workload_(new IterationWorkloadPage(&iteration)) {
+    FollowChangesOf(iteration);
     auto* track = new IterationTrackPage(&iteration);
     auto* scope = new IterationScopePage(&iteration);
     auto* scope3 = new IterationScope3Page(&iteration);

@@ -16,6 +16,7 @@ ProjectPropSheet::ProjectPropSheet(KestrelmondeDoc& document, Project& project, 
       budget_(new ProjectBudgetPage(&project, &document)),
       users_(new ProjectServerUserPage(&document, &project)),
       scope_(new ProjectScopePage(&project)) {
+    FollowChangesOf(project);
     for (BasePage* page : std::initializer_list<BasePage*>{general_, budget_, users_, scope_})
         AddPage(page);
     budget_->RefreshData();

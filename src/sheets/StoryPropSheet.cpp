@@ -12,6 +12,7 @@ StoryPropSheet::StoryPropSheet(KestrelmondeDoc& document, Story& story, QWidget*
       story_(story),
       general_(new StoryGeneralPage(document, story)),
       tasks_(new StoryTaskPage(story, document)) {
+    FollowChangesOf(story);
     AddPage(general_);
     AddPage(tasks_);
     // A story the tree has just added has no name yet: it opens as changed.

@@ -8,6 +8,7 @@ namespace km {
 
 TaskPropSheet::TaskPropSheet(KestrelmondeDoc& document, Task& task, QWidget* parent)
     : BaseSheet(&document, parent), task_(task), general_(new TaskGeneralPage(&document, task)) {
+    FollowChangesOf(task);
     AddPage(general_);
     const Project* project = task.GetProject();
     Create(project && !task.isNew ? project->taskLastActiveIndex : 0);

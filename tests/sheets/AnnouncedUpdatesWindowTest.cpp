@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
@@ -14,12 +15,16 @@
 #include <QtTest/QTest>
 
 #include "AppWindowFixture.h"
+#include "PageContents.h"
 #include "TaskSheetFixture.h"
 #include "grid/TaskGrid.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Story.h"
 #include "model/UndoHistory.h"
+#include "sheets/IterationGeneralPage.h"
+#include "sheets/IterationPropSheet.h"
+#include "sheets/IterationStoryPage.h"
 #include "sheets/SheetTabBar.h"
 #include "sheets/TaskGeneralPage.h"
 #include "sheets/TaskPropSheet.h"
@@ -198,6 +203,41 @@ TEST_F(AnnouncedUpdatesWindowTest, TheSheetsKeysTurnTabsAndApply) {
     // Nothing left to apply: Enter records nothing.
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(UndoDepth(), 2u);
+}
+
+// Last Reported Date moved back from 05 Mar to 03 Mar (the later days'
+// records go) and applied on the General page: every tab built before the
+// apply then shows what the same tab of a new sheet shows.
+TEST_F(AnnouncedUpdatesWindowTest, AnApplyLeavesNoTabBuiltBeforeItStale) {
+    Iteration& iteration = *Document().GetProject().iterations[0];
+    Tree().SelectNode(Tree().NodeOf(&iteration));
+    Settle();
+    auto* sheet = dynamic_cast<IterationPropSheet*>(Sheet());
+    ASSERT_NE(sheet, nullptr);
+    const int tabs = static_cast<int>(sheet->Pages().size());
+    for (int tab = tabs - 1; tab >= 0; --tab)
+        sheet->ChangePage(tab);  // a tab behind the budget password stays unbuilt
+    ASSERT_EQ(sheet->ActivePageIndex(), IterationPropSheet::General);
+    ASSERT_TRUE(sheet->StoryPage()->HasWindow());
+
+    auto* track = sheet->GeneralPage()->findChild<QDateEdit*>(QStringLiteral("picker1019"));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->date(), QDate(2026, 3, 5));
+    track->setDate(QDate(2026, 3, 3));
+    prompt->Answer(PromptAnswer::Yes);  // the later days' data will be lost
+    Settle();
+    Sheet()->ApplyButton()->click();
+    Settle();
+    ASSERT_EQ(Sheet(), sheet);
+    ASSERT_EQ(UndoDepth(), 1u);
+
+    for (int tab = 0; tab < tabs; ++tab) {
+        if (!sheet->Pages()[tab]->HasWindow())
+            continue;
+        ASSERT_TRUE(sheet->ChangePage(tab));
+        EXPECT_EQ(PageContents(*sheet->Pages()[tab]), FreshPageContents(Document(), tab))
+            << "tab " << tab << " " << sheet->Pages()[tab]->Title().toStdString();
+    }
 }
 
 }  // namespace km::test

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "PageContents.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
 #include "grid/control/CGridCtrl.h"
@@ -416,6 +417,7 @@ protected:
             return "type a name: no General page shown";
         const QString name = QStringLiteral("Name %1").arg(Below(1000));
         edit->setText(name);
+        typed.Add(Sheet()->GetActivePage(), *edit);
         return "type the name '" + name.toStdString() + "'";
     }
 
@@ -442,6 +444,7 @@ protected:
                                  std::to_string(col) + " of a grid";
         grid.SetFocusCell(row, col);
         grid.setFocus();
+        typed.Add(page, grid, row, col);
         for (QChar c : text) {
             QWidget* editor = CellEditor(grid);
             if (!editor && c != text.front())
@@ -871,6 +874,7 @@ protected:
             EXPECT_EQ(StoredText(), StorableText(project, doc.GetStorageKind()))
                 << "a document without unsaved changes against its storage";
         }
+        ExpectShownPageAsNew(doc, typed);
     }
 
     PrivateUserFolders folders;
@@ -886,6 +890,7 @@ protected:
     std::vector<ForeignChange> foreign;  // stored by the other side, not yet taken in
     std::u16string foreignWhere;         // where they were stored
     int foreignCount = 0;
+    TypedPlaces typed;  // on the pages, for the shown page's check
 };
 
 TEST_P(CommandSequenceWindowTest, EveryStepUndoesAndEverySaveReadsBack) {

@@ -2,6 +2,7 @@
 // the add dialog's checks, the grid's messages on apply, and the buttons
 // while the grid holds edits.
 #include "IterationSheetFixture.h"
+#include "PageContents.h"
 
 #include <QPushButton>
 
@@ -81,6 +82,30 @@ TEST_F(ResourcesPageTest, DeleteAsksAndUndoBringsTheResourceBackOnThisTab) {
     EXPECT_EQ(shown->ActivePageIndex(), IterationPropSheet::Resources);
     ASSERT_EQ(doc->GetProject().iterations[0]->resources->resources.size(), 2u);
     EXPECT_EQ(shown->ResourcesPage()->Grid()->GetItemText(5, 0), u"bob");
+}
+
+// A resource deleted on this tab: the tabs built before (the workload, the
+// summary) show what the same tabs of a new sheet show, with no apply of
+// theirs.
+TEST_F(ResourcesPageTest, TheOtherTabsFollowADeletedResource) {
+    doc = Open("timegrid-xp.kstt");
+    sheet = Select(*doc);
+    const int tabs = static_cast<int>(sheet->Pages().size());
+    for (int tab = 0; tab < tabs; ++tab)
+        ASSERT_TRUE(sheet->ChangePage(tab));
+    ASSERT_TRUE(sheet->ChangePage(IterationPropSheet::Resources));
+    IterationResourcesPage& page = *sheet->ResourcesPage();
+    page.Grid()->SetFocusCell(5, 3);
+    prompt.Answer(PromptAnswer::Yes);
+    page.OnDeleteResource();
+    ASSERT_EQ(Resources().resources.size(), 1u);
+    QApplication::processEvents();
+
+    for (int tab = 0; tab < tabs; ++tab) {
+        ASSERT_TRUE(sheet->ChangePage(tab));
+        EXPECT_EQ(PageContents(*sheet->Pages()[tab]), FreshPageContents(*doc, tab))
+            << "tab " << tab << " " << sheet->Pages()[tab]->Title().toStdString();
+    }
 }
 
 TEST_F(ResourcesPageTest, GridEditsDisableTheButtonsAndAWrongCellStopsTheApplyFocused) {

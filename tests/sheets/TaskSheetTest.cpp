@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "PageContents.h"
 #include "TaskSheetFixture.h"
 #include "core/Translator.h"
 #include "grid/DoneSumRow.h"
@@ -161,6 +162,21 @@ TEST_F(TaskSheetFixture, ADayTypedIntoTheGridIsAppliedUndoneAndRedone) {
     ASSERT_TRUE(doc->UndoRedo(true));
     EXPECT_EQ(TaskAt(0, 0).days[3].done, 9.0f);
     EXPECT_EQ(Grid().GetItemText(4, 4), u"9");
+}
+
+// A day typed finer than the grid writes it: the figures the page shows
+// after the apply (the day's delta, its neighbour's) are those of the day as
+// stored, as on a new sheet, not of the typed amount.
+TEST_F(TaskSheetFixture, AnAppliedDayShowsTheFiguresOfTheStoredAmount) {
+    Open("timegrid-xp.kstt");
+    Select(0, 0);
+    TypeIntoCell(4, 2, "4.0004");
+    Sheet()->PressApply();
+    EXPECT_EQ(TaskAt(0, 0).days[1].done, 4.0f);
+    EXPECT_EQ(Grid().GetItemText(3, 2), u"4/2");
+    TypedPlaces typed;
+    typed.Add(&Page(), Grid(), 4, 2);
+    EXPECT_EQ(PageContents(Page(), typed.On(Page())), FreshPageContents(*doc, 0, typed.On(Page())));
 }
 
 TEST_F(TaskSheetFixture, AFailingDayIsFocusedBeforeItsMessage) {

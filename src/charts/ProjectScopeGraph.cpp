@@ -118,7 +118,9 @@ void ProjectScopeGraph::RefreshGraph() {
     const int percent = project.estimatedPercent;
     if (percent == 0)
         return;
-    const auto span = static_cast<int64_t>(static_cast<double>(end - start) / kSecondsPerDay + 0.5) + 1;
+    const auto span =
+        static_cast<int64_t>((static_cast<double>(end) - static_cast<double>(start)) / kSecondsPerDay + 0.5) +
+        1;
     const float done = project.GetTotalDone(workType);
     const float whole = (done + left) * 100.0f / static_cast<float>(percent);
     const float stillLeft = whole - done;
@@ -137,7 +139,7 @@ void ProjectScopeGraph::RefreshGraph() {
     for (int j = 0; j < kColumns; ++j) {
         const int64_t offset = j * length;
         auto series = std::make_unique<CGraphSeries>();
-        series->SetLabel(FormatShortDate(start + offset * kSecondsPerDay, "%b %d"));
+        series->SetLabel(FormatShortDate(AddDays(start, offset), "%b %d"));
         float sprints = 0.0f;
         float forecast = 0.0f;
         if (offset <= span) {

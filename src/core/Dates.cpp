@@ -1,6 +1,8 @@
 #include "core/Dates.h"
 
 #include <locale.h>
+#include <algorithm>
+#include <climits>
 #include <clocale>
 #include <ctime>
 
@@ -33,9 +35,13 @@ struct Civil {
     int month, day, weekdayFromMonday, hour, minute, second;
 };
 
+// Defined for every 64-bit value: a file may hold any date, and the day
+// count of the earliest ones times a day's seconds passes the range.
 Civil CivilFromTime(int64_t t) {
-    int64_t days = FloorDiv(t, kSecondsPerDay);
-    int64_t secs = t - days * kSecondsPerDay;
+    const int64_t days = FloorDiv(t, kSecondsPerDay);
+    int64_t secs = t % kSecondsPerDay;
+    if (secs < 0)
+        secs += kSecondsPerDay;
     Civil c{};
     c.hour = static_cast<int>(secs / 3600);
     c.minute = static_cast<int>(secs / 60 % 60);
@@ -57,7 +63,7 @@ Civil CivilFromTime(int64_t t) {
 int Compare(Date a, Date b) {
     Civil x = CivilFromTime(a), y = CivilFromTime(b);
     if (x.year != y.year)
-        return static_cast<int>(x.year - y.year);
+        return static_cast<int>(std::clamp<int64_t>(x.year - y.year, INT_MIN, INT_MAX));
     if (x.month != y.month)
         return x.month - y.month;
     return x.day - y.day;
@@ -69,6 +75,19 @@ locale_t CLocale() {
 }
 
 }  // namespace
+
+int64_t UtcDayNumber(Date date) {
+    return FloorDiv(date, kSecondsPerDay);
+}
+
+Date AddDays(Date date, int64_t days) {
+    int64_t seconds = 0;
+    Date moved = 0;
+    if (__builtin_mul_overflow(days, kSecondsPerDay, &seconds) ||
+        __builtin_add_overflow(date, seconds, &moved))
+        return days < 0 ? INT64_MIN : INT64_MAX;
+    return moved;
+}
 
 int64_t MakeUtcTime(int year, int month, int day, int hour, int minute, int second) {
     // Out-of-range fields carry over as the platform's conversion does.
@@ -86,7 +105,7 @@ int64_t MakeUtcTime(int year, int month, int day, int hour, int minute, int seco
 Date LocalDayDate(int64_t now) {
     std::time_t t = static_cast<std::time_t>(now);
     std::tm local{};
-    if (!localtime_r(&t, &local))
+    if (!localtime_r(&t, &local) || local.tm_year > kMaxYear - 1900 || local.tm_year < kMinYear - 1900)
         return -1;
     return MakeUtcTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, kDateHour, 0, 0);
 }
@@ -135,7 +154,8 @@ int CompareDateRefs(const Date& a, const Date& b) {
 std::u16string FormatShortDate(Date date, const char* format) {
     Civil c = CivilFromTime(date);
     std::tm tm{};
-    tm.tm_year = static_cast<int>(c.year - 1900);
+    // Years beyond an int's (dates some 2^31 years away) are held at its ends.
+    tm.tm_year = static_cast<int>(std::clamp<int64_t>(c.year - 1900, INT_MIN, INT_MAX - 1900));
     tm.tm_mon = c.month - 1;
     tm.tm_mday = c.day;
     tm.tm_hour = c.hour;

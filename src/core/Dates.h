@@ -16,6 +16,15 @@ struct SystemTime {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
+// Any 64-bit value is a date a file may hold: every function here is
+// defined for all of them (what lies beyond the calendar's range gives
+// nonsense fields, never undefined behaviour).
+
+// The UTC calendar day of a date: days since 1970-01-01, rounded down.
+int64_t UtcDayNumber(Date date);
+// date moved by whole days, held at the ends of the 64-bit range.
+Date AddDays(Date date, int64_t days);
+
 Date TodayDate();
 // The local calendar day of a moment (seconds since 1970), at 02:00 UTC.
 Date LocalDayDate(int64_t now);

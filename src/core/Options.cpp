@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/GzipStream.h"
 #include "core/PasswordScrambling.h"
 #include "core/TextEncoding.h"
 #include "core/XmlFile.h"
@@ -17,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/SecretStore.h"
+#include "platform/SmallFile.h"
 
 namespace km {
 namespace {
@@ -61,6 +63,16 @@ std::string SetAside(const std::string& path) {
     return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
+bool IsGzipped(const std::string& bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+           static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
+
+// Made if missing; true when this process may add files to it.
+bool FolderWritable(const std::string& folder) {
+    return EnsureDirectory(folder) && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 Options::Options() {
@@ -102,9 +114,6 @@ std::string Options::GetDefaultLanguage() {
 
 bool Options::Load() {
     std::lock_guard lock(mutex_);
-    if (!EnsureDirectory(UserDataDirectory()))
-        return false;
-
     IniFile ini;
     ini.Load(LegacyFilePath());  // usually absent: every value has a default
     SetScramblingKey(Utf8ToWide(ini.GetString(kScramblingKeySection, kScramblingKeySetting, "")));
@@ -112,21 +121,58 @@ bool Options::Load() {
     FreeXmlDoc(doc_);
     options_ = nullptr;
     brokenFileKept_.clear();
-    LoadXmlFile(FilePath(), nullptr, doc_);
-    if (doc_) {
-        xmlNodePtr node = SelectSingleNode(doc_, "/kestrelmonde/options");
-        if (node && node->type == XML_ELEMENT_NODE)
-            options_ = node;
+    notKept_ = {};
+    leaveFileAlone_ = false;
+    bool broken = false;
+    std::string bytes;
+    const SmallFileRead read = ReadSmallFile(FilePath(), kMaxFileBytes, bytes);
+    switch (read.status) {
+        case SmallFileRead::Read:
+            if (IsGzipped(bytes)) {
+                std::string text;
+                if (InflateGzip(bytes, text, kMaxFileBytes))
+                    bytes.swap(text);
+                else
+                    bytes.clear();
+            }
+            doc_ = bytes.empty() ? nullptr : ParseXmlBytes(bytes, FilePath());
+            if (doc_) {
+                xmlNodePtr node = SelectSingleNode(doc_, "/kestrelmonde/options");
+                if (node && node->type == XML_ELEMENT_NODE)
+                    options_ = node;
+            }
+            broken = !options_;
+            break;
+        case SmallFileRead::Absent: break;
+        case SmallFileRead::TooLarge: broken = true; break;
+        case SmallFileRead::NotAFile:
+            // Never set aside nor replaced: the name may be a link to a device
+            // that renaming or writing would take from the system.
+            notKept_ = {NotKept::NotAFile, static_cast<unsigned>(read.type), 0};
+            leaveFileAlone_ = true;
+            break;
+        case SmallFileRead::Unreadable:
+            // Nothing is known to be wrong with it: it stays for a run that can
+            // read it.
+            notKept_ = {NotKept::FileNotReadable, 0, read.error};
+            leaveFileAlone_ = true;
+            break;
     }
+    if (notKept_.reason == NotKept::None && !FolderWritable(UserDataDirectory()))
+        notKept_ = {NotKept::FolderNotWritable, 0, 0};
     // A file that is there but gives no settings (cut, damaged, not ours)
     // goes aside before the defaults are written over it: the user's server,
-    // login and language stay readable there.
-    struct stat info {};
-    if (!options_ && ::lstat(FilePath().c_str(), &info) == 0) {
-        brokenFileKept_ = SetAside(FilePath());
-        if (brokenFileKept_.empty())
-            return false;
+    // login and language stay readable there. Where it cannot go aside, it
+    // stays as it is and the defaults hold for this run only.
+    if (broken) {
+        if (notKept_.reason == NotKept::None)
+            brokenFileKept_ = SetAside(FilePath());
+        if (brokenFileKept_.empty()) {
+            notKept_ = {NotKept::FolderNotWritable, 0, 0};
+            leaveFileAlone_ = true;
+        }
         FreeXmlDoc(doc_);
+        options_ = nullptr;
     }
 
     SecretStore* store = InstalledSecretStore();
@@ -143,13 +189,13 @@ bool Options::Load() {
             IniFile::RemoveKeys(LegacyFilePath(), kLegacySection, {"ProxyPassword", "UserPassword"});
         else if (!brokenFileKept_.empty())
             Save();  // a readable file again in the broken one's place
-        return true;
+        return notKept_.reason == NotKept::None;
     }
     // A password left in the file by an older run moves into the secret
     // store now, and the file is rewritten without it.
     if (AdoptStoredPasswords())
         Save();
-    return true;
+    return notKept_.reason == NotKept::None;
 }
 
 void Options::Migrate(const IniFile& ini) {
@@ -209,7 +255,12 @@ bool Options::AdoptStoredPasswords() {
 
 bool Options::Save() {
     std::lock_guard lock(mutex_);
-    if (!EnsureDirectory(UserDataDirectory()) || !doc_)
+    if (leaveFileAlone_ || !EnsureDirectory(UserDataDirectory()) || !doc_)
+        return false;
+    // Only a regular file is replaced (a link is followed): a pipe or a
+    // device put in its place since stays what it is.
+    struct stat info {};
+    if (::stat(FilePath().c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return false;
     std::string bytes;
     if (!DumpXml(doc_, false, bytes))

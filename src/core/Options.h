@@ -12,6 +12,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -45,14 +46,35 @@ public:
     // The one instance, set by the constructor and cleared by the destructor.
     static Options* Instance();
 
-    // False only when the data folder cannot be had or a broken file cannot
-    // be set aside; a missing or broken file leads to the settings of the
-    // legacy initialization file.
+    // Why a Load's settings cannot be kept; the program starts all the same.
+    struct NotKept {
+        enum Reason {
+            None,
+            FolderNotWritable,  // the data folder cannot be made or written
+            FileNotReadable,    // the file is there but cannot be read: left alone
+            NotAFile,           // a pipe, device, socket or folder: left alone
+        };
+        Reason reason = None;
+        unsigned type = 0;  // NotAFile: the S_IFMT bits of what the name holds
+        int error = 0;      // FileNotReadable: the errno of the read
+    };
+    // Longest options file read; a real one is a few hundred bytes.
+    static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+    // Loads the settings and never refuses: a missing, broken or oversized
+    // file leads to the settings of the legacy initialization file, and so
+    // does one that is not a regular file or cannot be read (those stay as
+    // they are). False when this run's settings cannot be kept (NotKept).
     bool Load();
+    // False when nothing was written: a failure, or a file Load left alone.
     bool Save();
     // Where the last Load put an options file that gave no settings (it
     // loaded the defaults instead); empty when the file was read or absent.
     const std::string& BrokenFileKept() const { return brokenFileKept_; }
+    NotKept SettingsNotKept() const {
+        std::lock_guard lock(mutex_);
+        return notKept_;
+    }
 
     // False when no secret service answered at the last Load: remembered
     // passwords then go into the options file, scrambled, not encrypted.
@@ -118,6 +140,9 @@ private:
     std::string currentPassword_;
     bool useSecretStore_ = false;
     std::string brokenFileKept_;
+    NotKept notKept_;
+    // Save writes nothing over the file that Load left alone.
+    bool leaveFileAlone_ = false;
     StoredSecret proxyPassword_{"ProxyPassword", {}};
     StoredSecret userPassword_{"UserPassword", {}};
 };

@@ -41,7 +41,7 @@ float AsShown(float amount) {
 // The UTC calendar day of a date, so that dates stored at 02:00 and at
 // 12:00 of the same day count as that day.
 int64_t CalendarDay(Date date) {
-    return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
+    return UtcDayNumber(date);
 }
 
 }  // namespace

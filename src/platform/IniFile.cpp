@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/SafeFile.h"
+#include "platform/SmallFile.h"
 
 namespace km {
 namespace {
@@ -28,12 +29,12 @@ std::string IniFile::Lower(std::string s) {
 
 bool IniFile::Load(const std::string& path) {
     values_.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read at every start: a pipe or a device by that name must not hold
+    // the start, nor a huge file fill the memory.
+    std::string text;
+    if (ReadSmallFile(path, kMaxBytes, text).status != SmallFileRead::Read)
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
+    Parse(text);
     return true;
 }
 

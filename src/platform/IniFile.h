@@ -3,6 +3,7 @@
 // of key=value lines, names matched without regard to case, ';' and '#'
 // starting comment lines. Stands in for the profile-string functions.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,8 +12,12 @@ namespace km {
 
 class IniFile {
 public:
-    // False when the file cannot be read; the object is then empty, and
-    // every lookup gives its default.
+    // Longest file Load reads; a settings file is a few hundred bytes.
+    static constexpr size_t kMaxBytes = 4 * 1024 * 1024;
+
+    // False when the file cannot be read (or is not a regular file of at
+    // most kMaxBytes); the object is then empty, and every lookup gives its
+    // default.
     bool Load(const std::string& path);
     void Parse(const std::string& text);
 

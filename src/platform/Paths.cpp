@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/PrivateFolder.h"
+
 namespace km {
 
 namespace {
@@ -16,7 +18,11 @@ std::string HomeDirectory() {
         return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
-    return "/tmp";
+    // No home at all: a folder of the user's own in the temporary folder,
+    // never the shared folder itself, where another user could make our
+    // settings' folder first.
+    const std::string own = PrivateTempFolderName();
+    return MakePrivateFolder(own) ? own : std::string("/nonexistent");
 }
 
 // The XDG rule: the variable when it holds an absolute path, else the

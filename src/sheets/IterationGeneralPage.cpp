@@ -1,5 +1,6 @@
 #include "sheets/IterationGeneralPage.h"
 
+#include "core/Dates.h"
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
@@ -32,7 +33,7 @@ QString Text(const char* text) {
 }
 
 int64_t DayOf(Date date) {
-    return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
+    return UtcDayNumber(date);
 }
 
 // The picker's day at 02:00 UTC, as date pickers give dates.

@@ -13,7 +13,7 @@ bool IsWeekend(Date date) {
 }
 
 int64_t DayOf(Date date) {
-    return date >= 0 ? date / kSecondsPerDay : (date - kSecondsPerDay + 1) / kSecondsPerDay;
+    return UtcDayNumber(date);
 }
 
 class WeekendDelegate : public QStyledItemDelegate {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -159,4 +161,84 @@ TEST(Dates, HelpersIgnoreTheProcessLocale) {
               GuidToString(StringToGuid("{0123abcd-00ef-4a5b-8c0d-001122aabbff}")));
     EXPECT_EQ("\xC3\xA9", AnsiToUtf8("\xE9"));
     std::setlocale(LC_ALL, previous.c_str());
+}
+
+// A file or an undo image may hold any 64-bit date: every conversion gives
+// a defined answer for the ends of the 64-bit and the 32-bit ranges (the
+// sanitizer build stops at any overflow on the way).
+TEST(Dates, EveryConversionTakesTheExtremeValues) {
+    const Date edges[] = {INT64_MIN,       INT64_MIN + 1,           INT64_MAX, INT64_MAX - 1,
+                          INT32_MIN,       int64_t{INT32_MIN} - 1,  INT32_MAX, int64_t{INT32_MAX} + 1,
+                          UINT32_MAX,      int64_t{UINT32_MAX} + 1, -1,        0,
+                          -kSecondsPerDay, kSecondsPerDay - 1};
+    for (const Date date : edges) {
+        SCOPED_TRACE(date);
+        // The day number rounds down: what is left is a time of that day.
+        const __int128 day = UtcDayNumber(date);
+        const __int128 rest = __int128{date} - day * kSecondsPerDay;
+        EXPECT_GE(rest, 0);
+        EXPECT_LT(rest, kSecondsPerDay);
+        // Whole days move the date, or hold it at the ends of the range.
+        for (const int64_t days : {int64_t{1}, int64_t{-1}, int64_t{INT64_MAX}, int64_t{INT64_MIN}}) {
+            const __int128 exact = __int128{date} + __int128{days} * kSecondsPerDay;
+            const __int128 held = exact > INT64_MAX ? INT64_MAX : exact < INT64_MIN ? INT64_MIN : exact;
+            EXPECT_TRUE(AddDays(date, days) == held) << days;
+        }
+        // The calendar fields are in their ranges, and where the C library
+        // knows the day (its years fit an int), they are that day.
+        const SystemTime st = DateToSystemTime(date);
+        EXPECT_GE(st.wMonth, 1);
+        EXPECT_LE(st.wMonth, 12);
+        EXPECT_GE(st.wDay, 1);
+        EXPECT_LE(st.wDay, 31);
+        EXPECT_LE(st.wDayOfWeek, 6);
+        const std::time_t t = static_cast<std::time_t>(date);
+        std::tm utc{};
+        if (gmtime_r(&t, &utc)) {
+            EXPECT_EQ(uint16_t(utc.tm_year + 1900), st.wYear);
+            EXPECT_EQ(utc.tm_mon + 1, st.wMonth);
+            EXPECT_EQ(utc.tm_mday, st.wDay);
+            EXPECT_EQ((utc.tm_wday + 6) % 7, st.wDayOfWeek);
+            char expected[32];
+            std::strftime(expected, sizeof expected, "%b %d %Y", &utc);
+            EXPECT_EQ(Utf8ToWide(expected), FormatShortDate(date, "%b %d %Y"));
+        } else {
+            EXPECT_FALSE(FormatShortDate(date, "%b %d").empty());
+        }
+        // Comparisons go by the calendar day, with the signs each promises.
+        EXPECT_EQ(0, CompareDates(date, date));
+        EXPECT_EQ(0, CompareDateRefs(date, date));
+        if (UtcDayNumber(date) != UtcDayNumber(INT64_MIN)) {
+            EXPECT_GT(CompareDateRefs(date, INT64_MIN), 0);
+            EXPECT_LT(CompareDates(date, INT64_MIN), 0);
+        }
+        if (UtcDayNumber(date) != UtcDayNumber(INT64_MAX)) {
+            EXPECT_LT(CompareDateRefs(date, INT64_MAX), 0);
+            EXPECT_GT(CompareDates(date, INT64_MAX), 0);
+        }
+        // A moment outside the calendar's range has no local day.
+        const Date local = LocalDayDate(date);
+        EXPECT_TRUE(local == -1 || (local >= 0 && local <= Day(3000, 12, 31))) << local;
+    }
+    EXPECT_EQ(-1, LocalDayDate(INT64_MIN));
+    EXPECT_EQ(-1, LocalDayDate(INT64_MAX));
+    EXPECT_EQ(u"Jan 19 2038", FormatShortDate(INT32_MAX, "%b %d %Y"));
+    EXPECT_EQ(u"Dec 13 1901", FormatShortDate(INT32_MIN, "%b %d %Y"));
+
+    // The way back from fields: ends of every field's type give -1 or a
+    // date in the calendar's range.
+    for (const int value : {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX}) {
+        SCOPED_TRACE(value);
+        for (int field = 0; field < 6; ++field) {
+            int f[6] = {2012, 3, 5, 2, 0, 0};
+            f[field] = value;
+            const int64_t t = MakeUtcTime(f[0], f[1], f[2], f[3], f[4], f[5]);
+            EXPECT_TRUE(t == -1 || (t >= 0 && t <= MakeUtcTime(3000, 12, 31, 23, 59, 59)))
+                << field << " " << t;
+        }
+    }
+    EXPECT_EQ(-1, SystemTimeToDate(St(65535, 65535, 65535)));
+    EXPECT_EQ(-1, SystemTimeToDate(St(0, 0, 0)));
+    Date out = 0;
+    EXPECT_EQ(-1, SystemTimeToDateOut(St(65535, 1, 1), out));
 }

@@ -1,17 +1,28 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "CoreTestTools.h"
+#include "core/GzipStream.h"
 #include "core/Options.h"
 #include "core/PasswordScrambling.h"
 #include "core/TextEncoding.h"
 #include "core/XmlFile.h"
 #include "platform/MemorySecretStore.h"
 #include "support/FileFaults.h"
+#include "support/OtherUser.h"
 
 namespace km {
 namespace {
@@ -237,12 +248,188 @@ TEST_F(OptionsTest, DamagedOrAmbiguousFilesLeadToTheMigration) {
     }
 }
 
-TEST_F(OptionsTest, LoadFailsOnlyWithoutADataFolder) {
+TEST_F(OptionsTest, WithoutADataFolderTheDefaultsHoldForTheRun) {
     test::WriteBytes(dir_.File("file"), "x");
     setenv("XDG_DATA_HOME", dir_.File("file").c_str(), 1);
     Options options;
     EXPECT_FALSE(options.Load());
+    EXPECT_EQ(Options::NotKept::FolderNotWritable, options.SettingsNotKept().reason);
+    EXPECT_EQ("English", options.GetLanguage());
     EXPECT_FALSE(options.Save());
+}
+
+// What Load left as a line of text, for a run in another process.
+std::string LoadReport(Options& options) {
+    const bool kept = options.Load();
+    const Options::NotKept notKept = options.SettingsNotKept();
+    std::string report = std::string("kept=") + (kept ? "yes" : "no") +
+                         " reason=" + std::to_string(notKept.reason) +
+                         " type=" + std::to_string(notKept.type) + " error=" + std::to_string(notKept.error) +
+                         " language=" + options.GetLanguage() + " aside=" + options.BrokenFileKept();
+    options.SetLanguage("Italiano");
+    report += std::string(" saved=") + (options.Save() ? "yes" : "no");
+    return report;
+}
+
+mode_t NodeType(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// A pipe, device, socket or folder by the options file's name (or a link to
+// one) ends the load at once: it is neither read (a pipe's reader would wait
+// for a writer for good) nor set aside nor replaced, and the defaults hold
+// for the run.
+TEST_F(OptionsTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    const std::string path = Options::FilePath();
+    const std::string folder = dir_.File("data/Kestrelmonde");
+    struct Case {
+        const char* what;
+        mode_t type;  // of what the name leads to
+        std::function<bool()> make;
+    };
+    const std::string device = dir_.File("private-zero");  // never the system's own nodes
+    const bool mayMakeDevices =
+        test::RunningAsRoot() && ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    std::vector<Case> cases = {
+        {"named pipe", S_IFIFO, [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"socket", S_IFSOCK,
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         }},
+        {"folder", S_IFDIR, [&] { return ::mkdir(path.c_str(), 0700) == 0; }},
+        {"link to a named pipe", S_IFIFO,
+         [&] {
+             return ::mkfifo(dir_.File("pipe").c_str(), 0600) == 0 &&
+                    ::symlink(dir_.File("pipe").c_str(), path.c_str()) == 0;
+         }},
+    };
+    if (mayMakeDevices) {
+        cases.push_back({"character device", S_IFCHR,
+                         [&] { return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; }});
+        cases.push_back({"link to a character device", S_IFCHR,
+                         [&] { return ::symlink(device.c_str(), path.c_str()) == 0; }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ::unlink(dir_.File("pipe").c_str());
+        ASSERT_TRUE(c.make());
+        const mode_t before = NodeType(path);
+        // In a child under a bound far above the load's time: a load that
+        // waits for good ends the case instead of the whole program.
+        EXPECT_EQ("kept=no reason=" + std::to_string(Options::NotKept::NotAFile) +
+                      " type=" + std::to_string(c.type) + " error=0 language=English aside= saved=no",
+                  test::InChild(
+                      [] {
+                          Options options;
+                          return LoadReport(options);
+                      },
+                      false, 60));
+        EXPECT_EQ(before, NodeType(path));
+        EXPECT_EQ(c.type, NodeType(std::filesystem::canonical(path)));
+        EXPECT_EQ(std::vector<std::string>{"options.xml"}, test::NamesIn(folder));
+    }
+}
+
+// A real options file is a few hundred bytes: one past the bound is never
+// read (neither on disk nor inflated) and goes aside as a broken one does.
+TEST_F(OptionsTest, AnOversizedFileIsSetAsideUnread) {
+    const std::string settings = "<kestrelmonde><options Language=\"Deutsch\"/></kestrelmonde>";
+    std::string padded = settings + std::string(Options::kMaxFileBytes + 1 - settings.size(), ' ');
+    std::string inflatesTooFar;
+    ASSERT_TRUE(DeflateGzip(padded, inflatesTooFar));
+    for (const std::string& bytes : {padded, inflatesTooFar}) {
+        WriteOptionsFile(bytes);
+        Options options;
+        EXPECT_TRUE(options.Load());
+        EXPECT_EQ("English", options.GetLanguage());
+        EXPECT_EQ(Options::FilePath() + ".broken", options.BrokenFileKept());
+        EXPECT_EQ(bytes.size(), std::filesystem::file_size(Options::FilePath() + ".broken"));
+        EXPECT_EQ("English", FileAttribute("Language"));
+        std::filesystem::remove(Options::FilePath() + ".broken");
+    }
+    // At the bound itself the file is read.
+    padded.pop_back();
+    WriteOptionsFile(padded);
+    Options options;
+    EXPECT_TRUE(options.Load());
+    EXPECT_EQ("Deutsch", options.GetLanguage());
+}
+
+// As a user who may not write the data folder: the start goes on with the
+// defaults (or the file's settings where it reads), nothing is written and
+// a broken file stays where it is.
+TEST_F(OptionsTest, AsAnotherUserAFolderThatCannotBeWrittenNeverStopsTheStart) {
+    ::chmod(dir_.path().c_str(), 0755);  // the other user passes through the test's folder
+    const std::string data = dir_.File("data");
+    const std::string folder = data + "/Kestrelmonde";
+    const std::string notKept =
+        "kept=no reason=" + std::to_string(Options::NotKept::FolderNotWritable) + " type=0 error=0 ";
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: no data folder at all
+        std::string expected;
+    } cases[] = {
+        {"no data folder, and none can be made", nullptr, notKept + "language=English aside= saved=no"},
+        {"a broken file", "<kestrelmonde><options", notKept + "language=English aside= saved=no"},
+        {"no file", "", notKept + "language=English aside= saved=no"},
+        {"a good file", "<kestrelmonde><options Language=\"Deutsch\"/></kestrelmonde>",
+         notKept + "language=Deutsch aside= saved=no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        if (c.file) {
+            std::filesystem::create_directories(folder);
+            if (*c.file)
+                test::WriteBytes(Options::FilePath(), c.file);
+            ::chmod(folder.c_str(), 0555);
+        }
+        ::chmod(data.c_str(), 0555);
+        EXPECT_EQ(c.expected, test::AsOtherUser([] {
+                      Options options;
+                      return LoadReport(options);
+                  }));
+        if (c.file && *c.file) {
+            EXPECT_EQ(c.file, FileText());
+            EXPECT_EQ(std::vector<std::string>{"options.xml"}, test::NamesIn(folder));
+        }
+        ::chmod(data.c_str(), 0755);
+        if (c.file)
+            ::chmod(folder.c_str(), 0755);
+    }
+}
+
+// An options file the user cannot read has nothing known to be wrong with
+// it: it is neither set aside nor written over, and the defaults hold for
+// the run.
+TEST_F(OptionsTest, AsAnotherUserAnUnreadableFileIsLeftAlone) {
+    ::chmod(dir_.path().c_str(), 0755);
+    const std::string good = "<kestrelmonde><options Language=\"Deutsch\"/></kestrelmonde>";
+    WriteOptionsFile(good);
+    const std::string folder = dir_.File("data/Kestrelmonde");
+    ASSERT_TRUE(test::GiveToOtherUser(dir_.File("data")));
+    ASSERT_TRUE(test::GiveToOtherUser(folder));
+    ASSERT_TRUE(test::GiveToOtherUser(Options::FilePath()));
+    ::chmod(Options::FilePath().c_str(), 0);
+    EXPECT_EQ("kept=no reason=" + std::to_string(Options::NotKept::FileNotReadable) +
+                  " type=0 error=" + std::to_string(EACCES) + " language=English aside= saved=no",
+              test::AsOtherUser([] {
+                  Options options;
+                  return LoadReport(options);
+              }));
+    ::chmod(Options::FilePath().c_str(), 0600);
+    EXPECT_EQ(good, FileText());
+    EXPECT_EQ(std::vector<std::string>{"options.xml"}, test::NamesIn(folder));
 }
 
 TEST_F(OptionsTest, ScrambledPasswordInTheFileMovesIntoTheSecretStore) {

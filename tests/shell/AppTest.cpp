@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <thread>
 
@@ -196,15 +198,47 @@ TEST_F(AppTest, ExitWritesTheRecentListAndWindowState) {
     EXPECT_FALSE(ini.value("Settings/WindowGeometry").toString().isEmpty());
 }
 
-TEST_F(AppTest, UnreadableOptionsFolderEndsTheStartWithItsMessage) {
-    // A file where the data folder should be: the options cannot be had.
-    QFile blocker(folders.Path("xdg_data_home/Kestrelmonde"));
+TEST_F(AppTest, SettingsThatCannotBeKeptNeverStopTheStart) {
+    // A file where the data folder should be: the settings cannot be kept.
+    const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
+    QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ScriptedPrompt prompt;
-    EXPECT_FALSE(app->InitInstance({"kestrelmonde"}));
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.Text(0), "Cannot read application options file");
+    {
+        ScriptedPrompt prompt;
+        EXPECT_TRUE(app->InitInstance({"kestrelmonde"}));
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.Text(0),
+                  "The settings cannot be kept: the folder '" + folder.toStdString() +
+                      "' cannot be written.\nChanges to the settings last until the program ends.");
+    }
+    app->ExitInstance(0);
+    app.reset();
+    QFile::remove(folder);
+
+    // A named pipe by the options file's name: the start neither waits for
+    // a writer nor replaces it, and says so once.
+    QDir().mkpath(folder);
+    const std::string pipe = folder.toStdString() + "/options.xml";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    app = std::make_unique<KestrelmondeApp>();
+    app->SetDocumentTemplate(std::make_unique<StubTemplate>());
+    app->SetRegisterFileTypes(false);
+    {
+        ScriptedPrompt prompt;
+        EXPECT_TRUE(app->InitInstance({"kestrelmonde"}));
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.Text(0), "The settings file '" + pipe +
+                                      "' is a named pipe, not a file.\nThe program starts with its default "
+                                      "settings and leaves '" +
+                                      pipe +
+                                      "' as it is; changes to the settings last until the program ends.");
+    }
+    app->ExitInstance(0);
+    app.reset();
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(AppTest, AnOptionsFileThatGivesNoSettingsIsKeptAsideAndTheStartGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Dates.h"
 #include "model/Iteration.h"
 #include "model/Story.h"
 #include "model/Task.h"
@@ -20,7 +21,7 @@ float TaskDoneUpTo(const Task& task, bool xp, int day) {
 }
 
 int64_t CalendarDay(int64_t date) {
-    return date >= 0 ? date / kSecondsPerDay : -((-date + kSecondsPerDay - 1) / kSecondsPerDay);
+    return UtcDayNumber(date);
 }
 
 int PassedDays(const Iteration& iteration) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Dates.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/figures/ChartWorkTypes.h"
@@ -155,7 +156,7 @@ float Iteration::GetScopeChangeOnDay(int day) const {
     const int32_t workType = ScopeChartWorkType;
     const Date to = workDay[static_cast<size_t>(day - 1)];
     // Days without work before a work day count with it.
-    const Date from = day == 1 ? workDay.front() : workDay[static_cast<size_t>(day - 2)] + kSecondsPerDay;
+    const Date from = day == 1 ? workDay.front() : AddDays(workDay[static_cast<size_t>(day - 2)], 1);
     // Story::GetScopeChangeBetween of every story, with the calendar look-ups
     // it makes per story made once: the day index of `to` and the calendar
     // days of the span.

@@ -1,15 +1,31 @@
 #include "shell/application/InstanceChannel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include "platform/PrivateFolder.h"
 
 namespace km {
 
 namespace {
 const QByteArray kAck = QByteArrayLiteral("ACK\n");
+
+constexpr const char* kSocketName = "/kestrelmonde.socket";
+
+// The other end of a connected socket runs as this process's user.
+bool PeerIsUs(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
+               0 &&
+           peer.uid == ::geteuid();
 }
+
+}  // namespace
 
 InstanceChannel::InstanceChannel(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -19,14 +35,26 @@ InstanceChannel::InstanceChannel(QString name, QObject* parent) : QObject(parent
 QString InstanceChannel::DefaultName() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/kestrelmonde.socket");
-    return QDir::tempPath() + QStringLiteral("/kestrelmonde-%1.socket").arg(getuid());
+        return runtime + QLatin1String(kSocketName);
+    return QString::fromStdString(PrivateTempFolderName()) + QLatin1String(kSocketName);
+}
+
+bool InstanceChannel::IsOurs() const {
+    // Another local user may have made the folder or the socket first: the
+    // files we would hand over are then never sent to them, nor do we
+    // answer in their name.
+    const std::string folder = QFileInfo(name_).absolutePath().toStdString();
+    const bool folderOurs =
+        folder == PrivateTempFolderName() ? MakePrivateFolder(folder) : IsPrivateFolder(folder);
+    return folderOurs && AbsentOrOurs(name_.toStdString());
 }
 
 bool InstanceChannel::Send(const QString& command, int timeoutMs) const {
+    if (!IsOurs())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(timeoutMs) || !PeerIsUs(socket))
         return false;
     QByteArray line = command.toUtf8();
     line.replace('\n', ' ');
@@ -44,6 +72,8 @@ bool InstanceChannel::Send(const QString& command, int timeoutMs) const {
 }
 
 bool InstanceChannel::Listen() {
+    if (!IsOurs())
+        return false;
     // Listening replaces whatever has the name, so a live instance is asked
     // first; only a name nobody answers on (left by an instance that died)
     // is taken over.

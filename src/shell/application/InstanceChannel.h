@@ -18,11 +18,18 @@ public:
 
     explicit InstanceChannel(QString name = DefaultName(), QObject* parent = nullptr);
 
-    // $XDG_RUNTIME_DIR/kestrelmonde.socket, or a per-user name in the
-    // temporary folder where there is no runtime folder.
+    // $XDG_RUNTIME_DIR/kestrelmonde.socket, or kestrelmonde.socket in the
+    // user's private folder of the temporary folder (platform/PrivateFolder.h)
+    // where there is no runtime folder.
     static QString DefaultName();
 
-    // Second start: true when a running instance acknowledged the command.
+    // Both ends check the channel before each use: its folder is ours with
+    // mode 0700, not a link (the private folder is made when missing), and
+    // whatever has the name is ours. Otherwise the program runs alone.
+
+    // Second start: true when a running instance of this user acknowledged
+    // the command (the listener's own user is checked before anything is
+    // sent).
     bool Send(const QString& command, int timeoutMs = 3000) const;
     // First start: take the name over (a stale socket of a crashed instance
     // is removed). False when it cannot listen.
@@ -33,6 +40,7 @@ signals:
     void CommandReceived(const QString& command);
 
 private:
+    bool IsOurs() const;
     void OnConnection();
 
     QString name_;

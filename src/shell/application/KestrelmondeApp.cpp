@@ -8,10 +8,13 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 
+#include "core/FileMessageDetail.h"
 #include "core/FormattedMessage.h"
 #include "core/OpenSslLocks.h"
 #include "core/Options.h"
@@ -19,6 +22,7 @@
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
 #include "core/XmlFile.h"
+#include "platform/Paths.h"
 #include "platform/UserPrompt.h"
 #include "server/NetworkLibrary.h"
 #include "shell/application/DialogTitleWidth.h"
@@ -53,6 +57,52 @@ void WaitForStop(std::stop_token stop) {
     std::condition_variable_any wake;
     std::unique_lock lock(mutex);
     wake.wait(lock, stop, [] { return false; });
+}
+
+// What a settings file that is not a regular file is, in a whole sentence
+// so that each language can say it its own way.
+struct NodeKindText {
+    unsigned type;
+    const char* text;
+};
+constexpr NodeKindText kSettingsNodeKinds[] = {
+    {S_IFIFO, "The settings file '%1%' is a named pipe, not a file."},
+    {S_IFCHR, "The settings file '%1%' is a character device, not a file."},
+    {S_IFBLK, "The settings file '%1%' is a block device, not a file."},
+    {S_IFSOCK, "The settings file '%1%' is a socket, not a file."},
+    {S_IFDIR, "The settings file '%1%' is a folder, not a file."},
+    {0, "The settings file '%1%' is not a regular file."},
+};
+
+// The one message that says why this run's settings will not be kept;
+// empty when they will.
+std::u16string SettingsNotKeptMessage(const Options::NotKept& notKept) {
+    const std::u16string file = Utf8ToWide(Options::FilePath());
+    const char* leftAlone =
+        "The program starts with its default settings and leaves '%1%' as it is; changes to the settings "
+        "last until the program ends.";
+    switch (notKept.reason) {
+        case Options::NotKept::None: return {};
+        case Options::NotKept::FolderNotWritable:
+            return FormatTranslatedMessage("MessageBox",
+                                           "The settings cannot be kept: the folder '%1%' cannot be "
+                                           "written.\nChanges to the settings last "
+                                           "until the program ends.",
+                                           Utf8ToWide(UserDataDirectory()));
+        case Options::NotKept::FileNotReadable:
+            return FormatTranslatedMessage2("The settings file '%1%' cannot be read (%2%).", file,
+                                            SystemReason(notKept.error)) +
+                   u"\n" + FormatTranslatedMessage("MessageBox", leftAlone, file);
+        case Options::NotKept::NotAFile: break;
+    }
+    std::u16string kind;
+    for (const NodeKindText& entry : kSettingsNodeKinds) {
+        if (entry.type == notKept.type || entry.type == 0) {
+            kind = FormatTranslatedMessage("MessageBox", entry.text, file);
+            break;
+        }
+    }
+    return kind + u"\n" + FormatTranslatedMessage("MessageBox", leftAlone, file);
 }
 
 QString FirstFileArgument(const QStringList& arguments) {
@@ -133,14 +183,15 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     InitXmlLibrary();
     librariesReady_ = true;
 
+    // Settings that cannot be kept never stop the start: the user is told
+    // once, and the run goes on with what could be had.
     options_ = std::make_shared<Options>();
-    if (!options_->Load()) {
-        ShowMessage(Translator::Translate("MessageBox", "Cannot read application options file"));
-        return false;
-    }
+    options_->Load();
     Translator::Init(options_->GetLanguage());
     toolkitTranslation_ = InstallToolkitTranslation(options_->GetLanguage());
-    if (!options_->BrokenFileKept().empty())
+    if (const std::u16string notKept = SettingsNotKeptMessage(options_->SettingsNotKept()); !notKept.empty())
+        ShowMessage(notKept);
+    else if (!options_->BrokenFileKept().empty())
         ShowMessage(FormatTranslatedMessage2(
             "The settings could not be read from '%1%' and were reset to their defaults.\nThe file was "
             "kept as '%2%'.",

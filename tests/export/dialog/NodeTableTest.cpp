@@ -106,6 +106,10 @@ const char* NodeName(Node node) {
     return "";
 }
 
+void PrintTo(Node node, std::ostream* out) {
+    *out << NodeName(node);
+}
+
 // What the message says the name is.
 const char* NodeWords(mode_t type) {
     switch (type) {

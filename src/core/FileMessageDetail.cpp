@@ -6,6 +6,7 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "platform/FileKind.h"
 
 namespace km {
 
@@ -53,6 +54,24 @@ std::string ReaderWords(const char* text) {
 
 std::string ReaderWordsArgs(const char* templ, const std::vector<MessageArg>& args) {
     return WideToUtf8(FormatTranslatedMessageArgs("MessageBox", templ, args));
+}
+
+std::u16string FileFailureReason(const std::u16string& path, int error) {
+    if (error != kNotAFileError)
+        return SystemReason(error);
+    switch (FileKindAt(WideToUtf8(path))) {
+        case FileKind::Regular: return SystemReason(error);
+        case FileKind::NamedPipe: return Translator::Translate("MessageBox", "Is a named pipe, not a file");
+        case FileKind::CharacterDevice:
+            return Translator::Translate("MessageBox", "Is a character device, not a file");
+        case FileKind::BlockDevice:
+            return Translator::Translate("MessageBox", "Is a block device, not a file");
+        case FileKind::Socket: return Translator::Translate("MessageBox", "Is a socket, not a file");
+        case FileKind::Folder: return Translator::Translate("MessageBox", "Is a folder, not a file");
+        case FileKind::Missing:
+        case FileKind::Other: break;
+    }
+    return Translator::Translate("MessageBox", "Is not a regular file");
 }
 
 }  // namespace km

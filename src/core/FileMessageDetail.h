@@ -18,5 +18,9 @@ std::u16string SystemReason(int error);
 // `args`.
 std::string ReaderWords(const char* text);
 std::string ReaderWordsArgs(const char* templ, const std::vector<MessageArg>& args);
+// The reason for a failure on `path` with errno `error`: for a refusal of
+// what is no regular file (kNotAFileError), what the path names ("Is a
+// named pipe, not a file"), else the system's text.
+std::u16string FileFailureReason(const std::u16string& path, int error);
 
 }  // namespace km

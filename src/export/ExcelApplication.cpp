@@ -1,5 +1,6 @@
 #include "export/ExcelApplication.h"
 
+#include "core/FileMessageDetail.h"
 #include "core/TextEncoding.h"
 #include "export/ExcelBook.h"
 #include "export/ExportScratchFile.h"
@@ -345,7 +346,8 @@ private:
             throw AutomationException("Cannot access the folder of \"" + path + "\".");
         SaveBookAsXlsx(*book_, file.TempPath());
         if (!file.Commit())
-            throw AutomationException("The workbook could not be saved as \"" + path + "\".");
+            throw AutomationException("The workbook could not be saved as \"" + path +
+                                      "\": " + WideToUtf8(FileFailureReason(Utf8ToWide(path), file.Error())));
         return {};
     }
 

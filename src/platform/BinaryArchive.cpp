@@ -1,7 +1,9 @@
 #include "platform/BinaryArchive.h"
 
+#include "platform/FileKind.h"
 #include "platform/SafeFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,9 +80,15 @@ std::unique_ptr<BinaryArchive> BinaryArchive::ForReadingFile(std::FILE* file) {
 }
 
 std::unique_ptr<BinaryArchive> BinaryArchive::OpenForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a regular file, and without blocking on a named pipe.
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
     auto archive = ForReadingFile(file);
     archive->ownsFile_ = true;
     return archive;

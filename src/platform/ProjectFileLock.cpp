@@ -14,7 +14,28 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/FileKind.h"
+
 namespace km {
+
+namespace {
+
+// Only a regular file is opened: a named pipe would block the open, a
+// device would be read without end or written in place.
+std::FILE* OpenFile(const std::string& path, bool forWriting) {
+    const int fd = OpenRegularFile(path, forWriting ? O_RDWR : O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, forWriting ? "r+b" : "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
 
 int ProjectFileLock::retries = 50;
 int ProjectFileLock::retryDelayMs = 100;
@@ -22,7 +43,7 @@ int ProjectFileLock::retryDelayMs = 100;
 bool ProjectFileLock::OpenForReading(const std::string& path, std::string& errorText) {
     Close();
     path_ = path;
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = OpenFile(path, false);
     if (!file_)
         errorText = std::strerror(errno);
     return file_ != nullptr;
@@ -31,13 +52,8 @@ bool ProjectFileLock::OpenForReading(const std::string& path, std::string& error
 bool ProjectFileLock::OpenForWriting(const std::string& path, bool& absent) {
     Close();
     path_ = path;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    absent = fd < 0 && errno == ENOENT;
-    if (fd < 0)
-        return false;
-    file_ = ::fdopen(fd, "r+b");
-    if (!file_)
-        ::close(fd);
+    file_ = OpenFile(path, true);
+    absent = !file_ && errno == ENOENT;
     return file_ != nullptr;
 }
 
@@ -65,7 +81,7 @@ bool ProjectFileLock::Lock(bool exclusive) {
         }, named{};
         if (::fstat(::fileno(file_), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
             (held.st_ino != named.st_ino || held.st_dev != named.st_dev)) {
-            std::FILE* fresh = std::fopen(path_.c_str(), exclusive ? "r+b" : "rb");
+            std::FILE* fresh = OpenFile(path_, exclusive);
             if (!fresh)
                 return false;
             std::fclose(file_);

@@ -19,6 +19,9 @@ public:
     ProjectFileLock(const ProjectFileLock&) = delete;
     ProjectFileLock& operator=(const ProjectFileLock&) = delete;
 
+    // Both opens take only a regular file and never block: anything else
+    // fails at once with errno kNotAFileError (platform/FileKind.h).
+    //
     // Opens the existing file for reading; false at once when it cannot be
     // opened at all (errorText says why).
     bool OpenForReading(const std::string& path, std::string& errorText);

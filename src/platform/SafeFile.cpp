@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FileKind.h"
+
 namespace km {
 
 namespace {
@@ -159,6 +161,10 @@ bool SafeFileWriter::Open() {
     error_ = 0;
     committed_.reset();
     target_ = FollowLinks(path_);
+    // A named pipe, device, socket or folder is never replaced by a file:
+    // refused before anything is written.
+    if (RefusesTarget())
+        return false;
     RemoveLeftovers(target_);
     // A leftover sweep of another save may take our file between its
     // creation and our lock; a file already unlinked is made again.
@@ -280,6 +286,9 @@ SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
         return Outcome::Failed;
     }
     synced_ = true;
+    // Asked again just before the rename: the node may have come meanwhile.
+    if (RefusesTarget())
+        return Outcome::Failed;
     // Renamed while still locked, so no leftover sweep can take it.
     const bool renamed = asNew ? RenameAsNew() : ::rename(tempPath_.c_str(), target_.c_str()) == 0;
     if (!renamed && asNew && errno == EEXIST)
@@ -302,6 +311,14 @@ SafeFileWriter::Outcome SafeFileWriter::Finish(bool asNew) {
     ::close(std::exchange(fd_, -1));
     folderSync(target_);
     return Outcome::Done;
+}
+
+bool SafeFileWriter::RefusesTarget() {
+    const FileKind kind = FileKindAt(target_);
+    if (kind == FileKind::Regular || kind == FileKind::Missing)
+        return false;
+    Fail(kNotAFileError);
+    return true;
 }
 
 void SafeFileWriter::Discard() {

@@ -6,7 +6,10 @@
 // content byte for byte and no temporary stays behind. The new file keeps
 // the old one's permission bits (a new file gets the usual ones) and, where
 // the process may give them, its owner and group. A symbolic link stays:
-// the file it points to is replaced (made, for a dangling link).
+// the file it points to is replaced (made, for a dangling link). Only a
+// regular file is replaced: a target that is anything else (a named pipe, a
+// device, a socket, a folder; after following links) fails Open, and
+// Commit, with kNotAFileError (platform/FileKind.h), and stays as it is.
 //
 // A save killed between its temporary and the rename leaves the temporary;
 // the next save of the same file removes it. A writer holds an exclusive
@@ -80,6 +83,8 @@ public:
 
 private:
     bool Fail(int error);
+    // True, after failing, when the target exists and is no regular file.
+    bool RefusesTarget();
     void StartWriteback();
     Outcome Finish(bool asNew);
     bool RenameAsNew();

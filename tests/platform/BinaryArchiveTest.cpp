@@ -222,13 +222,12 @@ TEST(BinaryArchive, AbandonedOrFailedFileWriteLeavesTheOldFile) {
     EXPECT_EQ("old content", std::string(kept.begin(), kept.end()));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 
-    // A target that cannot be replaced (a folder) fails at Close and leaves
-    // no temporary file behind.
+    // A target that is no file (a folder) is refused before anything is
+    // written, and no temporary file stays behind.
     fs::create_directory(dir / "folder.qvl");
-    auto ar = BinaryArchive::CreateForWriting((dir / "folder.qvl").string());
-    ASSERT_TRUE(ar);
-    ar->WriteInt32(1);
-    EXPECT_FALSE(ar->Close());
+    EXPECT_FALSE(BinaryArchive::CreateForWriting((dir / "folder.qvl").string()));
+    EXPECT_FALSE(BinaryArchive::OpenForReading((dir / "folder.qvl").string()));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.qvl"));
     EXPECT_EQ(2, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     fs::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "platform/BinaryArchive.h"
 #include "platform/FileIdentity.h"
+#include "platform/FileKind.h"
 #include "platform/SafeFile.h"
 #include "support/FileFaults.h"
 
@@ -94,13 +96,20 @@ TEST_F(SafeFileTest, ReplacesTheContentAndKeepsTheOldMode) {
 }
 
 TEST_F(SafeFileTest, FailuresBeforeTheRenameLeaveTheTargetAlone) {
-    // A folder in the way: the rename fails after a complete write.
+    // A folder in the way: refused at once, or, when it comes after the
+    // temporary was made, at the commit after a complete write.
     fs::create_directory(path_);
+    SafeFileWriter refused(path_);
+    EXPECT_FALSE(refused.Open());
+    EXPECT_EQ(kNotAFileError, refused.Error());
+    fs::remove(path_);
     SafeFileWriter blocked(path_);
     ASSERT_TRUE(blocked.Open());
     EXPECT_TRUE(blocked.Write("x", 1));
+    fs::create_directory(path_);
     EXPECT_FALSE(blocked.Commit());
-    EXPECT_EQ(EISDIR, blocked.Error());
+    EXPECT_EQ(kNotAFileError, blocked.Error());
+    EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_EQ(std::vector<std::string>{"plan.kstz"}, NamesIn(dir_));
 
     SafeFileWriter missing(dir_ + "/no/such/folder.kstz");
@@ -212,6 +221,32 @@ TEST_F(SafeFileTest, ALinkKeepsPointingAtTheReplacedFile) {
 }
 
 // Root saving another user's file leaves it theirs.
+// A named pipe at the name (or at a link's end) is never replaced: refused
+// before anything is written, and again at the rename when it came after
+// the temporary was made. (The window tests hold the other kinds.)
+TEST_F(SafeFileTest, ANamedPipeIsNeverReplacedByTheFile) {
+    ASSERT_EQ(0, ::mkfifo(path_.c_str(), 0600));
+    SafeFileWriter refused(path_);
+    EXPECT_FALSE(refused.Open());
+    EXPECT_EQ(kNotAFileError, refused.Error());
+    const std::string link = dir_ + "/link.qvl";
+    ASSERT_EQ(0, ::symlink("plan.kstz", link.c_str()));
+    EXPECT_FALSE(WriteFileSafely(link, "new"));
+    EXPECT_EQ(FileKind::NamedPipe, FileKindAt(path_));
+
+    ASSERT_EQ(0, ::unlink(path_.c_str()));
+    SafeFileWriter writer(path_);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.Write("new", 3));
+    ASSERT_EQ(0, ::mkfifo(path_.c_str(), 0600));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(kNotAFileError, writer.Error());
+    EXPECT_EQ(FileKind::NamedPipe, FileKindAt(path_));
+    std::vector<std::string> names = NamesIn(dir_);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"link.qvl", "plan.kstz"}), names);
+}
+
 TEST_F(SafeFileTest, TheReplacedFileKeepsItsOwnerAndGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root may give a file to another user";

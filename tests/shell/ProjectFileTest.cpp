@@ -508,7 +508,7 @@ TEST_F(ProjectDocumentTest, UnreadableFilesGiveTheirMessageNamingTheFileAndTheRe
     };
     const Case cases[] = {
         {"missing.kstt", "Failed to open document.", "No such file or directory"},
-        {"folder.kstz", "Cannot open file '%1%'", "Is a directory"},
+        {"folder.kstz", "Failed to open document.", "Is a folder, not a file"},
         {"cut.kstz", "Error reading XML data file", "the compressed data is cut short at byte "},
         {"check.kstz", "Error reading XML data file", "the compressed data is damaged at byte "},
         {"cut.qvl", "Cannot read data from file", "the records break off or do not fit at byte "},

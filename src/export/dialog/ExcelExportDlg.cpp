@@ -8,6 +8,7 @@
 #include "export/Exporter.h"
 #include "export/dialog/ExportSourceAdapters.h"
 #include "model/Project.h"
+#include "platform/FileKind.h"
 #include "platform/UserPrompt.h"
 
 #include <QDesktopServices>
@@ -210,6 +211,16 @@ bool ExcelExportDlg::ChooseTargetFile() {
                               "MessageBox", "'%1%' already exists.\nDo you want to replace it?", targetPath_),
                           PromptButtons::YesNo, PromptIcon::Question, {}) != PromptAnswer::Yes)
             return false;
+        // Only a regular file is replaced (the safe-file writer refuses
+        // anything else too): told here, before any work is done.
+        const FileKind kind = FileKindAt(WideToUtf8(targetPath_));
+        if (kind != FileKind::Regular && kind != FileKind::Missing) {
+            std::u16string text = Translator::Translate("MessageBox", "File could not be created.");
+            text += u'\n';
+            text += FileDetailLine(targetPath_, FileFailureReason(targetPath_, kNotAFileError));
+            ShowMessage(text);
+            return false;
+        }
         // The old file stays until the new one is complete; a target that
         // may not be written is refused here, before any work is done.
         if (IsReadOnlyTarget(WideToUtf8(targetPath_))) {
@@ -279,7 +290,7 @@ void ExcelExportDlg::RunExport() {
                 // Appended piece by piece: a literal put in front of a
                 // temporary gives g++ -O3 a false -Wrestrict.
                 text += u'\n';
-                text += FileDetailLine(targetPath_, SystemReason(writer_.FailureError()));
+                text += FileDetailLine(targetPath_, FileFailureReason(targetPath_, writer_.FailureError()));
             }
             ShowMessage(text);
         }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "model/binary/SniffProjectFile.h"
+#include "platform/FileKind.h"
 #include "platform/MemoryPages.h"
 
 namespace km {
@@ -33,7 +34,15 @@ bool ReadProjectFileBytes(std::FILE* file, std::vector<uint8_t>& out, std::optio
     out.clear();
     if (identity)
         identity->reset();
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0)
+    if (!file)
+        return false;
+    // A device would be read up to the bound (or without end), a named pipe
+    // until its writer stops: only a regular file is read.
+    if (FileKindOf(::fileno(file)) != FileKind::Regular) {
+        errno = kNotAFileError;
+        return false;
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0)
         return false;
     // Read by position through the descriptor, straight into the buffer:
     // the stream's own offset and buffer stay as the seek left them.

@@ -11,8 +11,9 @@
 
 namespace km {
 
-// Reads the open file from its start; false beyond kMaxProjectFileBytes or
-// on a read error. With identity, the file's identity when it was the same
+// Reads the open file from its start; false beyond kMaxProjectFileBytes,
+// on a read error, or for anything but a regular file (errno
+// kNotAFileError). With identity, the file's identity when it was the same
 // before and after the read (else none).
 bool ReadProjectFileBytes(std::FILE* file, std::vector<uint8_t>& out,
                           std::optional<FileIdentity>* identity = nullptr);

@@ -19,6 +19,7 @@
 #include "model/file/SaveStream.h"
 #include "model/merge/DigestAhead.h"
 #include "model/merge/Merger.h"
+#include "platform/FileKind.h"
 #include "platform/ProjectFileLock.h"
 #include "platform/SafeFile.h"
 
@@ -211,7 +212,7 @@ bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
         // opened for writing either (a missing folder) is told as such, as
         // when the file itself is opened first; otherwise the write failed.
         const int error = writer.Error();
-        if (ProjectFileLock::IsWritable(utf8))
+        if (error == kNotAFileError || ProjectFileLock::IsWritable(utf8))
             FailWrite(kind, path, error);
         else
             Fail(ProjectFileFailure::Kind::CannotOpen, path, errno);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Digests.h"
+#include "platform/FileKind.h"
 
 namespace km {
 
@@ -44,7 +45,8 @@ std::string DigestWhole(int fd, FileIdentity& identity) {
 DigestAhead::DigestAhead(std::string path) {
     const auto work = [path = std::move(path)] {
         Result result;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        // Only a regular file: a device is not even opened.
+        const int fd = OpenRegularFile(path, O_RDONLY);
         if (fd < 0)
             return result;
         try {

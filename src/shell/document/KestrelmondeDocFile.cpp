@@ -28,12 +28,13 @@ namespace km {
 
 namespace {
 
-// The line under a failure's first line: the reason for errno.
-std::u16string SystemErrorText(int error) {
+// The line under a failure's first line: the system's own words for errno,
+// or what the path names when that is no file.
+std::u16string SystemErrorText(const std::u16string& path, int error) {
     if (error == 0)
         return Translator::Translate("MessageBox",
                                      "The project's content could not be built (out of memory).");
-    return SystemReason(error);
+    return FileFailureReason(path, error);
 }
 
 // Who keeps the file locked, as far as the system tells.
@@ -55,7 +56,7 @@ void ShowWriteError(StorageKind kind, const std::u16string& path, int error) {
         kind == StorageBinary
             ? FormatTranslatedMessage("MessageBox", "Cannot save data into file '%1%'", path)
             : Translator::Translate("MessageBox", "Error saving document.");
-    ShowMessage(first + u"\n" + FileDetailLine(path, SystemErrorText(error)), PromptButtons::Ok,
+    ShowMessage(first + u"\n" + FileDetailLine(path, SystemErrorText(path, error)), PromptButtons::Ok,
                 PromptIcon::Error);
 }
 
@@ -100,10 +101,12 @@ public:
         switch (failure.kind) {
             case Kind::NotOpened:
                 ShowMessage(Translator::Translate("MessageBox", "Failed to open document.") + u"\n" +
-                                FileDetailLine(failure.path, SystemErrorText(failure.error)),
+                                FileDetailLine(failure.path, SystemErrorText(failure.path, failure.error)),
                             PromptButtons::Ok, PromptIcon::Error);
                 break;
-            case Kind::CannotOpen: ShowCannotOpen(failure.path, SystemErrorText(failure.error)); break;
+            case Kind::CannotOpen:
+                ShowCannotOpen(failure.path, SystemErrorText(failure.path, failure.error));
+                break;
             case Kind::Locked: ShowCannotOpen(failure.path, LockHolderText(failure.holder)); break;
             case Kind::TooLarge:
                 ShowCannotOpen(failure.path, Translator::Translate("MessageBox", "The file is too large."));

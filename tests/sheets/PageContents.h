@@ -35,6 +35,7 @@
 #include "sheets/ProjectPropSheet.h"
 #include "sheets/StoryPropSheet.h"
 #include "sheets/TaskPropSheet.h"
+#include "shell/document/KestrelmondeDoc.h"
 #include "shell/tree/TreeView.h"
 #include "shell/view/KestrelmondeView.h"
 
@@ -78,8 +79,10 @@ inline std::vector<const QWidget*> ReadControls(const QWidget& page) {
 }
 
 // Every value the page shows, one line per control and one per grid row;
-// the `typed` places read "<typed>".
-inline std::string PageContents(const QWidget& page, const std::vector<PagePlace>& typed = {}) {
+// the `typed` places read "<typed>". Without `gridRows` a grid is named
+// only: under a ribbon filter a grid keeps the rows it was built with.
+inline std::string PageContents(const QWidget& page, const std::vector<PagePlace>& typed = {},
+                                bool gridRows = true) {
     using namespace page_contents;
     std::string out;
     const std::vector<const QWidget*> controls = ReadControls(page);
@@ -94,7 +97,9 @@ inline std::string PageContents(const QWidget& page, const std::vector<PagePlace
                 out += "#" + w->objectName().toStdString();
             out += ": " + (isTyped(-1, -1) ? std::string("<typed>") : value) + "\n";
         };
-        if (const auto* grid = qobject_cast<const CGridCtrl*>(w)) {
+        if (const auto* grid = qobject_cast<const CGridCtrl*>(w); grid && !gridRows) {
+            line("grid");
+        } else if (grid) {
             line(std::to_string(grid->GetRowCount()) + "x" + std::to_string(grid->GetColumnCount()));
             for (int row = 0; row < grid->GetRowCount(); ++row) {
                 std::string cells;
@@ -162,7 +167,7 @@ private:
 // selected shows: the sheet is made as the view makes it, beside the shown
 // one, and goes again. Empty when no sheet is shown.
 inline std::string FreshPageContents(KestrelmondeDoc& document, int index,
-                                     const std::vector<PagePlace>& typed = {}) {
+                                     const std::vector<PagePlace>& typed = {}, bool gridRows = true) {
     TreeView* tree = TreeViewOf(document);
     KestrelmondeView* view = ViewOf(document);
     if (!tree || !view || !tree->currentItem())
@@ -188,19 +193,23 @@ inline std::string FreshPageContents(KestrelmondeDoc& document, int index,
     }
     sheet->ShowPage(index);
     BasePage* page = sheet->GetPage(index);
-    return page ? PageContents(*page, typed) : std::string();
+    return page ? PageContents(*page, typed, gridRows) : std::string();
 }
 
 // The shown page, when it holds no edits, shows what the same page of a new
-// sheet shows: a page built before a change follows it.
+// sheet shows: a page built before a change follows it. While a work-type or
+// work-status filter is set, a grid keeps the task rows it was built with
+// (a task an apply moved out of the filter stays until a new sheet), so
+// only the other controls are compared then.
 inline void ExpectShownPageAsNew(KestrelmondeDoc& document, const TypedPlaces& typed = {}) {
     KestrelmondeView* view = ViewOf(document);
     auto* sheet = view ? dynamic_cast<BaseSheet*>(view->GetSheet()) : nullptr;
     BasePage* page = sheet ? sheet->GetActivePage() : nullptr;
     if (!page || !page->HasWindow() || page->IsModified() || sheet->AnyPageIsNew())
         return;
-    EXPECT_EQ(PageContents(*page, typed.On(*page)),
-              FreshPageContents(document, sheet->ActivePageIndex(), typed.On(*page)))
+    const bool gridRows = document.workTypeFilter == -1 && document.workStatusFilter == 0;
+    EXPECT_EQ(PageContents(*page, typed.On(*page), gridRows),
+              FreshPageContents(document, sheet->ActivePageIndex(), typed.On(*page), gridRows))
         << "the shown page '" << page->Title().toStdString() << "' against the same page of a new sheet";
 }
 

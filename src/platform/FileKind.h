@@ -3,7 +3,7 @@
 // a named pipe would block its reader (and writer) for good, a device gives
 // endless or harmful bytes, and a rename over any of them would replace the
 // node itself. Refusals are told by the one error number kNotAFileError;
-// the path then says what it names (FileKindReason in core).
+// the path then says what it names (FileFailureReason in core).
 
 #include <cerrno>
 #include <string>

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/FileKind.h"
+
 namespace km {
 
 namespace {
@@ -23,9 +25,6 @@ SmallFileRead Result(SmallFileRead::Status status, mode_t type = 0, int error = 
 SmallFileRead OpenFailure(int error) {
     if (error == ENOENT || error == ENOTDIR)
         return Result(SmallFileRead::Absent, 0, error);
-    // A socket cannot be opened: it was put in place after the stat.
-    if (error == ENXIO)
-        return Result(SmallFileRead::NotAFile, S_IFSOCK, error);
     return Result(SmallFileRead::Unreadable, 0, error);
 }
 
@@ -35,21 +34,17 @@ SmallFileRead ReadSmallFile(const std::string& path, size_t limit, std::string& 
     bytes.clear();
     // What is not a regular file is not even opened: opening a device can
     // have effects of its own, and a pipe's reader waits for a writer.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return OpenFailure(errno);
-    if (!S_ISREG(info.st_mode))
-        return Result(SmallFileRead::NotAFile, info.st_mode);
-    // The name may have changed since: without blocking, and the
-    // descriptor's own type decides.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0 && errno == kNotAFileError) {
+        struct stat named {};
+        return Result(SmallFileRead::NotAFile, ::stat(path.c_str(), &named) == 0 ? named.st_mode : 0);
+    }
     if (fd < 0)
         return OpenFailure(errno);
+    struct stat info {};
     SmallFileRead result = Result(SmallFileRead::Read, S_IFREG);
     if (::fstat(fd, &info) != 0) {
         result = Result(SmallFileRead::Unreadable, 0, errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        result = Result(SmallFileRead::NotAFile, info.st_mode);
     } else if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) {
         result = Result(SmallFileRead::TooLarge, S_IFREG);
     } else {

@@ -55,15 +55,7 @@ protected:
         service.StampRevisions(true);
         service.AddUser("anna", "secret1");
         service.AddUser("bert", "secret2");
-        const QString options = folders.Path("xdg_data_home/Kestrelmonde");
-        QDir().mkpath(options);
-        QFile file(options + "/options.xml");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
-                   QByteArray::fromStdString(server.Url()) +
-                   "\" UserLogin=\"anna\" RememberPassword=\"true\" "
-                   "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
-        file.close();
+        ASSERT_TRUE(folders.WriteServerOptions(server.Url()));
 
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);

@@ -84,15 +84,7 @@ protected:
         service.StampRevisions(true);
         service.AddUser("anna", "secret1");
         service.AddUser("bert", "secret2");
-        const QString folder = folders.Path("xdg_data_home/Kestrelmonde");
-        QDir().mkpath(folder);
-        QFile file(folder + "/options.xml");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
-                   QByteArray::fromStdString(server.Url()) +
-                   "\" UserLogin=\"anna\" RememberPassword=\"true\" "
-                   "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
-        file.close();
+        ASSERT_TRUE(folders.WriteServerOptions(server.Url()));
 
         app = std::make_unique<KestrelmondeApp>();
         app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());

@@ -1,6 +1,8 @@
 #include "PrivateUserFolders.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -26,6 +28,19 @@ PrivateUserFolders::~PrivateUserFolders() {
         else
             unsetenv(name.c_str());
     }
+}
+
+bool PrivateUserFolders::WriteServerOptions(const std::string& url) const {
+    const QString folder = Path("xdg_data_home/Kestrelmonde");
+    QDir().mkpath(folder);
+    QFile file(folder + "/options.xml");
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
+                            QByteArray::fromStdString(url) +
+                            "\" UserLogin=\"anna\" RememberPassword=\"true\" "
+                            "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n";
+    return file.write(text) == text.size();
 }
 
 }  // namespace km::test

@@ -22,6 +22,9 @@ public:
 
     // A path inside the temporary folder.
     QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    // Options that sign anna in at the project service at `url`, with her
+    // password remembered and no version check. False: not written.
+    bool WriteServerOptions(const std::string& url) const;
 
 private:
     QTemporaryDir dir_;

@@ -217,14 +217,7 @@ TEST_F(BinaryFormLossWindowTest, TheQuestionSpeaksTheWindowsLanguage) {
             Translator::SetLanguageDirectory({});
         }
     } languageFiles;
-    const QString options = folders.Path("xdg_data_home/Kestrelmonde");
-    ASSERT_TRUE(QDir().mkpath(options));
-    QFile file(options + "/options.xml");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "<?xml version=\"1.0\"?>\n<kestrelmonde><options Language=\"German\" "
-        "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
-    file.close();
+    ASSERT_TRUE(folders.WriteOptions("Language=\"German\""));
     ASSERT_NO_FATAL_FAILURE(StartActive("iteration-with-budget-day.kstt"));
     prompt.reset();  // the application's own boxes
     const QString target = Out("saved.qvl");

@@ -23,14 +23,7 @@ namespace {
 
 TEST(GermanFileMessageWindowTest, AFileThatCannotBeOpenedIsExplainedInGerman) {
     PrivateUserFolders folders;
-    const QString options = folders.Path("xdg_data_home/Kestrelmonde");
-    QDir().mkpath(options);
-    QFile file(options + "/options.xml");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "<?xml version=\"1.0\"?>\n<kestrelmonde><options Language=\"German\" "
-        "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n");
-    file.close();
+    ASSERT_TRUE(folders.WriteOptions("Language=\"German\""));
     Translator::ResetForTests();
     Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
 

@@ -1,6 +1,5 @@
 #include "PrivateUserFolders.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 
@@ -30,17 +29,20 @@ PrivateUserFolders::~PrivateUserFolders() {
     }
 }
 
-bool PrivateUserFolders::WriteServerOptions(const std::string& url) const {
+bool PrivateUserFolders::WriteOptions(const QByteArray& attributes) const {
     const QString folder = Path("xdg_data_home/Kestrelmonde");
     QDir().mkpath(folder);
     QFile file(folder + "/options.xml");
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = QByteArray("<?xml version=\"1.0\"?>\n<kestrelmonde><options WebServiceURL=\"") +
-                            QByteArray::fromStdString(url) +
-                            "\" UserLogin=\"anna\" RememberPassword=\"true\" "
-                            "DisableNewVersionCheck=\"true\"/></kestrelmonde>\n";
+    const QByteArray text = "<?xml version=\"1.0\"?>\n<kestrelmonde><options " + attributes +
+                            " DisableNewVersionCheck=\"true\"/></kestrelmonde>\n";
     return file.write(text) == text.size();
+}
+
+bool PrivateUserFolders::WriteServerOptions(const std::string& url) const {
+    return WriteOptions("WebServiceURL=\"" + QByteArray::fromStdString(url) +
+                        "\" UserLogin=\"anna\" RememberPassword=\"true\"");
 }
 
 }  // namespace km::test

@@ -4,6 +4,7 @@
 // life of the object, so that a test neither reads nor changes the
 // developer's and never meets another test's running instance.
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -22,8 +23,11 @@ public:
 
     // A path inside the temporary folder.
     QString Path(const QString& relative) const { return dir_.filePath(relative); }
+    // The options file with these attributes of its one element, and no
+    // version check. False: not written.
+    bool WriteOptions(const QByteArray& attributes) const;
     // Options that sign anna in at the project service at `url`, with her
-    // password remembered and no version check. False: not written.
+    // password remembered.
     bool WriteServerOptions(const std::string& url) const;
 
 private:

@@ -32,10 +32,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -450,7 +452,11 @@ TEST_P(NodeTableTest, EveryOpenSaveExportAndOptionsFileEndsTellsTheFileAndLeaves
     }
 
     const std::string project = folder.File("project.kstt");
-    std::filesystem::copy_file(std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt", project);
+    // Run as another user, the table reads the copy its parent made where
+    // that user may read it: the source tree may be the parent's alone.
+    const char* fixture = std::getenv("KM_NODE_TABLE_FIXTURE");
+    std::filesystem::copy_file(
+        fixture ? std::string(fixture) : std::string(KM_FIXTURES_DIR) + "/xml/project-xp.kstt", project);
     ASSERT_NO_FATAL_FAILURE(StartApp(project));
     ASSERT_NE(ActiveDocument(), nullptr);
     OpenEachWay();
@@ -479,9 +485,16 @@ TEST(NodeTableAsAnotherUser, TheRowsWithoutADeviceEndAndLeaveTheNodes) {
     const QString setpriv = QStringLiteral("/usr/bin/setpriv");
     if (!QFileInfo::exists(setpriv))
         GTEST_SKIP() << "no setpriv on this machine";
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString fixture = shared.filePath("project-xp.kstt");
+    ASSERT_TRUE(QFile::copy(KM_FIXTURES_DIR "/xml/project-xp.kstt", fixture));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(fixture).constData(), 0644), 0);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KM_NODE_TABLE_CHILD", "1");
+    environment.insert("KM_NODE_TABLE_FIXTURE", fixture);
     environment.insert("HOME", "/tmp");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -493,12 +506,14 @@ TEST(NodeTableAsAnotherUser, TheRowsWithoutADeviceEndAndLeaveTheNodes) {
     const bool ended = child.waitForFinished(300'000);
     if (!ended)
         child.kill(), child.waitForFinished();
-    const std::string output = child.readAll().toStdString();
+    // The child's own skip line would make CTest take a failure shown with
+    // it for a skipped test.
+    const std::string output = child.readAll().replace("[  SKIPPED ]", "[ skipped ]").toStdString();
     ASSERT_TRUE(ended) << output;
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 4 tests"), std::string::npos) << output;
-    EXPECT_NE(output.find("[  SKIPPED ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("[ skipped ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ public:
 
     WorkTypeList();
 
+    // The three every project has, and the only ones a project file in the
+    // older binary form knows.
+    static bool IsPredefinedId(int32_t id) { return id >= kManagementId && id <= kTestingId; }
+
     // Back to the predefined three, named in the language in use now.
     void Reset();
     void Clear();

@@ -23,6 +23,13 @@
 #include "model/Task.h"
 #include "model/UndoHistory.h"
 #include "model/xml/XMLSerializer.h"
+#include "grid/ResourceGrid.h"
+#include "grid/WorkTypeGrid.h"
+#include "model/ResourceList.h"
+#include "model/WorkTypeList.h"
+#include "platform/Guid.h"
+#include "sheets/IterationPropSheet.h"
+#include "sheets/IterationResourcesPage.h"
 #include "sheets/ProjectGeneralPage.h"
 #include "shell/common/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
@@ -48,7 +55,7 @@ std::string ExpectedQuestion(const QString& path) {
            "loses:\n"
            "- work types: 2 (Dokumentation, Überprüfung)\n"
            "- the work type of tasks, which become Coding: 1 (Dokumentation ergänzen)\n"
-           "- the work type of resources: 1 (José Núñez)\n"
+           "- the work type of resources, which become Coding: 1 (José Núñez)\n"
            "- characters that the file's code page lacks, written as '?': 2, in texts: 1 (\"Łódź – "
            "Kraków, 5 € pro Stunde\")\n"
            "- e-mail addresses: 2 (anna@example.org, jose@example.org)\n\n"
@@ -88,6 +95,26 @@ protected:
     QString Out(const char* name) const { return folders.Path(QStringLiteral("out/") + name); }
     QStringList OutFiles() const {
         return QDir(folders.Path("out")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // The work type a resource's row shows on the Resources & Budget tab of
+    // the iteration that holds it.
+    std::u16string ResourceTypeShown(const std::string& name) {
+        for (const auto& iteration : Document().GetProject().iterations)
+            for (const auto& resource : iteration->resources->resources) {
+                if (resource->name != name)
+                    continue;
+                Tree().SelectNode(Tree().NodeOf(iteration.get()));
+                Idle();
+                auto* sheet = dynamic_cast<IterationPropSheet*>(Sheet());
+                if (!sheet || !sheet->ChangePage(IterationPropSheet::Resources))
+                    return u"(no Resources tab)";
+                const ResourceGrid& grid = *sheet->ResourcesPage()->Grid();
+                for (int row = 0; row < grid.GetRowCount(); ++row)
+                    if (grid.GetItemText(row, 0) == Utf8ToWide(name))
+                        return grid.GetItemText(row, 1);
+                return u"(no row)";
+            }
+        return u"(no resource)";
     }
     int WorkTypeFilterEntries() const {
         return Frame().GetRibbonBar()->FindComboBox(cmd::WorkTypeFilter)->count();
@@ -169,6 +196,19 @@ TEST_F(BinaryFormLossWindowTest, YesLeavesTheDocumentAsTheFileHoldsIt) {
         }
     // A work type went: no step may bring it back.
     EXPECT_TRUE(project.undoHistory->undoStack.empty());
+    // José's type went with it: he is Coding, in the model, on his tab and
+    // in the file, so that no work type added later becomes his.
+    {
+        KestrelmondeDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(target.toStdU16String()));
+        for (const Project* p : {&project, &reopened.GetProject()})
+            for (const auto& iteration : p->iterations)
+                for (const auto& resource : iteration->resources->resources) {
+                    WorkType type;
+                    EXPECT_TRUE(p->workTypes->GetById(resource->type, type)) << resource->name;
+                }
+    }
+    EXPECT_EQ(ResourceTypeShown("José Núñez"), u"Coding");
 
     // The next save has nothing more to ask.
     ASSERT_NO_FATAL_FAILURE(RenameProject("Renamed again"));
@@ -241,6 +281,109 @@ TEST_F(BinaryFormLossWindowTest, TheQuestionSpeaksTheWindowsLanguage) {
     EXPECT_TRUE(shown.endsWith("behalten alles.")) << shown.toStdString();
     EXPECT_FALSE(QFile::exists(target));
 }
+
+// Two windows on one .qvl file: the other saved a task's description,
+// then this one saves its own edit. What the form drops of this edit is
+// asked about, and only that; the other window's change is merged in as
+// at any save, and the file and this window hold it.
+enum class Edit { Rename, NameOutsideCodePage, OwnWorkType, EmailAddress };
+
+struct EditCase {
+    const char* name;
+    Edit edit;
+    bool asks;              // the loss question comes
+    const char* savedName;  // the project's name as the file keeps it
+
+    friend void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StoredFormMergeWindowTest : public BinaryFormLossWindowTest,
+                                  public ::testing::WithParamInterface<EditCase> {
+protected:
+    static Task* FindTask(Project& project, const Guid& id) {
+        for (const auto& iteration : project.iterations)
+            for (const auto& story : iteration->stories)
+                for (const auto& task : story->tasks)
+                    if (task->GetGuid() == id)
+                        return task.get();
+        return nullptr;
+    }
+    void MakeEdit(Edit edit) {
+        switch (edit) {
+            case Edit::Rename: RenameProject("Renamed"); break;
+            case Edit::NameOutsideCodePage: RenameProject("Łódź Projekt"); break;
+            case Edit::OwnWorkType: {
+                Tree().SelectNode(Tree().NodeOf(&Document().GetProject()));
+                Idle();
+                ASSERT_TRUE(Sheet() && Sheet()->ChangePage(0));
+                auto* page = dynamic_cast<ProjectGeneralPage*>(Sheet()->GetActivePage());
+                ASSERT_NE(page, nullptr);
+                page->OnAddWorkType();
+                page->WorkTypes()->EndEditing();
+                Idle();
+                ASSERT_EQ(Document().GetProject().workTypes->GetCount(), 4);
+                break;
+            }
+            case Edit::EmailAddress:
+                // The window edits no address: one comes with a project file
+                // in the current form.
+                Document().GetProject().email = {"anna@example.org"};
+                Document().SetModifiedFlag(true);
+                break;
+        }
+        ASSERT_TRUE(Document().IsModified());
+    }
+};
+
+TEST_P(StoredFormMergeWindowTest, TheOtherWindowsChangeIsMergedAndOnlyTheLossIsAsked) {
+    const EditCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start("precise-days-xp.kstt"));
+    const QString shared = Out("shared.qvl");
+    prompt->shown.clear();
+    ASSERT_TRUE(SaveAs(shared));
+    ASSERT_TRUE(prompt->shown.empty());
+    const Guid taskId = Document().GetProject().iterations.at(0)->stories.at(0)->tasks.at(0)->GetGuid();
+    {
+        KestrelmondeDoc other;
+        ASSERT_TRUE(other.OnOpenDocument(shared.toStdU16String()));
+        ASSERT_NE(FindTask(other.GetProject(), taskId), nullptr);
+        FindTask(other.GetProject(), taskId)->description = "Theirs";
+        ASSERT_TRUE(other.SaveProjectToFile(shared.toStdU16String(), StorageBinary));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(MakeEdit(c.edit));
+    prompt->shown.clear();
+    prompt->Answer(PromptAnswer::Yes);
+    ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+    Idle();
+    std::string shown;
+    for (size_t i = 0; i < prompt->shown.size(); ++i)
+        shown += prompt->Text(i) + "\n---\n";
+    ASSERT_EQ(prompt->shown.size(), c.asks ? 1u : 0u) << shown;
+    if (c.asks) {
+        EXPECT_EQ(prompt->Text(0).rfind("The file '" + shared.toStdString() + "' is in the old binary form", 0),
+                  0u)
+            << shown;
+    }
+    EXPECT_FALSE(Document().IsModified());
+
+    KestrelmondeDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(shared.toStdU16String()));
+    for (Project* project : {&Document().GetProject(), &reopened.GetProject()}) {
+        ASSERT_NE(FindTask(*project, taskId), nullptr);
+        EXPECT_EQ(FindTask(*project, taskId)->description, "Theirs");
+        EXPECT_EQ(project->name, c.savedName);
+    }
+    EXPECT_EQ(Content(Document().GetProject()), Content(reopened.GetProject()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, StoredFormMergeWindowTest,
+    ::testing::Values(EditCase{"Rename", Edit::Rename, false, "Renamed"},
+                      EditCase{"NameOutsideCodePage", Edit::NameOutsideCodePage, true, "?ód? Projekt"},
+                      EditCase{"OwnWorkType", Edit::OwnWorkType, true, "Precise days"},
+                      EditCase{"EmailAddress", Edit::EmailAddress, true, "Precise days"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace km::test

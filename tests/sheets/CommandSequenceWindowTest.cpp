@@ -693,10 +693,6 @@ protected:
         if (!foreign.empty() && where != foreignWhere)
             foreign.clear();
         foreignWhere = where;
-        if (doc.GetStorageKind() == StorageBinary &&
-            StorableText(doc.GetProject(), StorageBinary) != ContentText(doc.GetProject()))
-            return "another instance: skipped, the older binary file holds less than the document (its own "
-                   "work types), and a merge with it cannot be made";
         if (doc.GetStorageKind() != StorageServer) {
             KestrelmondeDoc other;
             if (!other.OnOpenDocument(doc.GetPathName()))

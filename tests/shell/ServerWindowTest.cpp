@@ -28,6 +28,7 @@
 #include "core/GuidText.h"
 #include "core/Options.h"
 #include "core/TextEncoding.h"
+#include "core/Translator.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Resource.h"
@@ -84,7 +85,7 @@ protected:
         service.StampRevisions(true);
         service.AddUser("anna", "secret1");
         service.AddUser("bert", "secret2");
-        ASSERT_TRUE(folders.WriteServerOptions(server.Url()));
+        ASSERT_TRUE(folders.WriteServerOptions(server.Url(), MoreOptions()));
 
         app = std::make_unique<KestrelmondeApp>();
         app->SetDocumentTemplate(std::make_unique<KestrelmondeDocTemplate>());
@@ -107,6 +108,10 @@ protected:
         scripted.reset();
         app.reset();
     }
+
+    // Options beside the service's, in the form of the options file's
+    // attributes.
+    virtual QByteArray MoreOptions() const { return {}; }
 
     // The server form of a project as another client writes it.
     static std::vector<uint8_t> Form(Project& project) {
@@ -493,8 +498,8 @@ TEST_F(ServerWindowTest, AnOldFormDocumentNamesWhatItsFormLosesBeforeItIsSent) {
     const std::string question =
         "The project is stored on the server in the older binary form, which cannot hold all of it. Saving "
         "it in that form loses:\n- work types: 1 (Review)\n- e-mail addresses: 1 (anna@example.org)\n\n"
-        "Save all the same? The window then shows the project as it is saved.\nCompressed XML (*.kstz) and "
-        "Uncompressed XML (*.kstt) keep everything.";
+        "Save all the same? The window then shows the project as it is saved.\nConverting the project to "
+        "Kestrelmonde 2.0 format keeps everything: answer No, save again and answer Yes to the conversion.";
 
     scripted->Answer(PromptAnswer::No);  // no conversion
     scripted->Answer(PromptAnswer::No);  // nor the loss
@@ -516,6 +521,105 @@ TEST_F(ServerWindowTest, AnOldFormDocumentNamesWhatItsFormLosesBeforeItIsSent) {
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetProject().workTypes->GetCount(), 3);
     EXPECT_TRUE(doc->GetProject().email.empty());
+}
+
+// Kept in the older form, a save whose losses anna accepted meets bert's
+// newer revision, stored in that form too: what the form drops of anna's
+// project is no change against bert's, so the two merge as any save's do
+// and no conflict is reported.
+TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleaguesRevision) {
+    const Guid id = StoreOldForm("Lossy");
+    const std::string key = GuidToString(id);
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Lossy"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    doc->GetProject().workTypes->Add({"Review", 1}, 3);
+    doc->GetProject().email = {"anna@example.org"};
+    doc->GetProject().name = "Anna's name";
+    doc->SetModifiedFlag(true);
+    Project bert;
+    ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
+    bert.iterations.at(0)->name = "Bert's iteration";
+    service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
+        bert.serverTimestamp = revision;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteBinaryProject(bert, bytes));
+        return bytes;
+    });
+
+    scripted->Answer(PromptAnswer::No);   // no conversion
+    scripted->Answer(PromptAnswer::Yes);  // the loss
+    scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
+    EXPECT_TRUE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 3u);
+    EXPECT_EQ(scripted->Text(1).rfind("The project is stored on the server in the older binary form", 0), 0u);
+    EXPECT_EQ(scripted->Text(2), scripted->Text(0));
+    EXPECT_EQ(Requests("SaveProject"), 2);
+    EXPECT_FALSE(service.Documents().at(key).v2);
+    Project stored;
+    ASSERT_TRUE(ReadBinaryProject(stored, service.Documents().at(key).bytes).ok);
+    EXPECT_EQ(stored.name, "Anna's name");
+    const Project& shown = doc->GetProject();
+    EXPECT_EQ(shown.name, "Anna's name");
+    EXPECT_EQ(shown.iterations.at(0)->name, "Bert's iteration");
+    EXPECT_EQ(shown.workTypes->GetCount(), 3);
+    EXPECT_TRUE(shown.email.empty());
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// The user chose German: the application loads it as it starts.
+class GermanServerWindowTest : public ServerWindowTest {
+protected:
+    void SetUp() override {
+        Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+        ServerWindowTest::SetUp();
+    }
+    void TearDown() override {
+        ServerWindowTest::TearDown();
+        Translator::ResetForTests();
+        Translator::SetLanguageDirectory({});
+    }
+    QByteArray MoreOptions() const override { return " Language=\"German\""; }
+};
+
+// The older form's two questions at a save, as the German user sees them:
+// the conversion first, then, after No, what the form loses, whose remedy
+// is that conversion. The boxes are saved as pictures where KM_RENDER_DIR
+// names a folder.
+TEST_F(GermanServerWindowTest, TheOldFormsTwoQuestionsNameTheConversionAsTheRemedy) {
+    const Guid id = StoreOldForm("Verlust");
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Verlust"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    doc->GetProject().workTypes->Add({"Review", 1}, 3);
+    doc->GetProject().name = "Łódź";
+    doc->SetModifiedFlag(true);
+    scripted.reset();  // the application's own boxes
+    QStringList shown;
+    ModalDriver driver;
+    for (const char* picture : {"server-old-form-conversion-german.png", "server-old-form-loss-german.png"})
+        driver.Then([&shown, picture](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown << box->text();
+            if (qEnvironmentVariableIsSet("KM_RENDER_DIR"))
+                box->grab().save(qEnvironmentVariable("KM_RENDER_DIR") + "/" + picture);
+            box->button(QMessageBox::No)->click();
+        });
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(driver.Ran(), 2);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith("Dieses Projekt ist im Format von Kestrelmonde 1.0 gespeichert.")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith("Das Projekt ist auf dem Server im älteren Binärformat gespeichert"))
+        << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("Zeichen, die der Codepage des älteren Formats fehlen")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith("Die Umwandlung in das Format von Kestrelmonde 2.0 behält alles: Antworten Sie "
+                                  "mit Nein, speichern Sie erneut und beantworten Sie die Frage nach der "
+                                  "Umwandlung mit Ja."))
+        << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].contains("XML")) << shown[1].toStdString();
+    EXPECT_EQ(Requests("SaveProject"), 0);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {

@@ -40,9 +40,9 @@ bool PrivateUserFolders::WriteOptions(const QByteArray& attributes) const {
     return file.write(text) == text.size();
 }
 
-bool PrivateUserFolders::WriteServerOptions(const std::string& url) const {
+bool PrivateUserFolders::WriteServerOptions(const std::string& url, const QByteArray& more) const {
     return WriteOptions("WebServiceURL=\"" + QByteArray::fromStdString(url) +
-                        "\" UserLogin=\"anna\" RememberPassword=\"true\"");
+                        "\" UserLogin=\"anna\" RememberPassword=\"true\"" + more);
 }
 
 }  // namespace km::test

@@ -27,8 +27,8 @@ public:
     // version check. False: not written.
     bool WriteOptions(const QByteArray& attributes) const;
     // Options that sign anna in at the project service at `url`, with her
-    // password remembered.
-    bool WriteServerOptions(const std::string& url) const;
+    // password remembered, and `more` attributes.
+    bool WriteServerOptions(const std::string& url, const QByteArray& more = {}) const;
 
 private:
     QTemporaryDir dir_;

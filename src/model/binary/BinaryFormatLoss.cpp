@@ -62,13 +62,10 @@ size_t CharactersBeyondBinaryForm(const std::string& text) {
 BinaryFormatLoss FindBinaryFormatLoss(const Project& project) {
     BinaryFormatLoss loss;
     const WorkTypeList predefined;
-    const auto lostType = [&predefined](int32_t id) {
-        WorkType kept;
-        return !predefined.GetById(id, kept) || id == WorkTypeList::kAllId;
-    };
     for (const auto& [id, type] : project.workTypes->types) {
         WorkType kept;
-        if (lostType(id) || (predefined.GetById(id, kept) && kept.trackable != type.trackable))
+        if (!WorkTypeList::IsPredefinedId(id) ||
+            (predefined.GetById(id, kept) && kept.trackable != type.trackable))
             loss.workTypes.Add(type.name);
     }
     const auto text = [&loss](const std::string& value) {
@@ -97,8 +94,9 @@ BinaryFormatLoss FindBinaryFormatLoss(const Project& project) {
             }
         }
         for (const auto& resource : iteration->resources->resources) {
-            // A resource keeps its type's number; the name goes with the type.
-            if (project.workTypes->types.count(resource->type) && lostType(resource->type))
+            // The writer makes it Coding (a number the project does not
+            // name stays as it was read).
+            if (!WorkTypeList::IsPredefinedId(resource->type) && project.workTypes->types.count(resource->type))
                 loss.resources.Add(resource->name);
             text(resource->name);
             text(resource->encryptedRate);

@@ -2,7 +2,8 @@
 // What the old binary form (a .qvl file, or a server document kept in the
 // older form) cannot hold of a project, so that a save can name it before
 // it writes. The form keeps no work types of the project's own (a task's
-// type becomes Coding unless it is Testing), no e-mail addresses, and its
+// type becomes Coding unless it is Testing; a resource of such a type
+// becomes Coding), no e-mail addresses, and its
 // texts in a single-byte code page. Its dates are 32-bit: that is a
 // refusal of its own (FirstDateBeyondBinaryFormat).
 
@@ -32,8 +33,7 @@ struct BinaryFormatLoss {
     NamedCount workTypes;
     // Tasks whose work type reads back as Coding (any but Coding and Testing).
     NamedCount tasks;
-    // Resources of one of those work types: they keep its number, which
-    // then names no work type.
+    // Resources of one of those work types: they become Coding.
     NamedCount resources;
     // Characters the code page lacks (written as '?'), or that follow a zero
     // character (cut off), and the texts that hold them, named in full.
@@ -43,7 +43,9 @@ struct BinaryFormatLoss {
 
     // Whether reading back changes what undo images hold of the objects:
     // every loss but the e-mail addresses, which no image holds.
-    bool ChangesImages() const { return workTypes.count != 0 || tasks.count != 0 || characters != 0; }
+    bool ChangesImages() const {
+        return workTypes.count != 0 || tasks.count != 0 || resources.count != 0 || characters != 0;
+    }
 
     bool Empty() const {
         return workTypes.count == 0 && tasks.count == 0 && resources.count == 0 && characters == 0 &&

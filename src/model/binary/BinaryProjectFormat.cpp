@@ -138,6 +138,8 @@ bool SerializeProjectImage(BinaryContext& ctx, Project& project, int& errorCode)
 
 bool SerializeProjectRecord(BinaryContext& ctx, Project& project) {
     BinaryArchive& ar = ctx.ar;
+    if (!ctx.Loading() && !ctx.snapshotMode)
+        ctx.projectWorkTypes = project.workTypes.get();
     if (ctx.version >= 400 && !SerializeValue(ar, project.passwordHash))
         return false;
     if (ctx.version >= 1400) {

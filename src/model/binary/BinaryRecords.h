@@ -36,6 +36,10 @@ struct BinaryContext {
     // present stories a read may take back (model/binary/StoryReuse.h).
     std::vector<StorySpan>* storySpans = nullptr;
     StoryReuse* storyReuse = nullptr;
+    // A project written in file mode: its work types, so that a resource
+    // of one the form does not keep is written as Coding rather than with
+    // a number that names nothing once the file is read.
+    const WorkTypeList* projectWorkTypes = nullptr;
     // A small file must not make the reader allocate without bound when its
     // calendars promise far more days than its records hold.
     uint64_t growthAllowance;

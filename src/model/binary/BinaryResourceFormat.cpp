@@ -12,14 +12,31 @@ namespace {
 constexpr size_t kMinResourceBytes = 16;
 constexpr size_t kMinWorkTypeBytes = 12;
 
+// A file read back knows only the predefined work types: a resource of one
+// of the project's own would keep a number that names nothing, and that
+// the next work type added would silently take. It becomes Coding, as the
+// tasks of such a type do. A number the project itself does not name (a
+// file written so before) is kept as it is.
+int32_t StoredResourceType(const BinaryContext& ctx, int32_t type) {
+    const WorkTypeList* named = ctx.projectWorkTypes;
+    if (named && !WorkTypeList::IsPredefinedId(type) && named->types.count(type))
+        return WorkTypeList::kCodingId;
+    return type;
+}
+
 }  // namespace
 
 bool SerializeResourceRecord(BinaryContext& ctx, Resource& resource) {
     BinaryArchive& ar = ctx.ar;
     if (!SerializeString(ar, resource.name, ctx.snapshotMode))
         return false;
-    if (ctx.version >= 500 && !SerializeValue(ar, resource.type))
-        return false;
+    if (ctx.version >= 500) {
+        int32_t type = ctx.Loading() ? 0 : StoredResourceType(ctx, resource.type);
+        if (!SerializeValue(ar, type))
+            return false;
+        if (ctx.Loading())
+            resource.type = type;
+    }
     bool storesEncrypted = ctx.version >= 1000 && (!ctx.snapshotMode || ctx.keepEncryptedRates);
     if (storesEncrypted && !SerializeString(ar, resource.encryptedRate, ctx.snapshotMode))
         return false;

@@ -50,6 +50,9 @@ public:
 
 private:
     enum class External { Unchanged, Take, Cancel };
+    // Merges the other version with the project into `merged`; false on a
+    // conflict or when memory ran out.
+    bool MergeOther(Project& merged);
     External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
     bool CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,
                          std::future<std::string>& md5, std::unique_ptr<Project>& baseCopy,
@@ -71,6 +74,10 @@ private:
     XMLSerializerPtr& serializer_;
     Merger& merger_;
     ProjectFileHost& host_;
+    // Set for a save in the binary form that loses part of the project: a
+    // merge with another instance's change then takes the project as that
+    // form holds it (model/merge/StoredFormMerge.h).
+    bool mergesStoredForm_ = false;
 };
 
 }  // namespace km

@@ -19,6 +19,7 @@
 #include "model/file/SaveStream.h"
 #include "model/merge/DigestAhead.h"
 #include "model/merge/Merger.h"
+#include "model/merge/StoredFormMerge.h"
 #include "platform/FileKind.h"
 #include "platform/ProjectFileLock.h"
 #include "platform/SafeFile.h"
@@ -71,7 +72,7 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
         return External::Unchanged;
     merger_.LoadOtherFromFile(file);
     auto merged = std::make_unique<Project>();
-    if (merger_.Merge(project_, *merged)) {
+    if (MergeOther(*merged)) {
         host_.TakeProject(std::move(merged));
         // Should the write fail, the next save compares against the version
         // just taken in, not the one the document was opened with.
@@ -91,6 +92,22 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
         case ExternalChangeAnswer::Cancel: break;
     }
     return External::Cancel;
+}
+
+bool ProjectFile::MergeOther(Project& merged) {
+    if (!mergesStoredForm_)
+        return merger_.Merge(project_, merged);
+    bool ok = false;
+    host_.Run(ProjectFileStage::Reading, [&] {
+        try {
+            Project stored;
+            ok = StoredFormForMerge(project_, stored) && merger_.Merge(stored, merged);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        return true;
+    });
+    return ok;
 }
 
 bool ProjectFile::WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5) {
@@ -199,6 +216,7 @@ bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
     const BinaryFormatLoss loss = kind == StorageBinary ? FindBinaryFormatLoss(project_) : BinaryFormatLoss{};
     if (!loss.Empty() && !host_.AcceptFormatLoss(path, kind, loss))
         return false;
+    mergesStoredForm_ = !loss.Empty();
     const std::string utf8 = WideToUtf8(path);
     // While the content is built and written, the file now on disk is
     // digested for the check under the lock, and the project is copied for

@@ -41,8 +41,11 @@ std::vector<MessageArg> CountAndNames(const NamedCount& named) {
 }  // namespace
 
 std::u16string BinaryFormLossQuestion(const std::u16string& file, const BinaryFormatLoss& loss) {
+    // A server document has no file: its code page is the older form's, and
+    // its remedy the conversion it was offered just before.
+    const bool server = file.empty();
     std::u16string text =
-        file.empty()
+        server
             ? Translator::Translate(kContext,
                                     "The project is stored on the server in the older binary form, which "
                                     "cannot hold all of it. Saving it in that form loses:")
@@ -59,22 +62,29 @@ std::u16string BinaryFormLossQuestion(const std::u16string& file, const BinaryFo
                               kContext, "the work type of tasks, which become Coding: %1% (%2%)",
                               CountAndNames(loss.tasks));
     if (loss.resources.count)
-        text += u"\n- " + FormatTranslatedMessageArgs(kContext, "the work type of resources: %1% (%2%)",
-                                                      CountAndNames(loss.resources));
+        text += u"\n- " + FormatTranslatedMessageArgs(
+                              kContext, "the work type of resources, which become Coding: %1% (%2%)",
+                              CountAndNames(loss.resources));
     if (loss.characters)
         text += u"\n- " + FormatTranslatedMessageArgs(
                               kContext,
-                              "characters that the file's code page lacks, written as '?': %1%, in "
-                              "texts: %2% (%3%)",
+                              server ? "characters that the older form's code page lacks, written as '?': "
+                                       "%1%, in texts: %2% (%3%)"
+                                     : "characters that the file's code page lacks, written as '?': %1%, "
+                                       "in texts: %2% (%3%)",
                               {static_cast<long long>(loss.characters),
                                static_cast<long long>(loss.texts.count), Names(loss.texts, true)});
     if (loss.emails.count)
         text += u"\n- " + FormatTranslatedMessageArgs(kContext, "e-mail addresses: %1% (%2%)",
                                                       CountAndNames(loss.emails));
-    text += u"\n\n" + Translator::Translate(kContext,
-                                            "Save all the same? The window then shows the project as it is "
-                                            "saved.\nCompressed XML (*.kstz) and Uncompressed XML (*.kstt) "
-                                            "keep everything.");
+    text += u"\n\n" + Translator::Translate(
+                          kContext, server ? "Save all the same? The window then shows the project as it is "
+                                             "saved.\nConverting the project to Kestrelmonde 2.0 format keeps "
+                                             "everything: answer No, save again and answer Yes to the "
+                                             "conversion."
+                                           : "Save all the same? The window then shows the project as it is "
+                                             "saved.\nCompressed XML (*.kstz) and Uncompressed XML (*.kstt) "
+                                             "keep everything.");
     return text;
 }
 

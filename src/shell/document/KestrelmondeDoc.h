@@ -93,8 +93,10 @@ public:
     // Merges the server's newer copy (another user's revision) with the
     // project and takes the result in, keeping the modified flag; the copy
     // becomes the merge base. False, with the document as it was, when the
-    // two cannot be merged.
-    bool MergeServerCopy(std::unique_ptr<Project> serverCopy);
+    // two cannot be merged. `asStoredForm`: a save in the older binary
+    // form whose losses the user accepted merges the project as that form
+    // holds it (model/merge/StoredFormMerge.h).
+    bool MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm = false);
     // How many times one save merges another user's newer revision before
     // it gives up; a server that keeps answering so must not hang the save.
     static int maxServerMerges;

@@ -13,6 +13,7 @@
 #include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/merge/Merger.h"
+#include "model/merge/StoredFormMerge.h"
 #include "model/undo/SyncState.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
@@ -339,7 +340,7 @@ bool KestrelmondeDoc::SaveOnServer() {
         if (TakeOwnLostUpload(*other))
             continue;
         otherSerializer.reset();
-        if (!MergeServerCopy(std::move(other))) {
+        if (!MergeServerCopy(std::move(other), formLossAccepted)) {
             ReloadAfterFailedMerge(conflictLogin);
             return false;
         }
@@ -360,12 +361,19 @@ void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
             otherUser));
 }
 
-bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy) {
+bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm) {
     auto merged = std::make_unique<Project>();
     const bool mergedOk = RunKeepingWindowsPainted([&] {
         merger_->TakeOther(*serverCopy);
         serverCopy.reset();
-        return merger_->Merge(*project_, *merged);
+        if (!asStoredForm)
+            return merger_->Merge(*project_, *merged);
+        try {
+            Project stored;
+            return StoredFormForMerge(*project_, stored) && merger_->Merge(stored, *merged);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     });
     if (!mergedOk)
         return false;

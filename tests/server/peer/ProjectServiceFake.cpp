@@ -7,6 +7,9 @@
 #include <optional>
 
 #include "core/Base64.h"
+#include "core/GuidText.h"
+#include "model/Project.h"
+#include "model/binary/BinaryProjectFormat.h"
 
 namespace km::test {
 namespace {
@@ -124,6 +127,19 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes) {
     }
     xmlFreeDoc(doc);
     return info;
+}
+
+// The older binary form names its project by the GUID inside the image; an
+// upload of only the changed objects holds it too. Bytes that are no such
+// image (the client tests' stand-ins) begin with the GUID's text.
+std::optional<ProjectInfo> ReadOldForm(const std::vector<uint8_t>& bytes) {
+    Project project;
+    if (ReadBinaryProject(project, bytes).ok)
+        return ProjectInfo{GuidToString(project.id), project.serverDocumentName,
+                           std::set<std::string>(project.user.begin(), project.user.end())};
+    if (bytes.size() < 38)
+        return std::nullopt;
+    return ProjectInfo{std::string(bytes.begin(), bytes.begin() + 38), "", {}};
 }
 
 // The project as the service hands it out: the server stamps its own
@@ -330,8 +346,8 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         std::optional<ProjectInfo> info;
         if (v2)
             info = ReadServerForm(bytes);
-        else if (bytes.size() >= 38)
-            info = ProjectInfo{std::string(bytes.begin(), bytes.begin() + 38), "", {}};
+        else
+            info = ReadOldForm(bytes);
         if (!info)
             return {};
         for (const std::string& user : info->users) {

@@ -1,7 +1,10 @@
 // Writing and reading the generated large project in the binary format, in
 // file mode (code-page text, as files and the server's binary form) and in
 // snapshot mode (undo images), through memory and through a real file; and,
-// as the floor, a plain copy of the same number of bytes.
+// as the floor, a plain copy of the same number of bytes. A save to that
+// form with a long project name shows what the code-page conversion and the
+// loss scan cost when the name lies inside the code page and when it lies
+// outside it.
 //
 // Peak memory is the most heap the operation held above what was in use
 // when it started, counted by this program's own operator new.
@@ -15,8 +18,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/TextEncoding.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
+#include "model/binary/BinaryFormatLoss.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/BinarySnapshot.h"
 
@@ -146,6 +151,38 @@ void BM_PlainCopy(benchmark::State& state) {
     });
 }
 
+// A million characters that windows-1252 holds (the Latin-1 letters), or
+// that it lacks (CJK ideographs mixed with Polish letters), as UTF-8.
+std::string LongName(bool outside) {
+    static constexpr char16_t kPolish[] = u"\u0105\u0107\u0119\u0142\u0144\u015B\u017A\u017C";
+    std::u16string wide(1'000'000, u' ');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (!outside)
+            wide[i] = static_cast<char16_t>(0xC0 + i % 0x40);
+        else
+            wide[i] = i % 4 == 3 ? kPolish[i / 4 % 8] : static_cast<char16_t>(0x4E00 + i % 0x5000);
+    }
+    return km::WideToUtf8(wide);
+}
+
+// What a save to the binary form does with a project: names its losses,
+// then writes its image.
+void BM_SaveLongName(benchmark::State& state) {
+    km::bench::GeneratorOptions options;
+    options.iterations = 1;
+    options.storiesPerIteration = 1;
+    options.tasksPerStory = 1;
+    auto project = km::bench::GenerateProject(options);
+    project->name = LongName(state.range(0) != 0);
+    std::vector<uint8_t> out;
+    Measure(state, project->name.size(), [&] {
+        km::BinaryFormatLoss loss = km::FindBinaryFormatLoss(*project);
+        benchmark::DoNotOptimize(loss.characters);
+        if (!km::WriteBinaryProject(*project, out))
+            state.SkipWithError("write failed");
+    });
+}
+
 #define KM_BINARY_BENCH(name)           \
     BENCHMARK(name)                     \
         ->ArgName("scrum")              \
@@ -170,6 +207,13 @@ KM_BINARY_WRITE_BENCH(BM_WriteSnapshot);
 KM_BINARY_BENCH(BM_ReadSnapshot);
 KM_BINARY_BENCH(BM_WriteDiskFile);
 KM_BINARY_BENCH(BM_ReadDiskFile);
+BENCHMARK(BM_SaveLongName)
+    ->ArgName("outside")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

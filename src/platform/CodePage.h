@@ -3,6 +3,7 @@
 // from the system; here it is a setting (an iconv encoding name) that
 // defaults to windows-1252.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,8 @@ std::u16string AnsiToWide(std::string_view text);
 // Converts UTF-16 to code-page bytes. Characters the code page lacks (and
 // unpaired surrogates) become its default character '?'.
 std::string WideToAnsi(std::u16string_view text);
+// How many characters of `text` (a surrogate pair is one) do not come back
+// unchanged through WideToAnsi and then AnsiToWide.
+size_t CharactersLackingInCodePage(std::u16string_view text);
 
 }  // namespace km

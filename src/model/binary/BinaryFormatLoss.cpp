@@ -34,10 +34,6 @@ size_t CodePoints(std::u16string_view text) {
     return count;
 }
 
-bool KeptByCodePage(std::u16string_view piece) {
-    return AnsiToWide(WideToAnsi(piece)) == piece;
-}
-
 }  // namespace
 
 size_t CharactersBeyondBinaryForm(const std::string& text) {
@@ -45,18 +41,11 @@ size_t CharactersBeyondBinaryForm(const std::string& text) {
         return 0;
     // The form's texts end at a zero character; the conversions stop there.
     const size_t zero = text.find('\0');
-    size_t lost = zero == std::string::npos ? 0 : CodePoints(Utf8ToWide(text.substr(zero + 1))) + 1;
-    const std::u16string wide = Utf8ToWide(std::string_view(text).substr(0, zero));
-    // Bytes that are no UTF-8 come back as U+FFFD, which no code page holds.
-    if (WideToUtf8(wide) == std::string_view(text).substr(0, zero) && KeptByCodePage(wide))
-        return lost;
-    for (size_t i = 0; i < wide.size();) {
-        const size_t length = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() ? 2 : 1;
-        if (!KeptByCodePage(std::u16string_view(wide).substr(i, length)))
-            ++lost;
-        i += length;
-    }
-    return lost;
+    const std::string_view beforeZero = std::string_view(text).substr(0, zero);
+    const size_t cut = zero == std::string::npos ? 0 : CodePoints(Utf8ToWide(text.substr(zero + 1))) + 1;
+    // Bytes that are no UTF-8 come back as U+FFFD, which the code page lacks
+    // unless it is a Unicode one.
+    return cut + CharactersLackingInCodePage(Utf8ToWide(beforeZero));
 }
 
 BinaryFormatLoss FindBinaryFormatLoss(const Project& project) {

@@ -102,6 +102,8 @@ TEST(BinaryFormatLoss, CountsEachCharacterTheFormCannotKeep) {
         {"\xF0\x9F\x98\x80 smile", 1},    // beyond the basic plane: one character
         {std::string("cut\0off", 7), 4},  // the zero character and what follows
         {"bad \xFF byte", 1},             // no UTF-8: U+FFFD, which no code page holds
+        // CJK, a pair, a Polish letter, no UTF-8 and a cut: each counted once
+        {std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80\xC5\x82\xC3\xA9\xFF\0xyz", 16), 8},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CharactersBeyondBinaryForm(c.text), c.lost) << c.text;

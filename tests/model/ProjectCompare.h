@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Resource.h"
+#include "model/WorkTypeList.h"
 
 namespace km::test {
 
 struct KeptByFormat {
     // The binary file form keeps only whether a task is testing work (2,
-    // else 1) and none of the project's own work types.
+    // else 1) and none of the project's own work types (a resource of one
+    // becomes Coding).
     bool testingWorkTypeOnly = false;
     // The XML form also keeps the e-mail addresses and the resources'
     // rates, writes the iteration's computed start date, and its reader
@@ -56,6 +60,14 @@ inline void ExpectSameStory(const Story& m, const Story& n, const Iteration& own
         ExpectSameTask(*m.tasks[t], *n.tasks[t], n, kept);
 }
 
+// The binary file form writes a resource of one of the project's own work
+// types as Coding.
+inline int32_t StoredResourceType(const Iteration& x, const Resource& m, const KeptByFormat& kept) {
+    const bool dropped = kept.testingWorkTypeOnly && !WorkTypeList::IsPredefinedId(m.type) && x.owner &&
+                         x.owner->workTypes->types.count(m.type);
+    return dropped ? WorkTypeList::kCodingId : m.type;
+}
+
 inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const KeptByFormat& kept) {
     EXPECT_EQ(x.id, y.id);
     EXPECT_EQ(x.no, y.no);
@@ -80,7 +92,7 @@ inline void ExpectSameIteration(const Iteration& x, const Iteration& y, const Ke
         const Resource& m = *x.resources->resources[r];
         const Resource& n = *y.resources->resources[r];
         EXPECT_EQ(m.name, n.name);
-        EXPECT_EQ(m.type, n.type);
+        EXPECT_EQ(StoredResourceType(x, m, kept), n.type);
         EXPECT_EQ(m.workDayManDays, n.workDayManDays);
         EXPECT_EQ(m.notTrackedManDays, n.notTrackedManDays);
         if (kept.xml) {

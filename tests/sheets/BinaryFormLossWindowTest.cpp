@@ -17,16 +17,16 @@
 #include "AppWindowFixture.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "grid/ResourceGrid.h"
+#include "grid/WorkTypeGrid.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ResourceList.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/UndoHistory.h"
-#include "model/xml/XMLSerializer.h"
-#include "grid/ResourceGrid.h"
-#include "grid/WorkTypeGrid.h"
-#include "model/ResourceList.h"
 #include "model/WorkTypeList.h"
+#include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "sheets/IterationPropSheet.h"
 #include "sheets/IterationResourcesPage.h"
@@ -361,8 +361,8 @@ TEST_P(StoredFormMergeWindowTest, TheOtherWindowsChangeIsMergedAndOnlyTheLossIsA
         shown += prompt->Text(i) + "\n---\n";
     ASSERT_EQ(prompt->shown.size(), c.asks ? 1u : 0u) << shown;
     if (c.asks) {
-        EXPECT_EQ(prompt->Text(0).rfind("The file '" + shared.toStdString() + "' is in the old binary form", 0),
-                  0u)
+        EXPECT_EQ(
+            prompt->Text(0).rfind("The file '" + shared.toStdString() + "' is in the old binary form", 0), 0u)
             << shown;
     }
     EXPECT_FALSE(Document().IsModified());

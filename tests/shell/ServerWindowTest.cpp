@@ -609,13 +609,16 @@ TEST_F(GermanServerWindowTest, TheOldFormsTwoQuestionsNameTheConversionAsTheReme
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(driver.Ran(), 2);
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown[0].startsWith("Dieses Projekt ist im Format von Kestrelmonde 1.0 gespeichert.")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Dieses Projekt ist im Format von Kestrelmonde 1.0 gespeichert."))
+        << shown[0].toStdString();
     EXPECT_TRUE(shown[1].startsWith("Das Projekt ist auf dem Server im älteren Binärformat gespeichert"))
         << shown[1].toStdString();
-    EXPECT_TRUE(shown[1].contains("Zeichen, die der Codepage des älteren Formats fehlen")) << shown[1].toStdString();
-    EXPECT_TRUE(shown[1].endsWith("Die Umwandlung in das Format von Kestrelmonde 2.0 behält alles: Antworten Sie "
-                                  "mit Nein, speichern Sie erneut und beantworten Sie die Frage nach der "
-                                  "Umwandlung mit Ja."))
+    EXPECT_TRUE(shown[1].contains("Zeichen, die der Codepage des älteren Formats fehlen"))
+        << shown[1].toStdString();
+    EXPECT_TRUE(
+        shown[1].endsWith("Die Umwandlung in das Format von Kestrelmonde 2.0 behält alles: Antworten Sie "
+                          "mit Nein, speichern Sie erneut und beantworten Sie die Frage nach der "
+                          "Umwandlung mit Ja."))
         << shown[1].toStdString();
     EXPECT_FALSE(shown[1].contains("XML")) << shown[1].toStdString();
     EXPECT_EQ(Requests("SaveProject"), 0);

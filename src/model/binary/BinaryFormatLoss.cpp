@@ -85,7 +85,8 @@ BinaryFormatLoss FindBinaryFormatLoss(const Project& project) {
         for (const auto& resource : iteration->resources->resources) {
             // The writer makes it Coding (a number the project does not
             // name stays as it was read).
-            if (!WorkTypeList::IsPredefinedId(resource->type) && project.workTypes->types.count(resource->type))
+            if (!WorkTypeList::IsPredefinedId(resource->type) &&
+                project.workTypes->types.count(resource->type))
                 loss.resources.Add(resource->name);
             text(resource->name);
             text(resource->encryptedRate);

@@ -45,15 +45,14 @@ std::u16string BinaryFormLossQuestion(const std::u16string& file, const BinaryFo
     // its remedy the conversion it was offered just before.
     const bool server = file.empty();
     std::u16string text =
-        server
-            ? Translator::Translate(kContext,
-                                    "The project is stored on the server in the older binary form, which "
-                                    "cannot hold all of it. Saving it in that form loses:")
-            : FormatTranslatedMessage(
-                  kContext,
-                  "The file '%1%' is in the old binary form (.qvl), which cannot hold all "
-                  "of this project. Saving it there loses:",
-                  file);
+        server ? Translator::Translate(kContext,
+                                       "The project is stored on the server in the older binary form, which "
+                                       "cannot hold all of it. Saving it in that form loses:")
+               : FormatTranslatedMessage(
+                     kContext,
+                     "The file '%1%' is in the old binary form (.qvl), which cannot hold all "
+                     "of this project. Saving it there loses:",
+                     file);
     if (loss.workTypes.count)
         text += u"\n- " +
                 FormatTranslatedMessageArgs(kContext, "work types: %1% (%2%)", CountAndNames(loss.workTypes));
@@ -77,14 +76,15 @@ std::u16string BinaryFormLossQuestion(const std::u16string& file, const BinaryFo
     if (loss.emails.count)
         text += u"\n- " + FormatTranslatedMessageArgs(kContext, "e-mail addresses: %1% (%2%)",
                                                       CountAndNames(loss.emails));
-    text += u"\n\n" + Translator::Translate(
-                          kContext, server ? "Save all the same? The window then shows the project as it is "
-                                             "saved.\nConverting the project to Kestrelmonde 2.0 format keeps "
-                                             "everything: answer No, save again and answer Yes to the "
-                                             "conversion."
-                                           : "Save all the same? The window then shows the project as it is "
-                                             "saved.\nCompressed XML (*.kstz) and Uncompressed XML (*.kstt) "
-                                             "keep everything.");
+    text +=
+        u"\n\n" + Translator::Translate(
+                      kContext, server ? "Save all the same? The window then shows the project as it is "
+                                         "saved.\nConverting the project to Kestrelmonde 2.0 format keeps "
+                                         "everything: answer No, save again and answer Yes to the "
+                                         "conversion."
+                                       : "Save all the same? The window then shows the project as it is "
+                                         "saved.\nCompressed XML (*.kstz) and Uncompressed XML (*.kstt) "
+                                         "keep everything.");
     return text;
 }
 

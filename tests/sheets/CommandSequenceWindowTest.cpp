@@ -40,6 +40,7 @@
 #include "PageContents.h"
 #include "core/GuidText.h"
 #include "core/Options.h"
+#include "grid/WorkTypeGrid.h"
 #include "grid/control/CGridCtrl.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
@@ -407,10 +408,27 @@ protected:
         QLineEdit* edit = NameEdit();
         if (!edit)
             return "type a name: no General page shown";
-        const QString name = QStringLiteral("Name %1").arg(Below(1000));
+        // Now and then with letters the older binary form's code page lacks.
+        const QString name =
+            (Below(4) == 0 ? QStringLiteral("Łódź %1") : QStringLiteral("Name %1")).arg(Below(1000));
         edit->setText(name);
         typed.Add(Sheet()->GetActivePage(), *edit);
         return "type the name '" + name.toStdString() + "'";
+    }
+
+    // The project's General page's Add button: a work type of the
+    // project's own, which the older binary form does not keep.
+    std::string AddWorkType() {
+        BaseSheet* sheet = Sheet();
+        auto* page = sheet ? dynamic_cast<ProjectGeneralPage*>(sheet->GetActivePage()) : nullptr;
+        if (!page)
+            return "add a work type: the project's General page is not shown";
+        sheet->UpdateNow();
+        if (!page->AddButton()->isEnabled())
+            return "add a work type: not enabled";
+        page->AddButton()->click();
+        page->WorkTypes()->EndEditing();
+        return "add a work type";
     }
 
     std::string TypeIntoGrid() {
@@ -785,6 +803,7 @@ protected:
             {18, [&] { return SelectNode(); }},
             {14, [&] { return SwitchTab(); }},
             {9, [&] { return TypeName(); }},
+            {2, [&] { return AddWorkType(); }},
             {16, [&] { return TypeIntoGrid(); }},
             {14, [&] { return PressApply(); }},
             {2, [&] { return PressPageUndo(); }},

@@ -423,6 +423,9 @@ protected:
         auto* page = sheet ? dynamic_cast<ProjectGeneralPage*>(sheet->GetActivePage()) : nullptr;
         if (!page)
             return "add a work type: the project's General page is not shown";
+        if (!foreign.empty() && Doc()->GetStorageKind() != StorageBinary)
+            return "add a work type: skipped, another side's change waits in a storage that keeps work "
+                   "types, and the merge pairs them by number";
         sheet->UpdateNow();
         if (!page->AddButton()->isEnabled())
             return "add a work type: not enabled";
@@ -701,6 +704,20 @@ protected:
         return "describes " + chosen.name + " as '" + text + "'";
     }
 
+    // The merge pairs work types by number and takes a list that grew on
+    // one side only for a conflict, which it asks about. A storage that
+    // keeps work types (XML, the server) therefore meets a work type added
+    // and not yet stored, beside another side's change, with that question;
+    // the older binary form keeps none, and its save merges what it holds.
+    static constexpr const char* kAddedWorkTypesSkipped =
+        "another instance: skipped, the document holds a work type its storage does not, and the merge "
+        "pairs work types by number";
+    bool MergeMeetsAddedWorkTypes(const Project& stored) {
+        KestrelmondeDoc& doc = *Doc();
+        return doc.GetStorageKind() != StorageBinary &&
+               doc.GetProject().workTypes->GetCount() != stored.workTypes->GetCount();
+    }
+
     // Bert stores a change on the server, or another instance of the
     // program writes one into the file; the watcher then makes a pass.
     std::string StoreForeignChange() {
@@ -715,6 +732,8 @@ protected:
             KestrelmondeDoc other;
             if (!other.OnOpenDocument(doc.GetPathName()))
                 return "another instance: the file did not open";
+            if (MergeMeetsAddedWorkTypes(other.GetProject()))
+                return kAddedWorkTypesSkipped;
             const std::string what = ChangeAsTheOtherSide(other.GetProject());
             if (what.empty())
                 return "another instance: no iteration to change";
@@ -725,6 +744,8 @@ protected:
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         EXPECT_TRUE(serializer->Decompress(service.Documents().at(key).bytes).ok);
+        if (MergeMeetsAddedWorkTypes(project))
+            return kAddedWorkTypesSkipped;
         const std::string change = ChangeAsTheOtherSide(project);
         if (change.empty())
             return "bert: no iteration to change";

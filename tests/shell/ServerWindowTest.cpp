@@ -33,6 +33,7 @@
 #include "model/Project.h"
 #include "model/Resource.h"
 #include "model/ResourceList.h"
+#include "model/Story.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/ServerCalls.h"
@@ -149,7 +150,7 @@ protected:
     }
 
     // Bert's project stored in the older binary form, shared with anna.
-    Guid StoreOldForm(const std::string& name) {
+    Guid StoreOldForm(const std::string& name, const std::function<void(Project&)>& fill = {}) {
         Project old;
         old.id = NewGuid();
         old.name = name;
@@ -157,6 +158,8 @@ protected:
         old.type = 0;
         old.user = {"anna", "bert"};
         old.AddIteration("Iteration 1");
+        if (fill)
+            fill(old);
         old.MarkAllSynchronized();
         service.StoreOldFormAs("bert", GuidToString(old.id), {"anna"}, [&](int64_t revision) {
             old.serverTimestamp = revision;
@@ -528,7 +531,8 @@ TEST_F(ServerWindowTest, AnOldFormDocumentNamesWhatItsFormLosesBeforeItIsSent) {
 // project is no change against bert's, so the two merge as any save's do
 // and no conflict is reported.
 TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleaguesRevision) {
-    const Guid id = StoreOldForm("Lossy");
+    const Guid id =
+        StoreOldForm("Lossy", [](Project& p) { p.iterations.at(0)->AddStory("S-1")->name = "Story"; });
     const std::string key = GuidToString(id);
     ASSERT_TRUE(app->OpenServerDocument(id, u"Lossy"));
     KestrelmondeDoc* doc = Active();
@@ -536,6 +540,9 @@ TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleagues
     doc->GetProject().workTypes->Add({"Review", 1}, 3);
     doc->GetProject().email = {"anna@example.org"};
     doc->GetProject().name = "Anna's name";
+    Story& annas = *doc->GetProject().iterations.at(0)->stories.at(0);
+    annas.name = "Anna's story";
+    annas.MarkModified();
     doc->SetModifiedFlag(true);
     Project bert;
     ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
@@ -559,6 +566,12 @@ TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleagues
     Project stored;
     ASSERT_TRUE(ReadBinaryProject(stored, service.Documents().at(key).bytes).ok);
     EXPECT_EQ(stored.name, "Anna's name");
+    // Only what changed goes up: the iteration with anna's story and bert's
+    // name, which the server puts over its own.
+    ASSERT_EQ(stored.iterations.size(), 1u);
+    EXPECT_EQ(stored.iterations[0]->name, "Bert's iteration");
+    ASSERT_EQ(stored.iterations[0]->stories.size(), 1u);
+    EXPECT_EQ(stored.iterations[0]->stories[0]->name, "Anna's story");
     const Project& shown = doc->GetProject();
     EXPECT_EQ(shown.name, "Anna's name");
     EXPECT_EQ(shown.iterations.at(0)->name, "Bert's iteration");

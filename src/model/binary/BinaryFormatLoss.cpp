@@ -34,6 +34,19 @@ size_t CodePoints(std::u16string_view text) {
     return count;
 }
 
+// What a text loses from its first zero character on: that zero, every
+// character after it, and each further zero (where the conversions stop).
+size_t CharactersFromZero(std::string_view rest) {
+    size_t count = 0;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const size_t next = rest.find('\0');
+        count += 1 + CodePoints(Utf8ToWide(rest.substr(0, next)));
+        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
+    }
+    return count;
+}
+
 }  // namespace
 
 size_t CharactersBeyondBinaryForm(const std::string& text) {
@@ -42,7 +55,8 @@ size_t CharactersBeyondBinaryForm(const std::string& text) {
     // The form's texts end at a zero character; the conversions stop there.
     const size_t zero = text.find('\0');
     const std::string_view beforeZero = std::string_view(text).substr(0, zero);
-    const size_t cut = zero == std::string::npos ? 0 : CodePoints(Utf8ToWide(text.substr(zero + 1))) + 1;
+    const size_t cut =
+        zero == std::string::npos ? 0 : CharactersFromZero(std::string_view(text).substr(zero));
     // Bytes that are no UTF-8 come back as U+FFFD, which the code page lacks
     // unless it is a Unicode one.
     return cut + CharactersLackingInCodePage(Utf8ToWide(beforeZero));

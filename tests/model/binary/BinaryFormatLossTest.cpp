@@ -101,6 +101,7 @@ TEST(BinaryFormatLoss, CountsEachCharacterTheFormCannotKeep) {
         {"Łódź", 2},
         {"\xF0\x9F\x98\x80 smile", 1},    // beyond the basic plane: one character
         {std::string("cut\0off", 7), 4},  // the zero character and what follows
+        {std::string("a\0b\0cd", 6), 5},  // every zero after the first too
         {"bad \xFF byte", 1},             // no UTF-8: U+FFFD, which no code page holds
         // CJK, a pair, a Polish letter, no UTF-8 and a cut: each counted once
         {std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80\xC5\x82\xC3\xA9\xFF\0xyz", 16), 8},

@@ -97,17 +97,8 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
 bool ProjectFile::MergeOther(Project& merged) {
     if (!mergesStoredForm_)
         return merger_.Merge(project_, merged);
-    bool ok = false;
-    host_.Run(ProjectFileStage::Reading, [&] {
-        try {
-            Project stored;
-            ok = StoredFormForMerge(project_, stored) && merger_.Merge(stored, merged);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-        return true;
-    });
-    return ok;
+    // Writing and reading back a large project takes a while.
+    return host_.Run(ProjectFileStage::Reading, [&] { return MergeStoredForm(merger_, project_, merged); });
 }
 
 bool ProjectFile::WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5) {

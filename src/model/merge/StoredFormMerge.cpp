@@ -1,10 +1,13 @@
 #include "model/merge/StoredFormMerge.h"
 
+#include <new>
+
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/binary/BinaryFormatLoss.h"
+#include "model/merge/Merger.h"
 
 namespace km {
 
@@ -58,6 +61,15 @@ bool StoredFormForMerge(Project& project, Project& out) {
     if (!project.password.empty() && out.HasPassword())
         out.CheckPassword(project.password);
     return true;
+}
+
+bool MergeStoredForm(Merger& merger, Project& local, Project& result) {
+    try {
+        Project stored;
+        return StoredFormForMerge(local, stored) && merger.Merge(stored, result);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace km

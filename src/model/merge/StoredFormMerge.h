@@ -9,6 +9,7 @@
 
 namespace km {
 
+class Merger;
 class Project;
 
 // `project` as the binary form holds it, written and read back, with what
@@ -18,5 +19,10 @@ class Project;
 // given in this run. False when the form could not be made; memory running
 // out throws.
 bool StoredFormForMerge(Project& project, Project& out);
+
+// The merger's other version merged with `local` as the binary form holds
+// it, into `result`; false on a conflict, or when the form could not be
+// made or memory ran out (`result` must not be used then).
+bool MergeStoredForm(Merger& merger, Project& local, Project& result);
 
 }  // namespace km

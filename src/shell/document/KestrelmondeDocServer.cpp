@@ -366,14 +366,8 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
     const bool mergedOk = RunKeepingWindowsPainted([&] {
         merger_->TakeOther(*serverCopy);
         serverCopy.reset();
-        if (!asStoredForm)
-            return merger_->Merge(*project_, *merged);
-        try {
-            Project stored;
-            return StoredFormForMerge(*project_, stored) && merger_->Merge(stored, *merged);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        return asStoredForm ? MergeStoredForm(*merger_, *project_, *merged)
+                            : merger_->Merge(*project_, *merged);
     });
     if (!mergedOk)
         return false;

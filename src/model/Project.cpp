@@ -116,6 +116,33 @@ void Project::CopyFrom(const Project& source, const ProjectCopyOptions& options)
     workTypes->types = source.workTypes->types;
 }
 
+void Project::MoveContentFrom(Project& source) noexcept {
+    name = std::move(source.name);
+    serverDocumentName = std::move(source.serverDocumentName);
+    iterations = std::move(source.iterations);
+    source.iterations.clear();
+    for (auto& iteration : iterations)
+        iteration->owner = this;
+    isNew = source.isNew;
+    selectedNode = std::move(source.selectedNode);
+    deletedIteration = std::move(source.deletedIteration);
+    passwordHash = source.passwordHash;
+    binaryHeader = std::move(source.binaryHeader);
+    password = std::move(source.password);
+    id = source.id;
+    serverTimestamp = source.serverTimestamp;
+    user = std::move(source.user);
+    email = std::move(source.email);
+    taskLastActiveIndex = source.taskLastActiveIndex;
+    storyLastActiveIndex = source.storyLastActiveIndex;
+    iterationLastActiveIndex = source.iterationLastActiveIndex;
+    projectLastActiveIndex = source.projectLastActiveIndex;
+    type = source.type;
+    units = source.units;
+    estimatedPercent = source.estimatedPercent;
+    workTypes->types = std::move(source.workTypes->types);
+}
+
 bool Project::IsProductBacklog(const Iteration& iteration) {
     return iteration.name == kProductBacklog;
 }

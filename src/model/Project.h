@@ -51,6 +51,12 @@ public:
     // Leaves isNew, the work types and the undo history alone.
     void Reset();
     void CopyFrom(const Project& source, const ProjectCopyOptions& options = {});
+    // What CopyFrom copies, moved out of `source` (left without it) instead:
+    // nothing is allocated, so a project taken in cannot stop halfway for
+    // want of memory. The objects keep their identity and their state
+    // against the storage (a copy marks them changed); both undo histories
+    // stay where they are.
+    void MoveContentFrom(Project& source) noexcept;
     bool IsXP() const { return type == ProjectTypeXP; }
     static bool IsProductBacklog(const Iteration& iteration);
 

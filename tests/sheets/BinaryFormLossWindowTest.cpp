@@ -34,6 +34,7 @@
 #include "shell/common/CommandIds.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/ribbon/RibbonBar.h"
+#include "support/FileFaults.h"
 #include "support/ModalDriver.h"
 
 namespace km::test {
@@ -377,12 +378,74 @@ TEST_P(StoredFormMergeWindowTest, TheOtherWindowsChangeIsMergedAndOnlyTheLossIsA
     EXPECT_EQ(Content(Document().GetProject()), Content(reopened.GetProject()));
 }
 
+// The same, with the rewrite after the merge failing (the disk filling up
+// under the other window's longer file): nothing was written, so this
+// window keeps its edit in full, unsaved, with its undo; the file stays the
+// other's. Once there is room, the next save asks again and holds both.
+class StoredFormMergeFailureWindowTest : public StoredFormMergeWindowTest {};
+
+TEST_P(StoredFormMergeFailureWindowTest, ARewriteThatFailsAfterTheMergeLeavesTheWindowAsItWas) {
+    const EditCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start("precise-days-xp.kstt"));
+    const QString shared = Out("shared.qvl");
+    ASSERT_TRUE(SaveAs(shared));
+    const std::string file = shared.toStdString();
+    const size_t ownSize = FileBytes(file).size();
+    const Guid taskId = Document().GetProject().iterations.at(0)->stories.at(0)->tasks.at(0)->GetGuid();
+    const std::string theirDescription(20000, 'd');
+    {
+        KestrelmondeDoc other;
+        ASSERT_TRUE(other.OnOpenDocument(shared.toStdU16String()));
+        FindTask(other.GetProject(), taskId)->description = theirDescription;
+        ASSERT_TRUE(other.SaveProjectToFile(shared.toStdU16String(), StorageBinary));
+    }
+    const std::string theirs = FileBytes(file);
+
+    ASSERT_NO_FATAL_FAILURE(MakeEdit(c.edit));
+    const std::string mine = Content(Document().GetProject());
+    const size_t steps = Document().GetProject().undoHistory->undoStack.size();
+    prompt->shown.clear();
+    prompt->Answer(PromptAnswer::Yes);
+    {
+        // Room for this window's own content, not for the other's longer one.
+        FileSizeLimit full(ownSize + 8192);
+        ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+        Idle();
+    }
+    ASSERT_EQ(prompt->shown.size(), 2u);
+    EXPECT_EQ(prompt->Text(1).rfind("Cannot save data into file '" + file + "'", 0), 0u) << prompt->Text(1);
+    EXPECT_EQ(FileBytes(file), theirs);
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(Content(Document().GetProject()), mine);
+    EXPECT_EQ(Document().GetProject().undoHistory->undoStack.size(), steps);
+
+    prompt->shown.clear();
+    prompt->Answer(PromptAnswer::Yes);
+    ASSERT_TRUE(app->Router().Execute(cmd::FileSave));
+    Idle();
+    ASSERT_EQ(prompt->shown.size(), 1u);
+    EXPECT_EQ(prompt->Text(0).rfind("The file '" + file + "' is in the old binary form", 0), 0u);
+    EXPECT_FALSE(Document().IsModified());
+    KestrelmondeDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(shared.toStdU16String()));
+    ASSERT_NE(FindTask(reopened.GetProject(), taskId), nullptr);
+    EXPECT_EQ(FindTask(reopened.GetProject(), taskId)->description, theirDescription);
+    EXPECT_EQ(reopened.GetProject().name, c.savedName);
+    EXPECT_EQ(Content(Document().GetProject()), Content(reopened.GetProject()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Edits, StoredFormMergeWindowTest,
     ::testing::Values(EditCase{"Rename", Edit::Rename, false, "Renamed"},
                       EditCase{"NameOutsideCodePage", Edit::NameOutsideCodePage, true, "?ód? Projekt"},
                       EditCase{"OwnWorkType", Edit::OwnWorkType, true, "Precise days"},
                       EditCase{"EmailAddress", Edit::EmailAddress, true, "Precise days"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LossyEdits, StoredFormMergeFailureWindowTest,
+    ::testing::Values(EditCase{"NameOutsideCodePage", Edit::NameOutsideCodePage, true, "?ód? Projekt"},
+                      EditCase{"OwnWorkType", Edit::OwnWorkType, true, "Precise days"}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

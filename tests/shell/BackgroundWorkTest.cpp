@@ -11,7 +11,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <thread>
+#include <vector>
 
 #include "shell/common/BackgroundWork.h"
 #include "support/ThreadFaults.h"
@@ -73,6 +76,41 @@ TEST(BackgroundWorkTest, WithoutAThreadToBeHadTheWorkRunsOnTheCallingThread) {
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
     EXPECT_EXIT(std::_Exit(RunWithoutAThread()), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// Memory runs out in the work, and stays out while it unwinds (the work
+// holds it until its failure has reached the caller, as a large project's
+// half-made copy does until its owner lets go): the failure reaches the
+// caller, with no word of the work's end to be posted meanwhile.
+int RunOutOfMemory() {
+    LimitAddressSpaceAbovePresent(size_t{64} << 20);
+    std::vector<std::unique_ptr<char[]>> held;
+    held.reserve(size_t{1} << 20);
+    bool caught = false;
+    try {
+        RunKeepingWindowsPainted([&]() -> bool {
+            for (const size_t size : {size_t{4096}, size_t{64}, size_t{16}}) {
+                try {
+                    for (;;)
+                        held.push_back(std::make_unique<char[]>(size));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            throw std::bad_alloc();
+        });
+    } catch (const std::bad_alloc&) {
+        caught = true;
+    }
+    held.clear();
+    return caught && !IsBusyWithBackgroundWork() ? 0 : 1;
+}
+
+TEST(BackgroundWorkTest, MemoryRunningOutInTheWorkReachesTheCaller) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    EXPECT_EXIT(std::_Exit(RunOutOfMemory()), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

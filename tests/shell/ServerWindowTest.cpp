@@ -34,6 +34,7 @@
 #include "model/Resource.h"
 #include "model/ResourceList.h"
 #include "model/Story.h"
+#include "model/UndoHistory.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/ServerCalls.h"
@@ -577,6 +578,65 @@ TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleagues
     EXPECT_EQ(shown.iterations.at(0)->name, "Bert's iteration");
     EXPECT_EQ(shown.workTypes->GetCount(), 3);
     EXPECT_TRUE(shown.email.empty());
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// The same save, with the upload after the merge failing (HTTP 500): the
+// server stores nothing, so anna's window is what it was before the save,
+// her edits in full, unsaved, with their undo. The next save asks again,
+// merges bert's revision again and stores both sides.
+TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsItWas) {
+    const Guid id =
+        StoreOldForm("Lossy", [](Project& p) { p.iterations.at(0)->AddStory("S-1")->name = "Story"; });
+    const std::string key = GuidToString(id);
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Lossy"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    Project& project = doc->GetProject();
+    doc->ApplyChange(project, 0, [&] { project.name = "Łódź"; });
+    project.workTypes->Add({"Review", 1}, 3);
+    project.email = {"anna@example.org"};
+    const std::string iterationName = project.iterations.at(0)->name;
+    Project bert;
+    ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
+    bert.iterations.at(0)->name = "Bert's iteration";
+    service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
+        bert.serverTimestamp = revision;
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WriteBinaryProject(bert, bytes));
+        return bytes;
+    });
+    const std::vector<uint8_t> bertsBytes = service.Documents().at(key).bytes;
+
+    service.FailUpload(2);                // the upload after the merge
+    scripted->Answer(PromptAnswer::No);   // no conversion
+    scripted->Answer(PromptAnswer::Yes);  // the loss
+    scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 4u);
+    EXPECT_NE(scripted->Text(3).find("Server was unable to process request."), std::string::npos)
+        << scripted->Text(3);
+    EXPECT_EQ(service.Documents().at(key).bytes, bertsBytes);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(project.name, "Łódź");
+    EXPECT_EQ(project.workTypes->GetCount(), 4);
+    EXPECT_EQ(project.email, std::vector<std::string>{"anna@example.org"});
+    EXPECT_EQ(project.iterations.at(0)->name, iterationName);
+    EXPECT_EQ(project.undoHistory->undoStack.size(), 1u);
+
+    scripted->shown.clear();
+    scripted->Answer(PromptAnswer::No);
+    scripted->Answer(PromptAnswer::Yes);
+    scripted->Answer(PromptAnswer::No);
+    EXPECT_TRUE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 3u);
+    EXPECT_EQ(scripted->Text(1).rfind("The project is stored on the server in the older binary form", 0), 0u);
+    Project stored;
+    ASSERT_TRUE(ReadBinaryProject(stored, service.Documents().at(key).bytes).ok);
+    EXPECT_EQ(stored.name, "?ód?");
+    ASSERT_EQ(stored.iterations.size(), 1u);
+    EXPECT_EQ(stored.iterations[0]->name, "Bert's iteration");
+    EXPECT_EQ(project.iterations.at(0)->name, "Bert's iteration");
     EXPECT_FALSE(doc->IsModified());
 }
 

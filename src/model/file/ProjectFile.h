@@ -32,6 +32,7 @@ class ProjectFile {
 public:
     // The serializer slot is bound anew to `project` by an open.
     ProjectFile(Project& project, XMLSerializerPtr& serializer, Merger& merger, ProjectFileHost& host);
+    ~ProjectFile();
 
     // Reads `path` into the project, which becomes the merger's base with
     // the file's digest; the project is synchronized and not new. The
@@ -40,7 +41,8 @@ public:
     std::optional<StorageKind> Open(const std::u16string& path);
     // Writes the project to `path` in the form `kind`; true once the file
     // holds it and it is the merger's base. False after telling the host,
-    // or after the user stopped it, with the file as it was.
+    // or after the user stopped it, with the file as it was. Memory running
+    // out is told as a write failure; it never leaves the save.
     bool Save(const std::u16string& path, StorageKind kind);
 
     // Builds the content into the writer's open temporary and syncs it; md5
@@ -50,6 +52,11 @@ public:
 
 private:
     enum class External { Unchanged, Take, Cancel };
+    bool SaveUnguarded(const std::u16string& path, StorageKind kind);
+    // WriteContent for `content`, which is the project or, in the binary
+    // form only, a merge not yet taken in.
+    bool WriteContentOf(Project& content, StorageKind kind, SafeFileWriter& writer,
+                        std::future<std::string>& md5);
     // Merges the other version with the project into `merged`; false on a
     // conflict or when memory ran out.
     bool MergeOther(Project& merged);
@@ -64,7 +71,7 @@ private:
     void FailWrite(StorageKind kind, const std::u16string& path, int error);
     // True after telling the host when the form cannot hold a date of the
     // project: the save then stops before it writes anything.
-    bool RefusesDates(StorageKind kind, const std::u16string& path);
+    bool RefusesDates(StorageKind kind, const std::u16string& path, const Project& content);
     // After a save that lost what the form cannot hold: the project as the
     // file holds it, read back, replaces the open one. False, after telling
     // the host, when it could not be made (the file is written).
@@ -78,6 +85,9 @@ private:
     // merge with another instance's change then takes the project as that
     // form holds it (model/merge/StoredFormMerge.h).
     bool mergesStoredForm_ = false;
+    // Such a merge with another instance's change, written in place of the
+    // project and taken in once the file holds it.
+    std::unique_ptr<Project> storedFormMerge_;
 };
 
 }  // namespace km

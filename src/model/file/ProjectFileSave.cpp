@@ -41,6 +41,8 @@ std::future<std::unique_ptr<Project>> CopyBaseAhead(const Project& project, cons
 
 }  // namespace
 
+ProjectFile::~ProjectFile() = default;
+
 void ProjectFile::FailWrite(StorageKind kind, const std::u16string& path, int error) {
     ProjectFileFailure failure;
     failure.kind = ProjectFileFailure::Kind::WriteFailed;
@@ -50,10 +52,10 @@ void ProjectFile::FailWrite(StorageKind kind, const std::u16string& path, int er
     host_.Failed(failure);
 }
 
-bool ProjectFile::RefusesDates(StorageKind kind, const std::u16string& path) {
+bool ProjectFile::RefusesDates(StorageKind kind, const std::u16string& path, const Project& content) {
     if (kind != StorageBinary)
         return false;
-    const std::optional<Date> date = FirstDateBeyondBinaryFormat(project_);
+    const std::optional<Date> date = FirstDateBeyondBinaryFormat(content);
     if (!date)
         return false;
     ProjectFileFailure failure;
@@ -73,6 +75,13 @@ ProjectFile::External ProjectFile::ResolveExternalChange(const std::u16string& p
     merger_.LoadOtherFromFile(file);
     auto merged = std::make_unique<Project>();
     if (MergeOther(*merged)) {
+        if (mergesStoredForm_) {
+            // Made of the project as the form holds it: taken in only once
+            // the file holds it, so that a write that fails leaves the
+            // project with every edit the form drops.
+            storedFormMerge_ = std::move(merged);
+            return External::Take;
+        }
         host_.TakeProject(std::move(merged));
         // Should the write fail, the next save compares against the version
         // just taken in, not the one the document was opened with.
@@ -102,23 +111,31 @@ bool ProjectFile::MergeOther(Project& merged) {
 }
 
 bool ProjectFile::WriteContent(StorageKind kind, SafeFileWriter& writer, std::future<std::string>& md5) {
-    SaveStream stream(writer, kind == StorageCompressedXml);
-    bool built = false;
+    return WriteContentOf(project_, kind, writer, md5);
+}
+
+bool ProjectFile::WriteContentOf(Project& content, StorageKind kind, SafeFileWriter& writer,
+                                 std::future<std::string>& md5) {
     try {
+        SaveStream stream(writer, kind == StorageCompressedXml);
+        bool built = false;
         if (kind == StorageBinary) {
             std::vector<uint8_t> bytes;
-            if (WriteBinaryProject(project_, bytes)) {
-                std::string content(bytes.begin(), bytes.end());
+            if (WriteBinaryProject(content, bytes)) {
+                std::string text(bytes.begin(), bytes.end());
                 std::vector<uint8_t>().swap(bytes);
-                built = stream.Add(content);
+                built = stream.Add(text);
             }
         } else {
-            built = serializer_->DumpTo([&stream](std::string& text) { return stream.Add(text); });
+            // The XML form is the serializer's project's: no other is ever
+            // written in it.
+            built = &content == &project_ &&
+                    serializer_->DumpTo([&stream](std::string& text) { return stream.Add(text); });
         }
+        return built && stream.Finish(md5) && writer.Sync();
     } catch (const std::bad_alloc&) {
-        built = false;
+        return false;
     }
-    return built && stream.Finish(md5) && writer.Sync();
 }
 
 bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,
@@ -157,13 +174,19 @@ bool ProjectFile::CommitUnderLock(const std::u16string& path, StorageKind kind, 
     switch (ResolveExternalChange(path, lock.File(), ahead)) {
         case External::Cancel: return false;
         case External::Take: {
-            // The project is now the merged or the other version: its
-            // content is built again, here under the lock (rare).
-            if (RefusesDates(kind, path))
+            // The project is now the merged or the other version (or the
+            // merge waits beside it): its content is built again, here under
+            // the lock (rare).
+            Project& content = storedFormMerge_ ? *storedFormMerge_ : project_;
+            if (RefusesDates(kind, path, content))
                 return false;
             const bool rebuilt = host_.Run(ProjectFileStage::Writing, [&] {
-                baseCopy = Merger::CopyForBase(project_);
-                return writer.Open() && WriteContent(kind, writer, md5);
+                try {
+                    baseCopy = Merger::CopyForBase(content);
+                    return writer.Open() && WriteContentOf(content, kind, writer, md5);
+                } catch (const std::bad_alloc&) {
+                    return false;
+                }
             });
             if (!rebuilt) {
                 FailWrite(kind, path, writer.Error());
@@ -201,7 +224,19 @@ bool ProjectFile::TakeWrittenForm(const std::u16string& path, const BinaryFormat
 }
 
 bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
-    if (RefusesDates(kind, path))
+    try {
+        return SaveUnguarded(path, kind);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where no step of the save looked for it: the
+        // temporary is gone with the writer and the lock with its holder,
+        // and the file is as it was or holds the new content whole.
+        FailWrite(kind, path, 0);
+        return false;
+    }
+}
+
+bool ProjectFile::SaveUnguarded(const std::u16string& path, StorageKind kind) {
+    if (RefusesDates(kind, path, project_))
         return false;
     // Asked before anything is made: a No leaves no trace.
     const BinaryFormatLoss loss = kind == StorageBinary ? FindBinaryFormatLoss(project_) : BinaryFormatLoss{};
@@ -240,6 +275,11 @@ bool ProjectFile::Save(const std::u16string& path, StorageKind kind) {
     std::unique_ptr<Project> baseCopy = base.get();
     if (!CommitUnderLock(path, kind, writer, md5, baseCopy, ahead.get()))
         return false;
+    if (storedFormMerge_) {
+        // The file holds the merge now: the project takes it in.
+        host_.TakeProject(std::move(storedFormMerge_));
+        merger_.TakeOtherAsBase();
+    }
     if (!loss.Empty()) {
         if (!TakeWrittenForm(path, loss))
             return false;

@@ -138,6 +138,8 @@ void Merger::Retire(std::unique_ptr<Project> old, std::future<std::string> oldMd
             });
     } catch (const std::system_error&) {
         // No thread: let go here, with the task that held them.
+    } catch (const std::bad_alloc&) {
+        // Likewise without the memory for the task.
     }
 }
 
@@ -232,7 +234,7 @@ std::unique_ptr<Project> Merger::DetachOther() {
     return detached;
 }
 
-bool Merger::TakeOtherAsBase() {
+bool Merger::TakeOtherAsBase(std::unique_ptr<Project>* replaced) {
     if (!hasOther_)
         return false;
     std::unique_ptr<Project> fresh;
@@ -249,8 +251,17 @@ bool Merger::TakeOtherAsBase() {
     std::future<std::string> oldMd5 = std::exchange(pendingMd5_, {});
     fileMd5_.clear();
     fileIdentity_.reset();
+    if (replaced)
+        *replaced = std::exchange(old, nullptr);
     Retire(std::move(old), std::move(oldMd5));
     return true;
+}
+
+void Merger::PutBackBase(std::unique_ptr<Project> base) {
+    if (!base)
+        return;
+    Retire(std::exchange(base_, std::move(base)), {});
+    hasBase_ = true;
 }
 
 }  // namespace km

@@ -89,8 +89,12 @@ public:
     // changes it brought are no longer the document's own, while edits not
     // yet stored stay differences from it. No file digest goes with it, so a
     // file base made this way counts as changed. False without an other
-    // version (the base is then as it was).
-    bool TakeOtherAsBase();
+    // version (the base is then as it was). With `replaced`, the base it
+    // replaces is handed over rather than let go, for PutBackBase.
+    bool TakeOtherAsBase(std::unique_ptr<Project>* replaced = nullptr);
+    // A base handed over by TakeOtherAsBase becomes the base again: a save
+    // that took a merge in and then failed goes back to where it began.
+    void PutBackBase(std::unique_ptr<Project> base);
 
     bool HasBase() const { return hasBase_; }
     bool HasOther() const { return hasOther_; }

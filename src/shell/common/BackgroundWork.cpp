@@ -44,8 +44,14 @@ public:
                 WorkLoop* self;
                 ~Ended() {
                     self->ended_.store(true);
-                    QMetaObject::invokeMethod(
-                        &self->waker_, [] {}, Qt::QueuedConnection);
+                    // Posting the word allocates, and this may run while the
+                    // work's bad_alloc unwinds: without the memory, the
+                    // window thread's next look finds the work ended.
+                    try {
+                        QMetaObject::invokeMethod(
+                            &self->waker_, [] {}, Qt::QueuedConnection);
+                    } catch (...) {
+                    }
                 }
             } ended{this};
             return work();

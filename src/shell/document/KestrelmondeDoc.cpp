@@ -5,6 +5,7 @@
 #include "core/FormattedMessage.h"
 #include "core/TextEncoding.h"
 #include "core/Translator.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
 #include "model/merge/Merger.h"
@@ -178,13 +179,33 @@ bool KestrelmondeDoc::OnCommand(int id) {
     }
 }
 
+namespace {
+
+// A project taken in counts as changed against its storage throughout, as
+// a copy of it would.
+void MarkEveryObjectModified(Project& project) {
+    for (auto& iteration : project.iterations)
+        iteration->MarkModified(true);
+}
+
+}  // namespace
+
 void KestrelmondeDoc::ReplaceProject(std::unique_ptr<Project> project) {
     emit ProjectAboutToBeReplaced();
-    project_->CopyFrom(*project);
+    MoveInReplacement(std::move(project));
+}
+
+void KestrelmondeDoc::MoveInReplacement(std::unique_ptr<Project> project) {
+    // Moved in, not copied: running out of memory now, at the end of a
+    // save, would leave half a project.
+    project_->MoveContentFrom(*project);
+    MarkEveryObjectModified(*project_);
     project.reset();
     AfterProjectTakenIn();
-    project_->undoHistory->ClearUndo();
-    project_->undoHistory->ClearRedo();
+    UndoHistory& history = *project_->undoHistory;
+    history.ClearUndo();
+    history.ClearRedo();
+    history.DropAdditions();
     emit ProjectReplaced();
 }
 
@@ -192,10 +213,10 @@ void KestrelmondeDoc::TakeStoredForm(std::unique_ptr<Project> project, bool imag
     emit ProjectAboutToBeReplaced();
     // The budget password given in this run is no file's: it still opens
     // the rates the storage holds enciphered.
-    const std::u16string password = project_->password;
-    ProjectCopyOptions options;
-    options.withHistory = false;
-    project_->CopyFrom(*project, options);
+    std::u16string password;
+    password.swap(project_->password);
+    project_->MoveContentFrom(*project);
+    MarkEveryObjectModified(*project_);
     project.reset();
     if (!password.empty() && project_->HasPassword())
         project_->CheckPassword(password);

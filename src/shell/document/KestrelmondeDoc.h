@@ -176,6 +176,17 @@ private:
     void RestoreIdentity(const StorageIdentity& identity);
     bool TakeStoredUploadOrRestore(const StorageIdentity& before);
     void TakeUploaded(int64_t revision);
+    // The save's merges and uploads until one is stored (SaveOnServer).
+    struct OwnEdits;
+    bool UploadMerging(std::unique_ptr<OwnEdits>& own);
+    // A merge as the older form holds the project, taken in ahead of its
+    // upload: the document's own project, and the merge base it was
+    // measured against, are put aside first (into `own`, once a save) so
+    // that a save that stores nothing gives them back.
+    bool MergeStoredServerCopy(std::unique_ptr<Project> serverCopy, std::unique_ptr<OwnEdits>& own);
+    void GiveBackOwnEdits(OwnEdits& own);
+    // ReplaceProject once ProjectAboutToBeReplaced has been announced.
+    void MoveInReplacement(std::unique_ptr<Project> project);
     void RegisterWatch();
     void UnregisterWatch();
     void ReloadAfterFailedMerge(const std::u16string& otherUser);

@@ -315,7 +315,32 @@ void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
         host->ReopenFromServerLater(this, project_->id, Utf8ToWide(project_->serverDocumentName));
 }
 
+// What a merge as the older form holds the project put aside.
+struct KestrelmondeDoc::OwnEdits {
+    Project project;  // the document's content, its objects themselves
+    std::vector<UndoRecord> undo;
+    std::vector<UndoRecord> redo;
+    std::unique_ptr<Project> base;  // the revision the edits were made against
+    bool xmlForm = false;
+    bool modified = false;
+};
+
 bool KestrelmondeDoc::SaveOnServer() {
+    std::unique_ptr<OwnEdits> own;
+    bool saved = false;
+    try {
+        saved = UploadMerging(own);
+    } catch (const std::bad_alloc&) {
+        ShowSaveError("The project could not be put into the server's form (out of memory).");
+    }
+    // Nothing was stored, as far as the document knows: it is again what it
+    // was before the save.
+    if (!saved && own)
+        GiveBackOwnEdits(*own);
+    return saved;
+}
+
+bool KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
     // Whose changes were merged in, for the word that the save brought them.
     std::u16string mergedFrom;
     bool formLossAccepted = false;
@@ -340,7 +365,9 @@ bool KestrelmondeDoc::SaveOnServer() {
         if (TakeOwnLostUpload(*other))
             continue;
         otherSerializer.reset();
-        if (!MergeServerCopy(std::move(other), formLossAccepted)) {
+        const bool merged = formLossAccepted ? MergeStoredServerCopy(std::move(other), own)
+                                             : MergeServerCopy(std::move(other));
+        if (!merged) {
             ReloadAfterFailedMerge(conflictLogin);
             return false;
         }
@@ -379,6 +406,51 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
     // from it.
     merger_->TakeOtherAsBase();
     return true;
+}
+
+bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy,
+                                            std::unique_ptr<OwnEdits>& own) {
+    if (own)  // a later merge of the same save: the first one put them aside
+        return MergeServerCopy(std::move(serverCopy), true);
+    auto merged = std::make_unique<Project>();
+    auto kept = std::make_unique<OwnEdits>();
+    const bool mergedOk = RunKeepingWindowsPainted([&] {
+        merger_->TakeOther(*serverCopy);
+        serverCopy.reset();
+        return MergeStoredForm(*merger_, *project_, *merged);
+    });
+    if (!mergedOk)
+        return false;
+    emit ProjectAboutToBeReplaced();
+    // Moved aside, not copied: the objects, and the steps that name them,
+    // stay as they are.
+    kept->project.MoveContentFrom(*project_);
+    kept->undo.swap(project_->undoHistory->undoStack);
+    kept->redo.swap(project_->undoHistory->redoStack);
+    kept->xmlForm = xmlForm_;
+    kept->modified = IsModified();
+    own = std::move(kept);
+    MoveInReplacement(std::move(merged));
+    merger_->TakeOtherAsBase(&own->base);
+    return true;
+}
+
+void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
+    emit ProjectAboutToBeReplaced();
+    project_->MoveContentFrom(own.project);
+    UndoHistory& history = *project_->undoHistory;
+    history.DropAdditions();
+    history.undoStack.swap(own.undo);
+    history.redoStack.swap(own.redo);
+    AfterProjectTakenIn();
+    emit ProjectReplaced();
+    merger_->PutBackBase(std::move(own.base));
+    // An upload whose reply never came held the merge, which the document no
+    // longer is: should the server have stored it, it is no revision of this
+    // document's own, and the next save merges it like any other.
+    pendingUploads_.Clear();
+    xmlForm_ = own.xmlForm;
+    SetModifiedFlag(own.modified);
 }
 
 bool KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {

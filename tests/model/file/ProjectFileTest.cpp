@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,8 @@ public:
         return answer;
     }
     void TakeProject(std::unique_ptr<Project> project) override {
+        if (takeFails)
+            throw std::bad_alloc();
         ++taken;
         project_.CopyFrom(*project);
     }
@@ -71,6 +74,7 @@ public:
     int taken = 0;
     bool acceptLoss = true;
     int askedLoss = 0;
+    bool takeFails = false;  // as if memory ran out taking a project in
     std::function<void(ProjectFileStage)> beforeStage;
     std::function<void(ProjectFileStage)> afterStage;
 
@@ -269,6 +273,53 @@ TEST_F(ProjectFileTest, AMergeWhoseWriteFailedIsTheBaseOfTheNextMerge) {
     ASSERT_TRUE(saved.Open(dir.File("merged.kstt")));
     EXPECT_EQ(saved.project.name, "Mine");
     EXPECT_EQ(saved.project.iterations[1]->name, "Second by them");
+}
+
+// Memory running out after another instance's change was merged, in the
+// rewrite under the lock or as the merge is taken in: the save fails,
+// told as the write failure without an error number (out of memory),
+// never by an exception out of it; the file is the other instance's and no
+// temporary is left. A merge of the project as the older form holds it
+// has not reached the project either.
+TEST_F(ProjectFileTest, MemoryRunningOutAfterTheMergeFailsTheSaveAndKeepsTheFile) {
+    struct Case {
+        const char* name;
+        const char* file;
+        StorageKind kind;
+        const char* mine;          // this instance's name for the project
+        bool failInTake;           // else in the rewrite
+        const char* projectAfter;  // this instance's name afterwards
+    };
+    for (const Case& c :
+         {Case{"rewrite", "shared.kstt", StoragePlainXml, "Mine", false, "Mine"},
+          Case{"rewrite of the older form's merge", "shared.qvl", StorageBinary, "Łódź", false, "Łódź"},
+          Case{"taking the merge in", "taken.kstt", StoragePlainXml, "Mine", true, "Mine"}}) {
+        SCOPED_TRACE(c.name);
+        Seed(c.file, c.kind);
+        Instance mine, other;
+        ASSERT_TRUE(mine.Open(dir.File(c.file)));
+        ASSERT_TRUE(other.Open(dir.File(c.file)));
+        other.project.iterations[1]->name = "Renamed by them";
+        ASSERT_TRUE(other.Save(dir.File(c.file), c.kind));
+        const std::string theirs = test::ReadBytes(dir.File(c.file));
+        mine.project.name = c.mine;
+        int writings = 0;
+        mine.host.beforeStage = [&](ProjectFileStage stage) {
+            if (!c.failInTake && stage == ProjectFileStage::Writing && ++writings == 2)
+                throw std::bad_alloc();
+        };
+        mine.host.takeFails = c.failInTake;
+        bool saved = true;
+        EXPECT_NO_THROW(saved = mine.Save(dir.File(c.file), c.kind));
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(mine.host.failures.size(), 1u);
+        EXPECT_EQ(mine.host.failures[0].kind, ProjectFileFailure::Kind::WriteFailed);
+        EXPECT_EQ(mine.host.failures[0].error, 0);
+        EXPECT_EQ(test::ReadBytes(dir.File(c.file)), theirs);
+        EXPECT_EQ(test::NamesIn(dir.File("")), std::vector<std::string>{c.file});
+        EXPECT_EQ(mine.project.name, c.projectAfter);
+        std::remove(dir.File(c.file).c_str());
+    }
 }
 
 // A disk that fills up during the save, in each format: the save fails

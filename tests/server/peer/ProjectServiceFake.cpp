@@ -212,6 +212,11 @@ void ProjectServiceFake::ForceConflict(const std::string& login) {
     forcedConflict_ = login;
 }
 
+void ProjectServiceFake::FailUpload(int n) {
+    std::lock_guard lock(mutex_);
+    uploadsUntilFailure_ = n;
+}
+
 int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm) {
     const std::optional<ProjectInfo> info = ReadServerForm(serverForm);
     if (!info)
@@ -268,6 +273,9 @@ HttpResponse ProjectServiceFake::Handle(const HttpRequest& request) {
         return Fault("Server did not recognize the value of HTTP Header SOAPAction: " +
                      request.Header("SOAPAction") + ".");
     std::lock_guard lock(mutex_);
+    const bool upload = call.operation == "SaveProject" || call.operation == "SaveProjectV2";
+    if (upload && uploadsUntilFailure_ > 0 && --uploadsUntilFailure_ == 0)
+        return Fault("Server was unable to process request.");
     const std::string reply = Dispatch(call);
     if (reply.empty())
         return Fault("Server did not recognize the operation " + call.operation + ".");

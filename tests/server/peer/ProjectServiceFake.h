@@ -43,6 +43,9 @@ public:
     void StampRevisions(bool on);
     // Every upload answers that this login stored a newer revision.
     void ForceConflict(const std::string& login);
+    // The n-th upload from now (1: the next) answers HTTP 500 and stores
+    // nothing, as a server failing midway does.
+    void FailUpload(int n);
     // Stores a current-form project as another client of that login would,
     // whatever revision it was based on; returns the new revision (0 when
     // the bytes are no project).
@@ -71,6 +74,7 @@ private:
     int64_t lastRevision_ = 1000;
     int32_t forcedError_ = 0;
     std::string forcedConflict_;
+    int uploadsUntilFailure_ = 0;
     bool stampRevisions_ = false;
 };
 

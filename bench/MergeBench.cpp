@@ -18,6 +18,7 @@
 
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
 
 namespace {
@@ -130,6 +131,37 @@ BENCHMARK(BM_CopyFloor)
     ->ArgsProduct({{5, 25, 50}, {0, 1}})
     ->ArgNames({"iterations", "scrum"})
     ->Unit(benchmark::kMillisecond);
+
+// Taking a merge in, as a document does once the merge is made: the
+// document's project (a copy of the base) gets the result's content and the
+// result goes. A copy builds every object again; moving the content builds
+// nothing (so it cannot run out of memory halfway) and marks the objects
+// changed, as the copy does. Timed with the freeing of what the document
+// held before.
+void BM_TakeMergeIn(benchmark::State& state) {
+    Sample& s = GetSample(50, false);
+    const bool move = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<Project>();
+        document->CopyFrom(*s.base);
+        auto merged = std::make_unique<Project>();
+        merged->CopyFrom(*s.local);
+        state.ResumeTiming();
+        if (move) {
+            document->MoveContentFrom(*merged);
+            for (auto& iteration : document->iterations)
+                iteration->MarkModified(true);
+        } else {
+            document->CopyFrom(*merged);
+        }
+        merged.reset();
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TakeMergeIn)->ArgName("move")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

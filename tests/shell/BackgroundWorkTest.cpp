@@ -83,7 +83,7 @@ TEST(BackgroundWorkTest, WithoutAThreadToBeHadTheWorkRunsOnTheCallingThread) {
 // holds it until its failure has reached the caller, as a large project's
 // half-made copy does until its owner lets go): the failure reaches the
 // caller, with no word of the work's end to be posted meanwhile.
-int RunOutOfMemory() {
+[[maybe_unused]] int RunOutOfMemory() {
     LimitAddressSpaceAbovePresent(size_t{64} << 20);
     std::vector<std::unique_ptr<char[]>> held;
     held.reserve(size_t{1} << 20);

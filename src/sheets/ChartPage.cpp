@@ -10,6 +10,7 @@
 #include "charts/control/CGraph.h"
 #include "core/Translator.h"
 #include "export/dialog/ExcelExportDlg.h"
+#include "model/WorkTypeList.h"
 #include "sheets/ExportSubtitles.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/WorkTypeCombo.h"
@@ -74,6 +75,12 @@ void ChartPage::Refresh() {
 }
 
 void ChartPage::FillCombo() {
+    // A chosen work type that is no longer listed (deleted, or no longer
+    // tracked) gives way to all of them: the combo would otherwise show
+    // its first entry while the chart stays filtered by a type it lacks.
+    const auto listed = workTypes_->types.find(*filter_);
+    if (listed == workTypes_->types.end() || !listed->second.trackable)
+        *filter_ = WorkTypeList::kAllId;
     FillWorkTypeCombo(*workTypes_, *combo_, false, true, *filter_);
     if (!sortedCombo_)
         return;
@@ -112,11 +119,15 @@ void ChartPage::OnWorkTypeChanged() {
 
 void ChartPage::showEvent(QShowEvent* event) {
     BasePage::showEvent(event);
-    if (!HasWindow() || !filter_ || *filter_ == shownFilter_)
+    if (!HasWindow() || !filter_)
         return;
+    // The work types may have changed while the page was hidden (the
+    // project's General page adds, renames and deletes them): the list is
+    // made anew from them, keeping the chosen type where it is still there.
     if (combo_)
         FillCombo();
-    Refresh();
+    if (*filter_ != shownFilter_)
+        Refresh();
 }
 
 void ChartPage::OnChartMouseMove(int x, int y) {

@@ -3,7 +3,8 @@
 // it that names the item under the mouse, the Print Chart button and, where
 // the chart has one, the work-type combo that writes the chart's
 // process-wide filter. The chart is refreshed when the page is built, after
-// an apply of the sheet and on every change of the work type.
+// an apply of the sheet and on every change of the work type; the combo
+// lists the project's work types anew each time the page is shown.
 
 #include <QPointer>
 

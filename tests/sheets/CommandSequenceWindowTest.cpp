@@ -12,7 +12,9 @@
 // edits kept.
 //
 // A failure names the run's seed and the commands up to it; set
-// KM_SEQUENCE_SEED to replay that run.
+// KM_SEQUENCE_SEED to replay that run, and KM_SEQUENCE_COMMANDS to make a
+// run of another length than its 300 commands (long runs of 3,000 reach
+// states a short one rarely does).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -86,6 +88,14 @@ namespace km::test {
 namespace {
 
 constexpr int kCommandsPerRun = 300;
+
+// The run's length: KM_SEQUENCE_COMMANDS where it gives a positive number.
+int CommandsPerRun() {
+    if (const char* given = std::getenv("KM_SEQUENCE_COMMANDS"))
+        if (const long count = std::strtol(given, nullptr, 10); count > 0)
+            return static_cast<int>(count);
+    return kCommandsPerRun;
+}
 
 struct SequenceCase {
     const char* name;
@@ -423,7 +433,7 @@ protected:
         auto* page = sheet ? dynamic_cast<ProjectGeneralPage*>(sheet->GetActivePage()) : nullptr;
         if (!page)
             return "add a work type: the project's General page is not shown";
-        if (!foreign.empty() && Doc()->GetStorageKind() != StorageBinary)
+        if (ForeignChangeWaitsWhereWorkTypesAreKept())
             return "add a work type: skipped, another side's change waits in a storage that keeps work "
                    "types, and the merge pairs them by number";
         sheet->UpdateNow();
@@ -531,6 +541,32 @@ protected:
 
     std::string Run(int id, const char* name) {
         return std::string(name) + (app->Router().Execute(id) ? "" : ": not enabled");
+    }
+
+    // The merge pairs work types by number and asks about a list that grew
+    // on one side only: while another side's change waits in a storage that
+    // keeps work types (XML, the server), the document gains or loses none.
+    bool ForeignChangeWaitsWhereWorkTypesAreKept() const {
+        return !foreign.empty() && Doc()->GetStorageKind() != StorageBinary;
+    }
+
+    // The window's Undo or Redo, left out as Add is when its step would
+    // take back or bring back a work type (tried on a copy of the project).
+    std::string UndoOrRedo(bool redo) {
+        const char* name = redo ? "Redo" : "Undo";
+        if (ForeignChangeWaitsWhereWorkTypesAreKept()) {
+            const Project& project = Doc()->GetProject();
+            Project copy;
+            copy.CopyFrom(project);
+            int32_t page = 0, action = 0;
+            Guid child;
+            if (copy.undoHistory->Apply(redo, copy, page, action, child) &&
+                copy.workTypes->GetCount() != project.workTypes->GetCount())
+                return std::string(name) +
+                       ": skipped, its step adds or removes a work type while another side's change waits "
+                       "in a storage that keeps work types, and the merge pairs them by number";
+        }
+        return Run(redo ? cmd::Redo : cmd::Undo, name);
     }
 
     std::string ChangeFilter() {
@@ -828,8 +864,8 @@ protected:
             {16, [&] { return TypeIntoGrid(); }},
             {14, [&] { return PressApply(); }},
             {2, [&] { return PressPageUndo(); }},
-            {8, [&] { return Run(cmd::Undo, "Undo"); }},
-            {5, [&] { return Run(cmd::Redo, "Redo"); }},
+            {8, [&] { return UndoOrRedo(false); }},
+            {5, [&] { return UndoOrRedo(true); }},
             {4, [&] { return ChangeFilter(); }},
             {4, [&] { return Run(cmd::FileSave, "Save"); }},
             {2, [&] { return SaveAs(); }},
@@ -934,7 +970,8 @@ TEST_P(CommandSequenceWindowTest, EveryStepUndoesAndEverySaveReadsBack) {
         CheckInvariants();
     }
     std::string log;
-    for (int i = 0; i < kCommandsPerRun && !HasFailure(); ++i) {
+    const int commands = CommandsPerRun();
+    for (int i = 0; i < commands && !HasFailure(); ++i) {
         log += "\n  " + std::to_string(i) + ": ";
         SCOPED_TRACE("commands so far:" + log + "...");
         const std::string command = RandomCommand();

@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "charts/ChartDump.h"
 #include "charts/ProjectScopeGraph.h"
 #include "core/Options.h"
@@ -501,6 +505,105 @@ TEST_F(ProjectSheetTest, ScopeChartFollowsThePercentageAndTheSharedFilter) {
     ASSERT_TRUE(second->ChangePage(ProjectPropSheet::ScopeChart));
     EXPECT_EQ(second->ScopePage()->WorkTypeCombo()->currentText(), "Design");
 }
+
+// A change of the General page's work types, given the grid row of the type
+// the Scope Chart had chosen, and the entry its list shows chosen after.
+struct WorkTypeEdit {
+    const char* name;
+    const char16_t* chosenBefore;
+    std::function<void(ProjectPropSheet&, ProjectGeneralPage&, int row)> edit;
+    const char* chosenAfter;
+};
+
+void PrintTo(const WorkTypeEdit& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+class ScopeChartWorkTypesTest : public ProjectSheetTest, public ::testing::WithParamInterface<WorkTypeEdit> {
+protected:
+    static std::string Items(const QComboBox& combo) {
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i)
+            items << combo.itemText(i);
+        return items.join(QStringLiteral(", ")).toStdString();
+    }
+};
+
+// The Scope Chart built before the change lists, once shown again, what the
+// same page of a new sheet lists, with the chart drawn for the same choice.
+TEST_P(ScopeChartWorkTypesTest, ListFollowsTheGeneralPageAsANewSheetShowsIt) {
+    KestrelmondeDoc* doc = Open("project-sheet.kstt");
+    ASSERT_TRUE(doc);
+    ProjectPropSheet* sheet = SelectProject(*doc);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::ScopeChart));
+    Idle();
+    ProjectScopePage& scope = *sheet->ScopePage();
+    QComboBox& combo = *scope.WorkTypeCombo();
+    const QString before = QString::fromStdU16String(GetParam().chosenBefore);
+    combo.setCurrentIndex(combo.findText(before));
+    ASSERT_GE(combo.currentIndex(), 0);
+    scope.OnWorkTypeChanged();
+    ASSERT_NE(ProjectChartWorkType, -1);
+
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::General));
+    Idle();
+    sheet->UpdateNow();
+    const int row = RowOf(*sheet->GeneralPage()->WorkTypes(), GetParam().chosenBefore);
+    ASSERT_GT(row, 0);
+    GetParam().edit(*sheet, *sheet->GeneralPage(), row);
+    Idle();
+    ASSERT_FALSE(sheet->GeneralPage()->IsModified());
+    ASSERT_TRUE(sheet->ChangePage(ProjectPropSheet::ScopeChart));
+    Idle();
+    Render(Frame(*doc), QStringLiteral("project-scope-after-%1.png").arg(QLatin1String(GetParam().name)));
+
+    QWidget host;
+    host.resize(Frame(*doc).View()->size());
+    ProjectPropSheet fresh(*doc, doc->GetProject(), &host);
+    fresh.ShowPage(ProjectPropSheet::ScopeChart);
+    const QComboBox& expected = *fresh.ScopePage()->WorkTypeCombo();
+    EXPECT_EQ(Items(combo), Items(expected));
+    EXPECT_EQ(combo.currentText().toStdString(), expected.currentText().toStdString());
+    EXPECT_EQ(combo.currentText().toStdString(), GetParam().chosenAfter);
+    EXPECT_EQ(ChartDump::Dump(*scope.Graph()), ChartDump::Dump(*fresh.ScopePage()->Graph()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeneralPage, ScopeChartWorkTypesTest,
+    ::testing::Values(
+        WorkTypeEdit{"Add", u"Design",
+                     [](ProjectPropSheet&, ProjectGeneralPage& page, int) {
+                         ASSERT_TRUE(page.AddButton()->isEnabled());
+                         page.AddButton()->click();
+                         page.WorkTypes()->EndEditing();
+                     },
+                     "Design"},
+        WorkTypeEdit{"Rename", u"Design",
+                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                         page.WorkTypes()->SetItemText(row, 0, u"Drafting");
+                         sheet.UpdateNow();
+                         sheet.PressApply();
+                     },
+                     "Drafting"},
+        // The chosen type gone from the list, the list and the chart fall
+        // back to all.
+        WorkTypeEdit{"Untrack", u"Spare",
+                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                         page.WorkTypes()->SetRowChecked(row, false);
+                         sheet.UpdateNow();
+                         sheet.PressApply();
+                     },
+                     "----ALL----"},
+        WorkTypeEdit{"Delete", u"Spare",
+                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                         page.WorkTypes()->SetFocusCell(row, 0);
+                         sheet.UpdateNow();
+                         ASSERT_TRUE(page.DeleteButton()->isEnabled());
+                         page.DeleteButton()->click();
+                     },
+                     "----ALL----"}),
+    [](const ::testing::TestParamInfo<WorkTypeEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectSheetTest, MainWindowWalksTheTabsAddsAWorkTypeUndoesAndSaves) {
     KestrelmondeDoc* doc = Open("project-sheet.kstt", "walk.kstt");

@@ -58,7 +58,7 @@ private:
     bool WriteContentOf(Project& content, StorageKind kind, SafeFileWriter& writer,
                         std::future<std::string>& md5);
     // Merges the other version with the project into `merged`; false on a
-    // conflict or when memory ran out.
+    // conflict. Memory running out throws, to be told as such by Save.
     bool MergeOther(Project& merged);
     External ResolveExternalChange(const std::u16string& path, std::FILE* file, DigestAhead* ahead);
     bool CommitUnderLock(const std::u16string& path, StorageKind kind, SafeFileWriter& writer,

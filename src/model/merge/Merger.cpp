@@ -204,7 +204,18 @@ void Merger::LoadOtherFromFile(std::FILE* file) {
     if (!hasBase_)
         return;
     other_->Reset();
-    hasOther_ = LoadProjectFile(file, *other_, path_);
+    hasOther_ = false;
+    try {
+        std::vector<uint8_t> bytes;
+        hasOther_ = ReadProjectFileBytes(file, bytes) && LoadProjectBytes(bytes, *other_, path_);
+    } catch (const std::bad_alloc&) {
+        // No unreadable file: the save tells it as memory running out, and
+        // never asks whether to write over a change it could not read.
+        other_->Reset();
+        throw;
+    }
+    if (!hasOther_)
+        other_->Reset();
 }
 
 bool Merger::TakeOther(const Project& project) {

@@ -74,7 +74,8 @@ public:
     // (its base's file, no longer as recorded); nullptr otherwise.
     std::unique_ptr<DigestAhead> DigestFileAhead(const std::u16string& path) const;
     // The current content of the base's file becomes the other version;
-    // without a base nothing happens.
+    // without a base nothing happens. Memory running out throws, with no
+    // other version.
     void LoadOtherFromFile(std::FILE* file);
     // A copy of `project` (the server's newer copy) becomes the other
     // version; false without a base.

@@ -64,12 +64,13 @@ bool StoredFormForMerge(Project& project, Project& out) {
 }
 
 bool MergeStoredForm(Merger& merger, Project& local, Project& result) {
-    try {
-        Project stored;
-        return StoredFormForMerge(local, stored) && merger.Merge(stored, result);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Project stored;
+    // The form of a project whose dates it holds fails to be made only for
+    // want of memory, and that is no conflict: the caller must not ask the
+    // user to give up either side's changes for it.
+    if (!StoredFormForMerge(local, stored))
+        throw std::bad_alloc();
+    return merger.Merge(stored, result);
 }
 
 }  // namespace km

@@ -21,8 +21,9 @@ class Project;
 bool StoredFormForMerge(Project& project, Project& out);
 
 // The merger's other version merged with `local` as the binary form holds
-// it, into `result`; false on a conflict, or when the form could not be
-// made or memory ran out (`result` must not be used then).
+// it, into `result`; false on a conflict (`result` must not be used then).
+// Memory running out, also where the form could not be made, throws
+// std::bad_alloc: a save tells it as such and never as a conflict.
 bool MergeStoredForm(Merger& merger, Project& local, Project& result);
 
 }  // namespace km

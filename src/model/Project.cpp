@@ -65,6 +65,20 @@ void Project::Reset() {
     estimatedPercent = 50;
 }
 
+namespace {
+
+// The pages last shown, the project's type and its units.
+void CopySettings(Project& target, const Project& source) noexcept {
+    target.taskLastActiveIndex = source.taskLastActiveIndex;
+    target.storyLastActiveIndex = source.storyLastActiveIndex;
+    target.iterationLastActiveIndex = source.iterationLastActiveIndex;
+    target.projectLastActiveIndex = source.projectLastActiveIndex;
+    target.type = source.type;
+    target.units = source.units;
+}
+
+}  // namespace
+
 void Project::CopyFrom(const Project& source, const ProjectCopyOptions& options) {
     Reset();
     name = source.name;
@@ -105,12 +119,7 @@ void Project::CopyFrom(const Project& source, const ProjectCopyOptions& options)
     serverTimestamp = source.serverTimestamp;
     user = source.user;
     email = source.email;
-    taskLastActiveIndex = source.taskLastActiveIndex;
-    storyLastActiveIndex = source.storyLastActiveIndex;
-    iterationLastActiveIndex = source.iterationLastActiveIndex;
-    projectLastActiveIndex = source.projectLastActiveIndex;
-    type = source.type;
-    units = source.units;
+    CopySettings(*this, source);
     if (options.withHistory)
         undoHistory->CopyFrom(*source.undoHistory);
     workTypes->types = source.workTypes->types;
@@ -133,12 +142,7 @@ void Project::MoveContentFrom(Project& source) noexcept {
     serverTimestamp = source.serverTimestamp;
     user = std::move(source.user);
     email = std::move(source.email);
-    taskLastActiveIndex = source.taskLastActiveIndex;
-    storyLastActiveIndex = source.storyLastActiveIndex;
-    iterationLastActiveIndex = source.iterationLastActiveIndex;
-    projectLastActiveIndex = source.projectLastActiveIndex;
-    type = source.type;
-    units = source.units;
+    CopySettings(*this, source);
     estimatedPercent = source.estimatedPercent;
     workTypes->types = std::move(source.workTypes->types);
 }

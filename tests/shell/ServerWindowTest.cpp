@@ -171,6 +171,20 @@ protected:
         return old.id;
     }
 
+    // Bert renames the first iteration of the document `key` as stored now
+    // and stores it again in the older binary form.
+    void StoreBertsIterationName(const std::string& key) {
+        Project bert;
+        ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
+        bert.iterations.at(0)->name = "Bert's iteration";
+        service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
+            bert.serverTimestamp = revision;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(WriteBinaryProject(bert, bytes));
+            return bytes;
+        });
+    }
+
     std::unique_ptr<Project> StoredProject(const Guid& id) {
         auto project = std::make_unique<Project>();
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(project.get());
@@ -545,15 +559,7 @@ TEST_F(ServerWindowTest, AnOldFormSaveThatLosesPartOfTheProjectMergesAColleagues
     annas.name = "Anna's story";
     annas.MarkModified();
     doc->SetModifiedFlag(true);
-    Project bert;
-    ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
-    bert.iterations.at(0)->name = "Bert's iteration";
-    service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
-        bert.serverTimestamp = revision;
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(WriteBinaryProject(bert, bytes));
-        return bytes;
-    });
+    ASSERT_NO_FATAL_FAILURE(StoreBertsIterationName(key));
 
     scripted->Answer(PromptAnswer::No);   // no conversion
     scripted->Answer(PromptAnswer::Yes);  // the loss
@@ -597,15 +603,7 @@ TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsI
     project.workTypes->Add({"Review", 1}, 3);
     project.email = {"anna@example.org"};
     const std::string iterationName = project.iterations.at(0)->name;
-    Project bert;
-    ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
-    bert.iterations.at(0)->name = "Bert's iteration";
-    service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
-        bert.serverTimestamp = revision;
-        std::vector<uint8_t> bytes;
-        EXPECT_TRUE(WriteBinaryProject(bert, bytes));
-        return bytes;
-    });
+    ASSERT_NO_FATAL_FAILURE(StoreBertsIterationName(key));
     const std::vector<uint8_t> bertsBytes = service.Documents().at(key).bytes;
 
     service.FailUpload(2);                // the upload after the merge

@@ -571,38 +571,37 @@ TEST_P(ScopeChartWorkTypesTest, ListFollowsTheGeneralPageAsANewSheetShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     GeneralPage, ScopeChartWorkTypesTest,
-    ::testing::Values(
-        WorkTypeEdit{"Add", u"Design",
-                     [](ProjectPropSheet&, ProjectGeneralPage& page, int) {
-                         ASSERT_TRUE(page.AddButton()->isEnabled());
-                         page.AddButton()->click();
-                         page.WorkTypes()->EndEditing();
-                     },
-                     "Design"},
-        WorkTypeEdit{"Rename", u"Design",
-                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
-                         page.WorkTypes()->SetItemText(row, 0, u"Drafting");
-                         sheet.UpdateNow();
-                         sheet.PressApply();
-                     },
-                     "Drafting"},
-        // The chosen type gone from the list, the list and the chart fall
-        // back to all.
-        WorkTypeEdit{"Untrack", u"Spare",
-                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
-                         page.WorkTypes()->SetRowChecked(row, false);
-                         sheet.UpdateNow();
-                         sheet.PressApply();
-                     },
-                     "----ALL----"},
-        WorkTypeEdit{"Delete", u"Spare",
-                     [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
-                         page.WorkTypes()->SetFocusCell(row, 0);
-                         sheet.UpdateNow();
-                         ASSERT_TRUE(page.DeleteButton()->isEnabled());
-                         page.DeleteButton()->click();
-                     },
-                     "----ALL----"}),
+    ::testing::Values(WorkTypeEdit{"Add", u"Design",
+                                   [](ProjectPropSheet&, ProjectGeneralPage& page, int) {
+                                       ASSERT_TRUE(page.AddButton()->isEnabled());
+                                       page.AddButton()->click();
+                                       page.WorkTypes()->EndEditing();
+                                   },
+                                   "Design"},
+                      WorkTypeEdit{"Rename", u"Design",
+                                   [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                                       page.WorkTypes()->SetItemText(row, 0, u"Drafting");
+                                       sheet.UpdateNow();
+                                       sheet.PressApply();
+                                   },
+                                   "Drafting"},
+                      // The chosen type gone from the list, the list and the chart fall
+                      // back to all.
+                      WorkTypeEdit{"Untrack", u"Spare",
+                                   [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                                       page.WorkTypes()->SetRowChecked(row, false);
+                                       sheet.UpdateNow();
+                                       sheet.PressApply();
+                                   },
+                                   "----ALL----"},
+                      WorkTypeEdit{"Delete", u"Spare",
+                                   [](ProjectPropSheet& sheet, ProjectGeneralPage& page, int row) {
+                                       page.WorkTypes()->SetFocusCell(row, 0);
+                                       sheet.UpdateNow();
+                                       ASSERT_TRUE(page.DeleteButton()->isEnabled());
+                                       page.DeleteButton()->click();
+                                   },
+                                   "----ALL----"}),
     [](const ::testing::TestParamInfo<WorkTypeEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectSheetTest, MainWindowWalksTheTabsAddsAWorkTypeUndoesAndSaves) {

@@ -49,13 +49,13 @@ bool PutFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
-std::string BinaryBytes(Project& project) {
+[[maybe_unused]] std::string BinaryBytes(Project& project) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(WriteBinaryProject(project, bytes));
     return std::string(bytes.begin(), bytes.end());
 }
 
-Task& TheirTask(Project& project) {
+[[maybe_unused]] Task& TheirTask(Project& project) {
     return *project.iterations.at(1)->stories.at(0)->tasks.at(0);
 }
 

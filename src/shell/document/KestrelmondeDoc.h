@@ -185,6 +185,9 @@ private:
     // that a save that stores nothing gives them back.
     bool MergeStoredServerCopy(std::unique_ptr<Project> serverCopy, std::unique_ptr<OwnEdits>& own);
     void GiveBackOwnEdits(OwnEdits& own);
+    // The server's copy merged with the project (see MergeServerCopy); null
+    // on a conflict.
+    std::unique_ptr<Project> MergedWithServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm);
     // ReplaceProject once ProjectAboutToBeReplaced has been announced.
     void MoveInReplacement(std::unique_ptr<Project> project);
     void RegisterWatch();

@@ -388,7 +388,8 @@ void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
             otherUser));
 }
 
-bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm) {
+std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<Project> serverCopy,
+                                                               bool asStoredForm) {
     auto merged = std::make_unique<Project>();
     const bool mergedOk = RunKeepingWindowsPainted([&] {
         merger_->TakeOther(*serverCopy);
@@ -397,6 +398,13 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
                             : merger_->Merge(*project_, *merged);
     });
     if (!mergedOk)
+        merged.reset();
+    return merged;
+}
+
+bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm) {
+    std::unique_ptr<Project> merged = MergedWithServerCopy(std::move(serverCopy), asStoredForm);
+    if (!merged)
         return false;
     ReplaceProject(std::move(merged));
     // The next merge, at a save or the watcher's next find, compares against
@@ -412,14 +420,9 @@ bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy,
                                             std::unique_ptr<OwnEdits>& own) {
     if (own)  // a later merge of the same save: the first one put them aside
         return MergeServerCopy(std::move(serverCopy), true);
-    auto merged = std::make_unique<Project>();
     auto kept = std::make_unique<OwnEdits>();
-    const bool mergedOk = RunKeepingWindowsPainted([&] {
-        merger_->TakeOther(*serverCopy);
-        serverCopy.reset();
-        return MergeStoredForm(*merger_, *project_, *merged);
-    });
-    if (!mergedOk)
+    std::unique_ptr<Project> merged = MergedWithServerCopy(std::move(serverCopy), true);
+    if (!merged)
         return false;
     emit ProjectAboutToBeReplaced();
     // Moved aside, not copied: the objects, and the steps that name them,

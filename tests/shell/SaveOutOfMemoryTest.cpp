@@ -1,6 +1,8 @@
 // A save that meets another instance's change, with the address space
 // capped at every level from where hardly anything can be built up to where
-// the save succeeds. Each cap runs in a process of its own (this program
+// the save succeeds: in the older binary form with an edit the form cannot
+// hold whole, whose merge is made as the form holds the project, and with
+// one it holds; and in the XML form. Each cap runs in a process of its own (this program
 // started again), as a user's program would meet it: the save ends in its
 // own answer (saved, or its failure message), never in the program's end,
 // never in the question meant for changes that conflict; the file is whole
@@ -26,6 +28,8 @@
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "model/file/StorageKind.h"
+#include "model/xml/XMLSerializer.h"
 #include "platform/ScriptedPrompt.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "support/ThreadFaults.h"
@@ -35,6 +39,8 @@ namespace {
 
 constexpr const char* kCapVariable = "KM_SAVE_UNDER_CAP";
 constexpr const char* kFolderVariable = "KM_SAVE_FOLDER";
+constexpr const char* kNameVariable = "KM_SAVE_NAME";
+constexpr const char* kKindVariable = "KM_SAVE_KIND";
 
 enum Outcome { Saved = 0, FailedAsSuch = 1, AskedAsAConflict = 2, NotSetUp = 3 };
 
@@ -49,10 +55,21 @@ bool PutFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
-[[maybe_unused]] std::string BinaryBytes(Project& project) {
+[[maybe_unused]] std::string FileForm(Project& project, StorageKind kind) {
+    if (kind == StorageCompressedXml) {
+        std::string text;
+        EXPECT_TRUE(XMLSerializer::NewDocument(&project)->Dump(true, text));
+        return text;
+    }
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(WriteBinaryProject(project, bytes));
     return std::string(bytes.begin(), bytes.end());
+}
+
+[[maybe_unused]] bool ReadFileForm(const std::string& bytes, StorageKind kind, Project& project) {
+    if (kind == StorageCompressedXml)
+        return XMLSerializer(&project).LoadBytes(bytes).ok;
+    return ReadBinaryProject(project, std::vector<uint8_t>(bytes.begin(), bytes.end())).ok;
 }
 
 [[maybe_unused]] Task& TheirTask(Project& project) {
@@ -60,24 +77,23 @@ bool PutFile(const std::string& path, const std::string& bytes) {
 }
 
 // The child's part: this instance opens the file, the other instance's
-// change replaces it, this one renames the project to what the older form
-// cannot hold whole and saves (Yes to the loss) with `headroom` KB of
-// address space left.
-Outcome SaveUnderCap(const std::string& folder, int headroom) {
+// change replaces it, this one renames the project and saves (Yes to a
+// loss) with `headroom` KB of address space left.
+Outcome SaveUnderCap(const std::string& folder, const std::string& name, StorageKind kind, int headroom) {
     ScriptedPrompt prompt;
-    const std::string path = folder + "/shared.qvl";
-    if (!PutFile(path, FileBytes(folder + "/base.qvl")))
+    const std::string path = folder + (kind == StorageBinary ? "/shared.qvl" : "/shared.kstz");
+    if (!PutFile(path, FileBytes(folder + "/base")))
         return NotSetUp;
     KestrelmondeDoc mine;
-    if (!mine.OnOpenDocument(Utf8ToWide(path)) || !PutFile(path, FileBytes(folder + "/theirs.qvl")))
+    if (!mine.OnOpenDocument(Utf8ToWide(path)) || !PutFile(path, FileBytes(folder + "/theirs")))
         return NotSetUp;
-    mine.GetProject().name = "Łódź";
+    mine.GetProject().name = name;
     mine.SetModifiedFlag(true);
     // What the open freed goes back first, so that the save's memory is
     // all within the cap.
     malloc_trim(0);
     LimitAddressSpaceAbovePresent(static_cast<size_t>(headroom) << 10);
-    const bool saved = mine.SaveProjectToFile(Utf8ToWide(path), StorageBinary);
+    const bool saved = mine.SaveProjectToFile(Utf8ToWide(path), kind);
     for (size_t i = 0; i < prompt.shown.size(); ++i) {
         if (prompt.Text(i).rfind("Automatic merge", 0) == 0)
             return AskedAsAConflict;
@@ -85,12 +101,25 @@ Outcome SaveUnderCap(const std::string& folder, int headroom) {
     return saved ? Saved : FailedAsSuch;
 }
 
-TEST(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
+struct Rename {
+    const char* label;
+    const char* name;
+    const char* stored;  // the name as the file holds it
+    StorageKind kind;
+    int stepKb;  // between two caps: fine where the failures lie close together
+};
+
+class SaveOutOfMemoryTest : public ::testing::TestWithParam<Rename> {};
+
+TEST_P(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
     if (const char* cap = std::getenv(kCapVariable))
-        std::_Exit(SaveUnderCap(std::getenv(kFolderVariable), std::atoi(cap)));
+        std::_Exit(SaveUnderCap(std::getenv(kFolderVariable), std::getenv(kNameVariable),
+                                static_cast<StorageKind>(std::atoi(std::getenv(kKindVariable))),
+                                std::atoi(cap)));
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
 #else
+    const Rename& rename = GetParam();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string dir = folder.path().toStdString();
@@ -100,21 +129,24 @@ TEST(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
     options.tasksPerStory = 10;
     options.workDays = 30;
     const auto project = bench::GenerateProject(options);
-    ASSERT_TRUE(PutFile(dir + "/base.qvl", BinaryBytes(*project)));
+    ASSERT_TRUE(PutFile(dir + "/base", FileForm(*project, rename.kind)));
     TheirTask(*project).description = "Theirs";
-    const std::string theirs = BinaryBytes(*project);
-    ASSERT_TRUE(PutFile(dir + "/theirs.qvl", theirs));
+    const std::string theirs = FileForm(*project, rename.kind);
+    ASSERT_TRUE(PutFile(dir + "/theirs", theirs));
+    const std::string shared = dir + (rename.kind == StorageBinary ? "/shared.qvl" : "/shared.kstz");
 
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     int failures = 0;
     bool saved = false;
-    for (int headroom = 0; headroom <= (512 << 10) && !saved; headroom += 2048) {
+    for (int headroom = 0; headroom <= (512 << 10) && !saved; headroom += rename.stepKb) {
         SCOPED_TRACE("headroom " + std::to_string(headroom) + " KB");
         // One malloc arena: the address space other threads' arenas hold in
         // reserve would otherwise take much of the save in, whatever the cap.
         const std::string command = "MALLOC_ARENA_MAX=1 " + std::string(kCapVariable) + "=" +
-                                    std::to_string(headroom) + " " + kFolderVariable + "='" + dir + "' '" +
-                                    self + "' --gtest_filter=SaveOutOfMemoryTest.* >/dev/null 2>&1";
+                                    std::to_string(headroom) + " " + kFolderVariable + "='" + dir + "' " +
+                                    kNameVariable + "='" + rename.name + "' " + kKindVariable + "=" +
+                                    std::to_string(rename.kind) + " '" + self +
+                                    "' --gtest_filter='*SaveOutOfMemoryTest.*' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         const int outcome = WEXITSTATUS(status);
@@ -122,11 +154,11 @@ TEST(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
             << (outcome == AskedAsAConflict ? "asked as a conflict" : "not set up");
         saved = outcome == Saved;
         failures += outcome == FailedAsSuch;
-        const std::string now = FileBytes(dir + "/shared.qvl");
+        const std::string now = FileBytes(shared);
         if (saved) {
             Project merged;
-            ASSERT_TRUE(ReadBinaryProject(merged, std::vector<uint8_t>(now.begin(), now.end())).ok);
-            EXPECT_EQ(merged.name, "?ód?");
+            ASSERT_TRUE(ReadFileForm(now, rename.kind, merged));
+            EXPECT_EQ(merged.name, rename.stored);
             EXPECT_EQ(TheirTask(merged).description, "Theirs");
         } else {
             EXPECT_EQ(now, theirs);
@@ -137,6 +169,13 @@ TEST(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
     EXPECT_GT(failures, 3);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Renames, SaveOutOfMemoryTest,
+                         ::testing::Values(Rename{"OutsideTheCodePage", "Łódź", "?ód?", StorageBinary, 2048},
+                                           Rename{"WithinTheCodePage", "Renamed", "Renamed", StorageBinary,
+                                                  256},
+                                           Rename{"XmlForm", "Łódź", "Łódź", StorageCompressedXml, 256}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace km::test

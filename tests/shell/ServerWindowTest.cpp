@@ -38,6 +38,7 @@
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/ServerCalls.h"
+#include "server/ServerTimeouts.h"
 #include "server/dialogs/ListBoxEx.h"
 #include "server/dialogs/OpenFromServerDlg.h"
 #include "server/dialogs/OptionsDlg.h"
@@ -174,9 +175,12 @@ protected:
     // Bert renames the first iteration of the document `key` as stored now
     // and stores it again in the older binary form.
     void StoreBertsIterationName(const std::string& key) {
+        StoreBertsOldFormChange(key, [](Project& bert) { bert.iterations.at(0)->name = "Bert's iteration"; });
+    }
+    void StoreBertsOldFormChange(const std::string& key, const std::function<void(Project&)>& change) {
         Project bert;
         ASSERT_TRUE(ReadBinaryProject(bert, service.Documents().at(key).bytes).ok);
-        bert.iterations.at(0)->name = "Bert's iteration";
+        change(bert);
         service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
             bert.serverTimestamp = revision;
             std::vector<uint8_t> bytes;
@@ -637,6 +641,96 @@ TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsI
     EXPECT_EQ(project.iterations.at(0)->name, "Bert's iteration");
     EXPECT_FALSE(doc->IsModified());
 }
+
+// How the reply to the upload after the merge goes missing once the
+// server stored it, and who meets that revision first: the next save, or
+// the watcher before it.
+struct LostReply {
+    const char* label;
+    bool drop;
+    long cutAfter;
+    int delayMs;
+    int saveTimeLimitMs;  // 0: the usual one
+    bool watcherFirst;
+};
+
+class OldFormLostReplyTest : public ServerWindowTest, public ::testing::WithParamInterface<LostReply> {
+protected:
+    void TearDown() override {
+        SetServerTimeouts({});
+        ServerWindowTest::TearDown();
+    }
+};
+
+// Kept in the older form, anna's save merges bert's revision and uploads the
+// merge, which the server stores without its reply reaching her. Her window
+// keeps what it sent, so the revision stored is known as her own: her later
+// edit goes on top of it, with no question but the form's own, and nothing
+// of either side is lost.
+TEST_P(OldFormLostReplyTest, TheStoredUploadIsTheWindowsOwnAndLaterWorkGoesOnTopOfIt) {
+    const LostReply& lost = GetParam();
+    if (lost.saveTimeLimitMs != 0) {
+        ServerTimeouts timeouts;
+        timeouts.saveProject = lost.saveTimeLimitMs;
+        SetServerTimeouts(timeouts);
+    }
+    const Guid id = StoreOldForm("Lossy");
+    const std::string key = GuidToString(id);
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Lossy"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StoreBertsOldFormChange(key, [](Project& bert) { bert.AddIteration("B-iter"); }));
+    doc->GetProject().AddIteration("A-iter");
+    doc->GetProject().name = "Łódź-A";
+    doc->SetModifiedFlag(true);
+
+    SetFault({.operation = "SaveProject",
+              .delayMs = lost.delayMs,
+              .drop = lost.drop,
+              .cutAfter = lost.cutAfter,
+              .after = 1});
+    scripted->Answer(PromptAnswer::No);   // no conversion
+    scripted->Answer(PromptAnswer::Yes);  // the loss
+    scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
+    Command(cmd::FileSave)->trigger();
+    ASSERT_EQ(scripted->shown.size(), 4u);
+    EXPECT_EQ(scripted->Text(3).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(3);
+    const int64_t stored = service.Documents().at(key).revision;
+    EXPECT_EQ(service.Documents().at(key).lastAuthor, "anna");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "A-iter"));
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "B-iter"));
+    if (lost.watcherFirst) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+        QTest::qWait(300);
+    } else {
+        EXPECT_TRUE(doc->HasUnconfirmedUpload());
+    }
+
+    doc->GetProject().AddIteration("A-later");
+    doc->SetModifiedFlag(true);
+    scripted->shown.clear();
+    scripted->Answer(PromptAnswer::No);  // no conversion, at each upload
+    scripted->Answer(PromptAnswer::No);
+    Command(cmd::FileSave)->trigger();
+    for (size_t i = 0; i < scripted->shown.size(); ++i)
+        EXPECT_EQ(scripted->Text(i).rfind("This project is currently stored using", 0), 0u)
+            << scripted->Text(i);
+    EXPECT_FALSE(doc->IsModified());
+    Project onServer;
+    ASSERT_TRUE(ReadBinaryProject(onServer, service.Documents().at(key).bytes).ok);
+    EXPECT_GT(service.Documents().at(key).revision, stored);
+    EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(key).revision);
+    EXPECT_EQ(onServer.name, "?ód?-A");
+    for (const char* name : {"A-later", "A-iter", "B-iter"})
+        EXPECT_TRUE(HasIteration(onServer, name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OldFormLostReplyTest,
+                         ::testing::Values(LostReply{"ReplyDropped", true, -1, 0, 0, false},
+                                           LostReply{"ReplyCut", false, 40, 0, 0, true},
+                                           LostReply{"TimeLimitPassed", false, -1, 8000, 1500, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The user chose German: the application loads it as it starts.
 class GermanServerWindowTest : public ServerWindowTest {

@@ -189,6 +189,7 @@ ReadResult ReadGuarded(Project& project, BinaryArchive& ar, std::optional<uint64
         }
     } catch (const std::bad_alloc&) {
         result.code = kBinaryReadOutOfMemory;
+        result.outOfMemory = true;
     }
     project.Reset();
     switch (result.code) {

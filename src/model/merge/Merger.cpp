@@ -25,22 +25,26 @@ bool Merger::LoadProjectBytes(std::span<const uint8_t> bytes, Project& project,
                               const std::u16string& /*path*/) {
     if (bytes.size() < kProjectFileProbeSize)
         return false;
-    bool read = false;
+    ReadResult read;
     switch (SniffProjectBytes(bytes.data())) {
         case kProjectFileCompressedXml:
         case kProjectFilePlainXml: {
             // Bound to a serializer of its own that dies with this call: the
             // base keeps no unknown content of the file, only its project.
             XMLSerializer serializer(&project);
-            read = serializer
-                       .LoadBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
-                       .ok;
+            read = serializer.LoadBytes(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             break;
         }
-        case kProjectFileBinary: read = ReadBinaryProject(project, bytes).ok; break;
+        case kProjectFileBinary: read = ReadBinaryProject(project, bytes); break;
         default: return false;
     }
-    if (!read)
+    // Memory running out is no unreadable file: the caller says what it is
+    // (a save tells it as such, and never asks whether to write over a
+    // change it could not read).
+    if (read.outOfMemory)
+        throw std::bad_alloc();
+    if (!read.ok)
         return false;
     // As the document's own project was read, so that the three compare alike.
     NormaliseDayRecords(project, false);

@@ -1163,6 +1163,14 @@ struct Outcome {
     int code = kXmlReadNoProject;
     bool wellFormed = false;
     std::string text;
+    bool outOfMemory = false;
+
+    static Outcome OutOfMemory() {
+        Outcome outcome;
+        outcome.text = ReaderWords("out of memory");
+        outcome.outOfMemory = true;
+        return outcome;
+    }
 };
 
 // Runs the reader over nodes; false with the outcome on failure.
@@ -1175,8 +1183,7 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
     } catch (const Failed& failed) {
         outcome = {failed.code, failed.wellFormed, failed.text};
     } catch (const std::bad_alloc&) {
-        outcome = {};
-        outcome.text = ReaderWords("out of memory");
+        outcome = Outcome::OutOfMemory();
     }
     return false;
 }
@@ -1207,8 +1214,7 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
         if (nodes.TooLong())
             stream.HitParserLimit();
     } catch (const std::bad_alloc&) {
-        outcome = {};
-        outcome.text = ReaderWords("out of memory");
+        outcome = Outcome::OutOfMemory();
         return false;
     }
     if (!ok && outcome.text.empty())
@@ -1230,6 +1236,7 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
         XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced());
         ok = RunReader(nodes, source, project, kept, outcome);
     } catch (const std::bad_alloc&) {
+        outcome = Outcome::OutOfMemory();
         return false;
     }
     if (stream.Failed()) {
@@ -1287,6 +1294,7 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
         project.Reset();
         kept = XmlKeptDocument();
         result.code = outcome.code;
+        result.outOfMemory = outcome.outOfMemory;
         result.text = !outcome.text.empty() ? outcome.text
                       : streamFailed        ? ReaderWords(kUnreadableText)
                                             : ReaderWords("the XML breaks off or is not well-formed");

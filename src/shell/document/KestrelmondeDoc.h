@@ -164,7 +164,8 @@ signals:
     void WorkTypesChanged();
 
 private:
-    enum class Upload { Saved, Conflict, Failed };
+    // Unanswered: no reply came, so the server may hold the upload.
+    enum class Upload { Saved, Conflict, Failed, Unanswered };
     // formLossAccepted: the user has agreed, in this save, to what the
     // older binary form loses (asked at most once).
     Upload UploadOnce(std::u16string& conflictLogin, bool& formLossAccepted);
@@ -178,7 +179,7 @@ private:
     void TakeUploaded(int64_t revision);
     // The save's merges and uploads until one is stored (SaveOnServer).
     struct OwnEdits;
-    bool UploadMerging(std::unique_ptr<OwnEdits>& own);
+    Upload UploadMerging(std::unique_ptr<OwnEdits>& own);
     // A merge as the older form holds the project, taken in ahead of its
     // upload: the document's own project, and the merge base it was
     // measured against, are put aside first (into `own`, once a save) so

@@ -67,6 +67,21 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
+// Whether a failed upload may be on the server all the same: its reply was
+// lost, cut off or late, or the user cancelled it. A server that was never
+// reached, or that answered with an error of its own, stored nothing.
+bool UploadMayBeStored(ServerResult result) {
+    if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
+        return false;
+    switch (LastServerCallFailure()) {
+        case TransportFailure::NoConnection:
+        case TransportFailure::HttpError:
+        case TransportFailure::ServerFault:
+        case TransportFailure::Redirected: return false;
+        default: return true;
+    }
+}
+
 // The cause comes translated.
 void ShowSaveErrorText(const std::u16string& cause) {
     ShowMessage(FormatTranslatedMessage("MessageBox", "Error saving document.\n%1%", cause),
@@ -247,10 +262,13 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     }
     int64_t revision = project_->serverTimestamp;
     const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes);
-    // Only a call without a reply (a lost or cut one, a cancel) leaves it
-    // unknown whether the server stored the upload.
+    // A call that got no reply of the service's own leaves it unknown
+    // whether the server stored the upload: its image is kept until a
+    // revision on the server tells.
     if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
         pendingUploads_.ForgetLatest();
+    if (UploadMayBeStored(result))
+        return Upload::Unanswered;
     if (result != ServerResultOk)
         return Upload::Failed;
     if (!conflictLogin.empty())
@@ -327,33 +345,41 @@ struct KestrelmondeDoc::OwnEdits {
 
 bool KestrelmondeDoc::SaveOnServer() {
     std::unique_ptr<OwnEdits> own;
-    bool saved = false;
+    Upload outcome = Upload::Failed;
     try {
-        saved = UploadMerging(own);
+        outcome = UploadMerging(own);
     } catch (const std::bad_alloc&) {
         ShowSaveError("The project could not be put into the server's form (out of memory).");
     }
-    // Nothing was stored, as far as the document knows: it is again what it
-    // was before the save.
-    if (!saved && own)
+    if (outcome == Upload::Saved || !own)
+        return outcome == Upload::Saved;
+    if (outcome == Upload::Unanswered) {
+        // The merge may be on the server: the window keeps what it sent, and
+        // the image of it, so that the next save or the watcher knows that
+        // revision for the document's own and goes on from it. Given back,
+        // the edits would meet it as another's revision that added the same
+        // objects: a conflict. The user accepted the form's loss at the
+        // question; the undo steps before the merge go, as a stored save's do.
+        SetModifiedFlag(true);
+    } else {
+        // Nothing was stored: the document is again what it was before the
+        // save.
         GiveBackOwnEdits(*own);
-    return saved;
+    }
+    return false;
 }
 
-bool KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
+KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
     // Whose changes were merged in, for the word that the save brought them.
     std::u16string mergedFrom;
     bool formLossAccepted = false;
     for (int merges = 0;; ++merges) {
         std::u16string conflictLogin;
         const Upload upload = UploadOnce(conflictLogin, formLossAccepted);
-        if (upload == Upload::Saved) {
-            if (!mergedFrom.empty())
-                NoteMergedChanges(mergedFrom);
-            return true;
-        }
-        if (upload == Upload::Failed)
-            return false;
+        if (upload == Upload::Saved && !mergedFrom.empty())
+            NoteMergedChanges(mergedFrom);
+        if (upload != Upload::Conflict)
+            return upload;
         if (merges == maxServerMerges)
             break;
 
@@ -361,7 +387,7 @@ bool KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
         auto other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id))
-            return false;
+            return Upload::Failed;
         if (TakeOwnLostUpload(*other))
             continue;
         otherSerializer.reset();
@@ -369,7 +395,7 @@ bool KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
                                              : MergeServerCopy(std::move(other));
         if (!merged) {
             ReloadAfterFailedMerge(conflictLogin);
-            return false;
+            return Upload::Failed;
         }
         mergedFrom = conflictLogin;
     }
@@ -378,7 +404,7 @@ bool KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
                               "The server keeps reporting newer changes by other users. The project was not "
                               "saved on the server; please try again later."),
         PromptButtons::Ok, PromptIcon::Warning);
-    return false;
+    return Upload::Failed;
 }
 
 void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
@@ -448,9 +474,10 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     AfterProjectTakenIn();
     emit ProjectReplaced();
     merger_->PutBackBase(std::move(own.base));
-    // An upload whose reply never came held the merge, which the document no
-    // longer is: should the server have stored it, it is no revision of this
-    // document's own, and the next save merges it like any other.
+    // The window no longer holds the merge: should an upload of it have
+    // reached the server all the same (behind a gateway that answered with
+    // an error), that revision is no continuation of what the window holds,
+    // and the next save merges it like any other.
     pendingUploads_.Clear();
     xmlForm_ = own.xmlForm;
     SetModifiedFlag(own.modified);

@@ -177,6 +177,17 @@ std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t re
     return MakeServerForm(stamped);
 }
 
+// The same for a project in the older binary form, whose revision lies in
+// its project record: read and written again.
+std::vector<uint8_t> StampOldFormRevision(const std::vector<uint8_t>& bytes, int64_t revision) {
+    Project project;
+    if (!ReadBinaryProject(project, bytes).ok)
+        return bytes;
+    project.serverTimestamp = revision;
+    std::vector<uint8_t> stamped;
+    return WriteBinaryProject(project, stamped) ? stamped : bytes;
+}
+
 }  // namespace
 
 struct ProjectServiceFake::Call {
@@ -398,9 +409,10 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
                                 Element("GetProjectV2Result", [&] {
                                     const std::vector<uint8_t> out =
-                                        document.v2 && stampRevisions_
+                                        !stampRevisions_ ? document.bytes
+                                        : document.v2
                                             ? StampRevision(document.bytes, document.revision)
-                                            : document.bytes;
+                                            : StampOldFormRevision(document.bytes, document.revision);
                                     return Base64Encode(out.data(), out.size());
                                 }()));
     }

@@ -240,6 +240,8 @@ protected:
         int after = 0;
         // The body sent with `status`.
         std::string body = "busy";
+        // The connection ends before the service sees the request.
+        bool unseen = false;
     };
     void SetFault(Fault next) {
         std::lock_guard lock(faultMutex);
@@ -258,6 +260,11 @@ protected:
     }
     HttpResponse Answer(const HttpRequest& request) {
         std::optional<Fault> met = FaultFor(request);
+        if (met && met->unseen) {
+            HttpResponse lost;
+            lost.drop = true;
+            return lost;
+        }
         if (met && met->status != 0) {
             HttpResponse refused;
             refused.status = met->status;
@@ -642,15 +649,16 @@ TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsI
     EXPECT_FALSE(doc->IsModified());
 }
 
-// How the reply to the upload after the merge goes missing once the
-// server stored it, and who meets that revision first: the next save, or
-// the watcher before it.
+// How the reply to the upload after the merge goes missing, whether the
+// server stored the upload, and who meets that revision first: the next
+// save, or the watcher before it.
 struct LostReply {
     const char* label;
     bool drop;
     long cutAfter;
     int delayMs;
     int saveTimeLimitMs;  // 0: the usual one
+    bool stored;
     bool watcherFirst;
 };
 
@@ -663,11 +671,11 @@ protected:
 };
 
 // Kept in the older form, anna's save merges bert's revision and uploads the
-// merge, which the server stores without its reply reaching her. Her window
-// keeps what it sent, so the revision stored is known as her own: her later
-// edit goes on top of it, with no question but the form's own, and nothing
-// of either side is lost.
-TEST_P(OldFormLostReplyTest, TheStoredUploadIsTheWindowsOwnAndLaterWorkGoesOnTopOfIt) {
+// merge, whose reply never reaches her. Her window keeps what it sent: a
+// revision stored from it is known as her own, and her later edit goes on
+// top of it; one never stored is sent again with the edit. Either way no
+// question comes but the form's own, and nothing of either side is lost.
+TEST_P(OldFormLostReplyTest, AnUploadWithoutItsReplyKeepsTheMergeAndLaterWorkGoesOnTopOfIt) {
     const LostReply& lost = GetParam();
     if (lost.saveTimeLimitMs != 0) {
         ServerTimeouts timeouts;
@@ -688,7 +696,8 @@ TEST_P(OldFormLostReplyTest, TheStoredUploadIsTheWindowsOwnAndLaterWorkGoesOnTop
               .delayMs = lost.delayMs,
               .drop = lost.drop,
               .cutAfter = lost.cutAfter,
-              .after = 1});
+              .after = 1,
+              .unseen = !lost.stored});
     scripted->Answer(PromptAnswer::No);   // no conversion
     scripted->Answer(PromptAnswer::Yes);  // the loss
     scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
@@ -696,7 +705,7 @@ TEST_P(OldFormLostReplyTest, TheStoredUploadIsTheWindowsOwnAndLaterWorkGoesOnTop
     ASSERT_EQ(scripted->shown.size(), 4u);
     EXPECT_EQ(scripted->Text(3).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(3);
     const int64_t stored = service.Documents().at(key).revision;
-    EXPECT_EQ(service.Documents().at(key).lastAuthor, "anna");
+    EXPECT_EQ(service.Documents().at(key).lastAuthor, lost.stored ? "anna" : "bert");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(HasIteration(doc->GetProject(), "A-iter"));
     EXPECT_TRUE(HasIteration(doc->GetProject(), "B-iter"));
@@ -727,9 +736,10 @@ TEST_P(OldFormLostReplyTest, TheStoredUploadIsTheWindowsOwnAndLaterWorkGoesOnTop
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, OldFormLostReplyTest,
-                         ::testing::Values(LostReply{"ReplyDropped", true, -1, 0, 0, false},
-                                           LostReply{"ReplyCut", false, 40, 0, 0, true},
-                                           LostReply{"TimeLimitPassed", false, -1, 8000, 1500, false}),
+                         ::testing::Values(LostReply{"ReplyDropped", true, -1, 0, 0, true, false},
+                                           LostReply{"ReplyCut", false, 40, 0, 0, true, true},
+                                           LostReply{"TimeLimitPassed", false, -1, 8000, 1500, true, false},
+                                           LostReply{"NeverStored", true, -1, 0, 0, false, false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // The user chose German: the application loads it as it starts.

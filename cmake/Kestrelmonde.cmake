@@ -114,6 +114,19 @@ set(km_may_link_km_sheets ${km_below_ui} km_shell km_shell_common km_ribbon km_s
 # The plain C++ layers never see Qt.
 set(km_plain ${km_models} ${km_base} km_server km_export)
 
+include(${CMAKE_CURRENT_LIST_DIR}/UnityApart.cmake)
+
+# km_unity_apart(<sources...>) keeps the listed sources out of the unity
+# batches (cmake/UnityApart.cmake).
+function(km_unity_apart)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+    if(path IN_LIST km_unity_apart)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(km_check_layers target)
   foreach(lib IN LISTS ARGN)
     if(lib MATCHES "^km_" AND NOT lib IN_LIST km_may_link_${target})
@@ -137,6 +150,7 @@ function(km_library target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${target} STATIC ${sources} ${headers})
+  km_unity_apart(${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
@@ -158,6 +172,7 @@ function(km_test target)
   cmake_parse_arguments(ARG "GERMAN_LOCALE_TOO" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${sources})
+  km_unity_apart(${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${km_test_warnings})

@@ -194,6 +194,9 @@ protected:
         // (or any other failure) ends the parse.
         try {
             body(self);
+        } catch (const std::bad_alloc&) {
+            self.outOfMemory_ = true;
+            self.Fail();
         } catch (...) {
             self.Fail();
         }
@@ -473,6 +476,7 @@ protected:
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool failed_ = false;
     bool tooLong_ = false;
+    bool outOfMemory_ = false;
     std::unique_ptr<XmlEventBatch> batch_;
     std::vector<Open> open_;
     int textType_ = 0;  // of the text being gathered, 0 if none
@@ -509,6 +513,8 @@ public:
     bool Ended() const { return ended_; }
     bool EndedWell() const { return endedWell_; }
     bool TooLong() const { return tooLong_; }
+    // The parse ended for want of memory, on this side or in the parser.
+    bool OutOfMemory() const { return outOfMemory_ || (ctxt_ && ctxt_->errNo == XML_ERR_NO_MEMORY); }
 
     // Empties a batch that has been read; text still being gathered stays.
     void Restart() {
@@ -559,8 +565,10 @@ private:
 
     bool Start(int n) {
         ctxt_ = xmlCreatePushParserCtxt(nullptr, nullptr, piece_.data(), std::min(n, kHeadBytes), nullptr);
-        if (!ctxt_)
+        if (!ctxt_) {
+            outOfMemory_ = true;  // the parser's one reason not to start
             return false;
+        }
         Install(ctxt_, 0);
         ctxt_->sax->serror = OnError;
         if (utf8_) {
@@ -617,6 +625,10 @@ XmlPushNodes::~XmlPushNodes() = default;
 
 bool XmlPushNodes::TooLong() const {
     return producer_->TooLong();
+}
+
+bool XmlPushNodes::OutOfMemory() const {
+    return producer_->OutOfMemory();
 }
 
 int XmlPushNodes::Read() {

@@ -125,6 +125,8 @@ public:
 
     int Read();
     bool TooLong() const;
+    // The read ended for want of memory.
+    bool OutOfMemory() const;
 
 private:
     std::unique_ptr<XmlPushProducer> producer_;

@@ -92,8 +92,10 @@ public:
             }
             const int bits = source.kind == XmlReadSource::Kind::Gzip ? 15 + 16 : 15;
             inflating_ = inflateInit2(&zs_, bits) == Z_OK;
-            if (!inflating_)
+            if (!inflating_) {
+                outOfMemory_ = true;
                 Fail(ReaderWords("out of memory"));
+            }
             zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.bytes.data()));
             zs_.avail_in = static_cast<uInt>(source.bytes.size());
         }
@@ -146,6 +148,8 @@ public:
     const std::string& ParserError() const { return parserError_; }
 
     bool TooLong() const { return tooLong_; }
+    // The bytes gave out for want of memory to inflate them.
+    bool OutOfMemory() const { return outOfMemory_; }
 
 private:
     // The first failure's words stand.
@@ -244,6 +248,7 @@ private:
                 return -1;
             }
             if (rc != Z_OK) {
+                outOfMemory_ = rc == Z_MEM_ERROR;
                 Fail(rc == Z_MEM_ERROR ? ReaderWords("out of memory")
                                        : ReaderWordsArgs("the compressed data is damaged at byte %1% of %2%",
                                                          {static_cast<long long>(zs_.total_in),
@@ -315,6 +320,7 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     bool tooLong_ = false;
+    bool outOfMemory_ = false;
     std::string failure_;
     std::string parserError_;
 };
@@ -1213,6 +1219,8 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
         ok = RunReader(nodes, source, project, kept, outcome);
         if (nodes.TooLong())
             stream.HitParserLimit();
+        if (!ok && (nodes.OutOfMemory() || stream.OutOfMemory()))
+            outcome.outOfMemory = true;
     } catch (const std::bad_alloc&) {
         outcome = Outcome::OutOfMemory();
         return false;
@@ -1272,6 +1280,7 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
         SourceStream stream(source);
         if (stream.Failed()) {
             result.text = stream.FailureText();
+            result.outOfMemory = stream.OutOfMemory();
             return result;
         }
         ok = ReadStreaming(stream, source, project, kept, outcome) && !stream.Failed();

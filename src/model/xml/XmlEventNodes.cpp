@@ -484,6 +484,12 @@ protected:
     bool textBlank_ = true;
 };
 
+// No encoding declared, or UTF-8: text the parser takes as it comes.
+bool DeclaresUtf8(const xmlChar* encoding) {
+    return !encoding || !xmlStrcasecmp(encoding, BAD_CAST "UTF-8") ||
+           !xmlStrcasecmp(encoding, BAD_CAST "UTF8");
+}
+
 }  // namespace
 
 // The push parser fed piece by piece on the caller's thread; its nodes
@@ -513,8 +519,21 @@ public:
     bool Ended() const { return ended_; }
     bool EndedWell() const { return endedWell_; }
     bool TooLong() const { return tooLong_; }
-    // The parse ended for want of memory, on this side or in the parser.
-    bool OutOfMemory() const { return outOfMemory_ || (ctxt_ && ctxt_->errNo == XML_ERR_NO_MEMORY); }
+    // The parse ended for want of memory, on this side or in the parser:
+    // libxml2 says so, or it halted without a well-formedness error of its
+    // own or a stop of ours while taking in UTF-8 (its buffer could not
+    // grow). Text it converts from another encoding declared can halt it
+    // for a bad byte as well, and is not taken for memory.
+    bool OutOfMemory() const {
+        if (outOfMemory_)
+            return true;
+        if (!ctxt_)
+            return false;
+        if (ctxt_->errNo == XML_ERR_NO_MEMORY)
+            return true;
+        const bool halted = ctxt_->wellFormed && ctxt_->disableSAX && !failed_;
+        return halted && (utf8_ || DeclaresUtf8(ctxt_->encoding));
+    }
 
     // Empties a batch that has been read; text still being gathered stays.
     void Restart() {

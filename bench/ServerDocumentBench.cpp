@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "WidgetBenchMain.h"
+#include "core/GuidText.h"
 #include "core/Options.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
@@ -99,9 +100,13 @@ struct Peer {
     test::ProjectServiceFake service;
     test::LoopbackHttpServer::Handler handler = service.Handler();
     std::atomic<int64_t> serviceNs{0};
+    // The next upload is stored, and its reply lost.
+    std::atomic<bool> loseNextReply{false};
     test::LoopbackHttpServer server{[this](const test::HttpRequest& request) {
         const auto started = std::chrono::steady_clock::now();
         test::HttpResponse response = handler(request);
+        if (request.Header("SOAPAction").find("/SaveProjectV2\"") != std::string::npos)
+            response.drop = loseNextReply.exchange(false);
         serviceNs +=
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
                 .count();
@@ -253,6 +258,67 @@ void BM_SaveOnServer(benchmark::State& state) {
         state.SkipWithError("a message was shown");
 }
 BENCHMARK(BM_SaveOnServer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A colleague adds an iteration to the stored project, as his client would.
+void ColleagueStoresOnTop(Peer& peer) {
+    const auto stored = peer.service.Documents().at(GuidToString(peer.id));
+    Project project;
+    XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+    std::vector<uint8_t> bytes;
+    if (!serializer->Decompress(stored.bytes).ok)
+        std::abort();
+    project.AddIteration("Colleague's");
+    if (!serializer->Compress(bytes))
+        std::abort();
+    peer.service.StoreAs("bert", bytes);
+}
+
+// The save after one whose reply was lost and on top of which a colleague
+// stored: the server's copy is read, found built on the lost upload, which
+// becomes the merge base, merged, and the merge uploaded. Compare with
+// BM_SaveOnServer, a save without any of that.
+void BM_SaveOnAColleaguesRevisionOverALostUpload(benchmark::State& state) {
+    Peer& peer = GetPeer();
+    ScriptedPrompt prompt;
+    Window w = OpenFromServer(peer.id);
+    QApplication::processEvents();
+    double peak = 0;
+    double windowMs = 0;
+    double longestMs = 0;
+    WallAndService wall(peer);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.doc->GetProject().AddIteration("Lost reply");
+        w.doc->SetModifiedFlag(true);
+        peer.loseNextReply = true;
+        if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
+            std::abort();
+        prompt.shown.clear();
+        ColleagueStoresOnTop(peer);
+        w.doc->GetProject().AddIteration("Later");
+        w.doc->SetModifiedFlag(true);
+        state.ResumeTiming();
+        HeapWatch watch;
+        WindowThreadTime window;
+        window.Start();
+        wall.Start();
+        if (!w.doc->SaveOnServer())
+            std::abort();
+        QApplication::processEvents();
+        wall.Stop();
+        window.Stop();
+        windowMs = std::max(windowMs, window.TotalMs());
+        longestMs = std::max(longestMs, window.LongestMs());
+        peak = std::max(peak, watch.PeakMegabytes());
+    }
+    wall.Report(state);
+    state.counters["peak_heap_MB"] = peak;
+    state.counters["window_thread_ms"] = windowMs;
+    state.counters["window_longest_ms"] = longestMs;
+    if (!prompt.shown.empty())
+        state.SkipWithError("a message was shown");
+}
+BENCHMARK(BM_SaveOnAColleaguesRevisionOverALostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same project as a local compressed file, for comparison.
 void BM_OpenAndSaveLocalFile(benchmark::State& state) {

@@ -64,6 +64,7 @@ public:
     // The bound is reached: the parse was stopped on purpose.
     bool Full() const { return text_.size() > kMaxFaultTextBytes; }
     std::string Text() const { return BoundUtf8Text(text_, kMaxFaultTextBytes); }
+    bool Found() const { return found_; }
 
 private:
     int depth_ = 0;
@@ -216,9 +217,13 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
 }
 
 void CurlAtlSoapClient::SetSoapFaultText() {
-    failure_ = TransportFailure::ServerFault;
     FaultHandler handler;
-    if (!ParseXmlStream(responseStream_, handler) && !handler.Full())
+    const bool read = ParseXmlStream(responseStream_, handler) || handler.Full();
+    // Only the service answers with a SOAP fault. A proxy or web server in
+    // front of it sends a page of its own with the same status, which says
+    // nothing of whether the service did the work: a save may be stored.
+    failure_ = read && handler.Found() ? TransportFailure::ServerFault : TransportFailure::ErrorPage;
+    if (!read)
         return;
     if (std::string text = handler.Text(); !text.empty())
         errorText_ = "SOAP Error: " + text;

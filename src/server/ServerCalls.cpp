@@ -116,6 +116,7 @@ bool MayBeFixedInSettings(ServerResult result) {
         case ServerResultConnectionFailed:
             switch (lastFailure) {
                 case TransportFailure::ServerFault:
+                case TransportFailure::ErrorPage:
                 case TransportFailure::ReplyCut:
                 case TransportFailure::ReplyTooLarge: return false;
                 default: return true;

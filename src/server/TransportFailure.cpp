@@ -44,6 +44,7 @@ std::u16string DescribeTransportFailure(TransportFailure failure, std::string_vi
             cause = "The server address points elsewhere; check the address in the server settings.";
             break;
         case TransportFailure::ServerFault:
+        case TransportFailure::ErrorPage:
             cause = errorText.empty() ? "The server reported an error without a description."
                                       : "The server reported an error.";
             break;

@@ -18,6 +18,7 @@ enum class TransportFailure {
     HttpError,      // an HTTP status other than 200
     Redirected,     // the address answered with a redirect, which is not followed
     ServerFault,    // the server's own error (a SOAP fault)
+    ErrorPage,      // status 500 without a SOAP fault: a page of a proxy or web server in front of it
     Other,          // any other failure of the transfer or its set-up
 };
 

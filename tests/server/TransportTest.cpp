@@ -52,6 +52,7 @@ TEST(CurlAtlSoapClient, PostsTheBodyWithTheThreeHeaders) {
 }
 
 TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText) {
+    using F = TransportFailure;
     const std::string fault =
         "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Disk &amp; database full"
@@ -62,22 +63,25 @@ TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText) {
         std::string body;
         HRESULT hr;
         std::string error;
+        TransportFailure failure;
     } cases[] = {
-        {500, "Internal Server Error", fault, E_FAIL, "SOAP Error: Disk & database full"},
-        {500, "Internal Server Error", "<html><body>Oops</body></html>", E_FAIL, ""},
-        {500, "Internal Server Error", "<html><body>Oops", E_FAIL, ""},
+        {500, "Internal Server Error", fault, E_FAIL, "SOAP Error: Disk & database full", F::ServerFault},
+        // A 500 without the service's fault is a page of something in front
+        // of it (a proxy, a web server), which tells nothing of the service.
+        {500, "Internal Server Error", "<html><body>Oops</body></html>", E_FAIL, "", F::ErrorPage},
+        {500, "Internal Server Error", "<html><body>Oops", E_FAIL, "", F::ErrorPage},
         {500, "Internal Server Error", "<soap:Fault xmlns:soap=\"urn:x\"><faultstring/></soap:Fault>", E_FAIL,
-         ""},
+         "", F::ServerFault},
         {421, "Misdirected", "", E_FAIL,
-         "HTTP Response: 421 (There are too many connections from your internet address)"},
-        {404, "Not Found", "<html/>", E_FAIL, "HTTP Response: 404 (Not Found)"},
-        {302, "Found", "", E_FAIL, "HTTP Response: 302 (Found)"},
-        {301, "Moved", "", E_FAIL, "HTTP Response: 301 (Moved Permanently)"},
-        {307, "", "", E_FAIL, "HTTP Response: 307 (Temporary Redirect)"},
+         "HTTP Response: 421 (There are too many connections from your internet address)", F::HttpError},
+        {404, "Not Found", "<html/>", E_FAIL, "HTTP Response: 404 (Not Found)", F::HttpError},
+        {302, "Found", "", E_FAIL, "HTTP Response: 302 (Found)", F::Redirected},
+        {301, "Moved", "", E_FAIL, "HTTP Response: 301 (Moved Permanently)", F::Redirected},
+        {307, "", "", E_FAIL, "HTTP Response: 307 (Temporary Redirect)", F::Redirected},
         // A status the table lacks shows no empty parentheses.
-        {599, "Odd", "", E_FAIL, "HTTP Response: 599"},
+        {599, "Odd", "", E_FAIL, "HTTP Response: 599", F::HttpError},
         // An empty or foreign body with 200 passes; the reader refuses it later.
-        {200, "OK", "", S_OK, ""},
+        {200, "OK", "", S_OK, "", F::None},
     };
     for (const Case& c : cases) {
         LoopbackHttpServer server([&](const HttpRequest&) {
@@ -88,6 +92,7 @@ TEST(CurlAtlSoapClient, TurnsEveryStatusIntoItsErrorText) {
         test::PrepareTransport(client, server.Url());
         EXPECT_EQ(client.SendRequest(u"SOAPAction: \"x\"\r\n"), c.hr) << c.status;
         EXPECT_EQ(client.GetErrorText(), c.error) << c.status;
+        EXPECT_EQ(client.GetFailure(), c.failure) << c.status << " " << c.body;
     }
 }
 

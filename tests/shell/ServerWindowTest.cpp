@@ -81,6 +81,28 @@ public:
     void ExportActivePage(int) override {}
 };
 
+// A misbehaving server: the next request of the operation gets the
+// service's reply late, not at all, or cut off. The service has done its
+// work either way, unless told otherwise.
+struct Fault {
+    std::string operation = {};
+    int delayMs = 0;
+    bool drop = false;
+    long cutAfter = -1;
+    // An HTTP error in place of the service's answer: the service never
+    // sees the request, unless `seen`.
+    int status = 0;
+    // Requests of the operation that pass untouched first.
+    int after = 0;
+    // The body sent with `status`.
+    std::string body = "busy";
+    // The connection ends before the service sees the request.
+    bool unseen = false;
+    // With `status`: the service does the request's work first, as
+    // behind a gateway that gives up waiting for it.
+    bool seen = false;
+};
+
 class ServerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -196,6 +218,31 @@ protected:
         return project;
     }
 
+    // Bert opens the document as stored now, in either form, changes it and
+    // stores it in the current form: one stored in the older form he
+    // converts.
+    void BertStoresOnTop(const std::string& key, const std::function<void(Project&)>& change) {
+        const auto stored = service.Documents().at(key);
+        Project project;
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+        ASSERT_TRUE(stored.v2 ? serializer->Decompress(stored.bytes).ok
+                              : ReadBinaryProject(project, stored.bytes).ok);
+        change(project);
+        for (auto& iteration : project.iterations)
+            iteration->MarkModified(true);
+        service.StoreAs("bert", Form(project));
+    }
+
+    // The document as the server holds it now, in either form.
+    std::unique_ptr<Project> StoredEitherForm(const std::string& key) {
+        const auto stored = service.Documents().at(key);
+        auto project = std::make_unique<Project>();
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(project.get());
+        EXPECT_TRUE(stored.v2 ? serializer->Decompress(stored.bytes).ok
+                              : ReadBinaryProject(*project, stored.bytes).ok);
+        return project;
+    }
+
     QAction* Command(int id) {
         app->Router().UpdateAll();
         return app->Router().Action(id);
@@ -225,24 +272,6 @@ protected:
         return false;
     }
 
-    // A misbehaving server: the next request of the operation gets the
-    // service's reply late, not at all, or cut off. The service has done
-    // its work either way.
-    struct Fault {
-        std::string operation;
-        int delayMs = 0;
-        bool drop = false;
-        long cutAfter = -1;
-        // An HTTP error in place of the service's answer: the service never
-        // sees the request.
-        int status = 0;
-        // Requests of the operation that pass untouched first.
-        int after = 0;
-        // The body sent with `status`.
-        std::string body = "busy";
-        // The connection ends before the service sees the request.
-        bool unseen = false;
-    };
     void SetFault(Fault next) {
         std::lock_guard lock(faultMutex);
         fault = std::move(next);
@@ -266,9 +295,11 @@ protected:
             return lost;
         }
         if (met && met->status != 0) {
+            if (met->seen)
+                service.Handle(request);
             HttpResponse refused;
             refused.status = met->status;
-            refused.reason = met->status == 500 ? "Internal Server Error" : "Service Unavailable";
+            refused.reason = HttpReason(met->status);
             refused.body = std::move(met->body);
             return refused;
         }
@@ -279,6 +310,14 @@ protected:
             response.cutAfter = met->cutAfter;
         }
         return response;
+    }
+    static std::string HttpReason(int status) {
+        switch (status) {
+            case 500: return "Internal Server Error";
+            case 502: return "Bad Gateway";
+            case 504: return "Gateway Time-out";
+            default: return "Service Unavailable";
+        }
     }
     int Requests(const char* operation) const {
         int n = 0;
@@ -741,6 +780,203 @@ INSTANTIATE_TEST_SUITE_P(Ways, OldFormLostReplyTest,
                                            LostReply{"TimeLimitPassed", false, -1, 8000, 1500, true, false},
                                            LostReply{"NeverStored", true, -1, 0, 0, false, false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// What a colleague does after anna's upload, whose outcome her window
+// cannot know: store on top of what the server holds, with an iteration of
+// his own, and also renaming the project that anna's upload renamed.
+enum class Colleague { None, AddsIteration, RenamesProject };
+
+struct UnknownOutcome {
+    const char* label;
+    // The document is kept in the older form, which a colleague converts.
+    bool oldForm;
+    // How the upload's outcome goes missing: a reply lost, cut off, or a
+    // gateway's error after the service stored it; `unseen`: never stored.
+    Fault fault;
+    Colleague colleague;
+    // The watcher meets the server's latest revision before the next save.
+    bool watcherFirst;
+    friend void PrintTo(const UnknownOutcome& row, std::ostream* out) { *out << row.label; }
+};
+
+class UnknownUploadOutcomeTest : public ServerWindowTest,
+                                 public ::testing::WithParamInterface<UnknownOutcome> {};
+
+// anna's save merges bert's revision and uploads the merge; she never
+// learns whether it was stored. Whatever the server then holds, her later
+// edit reaches it with everything of hers and of her colleague's, no
+// question names herself, and her window keeps all of it.
+TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) {
+    const UnknownOutcome& row = GetParam();
+    const Guid id = row.oldForm ? StoreOldForm("Shared") : StoreApollo();
+    const std::string key = GuidToString(id);
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Shared"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    const auto bertsFirst = [](Project& bert) { bert.AddIteration("B-iter"); };
+    if (row.oldForm) {
+        ASSERT_NO_FATAL_FAILURE(StoreBertsOldFormChange(key, bertsFirst));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(BertChanges(id, bertsFirst));
+    }
+    doc->GetProject().AddIteration("A-iter");
+    doc->GetProject().name = "Łódź-A";
+    doc->SetModifiedFlag(true);
+
+    Fault fault = row.fault;
+    fault.operation = row.oldForm ? "SaveProject" : "SaveProjectV2";
+    fault.after = 1;  // the upload after the merge
+    SetFault(fault);
+    if (row.oldForm) {
+        scripted->Answer(PromptAnswer::No);   // no conversion
+        scripted->Answer(PromptAnswer::Yes);  // the loss
+        scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
+    }
+    Command(cmd::FileSave)->trigger();
+    const size_t questions = row.oldForm ? 3 : 0;
+    ASSERT_EQ(scripted->shown.size(), questions + 1);
+    EXPECT_EQ(scripted->Text(questions).rfind("Cannot connect to server.\n", 0), 0u)
+        << scripted->Text(questions);
+    EXPECT_EQ(service.Documents().at(key).lastAuthor, row.fault.unseen ? "bert" : "anna");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "A-iter"));
+    EXPECT_TRUE(HasIteration(doc->GetProject(), "B-iter"));
+
+    if (row.colleague != Colleague::None) {
+        ASSERT_NO_FATAL_FAILURE(BertStoresOnTop(key, [&](Project& bert) {
+            bert.AddIteration("B-later");
+            if (row.colleague == Colleague::RenamesProject)
+                bert.name = "Bert's name";
+        }));
+    }
+    scripted->shown.clear();
+    if (row.watcherFirst) {
+        scripted->Answer(PromptAnswer::Yes);  // merge bert's revision
+        const int64_t latest = service.Documents().at(key).revision;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == latest; }, 5000));
+        QTest::qWait(300);
+    }
+
+    doc->GetProject().AddIteration("A-later");
+    doc->SetModifiedFlag(true);
+    for (int i = 0; i < 3; ++i)
+        scripted->Answer(PromptAnswer::No);  // no conversion, at each upload
+    Command(cmd::FileSave)->trigger();
+    for (size_t i = 0; i < scripted->shown.size(); ++i) {
+        const std::string text = scripted->Text(i);
+        EXPECT_TRUE(text.rfind("This project is currently stored using", 0) == 0 ||
+                    text.find("was modified on server by user 'bert'") != std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(doc->IsModified());
+    const auto onServer = service.Documents().at(key);
+    EXPECT_EQ(onServer.lastAuthor, "anna");
+    EXPECT_EQ(doc->GetProject().serverTimestamp, onServer.revision);
+    // Converted by the colleague, the document stays converted.
+    EXPECT_EQ(onServer.v2, !row.oldForm || row.colleague != Colleague::None);
+    const std::unique_ptr<Project> stored = StoredEitherForm(key);
+    std::vector<const char*> names = {"A-iter", "B-iter", "A-later"};
+    if (row.colleague != Colleague::None)
+        names.push_back("B-later");
+    for (const char* name : names) {
+        EXPECT_TRUE(HasIteration(*stored, name)) << name;
+        EXPECT_TRUE(HasIteration(doc->GetProject(), name)) << name;
+    }
+    EXPECT_EQ(stored->iterations.size(), names.size() + 1);
+    EXPECT_EQ(stored->name, row.colleague == Colleague::RenamesProject ? "Bert's name"
+                            : row.oldForm                              ? "?ód?-A"
+                                                                       : "Łódź-A");
+    EXPECT_EQ(doc->GetProject().name, stored->name);
+}
+
+constexpr const char* kGatewayPage =
+    "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnknownUploadOutcomeTest,
+    ::testing::Values(
+        UnknownOutcome{
+            "Gateway504", false, {.status = 504, .body = kGatewayPage, .seen = true}, Colleague::None, false},
+        UnknownOutcome{"LostReplyThenColleague", false, {.drop = true}, Colleague::AddsIteration, false},
+        UnknownOutcome{
+            "LostReplyThenColleagueWatcherFirst", false, {.drop = true}, Colleague::AddsIteration, true},
+        UnknownOutcome{"ColleagueRenamesWhatTheUploadRenamed",
+                       false,
+                       {.cutAfter = 40},
+                       Colleague::RenamesProject,
+                       false},
+        UnknownOutcome{"NeverStoredThenColleague",
+                       false,
+                       {.drop = true, .unseen = true},
+                       Colleague::AddsIteration,
+                       false},
+        UnknownOutcome{"OldFormGateway504",
+                       true,
+                       {.status = 504, .body = kGatewayPage, .seen = true},
+                       Colleague::None,
+                       false},
+        UnknownOutcome{"OldFormGateway502",
+                       true,
+                       {.status = 502, .body = kGatewayPage, .seen = true},
+                       Colleague::None,
+                       false},
+        UnknownOutcome{"OldFormHtml500",
+                       true,
+                       {.status = 500, .body = kGatewayPage, .seen = true},
+                       Colleague::None,
+                       false},
+        UnknownOutcome{
+            "OldFormLostReplyThenColleagueConverts", true, {.drop = true}, Colleague::AddsIteration, false},
+        UnknownOutcome{"OldFormLostReplyThenColleagueConvertsWatcherFirst",
+                       true,
+                       {.drop = true},
+                       Colleague::AddsIteration,
+                       true},
+        UnknownOutcome{"OldFormGateway504ThenColleagueRenames",
+                       true,
+                       {.status = 504, .body = kGatewayPage, .seen = true},
+                       Colleague::RenamesProject,
+                       false},
+        UnknownOutcome{"OldFormNeverStoredThenColleagueConverts",
+                       true,
+                       {.drop = true, .unseen = true},
+                       Colleague::AddsIteration,
+                       false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// bert converts the older-form document and renames it outside the older
+// form's code page; anna's window, opened before, saves an edit. Her merge
+// takes the current form with bert's revision: no question of the older
+// form after it, and bert's name and form stay.
+TEST_F(ServerWindowTest, AColleaguesConversionIsKeptByAWindowOpenedBefore) {
+    const Guid id = StoreOldForm("Team");
+    const std::string key = GuidToString(id);
+    ASSERT_TRUE(app->OpenServerDocument(id, u"Team"));
+    KestrelmondeDoc* doc = Active();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BertStoresOnTop(key, [](Project& bert) { bert.name = "Łódź-Team"; }));
+    doc->GetProject().AddIteration("A-iter");
+    doc->SetModifiedFlag(true);
+
+    for (int i = 0; i < 3; ++i)
+        scripted->Answer(PromptAnswer::No);
+    EXPECT_TRUE(doc->DoFileSave());
+    // Asked once, before the window could know of bert's conversion.
+    ASSERT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_EQ(scripted->Text(0).rfind("This project is currently stored using", 0), 0u);
+    EXPECT_TRUE(service.Documents().at(key).v2);
+    std::unique_ptr<Project> stored = StoredEitherForm(key);
+    EXPECT_EQ(stored->name, "Łódź-Team");
+    EXPECT_TRUE(HasIteration(*stored, "A-iter"));
+    EXPECT_EQ(doc->GetProject().name, "Łódź-Team");
+
+    doc->GetProject().AddIteration("A-later");
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(scripted->shown.size(), 1u);
+    EXPECT_TRUE(service.Documents().at(key).v2);
+    EXPECT_TRUE(HasIteration(*StoredEitherForm(key), "A-later"));
+}
 
 // The user chose German: the application loads it as it starts.
 class GermanServerWindowTest : public ServerWindowTest {

@@ -133,9 +133,10 @@ protected:
 private:
     void PostIdleTest();
     // Merges the server's copy into the watched document, or offers to
-    // reload the server's copy when the merge fails.
+    // reload the server's copy when the merge fails. `currentForm`: the copy
+    // was in the current form, which the merged document then keeps.
     void MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
-                         std::unique_ptr<Project> server);
+                         std::unique_ptr<Project> server, bool currentForm);
     void RunIdleTest();
     std::vector<CommandTarget*> Route() const;
     void WriteProfile();

@@ -184,12 +184,12 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
 
 namespace {
 
-// The server's copy of a document; null when it could not be loaded (the
-// load has told the user).
-std::unique_ptr<Project> LoadServerCopy(const Guid& id) {
+// The server's copy of a document, with whether it is in the current form;
+// null when it could not be loaded (the load has told the user).
+std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm) {
     auto server = std::make_unique<Project>();
     XMLSerializerPtr serializer;
-    if (!LoadProjectFromServer(*server, serializer, id))
+    if (!LoadProjectFromServer(*server, serializer, id, &currentForm))
         return nullptr;
     return server;
 }
@@ -213,15 +213,23 @@ bool KestrelmondeApp::HandleServerChanges() {
         watched_.HoldBack(document, moved && pageHoldsEdits);
         if (!moved || pageHoldsEdits)
             continue;
-        // A revision of this user's while an upload of the document awaits
-        // its reply may be that upload, stored with its reply lost: the
-        // document then goes on from it, and there is nothing to ask.
+        // While an upload of the document awaits its reply, the revision may
+        // be that upload, stored with its reply lost: the document then goes
+        // on from it, and there is nothing to ask. Or a colleague stored on
+        // top of it: the merge that follows a Yes measures against it.
         std::unique_ptr<Project> server;
-        if (document->HasUnconfirmedUpload() && options_ && entry.lastAuthor == options_->GetUserLogin()) {
-            server = LoadServerCopy(project.id);
+        bool currentForm = false;
+        if (document->HasUnconfirmedUpload()) {
+            server = LoadServerCopy(project.id, currentForm);
             if (!server)
                 return false;
-            if (document->TakeOwnLostUpload(*server))
+            if (document->TakeOwnLostUpload(*server) == KestrelmondeDoc::LostUpload::Taken)
+                continue;
+            // A revision stored since this pass found the entry's: its author
+            // is not the one the entry names (perhaps the user's own lost
+            // upload). The next pass finds it and asks in its author's name;
+            // the merge base stays as just found.
+            if (server->serverTimestamp != entry.revision)
                 continue;
         }
         const PromptAnswer answer = ShowMessage(
@@ -234,17 +242,19 @@ bool KestrelmondeApp::HandleServerChanges() {
             UnregisterWatchedDocument(document);
             continue;
         }
-        if (!server && !(server = LoadServerCopy(project.id)))
+        if (!server && !(server = LoadServerCopy(project.id, currentForm)))
             return false;
-        MergeServerCopy(*document, entry, std::move(server));
+        MergeServerCopy(*document, entry, std::move(server), currentForm);
     }
     return true;
 }
 
 void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
-                                      std::unique_ptr<Project> server) {
-    if (document.MergeServerCopy(std::move(server)))
+                                      std::unique_ptr<Project> server, bool currentForm) {
+    if (document.MergeServerCopy(std::move(server))) {
+        document.TakeServerForm(currentForm);
         return;
+    }
     const PromptAnswer reload =
         ShowMessage(FormatTranslatedMessage(
                         "MessageBox",

@@ -87,9 +87,18 @@ public:
     bool OnSaveOnServerAs();
     // An upload awaits the reply that says whether the server stored it.
     bool HasUnconfirmedUpload() const { return !pendingUploads_.Empty(); }
-    // True when the server's newer copy is this document's own upload whose
-    // reply was lost; the document then takes its revision as its base.
-    bool TakeOwnLostUpload(const Project& serverCopy);
+    // How the server's newer copy stands to the uploads still awaiting their
+    // reply. Taken: it is this document's own upload, whose reply was lost;
+    // the document takes its revision as its base and goes on from it
+    // without a merge. BuiltOn: someone stored it on top of such an upload;
+    // that upload becomes the merge base, and the copy is merged as any
+    // other user's revision. Either way the uploads are no longer awaited.
+    enum class LostUpload { None, Taken, BuiltOn };
+    LostUpload TakeOwnLostUpload(const Project& serverCopy);
+    // The server's copy just read was in the current form (the XML one):
+    // someone converted the document, so its next upload is in that form
+    // too and asks nothing of the older one.
+    void TakeServerForm(bool currentForm);
     // Merges the server's newer copy (another user's revision) with the
     // project and takes the result in, keeping the modified flag; the copy
     // becomes the merge base. False, with the document as it was, when the

@@ -67,17 +67,17 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
-// Whether a failed upload may be on the server all the same: its reply was
-// lost, cut off or late, or the user cancelled it. A server that was never
-// reached, or that answered with an error of its own, stored nothing.
+// Whether a failed upload may be on the server all the same. Only the
+// service's own SOAP fault, and a server never reached, tell that nothing
+// was stored. Anything else leaves it open: a reply lost, cut off or late,
+// a cancel, and an HTTP error without the service's fault, such as a
+// gateway's time-out while the service goes on and stores the upload.
 bool UploadMayBeStored(ServerResult result) {
     if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
         return false;
     switch (LastServerCallFailure()) {
         case TransportFailure::NoConnection:
-        case TransportFailure::HttpError:
-        case TransportFailure::ServerFault:
-        case TransportFailure::Redirected: return false;
+        case TransportFailure::ServerFault: return false;
         default: return true;
     }
 }
@@ -386,13 +386,24 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
         // Another user stored a newer revision: merge it in and try again.
         auto other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
-        if (!LoadProjectFromServer(*other, otherSerializer, project_->id))
+        bool otherCurrentForm = false;
+        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm))
             return Upload::Failed;
-        if (TakeOwnLostUpload(*other))
+        if (TakeOwnLostUpload(*other) == LostUpload::Taken)
             continue;
         otherSerializer.reset();
-        const bool merged = formLossAccepted ? MergeStoredServerCopy(std::move(other), own)
-                                             : MergeServerCopy(std::move(other));
+        if (otherCurrentForm && !xmlForm_) {
+            // A colleague converted the document: the merge takes the form
+            // with the content, and the upload that follows is in it. The
+            // older form's questions no longer apply, and sending that form
+            // would convert the colleague's work back. Given back after a
+            // failed upload, the edits keep it too: the server holds it.
+            TakeServerForm(true);
+            if (own)
+                own->xmlForm = true;
+        }
+        const bool merged = formLossAccepted && !xmlForm_ ? MergeStoredServerCopy(std::move(other), own)
+                                                          : MergeServerCopy(std::move(other));
         if (!merged) {
             ReloadAfterFailedMerge(conflictLogin);
             return Upload::Failed;
@@ -483,19 +494,39 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     SetModifiedFlag(own.modified);
 }
 
-bool KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
-    const bool own = !pendingUploads_.Empty() &&
-                     RunKeepingWindowsPainted([&] { return pendingUploads_.Holds(serverCopy); });
+KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
+    if (pendingUploads_.Empty())
+        return LostUpload::None;
+    LostUpload found = LostUpload::None;
+    std::unique_ptr<Project> builtOn;
+    RunKeepingWindowsPainted([&] {
+        if (pendingUploads_.Holds(serverCopy))
+            found = LostUpload::Taken;
+        else if (merger_->HasBase() && (builtOn = pendingUploads_.BuiltOn(serverCopy, merger_->GetBase())))
+            found = LostUpload::BuiltOn;
+        return true;
+    });
     // Either way the server's revision is now known.
     pendingUploads_.Clear();
-    if (!own)
-        return false;
-    // The server's revision is this document's own earlier upload, whose
-    // reply was lost: it is the base of every edit since, and the document
-    // goes on from that revision without a merge.
-    project_->serverTimestamp = serverCopy.serverTimestamp;
-    RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
-    return true;
+    if (found == LostUpload::Taken) {
+        // The server's revision is this document's own earlier upload, whose
+        // reply was lost: it is the base of every edit since, and the
+        // document goes on from that revision without a merge.
+        project_->serverTimestamp = serverCopy.serverTimestamp;
+        RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
+    } else if (found == LostUpload::BuiltOn) {
+        // A colleague stored on top of it: measured against the revision
+        // before the upload, what it added would stand on both sides as a
+        // conflict, and what the user changed again since it would meet its
+        // own earlier value. The upload is where both sides went on from.
+        RunKeepingWindowsPainted([&] { return merger_->SetBase(*builtOn); });
+    }
+    return found;
+}
+
+void KestrelmondeDoc::TakeServerForm(bool currentForm) {
+    if (currentForm)
+        xmlForm_ = true;
 }
 
 bool KestrelmondeDoc::OnSaveOnServerAs() {

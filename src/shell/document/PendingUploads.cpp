@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/Resource.h"
 #include "model/ResourceList.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "model/binary/BinarySnapshot.h"
 #include "model/merge/Merger.h"
 
@@ -40,6 +43,39 @@ bool ContentImage(const Project& project, std::vector<uint8_t>& image) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+std::set<Guid> ObjectGuids(const Project& project) {
+    std::set<Guid> guids;
+    for (const auto& iteration : project.iterations) {
+        guids.insert(iteration->id);
+        for (const auto& story : iteration->stories) {
+            guids.insert(story->id);
+            for (const auto& task : story->tasks)
+                guids.insert(task->id);
+        }
+    }
+    return guids;
+}
+
+// Whether `serverCopy` holds every change `upload` made against `base`: the
+// three-way merge takes nothing from the upload that the copy lacks. Where
+// the pick lies with the user (the tree's and pages' places), the copy's
+// is taken so that only the content counts.
+bool HoldsEveryChange(const Project& serverCopy, const Project& upload, const Project& base) {
+    Project merged;
+    merged.Reset();
+    if (!merged.MergeProjects(serverCopy, upload, base))
+        return false;
+    merged.taskLastActiveIndex = serverCopy.taskLastActiveIndex;
+    merged.storyLastActiveIndex = serverCopy.storyLastActiveIndex;
+    merged.iterationLastActiveIndex = serverCopy.iterationLastActiveIndex;
+    merged.projectLastActiveIndex = serverCopy.projectLastActiveIndex;
+    merged.selectedNode = serverCopy.selectedNode;
+    std::vector<uint8_t> mergedImage;
+    std::vector<uint8_t> serverImage;
+    return ContentImage(merged, mergedImage) && ContentImage(serverCopy, serverImage) &&
+           !serverImage.empty() && mergedImage == serverImage;
 }
 
 }  // namespace
@@ -75,6 +111,36 @@ bool PendingUploads::Holds(const Project& serverCopy) const {
     if (!ContentImage(serverCopy, image) || image.empty())
         return false;
     return std::find(images_.begin(), images_.end(), image) != images_.end();
+}
+
+std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy, const Project& base) const {
+    try {
+        std::vector<std::unique_ptr<Project>> uploads;
+        for (const std::vector<uint8_t>& image : images_) {
+            auto upload = std::make_unique<Project>();
+            // One upload not known for what it held leaves the later ones'
+            // first-sent objects unknown too.
+            if (image.empty() ||
+                !LoadSnapshotImage(*upload, image, SnapshotOptions{.keepEncryptedRates = true}))
+                return nullptr;
+            uploads.push_back(std::move(upload));
+        }
+        const std::set<Guid> onServer = ObjectGuids(serverCopy);
+        std::set<Guid> sentBefore = ObjectGuids(base);
+        std::vector<bool> firstSentOnServer(uploads.size(), false);
+        for (size_t k = 0; k < uploads.size(); ++k) {
+            for (const Guid& guid : ObjectGuids(*uploads[k])) {
+                if (sentBefore.insert(guid).second && onServer.contains(guid))
+                    firstSentOnServer[k] = true;
+            }
+        }
+        for (size_t k = uploads.size(); k-- > 0;) {
+            if (firstSentOnServer[k] || HoldsEveryChange(serverCopy, *uploads[k], base))
+                return std::move(uploads[k]);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
 }
 
 }  // namespace km

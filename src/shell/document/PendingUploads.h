@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace km {
@@ -33,6 +34,21 @@ public:
     bool Empty() const { return images_.empty(); }
     // True when the server's copy holds exactly one of the uploads kept.
     bool Holds(const Project& serverCopy) const;
+    // The newest kept upload that the server's copy was built on, read back
+    // as a merge base; null when none shows it (or memory ran out). `base`
+    // is the revision every kept upload was made against. Shown by either
+    // of two things:
+    // - the copy holds an iteration, story or task that this upload was the
+    //   first to send (by its GUID, new to the base and to every earlier
+    //   upload kept): nobody else can have it, so a revision built on the
+    //   upload, or on a later one of this document's, was stored;
+    // - the copy holds every change the upload made against `base`: then
+    //   the upload is as sound a base as `base`, and sounder where the user
+    //   has since changed again what it changed.
+    // A base the copy was not built on would show the copy's side as undoing
+    // the upload's changes, and the merge would follow it: neither test
+    // lets such an upload through.
+    std::unique_ptr<Project> BuiltOn(const Project& serverCopy, const Project& base) const;
 
     // A few unconfirmed saves in a row are kept; older ones are dropped.
     static constexpr size_t kMaxKept = 4;

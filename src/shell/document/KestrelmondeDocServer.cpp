@@ -486,9 +486,9 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     emit ProjectReplaced();
     merger_->PutBackBase(std::move(own.base));
     // The window no longer holds the merge: should an upload of it have
-    // reached the server all the same (behind a gateway that answered with
-    // an error), that revision is no continuation of what the window holds,
-    // and the next save merges it like any other.
+    // been stored all the same (a service that failed after storing), that
+    // revision is no continuation of what the window holds, and the next
+    // save merges it like any other.
     pendingUploads_.Clear();
     xmlForm_ = own.xmlForm;
     SetModifiedFlag(own.modified);

@@ -45,7 +45,7 @@ bool ContentImage(const Project& project, std::vector<uint8_t>& image) {
     }
 }
 
-std::set<Guid> ObjectGuids(const Project& project) {
+std::set<Guid> ObjectGuidSet(const Project& project) {
     std::set<Guid> guids;
     for (const auto& iteration : project.iterations) {
         guids.insert(iteration->id);
@@ -125,11 +125,11 @@ std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy, cons
                 return nullptr;
             uploads.push_back(std::move(upload));
         }
-        const std::set<Guid> onServer = ObjectGuids(serverCopy);
-        std::set<Guid> sentBefore = ObjectGuids(base);
+        const std::set<Guid> onServer = ObjectGuidSet(serverCopy);
+        std::set<Guid> sentBefore = ObjectGuidSet(base);
         std::vector<bool> firstSentOnServer(uploads.size(), false);
         for (size_t k = 0; k < uploads.size(); ++k) {
-            for (const Guid& guid : ObjectGuids(*uploads[k])) {
+            for (const Guid& guid : ObjectGuidSet(*uploads[k])) {
                 if (sentBefore.insert(guid).second && onServer.contains(guid))
                     firstSentOnServer[k] = true;
             }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,7 @@ struct XmlEventQueue {
     size_t count = 0;
     bool finished = false;          // the parser has ended
     bool ok = false;                // and the text was whole and within bounds
+    bool outOfMemory = false;       // or it ended for want of memory
     std::atomic<bool> stop{false};  // the reader wants no more
 
     // False once the reader wants no more.
@@ -55,11 +57,16 @@ struct XmlEventQueue {
         changed.notify_all();
         return true;
     }
-    void Finish(bool endedWell) {
+    void Finish(bool endedWell, bool ranOutOfMemory) {
         std::lock_guard lock(mutex);
         finished = true;
         ok = endedWell;
+        outOfMemory = ranOutOfMemory;
         changed.notify_all();
+    }
+    bool RanOutOfMemory() {
+        std::lock_guard lock(mutex);
+        return outOfMemory;
     }
     void Stop() {
         std::lock_guard lock(mutex);
@@ -86,6 +93,16 @@ bool AllBlank(const xmlChar* text, int length) {
     return true;
 }
 
+// libxml2 says it ran out of memory: in the parser, or in growing the
+// buffer it reads into (which it tells only there, ending the text as if
+// it broke off).
+bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
+    if (ctxt->errNo == XML_ERR_NO_MEMORY)
+        return true;
+    const xmlParserInputPtr input = ctxt->input;
+    return input && input->buf && input->buf->error == XML_ERR_NO_MEMORY;
+}
+
 // Turns the pull parser's SAX calls into the nodes the streaming reader
 // reports from the tree its push parser builds: adjacent text (and adjacent
 // CDATA) merged into one node, blank text dropped where the parser's
@@ -109,10 +126,12 @@ public:
         try {
             batch_ = std::make_unique<XmlEventBatch>();
         } catch (const std::bad_alloc&) {
-            queue_->Finish(false);
+            queue_->Finish(false, true);
             return;
         }
         bool ok = false;
+        bool outOfMemory = true;  // the parser's one reason not to start
+        errno = 0;                // this thread's: where an allocation that failed leaves ENOMEM
         xmlParserCtxtPtr ctxt =
             xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, this,
                                   utf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE);
@@ -122,6 +141,12 @@ public:
             // Out of memory inside the parser ends it early without a
             // well-formedness error, but it stops the SAX calls.
             ok = ctxt->wellFormed && !ctxt->disableSAX && !failed_;
+            // The huge option lifts the limit on the parser's dictionary,
+            // which it would report as memory: what it reports is memory.
+            // Some failed allocations it passes over in silence (a name the
+            // dictionary could not store reads as broken text): malloc's
+            // ENOMEM on this thread tells them.
+            outOfMemory = !ok && (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
             if (ctxt->myDoc)
                 xmlFreeDoc(ctxt->myDoc);
             ctxt->myDoc = nullptr;
@@ -131,7 +156,7 @@ public:
         // them, up to the break.
         if (batch_ && !batch_->nodes.empty() && !queue_->stop.load(std::memory_order_relaxed))
             queue_->Push(std::move(batch_));
-        queue_->Finish(ok);
+        queue_->Finish(ok, outOfMemory);
     }
 
 protected:
@@ -679,8 +704,17 @@ XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDe
             Producer(queue, read, context, maxDepth, utf8).Run();
         });
     } catch (const std::system_error&) {
+        // No thread for the parser: its stack could not be mapped, or the
+        // process has as many threads as it may. Nothing the file holds:
+        // told as memory, so that a save never asks about a change it
+        // could not read.
         end_ = -1;
+        outOfMemory_ = true;
     }
+}
+
+bool XmlEventNodes::OutOfMemory() const {
+    return outOfMemory_ || (end_ == -1 && queue_->RanOutOfMemory());
 }
 
 XmlEventNodes::~XmlEventNodes() {

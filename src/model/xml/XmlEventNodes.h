@@ -97,11 +97,14 @@ public:
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;
 
     int Read();
+    // After Read's -1: the read ended for want of memory (or of a thread).
+    bool OutOfMemory() const;
 
 private:
     std::unique_ptr<XmlEventQueue> queue_;
     std::unique_ptr<XmlEventBatch> owned_;
     int end_ = 1;  // 1 until the last batch is read, then Read's last answer
+    bool outOfMemory_ = false;
     std::thread thread_;
 };
 

@@ -1,6 +1,7 @@
 #include "model/xml/XmlEventNodes.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -543,7 +544,7 @@ public:
     const XmlEventBatch& Batch() const { return *batch_; }
     bool Ended() const { return ended_; }
     bool EndedWell() const { return endedWell_; }
-    bool TooLong() const { return tooLong_; }
+    bool TooLong() const { return tooLong_ || AtDictionaryLimit(); }
     // The parse ended for want of memory, on this side or in the parser:
     // libxml2 says so, or it halted without a well-formedness error of its
     // own or a stop of ours while taking in UTF-8 (its buffer could not
@@ -552,7 +553,7 @@ public:
     bool OutOfMemory() const {
         if (outOfMemory_)
             return true;
-        if (!ctxt_)
+        if (!ctxt_ || AtDictionaryLimit())
             return false;
         if (ctxt_->errNo == XML_ERR_NO_MEMORY)
             return true;
@@ -606,6 +607,16 @@ private:
     // The bytes the parser may look over again for one node, a fraction of
     // a second's work.
     static constexpr uint64_t kMaxRescanBytes = uint64_t{256} << 20;
+
+    // The parser's dictionary of names refuses to grow beyond its limit
+    // (without the huge option), and libxml2 tells that as memory running
+    // out. It can only have been the limit while the dictionary's pools
+    // together exceed it; the pull parser, which has no such limit, then
+    // reads the file and tells memory running out for what it is.
+    bool AtDictionaryLimit() const {
+        return ctxt_ && ctxt_->errNo == XML_ERR_NO_MEMORY && !outOfMemory_ &&
+               xmlDictGetUsage(ctxt_->dict) > XML_MAX_DICTIONARY_LIMIT;
+    }
 
     bool Start(int n) {
         ctxt_ = xmlCreatePushParserCtxt(nullptr, nullptr, piece_.data(), std::min(n, kHeadBytes), nullptr);

@@ -2,7 +2,9 @@
 // capped at every level from where hardly anything can be built up to where
 // the save succeeds: in the older binary form with an edit the form cannot
 // hold whole, whose merge is made as the form holds the project, and with
-// one it holds; and in the XML form. Each cap runs in a process of its own (this program
+// one it holds; and in the XML form, also where the other instance's file
+// holds a value too long for the streaming parser (read by the pull parser
+// on a thread of its own). Each cap runs in a process of its own (this program
 // started again), as a user's program would meet it: the save ends in its
 // own answer (saved, or its failure message), never in the program's end,
 // never in the question meant for changes that conflict; the file is whole
@@ -14,6 +16,7 @@
 #include <malloc.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -106,7 +109,8 @@ struct Rename {
     const char* name;
     const char* stored;  // the name as the file holds it
     StorageKind kind;
-    int stepKb;  // between two caps: fine where the failures lie close together
+    int stepKb;             // between two caps: fine where the failures lie close together
+    size_t theirLongBytes;  // a description this long in the other instance's change, if not 0
 };
 
 class SaveOutOfMemoryTest : public ::testing::TestWithParam<Rename> {};
@@ -130,7 +134,9 @@ TEST_P(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
     options.workDays = 30;
     const auto project = bench::GenerateProject(options);
     ASSERT_TRUE(PutFile(dir + "/base", FileForm(*project, rename.kind)));
-    TheirTask(*project).description = "Theirs";
+    std::string theirDescription = "Theirs";
+    theirDescription.resize(std::max(theirDescription.size(), rename.theirLongBytes), 'p');
+    TheirTask(*project).description = theirDescription;
     const std::string theirs = FileForm(*project, rename.kind);
     ASSERT_TRUE(PutFile(dir + "/theirs", theirs));
     const std::string shared = dir + (rename.kind == StorageBinary ? "/shared.qvl" : "/shared.kstz");
@@ -159,7 +165,7 @@ TEST_P(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
             Project merged;
             ASSERT_TRUE(ReadFileForm(now, rename.kind, merged));
             EXPECT_EQ(merged.name, rename.stored);
-            EXPECT_EQ(TheirTask(merged).description, "Theirs");
+            EXPECT_EQ(TheirTask(merged).description, theirDescription);
         } else {
             EXPECT_EQ(now, theirs);
         }
@@ -170,12 +176,16 @@ TEST_P(SaveOutOfMemoryTest, EveryCapEndsInTheSavesOwnAnswerWithTheFileWhole) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Renames, SaveOutOfMemoryTest,
-                         ::testing::Values(Rename{"OutsideTheCodePage", "Łódź", "?ód?", StorageBinary, 2048},
-                                           Rename{"WithinTheCodePage", "Renamed", "Renamed", StorageBinary,
-                                                  256},
-                                           Rename{"XmlForm", "Łódź", "Łódź", StorageCompressedXml, 256}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Renames, SaveOutOfMemoryTest,
+    ::testing::Values(Rename{"OutsideTheCodePage", "Łódź", "?ód?", StorageBinary, 2048, 0},
+                      Rename{"WithinTheCodePage", "Renamed", "Renamed", StorageBinary, 256, 0},
+                      Rename{"XmlForm", "Łódź", "Łódź", StorageCompressedXml, 256, 0},
+                      // The pull parser's read runs out over some 25 MB of
+                      // caps: a coarse step crosses them in few runs.
+                      Rename{"XmlFormTheirsWithALongValue", "Łódź", "Łódź", StorageCompressedXml, 4096,
+                             size_t{10} << 20}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace km::test

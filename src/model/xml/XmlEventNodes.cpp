@@ -1,11 +1,13 @@
 #include "model/xml/XmlEventNodes.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +30,7 @@ struct XmlEventQueue {
     size_t count = 0;
     bool finished = false;          // the parser has ended
     bool ok = false;                // and the text was whole and within bounds
+    bool outOfMemory = false;       // or it ended for want of memory
     std::atomic<bool> stop{false};  // the reader wants no more
 
     // False once the reader wants no more.
@@ -55,11 +58,16 @@ struct XmlEventQueue {
         changed.notify_all();
         return true;
     }
-    void Finish(bool endedWell) {
+    void Finish(bool endedWell, bool ranOutOfMemory) {
         std::lock_guard lock(mutex);
         finished = true;
         ok = endedWell;
+        outOfMemory = ranOutOfMemory;
         changed.notify_all();
+    }
+    bool RanOutOfMemory() {
+        std::lock_guard lock(mutex);
+        return outOfMemory;
     }
     void Stop() {
         std::lock_guard lock(mutex);
@@ -86,6 +94,16 @@ bool AllBlank(const xmlChar* text, int length) {
     return true;
 }
 
+// libxml2 says it ran out of memory: in the parser, or in growing the
+// buffer it reads into (which it tells only there, ending the text as if
+// it broke off).
+bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
+    if (ctxt->errNo == XML_ERR_NO_MEMORY)
+        return true;
+    const xmlParserInputPtr input = ctxt->input;
+    return input && input->buf && input->buf->error == XML_ERR_NO_MEMORY;
+}
+
 // Turns the pull parser's SAX calls into the nodes the streaming reader
 // reports from the tree its push parser builds: adjacent text (and adjacent
 // CDATA) merged into one node, blank text dropped where the parser's
@@ -109,10 +127,12 @@ public:
         try {
             batch_ = std::make_unique<XmlEventBatch>();
         } catch (const std::bad_alloc&) {
-            queue_->Finish(false);
+            queue_->Finish(false, true);
             return;
         }
         bool ok = false;
+        bool outOfMemory = true;  // the parser's one reason not to start
+        errno = 0;                // this thread's: where an allocation that failed leaves ENOMEM
         xmlParserCtxtPtr ctxt =
             xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, this,
                                   utf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE);
@@ -122,6 +142,12 @@ public:
             // Out of memory inside the parser ends it early without a
             // well-formedness error, but it stops the SAX calls.
             ok = ctxt->wellFormed && !ctxt->disableSAX && !failed_;
+            // The huge option lifts the limit on the parser's dictionary,
+            // which it would report as memory: what it reports is memory.
+            // Some failed allocations it passes over in silence (a name the
+            // dictionary could not store reads as broken text): malloc's
+            // ENOMEM on this thread tells them.
+            outOfMemory = !ok && (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
             if (ctxt->myDoc)
                 xmlFreeDoc(ctxt->myDoc);
             ctxt->myDoc = nullptr;
@@ -131,7 +157,7 @@ public:
         // them, up to the break.
         if (batch_ && !batch_->nodes.empty() && !queue_->stop.load(std::memory_order_relaxed))
             queue_->Push(std::move(batch_));
-        queue_->Finish(ok);
+        queue_->Finish(ok, outOfMemory);
     }
 
 protected:
@@ -518,7 +544,7 @@ public:
     const XmlEventBatch& Batch() const { return *batch_; }
     bool Ended() const { return ended_; }
     bool EndedWell() const { return endedWell_; }
-    bool TooLong() const { return tooLong_; }
+    bool TooLong() const { return tooLong_ || AtDictionaryLimit(); }
     // The parse ended for want of memory, on this side or in the parser:
     // libxml2 says so, or it halted without a well-formedness error of its
     // own or a stop of ours while taking in UTF-8 (its buffer could not
@@ -527,7 +553,7 @@ public:
     bool OutOfMemory() const {
         if (outOfMemory_)
             return true;
-        if (!ctxt_)
+        if (!ctxt_ || AtDictionaryLimit())
             return false;
         if (ctxt_->errNo == XML_ERR_NO_MEMORY)
             return true;
@@ -581,6 +607,16 @@ private:
     // The bytes the parser may look over again for one node, a fraction of
     // a second's work.
     static constexpr uint64_t kMaxRescanBytes = uint64_t{256} << 20;
+
+    // The parser's dictionary of names refuses to grow beyond its limit
+    // (without the huge option), and libxml2 tells that as memory running
+    // out. It can only have been the limit while the dictionary's pools
+    // together exceed it; the pull parser, which has no such limit, then
+    // reads the file and tells memory running out for what it is.
+    bool AtDictionaryLimit() const {
+        return ctxt_ && ctxt_->errNo == XML_ERR_NO_MEMORY && !outOfMemory_ &&
+               xmlDictGetUsage(ctxt_->dict) > XML_MAX_DICTIONARY_LIMIT;
+    }
 
     bool Start(int n) {
         ctxt_ = xmlCreatePushParserCtxt(nullptr, nullptr, piece_.data(), std::min(n, kHeadBytes), nullptr);
@@ -679,8 +715,17 @@ XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDe
             Producer(queue, read, context, maxDepth, utf8).Run();
         });
     } catch (const std::system_error&) {
+        // No thread for the parser: its stack could not be mapped, or the
+        // process has as many threads as it may. Nothing the file holds:
+        // told as memory, so that a save never asks about a change it
+        // could not read.
         end_ = -1;
+        outOfMemory_ = true;
     }
+}
+
+bool XmlEventNodes::OutOfMemory() const {
+    return outOfMemory_ || (end_ == -1 && queue_->RanOutOfMemory());
 }
 
 XmlEventNodes::~XmlEventNodes() {

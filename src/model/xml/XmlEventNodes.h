@@ -97,11 +97,14 @@ public:
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;
 
     int Read();
+    // After Read's -1: the read ended for want of memory (or of a thread).
+    bool OutOfMemory() const;
 
 private:
     std::unique_ptr<XmlEventQueue> queue_;
     std::unique_ptr<XmlEventBatch> owned_;
     int end_ = 1;  // 1 until the last batch is read, then Read's last answer
+    bool outOfMemory_ = false;
     std::thread thread_;
 };
 
@@ -113,7 +116,8 @@ class XmlPushProducer;
 // the element's attributes arrive as the parser's arrays. The push parser
 // looks a node it has not seen the end of over again for every piece, so
 // a node longer than longNodeBytes (or one that would be looked over too
-// often) ends the read with TooLong(); the pull parser reads such a file.
+// often) ends the read with TooLong(), as do names beyond the parser's
+// dictionary limit; the pull parser reads such a file.
 // The parser's errors go to onError with errorContext.
 class XmlPushNodes final : public XmlBatchCursor {
 public:

@@ -1236,17 +1236,26 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);
-    if (stream.Failed())
+    if (stream.Failed()) {
+        outcome.text = stream.FailureText();
+        outcome.outOfMemory = stream.OutOfMemory();
         return false;
+    }
     bool ok = false;
+    bool parserOutOfMemory = false;
     try {
         // Ends (stopping the parser) before the stream it reads goes.
         XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced());
         ok = RunReader(nodes, source, project, kept, outcome);
+        parserOutOfMemory = nodes.OutOfMemory();
     } catch (const std::bad_alloc&) {
         outcome = Outcome::OutOfMemory();
         return false;
     }
+    // What ran out on the parser's thread, now ended (memory to inflate or
+    // to parse, or a thread), is told as such, as on the streaming path.
+    if (!ok && (parserOutOfMemory || stream.OutOfMemory()))
+        outcome.outOfMemory = true;
     if (stream.Failed()) {
         outcome.wellFormed = false;
         outcome.text = stream.FailureText();

@@ -169,6 +169,37 @@ TEST(XmlHostileFiles, ALongValueAndAFloodOfElementsLoadInBoundedMemory) {
     }
 }
 
+TEST(XmlHostileFiles, NamesBeyondTheParsersDictionaryAreNoLackOfMemory) {
+    // 400 distinct element names of 49,000 characters in some 22 KB: each
+    // within the streaming parser's limit on a name, together beyond its
+    // dictionary's, which libxml2 reports as memory running out. A save
+    // over such a file said it had run out of memory, whatever was free.
+    std::string text = "<?xml version=\"1.0\"?><kestrelmonde><project name=\"P\">";
+    for (int i = 0; i < 400; ++i) {
+        std::string name = "n" + std::to_string(i);
+        name.resize(49'000, 'x');
+        text += "<" + name + "/>";
+    }
+    text += "</project></kestrelmonde>";
+    std::string packed;
+    ASSERT_TRUE(DeflateGzip(text, packed));
+    ASSERT_LT(packed.size(), size_t{64} << 10);
+    // Streamed, and through the pull parser, which has no such limit: the
+    // same answer.
+    ReadResult reads[2];
+    for (int path = 0; path < 2; ++path) {
+        SetXmlLongNodeBytes(path ? 16 : 0);
+        Project project;
+        XMLSerializer serializer(&project);
+        reads[path] = serializer.LoadBytes(packed);
+        SetXmlLongNodeBytes(0);
+        EXPECT_FALSE(reads[path].outOfMemory) << path << ": " << reads[path].text;
+    }
+    EXPECT_EQ(reads[0].ok, reads[1].ok);
+    EXPECT_EQ(reads[0].code, reads[1].code);
+    EXPECT_EQ(reads[0].text, reads[1].text);
+}
+
 std::string ZlibOf(const std::string& text) {
     uLongf size = compressBound(text.size());
     std::string out(size, '\0');

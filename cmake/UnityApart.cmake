@@ -1,11 +1,19 @@
-# The CI builds compile each folder's sources in batches of eight, one
-# compiler run per batch (CMAKE_UNITY_BUILD), which parses the Qt and
-# GoogleTest headers once per batch instead of once per file. Sources that
-# give the same name to a file-local helper (an anonymous namespace or a
-# static), or whose class outside the anonymous namespace derives from one
-# inside it (a TEST_F on a fixture there: -Wsubobject-linkage once the file is
-# included into a batch), are compiled on their own. A new one shows as such
-# an error of the unity build and joins this list.
+# scripts/run's build and scripts/test's two builds compile each folder's
+# sources in batches of eight, one compiler run per batch (CMAKE_UNITY_BUILD),
+# which parses the Qt and GoogleTest headers once per batch instead of once
+# per file; scripts/build compiles each source on its own unless told so.
+# Sources that share a batch share one translation unit. The compiler
+# refuses some of what that does: two file-local helpers (an anonymous
+# namespace or a static) of the same name and parameters ("redefinition"),
+# or a class outside the anonymous namespace deriving from one inside it (a
+# TEST_F on a fixture there: -Wsubobject-linkage). It refuses nothing else:
+# a helper of the same name with other parameters joins the overloads of
+# every call of that name in the batch and may be taken silently, and a
+# source lacking an #include that an earlier source of its batch has
+# compiles. scripts/unity-check (run by scripts/test) fails on those two.
+# The sources listed here are compiled on their own; one that the compiler
+# or the check refuses joins the list, unless its helper takes a name of its
+# own (or it gets its #include).
 set(km_unity_apart
     src/charts/ScopeGraph.cpp
     src/charts/ScopeGraph3.cpp

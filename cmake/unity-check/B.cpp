@@ -1,0 +1,1 @@
+std::string Title() { return "B"; }

@@ -1,0 +1,3 @@
+#include "Shared.h"
+
+long Two() { return Describe(2); }

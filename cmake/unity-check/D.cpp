@@ -1,0 +1,3 @@
+static int Helper() { return 4; }
+
+int Four() { return Helper(); }

@@ -1,0 +1,3 @@
+#pragma once
+
+long Describe(long value);

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "WidgetBenchMain.h"
@@ -222,20 +223,17 @@ void BM_OpenFromServer(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFromServer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SaveOnServer(benchmark::State& state) {
-    Peer& peer = GetPeer();
-    ScriptedPrompt prompt;
-    Window w = OpenFromServer(peer.id);
-    // The open's own painting is not the save's.
-    QApplication::processEvents();
+// Times SaveOnServer after each `prepare` (not timed), with the peak heap
+// and the window thread's blocked time, and reports them.
+void MeasureSaves(benchmark::State& state, Peer& peer, Window& w, const ScriptedPrompt& prompt,
+                  const std::function<void()>& prepare) {
     double peak = 0;
     double windowMs = 0;
     double longestMs = 0;
     WallAndService wall(peer);
     for (auto _ : state) {
         state.PauseTiming();
-        w.doc->GetProject().name += "+";
-        w.doc->SetModifiedFlag(true);
+        prepare();
         state.ResumeTiming();
         HeapWatch watch;
         WindowThreadTime window;
@@ -256,6 +254,18 @@ void BM_SaveOnServer(benchmark::State& state) {
     state.counters["window_longest_ms"] = longestMs;
     if (!prompt.shown.empty())
         state.SkipWithError("a message was shown");
+}
+
+void BM_SaveOnServer(benchmark::State& state) {
+    Peer& peer = GetPeer();
+    ScriptedPrompt prompt;
+    Window w = OpenFromServer(peer.id);
+    // The open's own painting is not the save's.
+    QApplication::processEvents();
+    MeasureSaves(state, peer, w, prompt, [&] {
+        w.doc->GetProject().name += "+";
+        w.doc->SetModifiedFlag(true);
+    });
 }
 BENCHMARK(BM_SaveOnServer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -282,12 +292,7 @@ void BM_SaveOnAColleaguesRevisionOverALostUpload(benchmark::State& state) {
     ScriptedPrompt prompt;
     Window w = OpenFromServer(peer.id);
     QApplication::processEvents();
-    double peak = 0;
-    double windowMs = 0;
-    double longestMs = 0;
-    WallAndService wall(peer);
-    for (auto _ : state) {
-        state.PauseTiming();
+    MeasureSaves(state, peer, w, prompt, [&] {
         w.doc->GetProject().AddIteration("Lost reply");
         w.doc->SetModifiedFlag(true);
         peer.loseNextReply = true;
@@ -297,26 +302,7 @@ void BM_SaveOnAColleaguesRevisionOverALostUpload(benchmark::State& state) {
         ColleagueStoresOnTop(peer);
         w.doc->GetProject().AddIteration("Later");
         w.doc->SetModifiedFlag(true);
-        state.ResumeTiming();
-        HeapWatch watch;
-        WindowThreadTime window;
-        window.Start();
-        wall.Start();
-        if (!w.doc->SaveOnServer())
-            std::abort();
-        QApplication::processEvents();
-        wall.Stop();
-        window.Stop();
-        windowMs = std::max(windowMs, window.TotalMs());
-        longestMs = std::max(longestMs, window.LongestMs());
-        peak = std::max(peak, watch.PeakMegabytes());
-    }
-    wall.Report(state);
-    state.counters["peak_heap_MB"] = peak;
-    state.counters["window_thread_ms"] = windowMs;
-    state.counters["window_longest_ms"] = longestMs;
-    if (!prompt.shown.empty())
-        state.SkipWithError("a message was shown");
+    });
 }
 BENCHMARK(BM_SaveOnAColleaguesRevisionOverALostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 

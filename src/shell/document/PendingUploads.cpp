@@ -61,8 +61,12 @@ std::set<Guid> ObjectGuidSet(const Project& project) {
 // Whether `serverCopy` holds every change `upload` made against `base`: the
 // three-way merge takes nothing from the upload that the copy lacks. Where
 // the pick lies with the user (the tree's and pages' places), the copy's
-// is taken so that only the content counts.
-bool HoldsEveryChange(const Project& serverCopy, const Project& upload, const Project& base) {
+// is taken so that only the content counts. `serverImage`: the copy's
+// content image, made once for every upload asked about.
+bool HoldsEveryChange(const Project& serverCopy, const std::vector<uint8_t>& serverImage,
+                      const Project& upload, const Project& base) {
+    if (serverImage.empty())
+        return false;
     Project merged;
     merged.Reset();
     if (!merged.MergeProjects(serverCopy, upload, base))
@@ -73,9 +77,7 @@ bool HoldsEveryChange(const Project& serverCopy, const Project& upload, const Pr
     merged.projectLastActiveIndex = serverCopy.projectLastActiveIndex;
     merged.selectedNode = serverCopy.selectedNode;
     std::vector<uint8_t> mergedImage;
-    std::vector<uint8_t> serverImage;
-    return ContentImage(merged, mergedImage) && ContentImage(serverCopy, serverImage) &&
-           !serverImage.empty() && mergedImage == serverImage;
+    return ContentImage(merged, mergedImage) && mergedImage == serverImage;
 }
 
 }  // namespace
@@ -134,8 +136,11 @@ std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy, cons
                     firstSentOnServer[k] = true;
             }
         }
+        std::vector<uint8_t> serverImage;
+        if (!ContentImage(serverCopy, serverImage))
+            serverImage.clear();
         for (size_t k = uploads.size(); k-- > 0;) {
-            if (firstSentOnServer[k] || HoldsEveryChange(serverCopy, *uploads[k], base))
+            if (firstSentOnServer[k] || HoldsEveryChange(serverCopy, serverImage, *uploads[k], base))
                 return std::move(uploads[k]);
         }
     } catch (const std::bad_alloc&) {

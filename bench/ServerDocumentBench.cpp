@@ -306,6 +306,27 @@ void BM_SaveOnAColleaguesRevisionOverALostUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOnAColleaguesRevisionOverALostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The save after one whose reply was lost while the server stored it: the
+// server's copy is read and found to be that upload, read back from what
+// was kept, and the document goes on from it without a merge.
+void BM_SaveOverItsOwnLostUpload(benchmark::State& state) {
+    Peer& peer = GetPeer();
+    ScriptedPrompt prompt;
+    Window w = OpenFromServer(peer.id);
+    QApplication::processEvents();
+    MeasureSaves(state, peer, w, prompt, [&] {
+        w.doc->GetProject().AddIteration("Lost reply");
+        w.doc->SetModifiedFlag(true);
+        peer.loseNextReply = true;
+        if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
+            std::abort();
+        prompt.shown.clear();
+        w.doc->GetProject().AddIteration("Later");
+        w.doc->SetModifiedFlag(true);
+    });
+}
+BENCHMARK(BM_SaveOverItsOwnLostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The same project as a local compressed file, for comparison.
 void BM_OpenAndSaveLocalFile(benchmark::State& state) {
     Peer& peer = GetPeer();

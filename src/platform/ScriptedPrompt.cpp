@@ -5,6 +5,27 @@ namespace km {
 PromptAnswer ScriptedPrompt::Show(const std::u16string& text, PromptButtons buttons, PromptIcon icon,
                                   const std::u16string&) {
     shown.push_back({text, buttons, icon});
+    const PromptAnswer answer = NextAnswer(text, buttons);
+    if (onShow)
+        onShow(shown.size() - 1);
+    return answer;
+}
+
+void ScriptedPrompt::AnswerAlways(const std::u16string& textStart, PromptAnswer answer) {
+    for (auto& [start, standing] : standing_) {
+        if (start == textStart) {
+            standing = answer;
+            return;
+        }
+    }
+    standing_.emplace_back(textStart, answer);
+}
+
+PromptAnswer ScriptedPrompt::NextAnswer(const std::u16string& text, PromptButtons buttons) {
+    for (const auto& [start, standing] : standing_) {
+        if (text.starts_with(start))
+            return standing;
+    }
     if (!answers_.empty()) {
         PromptAnswer a = answers_.front();
         answers_.pop_front();

@@ -1,5 +1,6 @@
-// Which upload awaiting its reply a server revision was built on, by what
-// the revision holds.
+// What a document keeps of an upload that awaits its reply: the upload
+// itself, read back as the server's copy of it would be; and which kept
+// upload a server revision was built on, by what the revision holds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,10 +10,101 @@
 
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ProjectCompare.h"
+#include "model/Story.h"
+#include "model/binary/BinaryProjectFormat.h"
+#include "model/xml/XMLSerializer.h"
 #include "shell/document/PendingUploads.h"
+#include "shell/document/ServerProjectLoad.h"
+#include "support/FullProject.h"
 
 namespace km::test {
 namespace {
+
+std::vector<uint8_t> CurrentForm(Project& project) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(XMLSerializer(&project).Compress(bytes));
+    return bytes;
+}
+
+std::vector<uint8_t> OlderForm(Project& project) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WriteBinaryProject(project, bytes));
+    return bytes;
+}
+
+// The project as a window holds it after opening the server's copy.
+std::unique_ptr<Project> AsOpened(Project& source, bool currentForm) {
+    auto project = std::make_unique<Project>();
+    XMLSerializerPtr serializer;
+    const std::vector<uint8_t> bytes = currentForm ? CurrentForm(source) : OlderForm(source);
+    EXPECT_TRUE(ReadServerCopy(bytes, currentForm, *project, serializer).ok);
+    return project;
+}
+
+std::vector<std::unique_ptr<Project>> Fixtures() {
+    std::vector<std::unique_ptr<Project>> projects;
+    for (const char* name : {"xml/iteration-with-budget-day.kstt", "xml/project-sheet.kstt",
+                             "xml/project-xp.kstt", "xml/timegrid-scrum.kstt", "xml/precise-days-xp.kstt"}) {
+        projects.push_back(std::make_unique<Project>());
+        EXPECT_TRUE(XMLSerializer(projects.back().get())
+                        .LoadFile(std::string(KM_FIXTURES_DIR) + "/" + name, nullptr)
+                        .ok)
+            << name;
+    }
+    projects.push_back(std::make_unique<Project>());
+    EXPECT_TRUE(
+        ReadBinaryProjectFile(*projects.back(), std::string(KM_FIXTURES_DIR) + "/binary/v1400.qvl").ok);
+    projects.push_back(FullProject("Łódź", {"anna", "bert"}));
+    return projects;
+}
+
+// Read back, a kept upload is what was sent, in everything the form it was
+// sent in holds: the merge that takes it as its base sees every field.
+TEST(PendingUploads, AKeptUploadReadBackIsTheUploadFieldByField) {
+    for (const bool currentForm : {true, false}) {
+        for (const std::unique_ptr<Project>& fixture : Fixtures()) {
+            SCOPED_TRACE(fixture->name + (currentForm ? " (current form)" : " (older form)"));
+            const std::unique_ptr<Project> sent = AsOpened(*fixture, currentForm);
+            sent->serverTimestamp = 1001;
+            // As the window has it: the budget's rates unlocked.
+            if (fixture->HasPassword() && !fixture->password.empty()) {
+                ASSERT_TRUE(sent->CheckPassword(kFullProjectBudgetPassword));
+            }
+            PendingUploads pending;
+            pending.Keep(currentForm ? CurrentForm(*sent) : OlderForm(*sent), currentForm, *sent, nullptr);
+            const std::unique_ptr<Project> kept = pending.ReadBack(0);
+            ASSERT_NE(kept, nullptr);
+            ExpectSameProject(*sent, *kept,
+                              KeptByFormat{.testingWorkTypeOnly = !currentForm, .xml = currentForm});
+            EXPECT_TRUE(pending.Holds(*AsOpened(*sent, currentForm)));
+        }
+    }
+}
+
+// The server's copy is one kept upload only when it holds all of it: a
+// colleague's change of nothing but the e-mail addresses, the users or a
+// rate makes it another revision.
+TEST(PendingUploads, HoldsOnlyACopyEqualInEverything) {
+    const std::unique_ptr<Project> sent = AsOpened(*FullProject("Apollo", {"anna", "bert"}), true);
+    PendingUploads pending;
+    pending.Keep(CurrentForm(*sent), true, *sent, nullptr);
+    const std::pair<const char*, std::function<void(Project&)>> changes[] = {
+        {"nothing", [](Project&) {}},
+        {"the stored revision", [](Project& p) { p.serverTimestamp = 2002; }},
+        {"an e-mail address", [](Project& p) { p.email.at(1) = "bert@example.org"; }},
+        {"the users", [](Project& p) { p.user.push_back("carl"); }},
+        {"a rate", [](Project& p) { p.iterations.at(0)->resources->resources.at(0)->encryptedRate += "A"; }},
+        {"rich text", [](Project& p) { p.iterations.at(0)->stories.at(0)->rtf.push_back('}'); }},
+    };
+    for (const auto& [label, change] : changes) {
+        std::unique_ptr<Project> server = AsOpened(*sent, true);
+        change(*server);
+        EXPECT_EQ(pending.Holds(*server),
+                  std::string(label) == "nothing" || std::string(label) == "the stored revision")
+            << label;
+    }
+}
 
 bool HasIterationNamed(const Project& project, const std::string& name) {
     for (const auto& iteration : project.iterations)
@@ -27,72 +119,90 @@ std::unique_ptr<Project> CopyOf(const Project& project) {
     return copy;
 }
 
+// One upload of the document: the user's edit, and whether the reply told
+// that it was not stored.
+struct Sent {
+    std::function<void(Project&)> edit;
+    bool refused = false;
+};
+
 struct Revision {
     const char* label;
-    // The uploads kept, each made from the one before (the first from the
-    // base) by the user's edits.
-    std::vector<std::function<void(Project&)>> uploads;
+    std::vector<Sent> uploads;
     // The server's revision, made from the upload it names (-1: the base).
     int builtFrom;
-    std::function<void(Project&)> colleague;
+    std::function<void(Project&, std::vector<Guid>& deletedNamed)> colleague;
     // The upload found (-1: none).
     int found;
 };
 
-const auto addsA = [](Project& p) { p.AddIteration("A"); };
-const auto renames = [](Project& p) { p.name = "Anna's"; };
-const auto addsB = [](Project& p) { p.AddIteration("B"); };
+const auto adds = [](const char* name) { return [name](Project& p) { p.AddIteration(name); }; };
+const auto addsB = [](Project& p, std::vector<Guid>&) { p.AddIteration("B"); };
+const auto renames = [](Project& p) { p.iterations.at(0)->name = "Sprint 1"; };
 
-TEST(PendingUploads, FindsTheUploadARevisionWasBuiltOnOnlyByWhatItHolds) {
+// The colleague deletes the iteration named, as a client does: the revision
+// names it among its deleted ones.
+// The first upload adds "A"; then so many follow that it is dropped.
+std::vector<Sent> BeyondTheKeptBound() {
+    std::vector<Sent> uploads = {{adds("A")}};
+    for (size_t k = 0; k < PendingUploads::kMaxKept; ++k)
+        uploads.push_back({[k](Project& p) { p.name = "Apollo " + std::to_string(k); }});
+    return uploads;
+}
+
+auto Deletes(const char* name) {
+    return [name](Project& p, std::vector<Guid>& deletedNamed) {
+        deletedNamed.push_back(p.FindIteration(name)->id);
+        p.RemoveIteration(name);
+    };
+}
+
+TEST(PendingUploads, FindsTheUploadARevisionWasBuiltOnOnlyByWhatOnlyItSent) {
     const Revision cases[] = {
-        // An iteration the upload first sent is on the server.
-        {"HoldsAnObjectTheUploadAdded", {addsA}, 0, addsB, 0},
-        {"ItsColleagueChangedWhatTheUploadChanged",
-         {[](Project& p) {
-             addsA(p);
-             renames(p);
-         }},
-         0,
-         [](Project& p) { p.name = "Bert's"; },
-         0},
-        // Every change of a value-only upload is on the server.
-        {"HoldsEveryChangeOfTheUpload", {renames}, 0, addsB, 0},
-        // Nothing shows the upload: the server's revision may as well undo it.
-        {"NeverStored", {addsA}, -1, addsB, -1},
-        {"ValueOnlyUploadChangedAgainByTheColleague",
-         {renames},
-         0,
-         [](Project& p) { p.name = "Bert's"; },
-         -1},
-        // Of two uploads, the one the revision holds the first-sent objects of.
-        {"TheEarlierOfTwo", {addsA, [](Project& p) { p.AddIteration("A2"); }}, 0, addsB, 0},
-        {"TheLaterOfTwo", {addsA, [](Project& p) { p.AddIteration("A2"); }}, 1, addsB, 1},
+        {"HoldsAnObjectTheUploadAdded", {{adds("A")}}, 0, addsB, 0},
+        {"NamesAsDeletedAnObjectTheUploadAdded", {{adds("A")}}, 0, Deletes("A"), 0},
+        {"NeverStored", {{adds("A")}}, -1, addsB, -1},
+        // Equal values are no proof: the colleague may have made the same
+        // change on his own.
+        {"AValueOnlyUploadWhoseValueTheRevisionHolds", {{renames}}, 0, addsB, -1},
+        {"TheEarlierOfTwo", {{adds("A")}, {adds("A2")}}, 0, addsB, 0},
+        {"TheLaterOfTwo", {{adds("A")}, {adds("A2")}}, 1, addsB, 1},
+        // A refused upload leaves no record: what it first sent is first
+        // sent by the next one, which the server may hold.
+        {"AfterARefusedOne", {{adds("A"), true}, {adds("A2")}}, 1, addsB, 1},
+        {"ARefusedOneIsNeverFound", {{adds("A"), true}}, 0, addsB, -1},
+        // The oldest upload, which brought "A", is dropped: a later one that
+        // sent "A" again is not credited with it.
+        {"AfterTheOldestWasDropped", BeyondTheKeptBound(), 0, addsB, -1},
     };
     for (const Revision& c : cases) {
+        SCOPED_TRACE(c.label);
         Project base;
         base.id = NewGuid();
         base.name = "Apollo";
         base.AddIteration("Iteration 1");
         std::vector<std::unique_ptr<Project>> uploads;
         PendingUploads pending;
-        for (const auto& edit : c.uploads) {
+        for (const Sent& sent : c.uploads) {
             uploads.push_back(CopyOf(uploads.empty() ? base : *uploads.back()));
-            edit(*uploads.back());
-            pending.Keep(PendingUploads::ImageOf(*uploads.back()));
+            sent.edit(*uploads.back());
+            pending.Keep(CurrentForm(*uploads.back()), true, *uploads.back(), &base);
+            if (sent.refused)
+                pending.ForgetLatest();
         }
         std::unique_ptr<Project> server = CopyOf(c.builtFrom < 0 ? base : *uploads[c.builtFrom]);
-        c.colleague(*server);
+        std::vector<Guid> deletedNamed;
+        c.colleague(*server, deletedNamed);
 
-        const std::unique_ptr<Project> found = pending.BuiltOn(*server, base);
-        ASSERT_EQ(found != nullptr, c.found >= 0) << c.label;
+        const std::unique_ptr<Project> found = pending.BuiltOn(*server, deletedNamed);
+        ASSERT_EQ(found != nullptr, c.found >= 0);
         if (!found)
             continue;
         const Project& expected = *uploads[c.found];
-        EXPECT_EQ(found->name, expected.name) << c.label;
-        ASSERT_EQ(found->iterations.size(), expected.iterations.size()) << c.label;
+        ASSERT_EQ(found->iterations.size(), expected.iterations.size());
         for (size_t i = 0; i < expected.iterations.size(); ++i)
-            EXPECT_EQ(found->iterations[i]->id, expected.iterations[i]->id) << c.label;
-        EXPECT_FALSE(HasIterationNamed(*found, "B")) << c.label;
+            EXPECT_EQ(found->iterations[i]->id, expected.iterations[i]->id);
+        EXPECT_FALSE(HasIterationNamed(*found, "B"));
     }
 }
 

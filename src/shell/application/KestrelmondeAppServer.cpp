@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 
+#include <vector>
+
 #include "core/FormattedMessage.h"
 #include "core/Options.h"
 #include "core/ProductVersion.h"
@@ -184,12 +186,14 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
 
 namespace {
 
-// The server's copy of a document, with whether it is in the current form;
-// null when it could not be loaded (the load has told the user).
-std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm) {
+// The server's copy of a document, with whether it is in the current form
+// and, when asked for, the objects it names as deleted; null when it could
+// not be loaded (the load has told the user).
+std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm,
+                                        std::vector<Guid>* deletedNamed = nullptr) {
     auto server = std::make_unique<Project>();
     XMLSerializerPtr serializer;
-    if (!LoadProjectFromServer(*server, serializer, id, &currentForm))
+    if (!LoadProjectFromServer(*server, serializer, id, &currentForm, deletedNamed))
         return nullptr;
     return server;
 }
@@ -220,11 +224,14 @@ bool KestrelmondeApp::HandleServerChanges() {
         std::unique_ptr<Project> server;
         bool currentForm = false;
         if (document->HasUnconfirmedUpload()) {
-            server = LoadServerCopy(project.id, currentForm);
+            std::vector<Guid> deletedNamed;
+            server = LoadServerCopy(project.id, currentForm, &deletedNamed);
             if (!server)
                 return false;
-            if (document->TakeOwnLostUpload(*server) == KestrelmondeDoc::LostUpload::Taken)
+            if (document->TakeOwnLostUpload(*server, deletedNamed) == KestrelmondeDoc::LostUpload::Taken) {
+                document->TakeServerForm(currentForm);
                 continue;
+            }
             // A revision stored since this pass found the entry's: its author
             // is not the one the entry names (perhaps the user's own lost
             // upload). The next pass finds it and asks in its author's name;

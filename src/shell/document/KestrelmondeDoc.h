@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/ModelObject.h"
 #include "model/file/StorageKind.h"
@@ -94,7 +95,8 @@ public:
     // that upload becomes the merge base, and the copy is merged as any
     // other user's revision. Either way the uploads are no longer awaited.
     enum class LostUpload { None, Taken, BuiltOn };
-    LostUpload TakeOwnLostUpload(const Project& serverCopy);
+    // `deletedNamed`: the objects the copy names as deleted.
+    LostUpload TakeOwnLostUpload(const Project& serverCopy, const std::vector<Guid>& deletedNamed);
     // The server's copy just read was in the current form (the XML one):
     // someone converted the document, so its next upload is in that form
     // too and asks nothing of the older one.
@@ -175,9 +177,17 @@ signals:
 private:
     // Unanswered: no reply came, so the server may hold the upload.
     enum class Upload { Saved, Conflict, Failed, Unanswered };
-    // formLossAccepted: the user has agreed, in this save, to what the
-    // older binary form loses (asked at most once).
-    Upload UploadOnce(std::u16string& conflictLogin, bool& formLossAccepted);
+    // What the user agreed to in this save, each asked at most once: to
+    // convert a document the server keeps in the older binary form, and to
+    // what that form loses.
+    struct UploadChoices {
+        bool conversionAccepted = false;
+        bool formLossAccepted = false;
+    };
+    Upload UploadOnce(std::u16string& conflictLogin, UploadChoices& choices);
+    // The upload's bytes in the form chosen; what is sent is kept until a
+    // reply says whether it was stored. False when memory ran out.
+    bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
     // After an upload in the older binary form that lost part of the
     // project: the project as the server now holds it.
     void TakeBinaryForm(const BinaryFormatLoss& loss);

@@ -136,8 +136,10 @@ struct KestrelmondeDoc::StorageIdentity {
     SyncState sync;
     std::u16string path;
     StorageKind kind = StorageBinary;
+    bool xmlForm = false;
     bool modified = false;
     bool watched = false;
+    size_t pendingUploads = 0;
 };
 
 KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
@@ -150,6 +152,8 @@ KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
     identity.sync = CaptureSyncState(SnapshotKind::Project, *project_);
     identity.path = GetPathName();
     identity.kind = storageKind_;
+    identity.xmlForm = xmlForm_;
+    identity.pendingUploads = pendingUploads_.Count();
     identity.modified = IsModified();
     DocumentHost* host = DocumentHost::Instance();
     identity.watched = host && host->IsWatched(this);
@@ -167,6 +171,10 @@ void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
         RestoreSyncState(SnapshotKind::Project, *project_, identity.sync);
     SetPathNameOnly(identity.path);
     storageKind_ = identity.kind;
+    xmlForm_ = identity.xmlForm;
+    // An upload under the new identity is none of the old one's.
+    while (pendingUploads_.Count() > identity.pendingUploads)
+        pendingUploads_.ForgetLatest();
     SetModifiedFlag(identity.modified);
     if (identity.watched)
         RegisterWatch();
@@ -196,9 +204,9 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
     return true;
 }
 
-KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin, bool& formLossAccepted) {
+KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin, UploadChoices& choices) {
     bool currentForm = true;
-    if (!xmlForm_ && project_->serverTimestamp != 0) {
+    if (!xmlForm_ && project_->serverTimestamp != 0 && !choices.conversionAccepted) {
         // Stored on the server in the older binary form.
         const PromptAnswer answer = ShowMessage(
             Translator::Translate(
@@ -209,75 +217,82 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
                 "to convert the project to Kestrelmonde 2.0 format?"),
             PromptButtons::YesNo, PromptIcon::Question);
         if (answer == PromptAnswer::Yes) {
+            // Asked once a save: the merges and uploads that follow keep it.
+            choices.conversionAccepted = true;
             for (auto& iteration : project_->iterations)
                 iteration->MarkModified(true);
         } else {
             currentForm = false;
         }
     }
-    if (currentForm) {
-        xmlForm_ = true;
-    } else if (const std::optional<Date> date = FirstDateBeyondBinaryFormat(*project_)) {
-        // The older form's dates end in January 2038, as a .qvl file's do:
-        // refused before anything is built or sent.
-        ShowSaveErrorText(DateBeyondBinaryFormText(*date));
-        return Upload::Failed;
+    if (!currentForm) {
+        if (const std::optional<Date> date = FirstDateBeyondBinaryFormat(*project_)) {
+            // The older form's dates end in January 2038, as a .qvl file's
+            // do: refused before anything is built or sent.
+            ShowSaveErrorText(DateBeyondBinaryFormText(*date));
+            return Upload::Failed;
+        }
     }
     // What the older form cannot hold is named before anything is sent, once
     // for a save however many merges it takes.
     const BinaryFormatLoss loss = currentForm ? BinaryFormatLoss{} : FindBinaryFormatLoss(*project_);
-    if (!loss.Empty() && !formLossAccepted) {
+    if (!loss.Empty() && !choices.formLossAccepted) {
         if (!AcceptBinaryFormLoss({}, loss))
             return Upload::Failed;
-        formLossAccepted = true;
+        choices.formLossAccepted = true;
     }
-    // Built away from the window thread: a large project takes a while. What
-    // is sent is kept until a reply says whether the server stored it; its
-    // image is made beside the XML text, which only reads the project (the
-    // older binary form's writer takes the project to change, so its image
-    // is made after it).
+    // Built away from the window thread: a large project takes a while.
     std::vector<uint8_t> bytes;
-    const bool built = RunKeepingWindowsPainted([&] {
-        const auto policy = currentForm ? std::launch::async | std::launch::deferred : std::launch::deferred;
-        std::future<std::vector<uint8_t>> image =
-            std::async(policy, [this] { return PendingUploads::ImageOf(*project_); });
-        try {
-            bool ok = false;
-            if (currentForm) {
-                ok = serializer_->Compress(bytes);
-            } else {
-                ok = WriteBinaryProject(*project_, bytes, true);
-            }
-            std::vector<uint8_t> kept = image.get();
-            if (ok)
-                pendingUploads_.Keep(std::move(kept));
-            return ok;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    });
+    const bool built = RunKeepingWindowsPainted([&] { return BuildUpload(currentForm, bytes); });
     if (!built) {
         ShowSaveError("The project could not be put into the server's form (out of memory).");
         return Upload::Failed;
     }
     int64_t revision = project_->serverTimestamp;
     const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes);
-    // A call that got no reply of the service's own leaves it unknown
-    // whether the server stored the upload: its image is kept until a
-    // revision on the server tells.
-    if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
+    // Only a call that got no reply of the service's own leaves it unknown
+    // whether the server stored the upload: its record is kept until a
+    // revision on the server tells. An upload known not to be stored leaves
+    // none.
+    const bool mayBeStored = UploadMayBeStored(result);
+    if (!mayBeStored)
         pendingUploads_.ForgetLatest();
-    if (UploadMayBeStored(result))
+    if (mayBeStored)
         return Upload::Unanswered;
     if (result != ServerResultOk)
         return Upload::Failed;
     if (!conflictLogin.empty())
         return Upload::Conflict;
     pendingUploads_.Clear();
+    // The form changes only with an upload stored in it.
+    if (currentForm)
+        xmlForm_ = true;
     if (!loss.Empty())
         TakeBinaryForm(loss);
     TakeUploaded(revision);
     return Upload::Saved;
+}
+
+bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes) {
+    // What is sent is kept until a reply says whether the server stored it,
+    // as the server would hold it: the current form's upload is the whole
+    // project; the older form's holds only what changed, which the server
+    // puts in place of its own, so the whole project is kept in that form.
+    try {
+        std::vector<uint8_t> whole;
+        if (currentForm) {
+            if (!serializer_->Compress(bytes))
+                return false;
+            whole = bytes;
+        } else if (!WriteBinaryProject(*project_, bytes, true) || !WriteBinaryProject(*project_, whole)) {
+            return false;
+        }
+        pendingUploads_.Keep(std::move(whole), currentForm, *project_,
+                             merger_->HasBase() ? &merger_->GetBase() : nullptr);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void KestrelmondeDoc::TakeBinaryForm(const BinaryFormatLoss& loss) {
@@ -372,10 +387,10 @@ bool KestrelmondeDoc::SaveOnServer() {
 KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>& own) {
     // Whose changes were merged in, for the word that the save brought them.
     std::u16string mergedFrom;
-    bool formLossAccepted = false;
+    UploadChoices choices;
     for (int merges = 0;; ++merges) {
         std::u16string conflictLogin;
-        const Upload upload = UploadOnce(conflictLogin, formLossAccepted);
+        const Upload upload = UploadOnce(conflictLogin, choices);
         if (upload == Upload::Saved && !mergedFrom.empty())
             NoteMergedChanges(mergedFrom);
         if (upload != Upload::Conflict)
@@ -387,23 +402,30 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
         auto other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
         bool otherCurrentForm = false;
-        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm))
+        std::vector<Guid> deletedNamed;
+        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
             return Upload::Failed;
-        if (TakeOwnLostUpload(*other) == LostUpload::Taken)
-            continue;
         otherSerializer.reset();
-        if (otherCurrentForm && !xmlForm_) {
-            // A colleague converted the document: the merge takes the form
-            // with the content, and the upload that follows is in it. The
-            // older form's questions no longer apply, and sending that form
-            // would convert the colleague's work back. Given back after a
-            // failed upload, the edits keep it too: the server holds it.
-            TakeServerForm(true);
-            if (own)
-                own->xmlForm = true;
+        if (otherCurrentForm && !xmlForm_ && own) {
+            // A colleague converted the document after this save merged as
+            // the older form holds it: that merge cut the project down to a
+            // form the server no longer keeps. Nothing of this save was
+            // stored, so the merge starts again from the project as it was.
+            GiveBackOwnEdits(*own);
+            own.reset();
         }
-        const bool merged = formLossAccepted && !xmlForm_ ? MergeStoredServerCopy(std::move(other), own)
-                                                          : MergeServerCopy(std::move(other));
+        const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed);
+        // A copy in the current form means a conversion (the colleague's, or
+        // the user's own stored upload): the merge takes the form with the
+        // content, and the upload that follows is in it. The older form's
+        // questions no longer apply, and sending that form would convert the
+        // work back.
+        TakeServerForm(otherCurrentForm);
+        if (lost == LostUpload::Taken)
+            continue;
+        const bool merged = choices.formLossAccepted && !xmlForm_
+                                ? MergeStoredServerCopy(std::move(other), own)
+                                : MergeServerCopy(std::move(other));
         if (!merged) {
             ReloadAfterFailedMerge(conflictLogin);
             return Upload::Failed;
@@ -485,16 +507,15 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     AfterProjectTakenIn();
     emit ProjectReplaced();
     merger_->PutBackBase(std::move(own.base));
-    // The window no longer holds the merge: should an upload of it have
-    // been stored all the same (a service that failed after storing), that
-    // revision is no continuation of what the window holds, and the next
-    // save merges it like any other.
-    pendingUploads_.Clear();
+    // The uploads of earlier saves that may be stored stay recorded: the
+    // edits given back go on from them as before. The upload of the merge
+    // left no record, since the server told that it did not store it.
     xmlForm_ = own.xmlForm;
     SetModifiedFlag(own.modified);
 }
 
-KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy) {
+KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy,
+                                                               const std::vector<Guid>& deletedNamed) {
     if (pendingUploads_.Empty())
         return LostUpload::None;
     LostUpload found = LostUpload::None;
@@ -502,7 +523,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     RunKeepingWindowsPainted([&] {
         if (pendingUploads_.Holds(serverCopy))
             found = LostUpload::Taken;
-        else if (merger_->HasBase() && (builtOn = pendingUploads_.BuiltOn(serverCopy, merger_->GetBase())))
+        else if ((builtOn = pendingUploads_.BuiltOn(serverCopy, deletedNamed)))
             found = LostUpload::BuiltOn;
         return true;
     });
@@ -564,8 +585,10 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     const StoredUpload stored =
         HasUnconfirmedUpload() ? FindStoredUpload(project_->id, revision) : StoredUpload::No;
     if (stored == StoredUpload::Yes) {
-        // What it holds is this project as it is: the upload was its last act.
+        // What it holds is this project as it is, in the current form: the
+        // upload was its last act.
         pendingUploads_.Clear();
+        xmlForm_ = true;
         TakeUploaded(revision);
         ShowMessage(
             FormatTranslatedMessage("MessageBox",

@@ -1,52 +1,24 @@
 #include "shell/document/PendingUploads.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
-#include <set>
+#include <string>
+#include <utility>
 
 #include "model/Iteration.h"
 #include "model/Project.h"
-#include "model/Resource.h"
-#include "model/ResourceList.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "model/binary/BinarySnapshot.h"
 #include "model/merge/Merger.h"
+#include "model/xml/XMLSerializer.h"
+#include "shell/document/ServerProjectLoad.h"
 
 namespace km {
 
 namespace {
 
-// A protected project's plain rates do not travel: the server form holds 0
-// beside each enciphered rate, and the copy read back knows no password. The
-// enciphered text follows every change of the rate, so it alone stands for it.
-void DropTravellingPlainRates(Project& project) {
-    for (auto& iteration : project.iterations) {
-        for (auto& resource : iteration->resources->resources) {
-            if (!resource->encryptedRate.empty())
-                resource->rate = 0.0f;
-        }
-    }
-}
-
-// The content as both sides can compare it: a copy without its revision,
-// synchronized and not new, as a base is; encrypted rates included.
-bool ContentImage(const Project& project, std::vector<uint8_t>& image) {
-    std::unique_ptr<Project> copy = Merger::CopyForBase(project);
-    if (!copy)
-        return false;
-    copy->serverTimestamp = 0;
-    DropTravellingPlainRates(*copy);
-    try {
-        return SaveSnapshotImage(*copy, image, SnapshotOptions{.keepEncryptedRates = true});
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-std::set<Guid> ObjectGuidSet(const Project& project) {
-    std::set<Guid> guids;
+void InsertObjectGuids(const Project& project, std::set<Guid>& guids) {
     for (const auto& iteration : project.iterations) {
         guids.insert(iteration->id);
         for (const auto& story : iteration->stories) {
@@ -55,93 +27,128 @@ std::set<Guid> ObjectGuidSet(const Project& project) {
                 guids.insert(task->id);
         }
     }
-    return guids;
 }
 
-// Whether `serverCopy` holds every change `upload` made against `base`: the
-// three-way merge takes nothing from the upload that the copy lacks. Where
-// the pick lies with the user (the tree's and pages' places), the copy's
-// is taken so that only the content counts. `serverImage`: the copy's
-// content image, made once for every upload asked about.
-bool HoldsEveryChange(const Project& serverCopy, const std::vector<uint8_t>& serverImage,
-                      const Project& upload, const Project& base) {
-    if (serverImage.empty())
-        return false;
-    Project merged;
-    merged.Reset();
-    if (!merged.MergeProjects(serverCopy, upload, base))
-        return false;
-    merged.taskLastActiveIndex = serverCopy.taskLastActiveIndex;
-    merged.storyLastActiveIndex = serverCopy.storyLastActiveIndex;
-    merged.iterationLastActiveIndex = serverCopy.iterationLastActiveIndex;
-    merged.projectLastActiveIndex = serverCopy.projectLastActiveIndex;
-    merged.selectedNode = serverCopy.selectedNode;
-    std::vector<uint8_t> mergedImage;
-    return ContentImage(merged, mergedImage) && mergedImage == serverImage;
+// What the two forms write of a project, side by side: the XML text holds
+// what the older form cannot (e-mail addresses, work types, rates), the
+// binary image what the XML text cannot (any character, the older form's
+// header). Where the copy stands on the server is left out.
+struct ContentText {
+    std::string xml;
+    std::vector<uint8_t> image;
+    bool operator==(const ContentText&) const = default;
+};
+
+bool WriteContent(Project& project, ContentText& out) {
+    const int64_t revision = std::exchange(project.serverTimestamp, 0);
+    const bool ok = XMLSerializer(&project).Text(false, out.xml) &&
+                    SaveSnapshotImage(project, out.image, SnapshotOptions{.keepEncryptedRates = true});
+    project.serverTimestamp = revision;
+    return ok;
 }
 
 }  // namespace
 
-std::vector<uint8_t> PendingUploads::ImageOf(const Project& sent) {
-    std::vector<uint8_t> image;
-    // An empty image stands in for one that could not be made: it matches
-    // nothing, and ForgetLatest still drops the right entry.
+void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent,
+                          const Project* base) {
+    Upload upload{.bytes = std::move(bytes), .currentForm = currentForm, .firstSent = {}};
     try {
-        if (!ContentImage(sent, image))
-            image.clear();
+        // Without a record, every earlier upload was either refused or is
+        // the base now: what counts as sent starts again from the base.
+        if (uploads_.empty()) {
+            sent_.clear();
+            sentKnown_ = true;
+            if (base)
+                InsertObjectGuids(*base, sent_);
+        }
+        std::set<Guid> guids;
+        InsertObjectGuids(sent, guids);
+        for (const Guid& guid : guids) {
+            if (sent_.insert(guid).second)
+                upload.firstSent.push_back(guid);
+        }
     } catch (const std::bad_alloc&) {
-        image.clear();
+        // Which objects later uploads send first is unknown from here on.
+        sentKnown_ = false;
     }
-    return image;
+    keptBytes_ += upload.bytes.size();
+    uploads_.push_back(std::move(upload));
+    while (uploads_.size() > 1 && (uploads_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes))
+        DropOldest();
 }
 
-void PendingUploads::Keep(std::vector<uint8_t> image) {
-    if (images_.size() == kMaxKept)
-        images_.pop_front();
-    images_.push_back(std::move(image));
+void PendingUploads::DropOldest() {
+    // What it first sent stays in sent_: a later upload that sends the same
+    // objects is not the one that brought them to the server.
+    keptBytes_ -= uploads_.front().bytes.size();
+    uploads_.pop_front();
 }
 
 void PendingUploads::ForgetLatest() {
-    if (!images_.empty())
-        images_.pop_back();
+    if (uploads_.empty())
+        return;
+    for (const Guid& guid : uploads_.back().firstSent)
+        sent_.erase(guid);
+    keptBytes_ -= uploads_.back().bytes.size();
+    uploads_.pop_back();
+}
+
+void PendingUploads::Clear() {
+    uploads_.clear();
+    keptBytes_ = 0;
+    sent_.clear();
+    sentKnown_ = true;
+}
+
+std::unique_ptr<Project> PendingUploads::ReadBack(size_t index) const {
+    try {
+        const Upload& upload = uploads_.at(index);
+        auto project = std::make_unique<Project>();
+        XMLSerializerPtr serializer;
+        if (upload.bytes.empty() ||
+            !ReadServerCopy(upload.bytes, upload.currentForm, *project, serializer).ok)
+            return nullptr;
+        return project;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool PendingUploads::Holds(const Project& serverCopy) const {
-    if (images_.empty())
-        return false;
-    std::vector<uint8_t> image;
-    if (!ContentImage(serverCopy, image) || image.empty())
-        return false;
-    return std::find(images_.begin(), images_.end(), image) != images_.end();
+    try {
+        std::unique_ptr<Project> server;
+        ContentText serverContent;
+        for (size_t k = uploads_.size(); k-- > 0;) {
+            std::unique_ptr<Project> upload = ReadBack(k);
+            if (!upload)
+                continue;
+            if (!server) {
+                // Writing the image empties the selection: a copy is written,
+                // synchronized and not new as the copy read back is.
+                server = Merger::CopyForBase(serverCopy);
+                if (!server || !WriteContent(*server, serverContent))
+                    return false;
+            }
+            ContentText uploadContent;
+            if (WriteContent(*upload, uploadContent) && uploadContent == serverContent)
+                return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
 }
 
-std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy, const Project& base) const {
+std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy,
+                                                 const std::vector<Guid>& deletedNamed) const {
+    if (!sentKnown_)
+        return nullptr;
     try {
-        std::vector<std::unique_ptr<Project>> uploads;
-        for (const std::vector<uint8_t>& image : images_) {
-            auto upload = std::make_unique<Project>();
-            // One upload not known for what it held leaves the later ones'
-            // first-sent objects unknown too.
-            if (image.empty() ||
-                !LoadSnapshotImage(*upload, image, SnapshotOptions{.keepEncryptedRates = true}))
-                return nullptr;
-            uploads.push_back(std::move(upload));
-        }
-        const std::set<Guid> onServer = ObjectGuidSet(serverCopy);
-        std::set<Guid> sentBefore = ObjectGuidSet(base);
-        std::vector<bool> firstSentOnServer(uploads.size(), false);
-        for (size_t k = 0; k < uploads.size(); ++k) {
-            for (const Guid& guid : ObjectGuidSet(*uploads[k])) {
-                if (sentBefore.insert(guid).second && onServer.contains(guid))
-                    firstSentOnServer[k] = true;
-            }
-        }
-        std::vector<uint8_t> serverImage;
-        if (!ContentImage(serverCopy, serverImage))
-            serverImage.clear();
-        for (size_t k = uploads.size(); k-- > 0;) {
-            if (firstSentOnServer[k] || HoldsEveryChange(serverCopy, serverImage, *uploads[k], base))
-                return std::move(uploads[k]);
+        std::set<Guid> evidence(deletedNamed.begin(), deletedNamed.end());
+        InsertObjectGuids(serverCopy, evidence);
+        for (size_t k = uploads_.size(); k-- > 0;) {
+            const std::vector<Guid>& first = uploads_[k].firstSent;
+            if (std::any_of(first.begin(), first.end(), [&](const Guid& g) { return evidence.contains(g); }))
+                return ReadBack(k);
         }
     } catch (const std::bad_alloc&) {
     }

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include "platform/Guid.h"
 
 namespace km {
 
@@ -18,43 +21,61 @@ class Project;
 
 class PendingUploads {
 public:
-    // The image kept of an upload: its content, not its revision or sync
-    // marks. Only reading the project, it may be made on a worker while the
-    // upload itself is written. Empty when memory ran out, which only means
-    // that this upload will not be recognised.
-    static std::vector<uint8_t> ImageOf(const Project& sent);
-    // Keeps the image of an upload before it goes out.
-    void Keep(std::vector<uint8_t> image);
-    // A reply said whether the latest upload was stored: whatever it said,
-    // it is no longer unknown.
+    // Keeps an upload before it goes out: `bytes` is the server's whole form
+    // of the project `sent` in the form the upload is in (a current-form
+    // upload is exactly what goes out; the older form's upload holds only
+    // the changed objects, which the server puts in place of its own, so
+    // the whole project is kept for it). `base`, the revision the upload
+    // was made against (null: none), and every upload kept since tell which
+    // iterations, stories and tasks this one was the first to send.
+    void Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent, const Project* base);
+    // The reply to the latest upload said that the server did not store it
+    // (the service's refusal or fault, or no server reached): it leaves no
+    // record, and what it first sent may be first sent by a later one.
     void ForgetLatest();
-    // A reply confirmed a stored upload: the server holds the document's
-    // content, so nothing earlier needs recognising any more.
-    void Clear() { images_.clear(); }
-    bool Empty() const { return images_.empty(); }
-    // True when the server's copy holds exactly one of the uploads kept.
+    // A reply confirmed a stored upload, or the server's revision told which
+    // one it holds: nothing earlier needs recognising any more.
+    void Clear();
+    bool Empty() const { return uploads_.empty(); }
+    size_t Count() const { return uploads_.size(); }
+    // The kept upload (0: the oldest) read back as a server copy of it is
+    // read; null when it cannot be (memory ran out).
+    std::unique_ptr<Project> ReadBack(size_t index) const;
+    // True when the server's copy holds exactly one of the uploads kept, in
+    // everything either form of the project holds.
     bool Holds(const Project& serverCopy) const;
     // The newest kept upload that the server's copy was built on, read back
-    // as a merge base; null when none shows it (or memory ran out). `base`
-    // is the revision every kept upload was made against. Shown by either
-    // of two things:
-    // - the copy holds an iteration, story or task that this upload was the
-    //   first to send (by its GUID, new to the base and to every earlier
-    //   upload kept): nobody else can have it, so a revision built on the
-    //   upload, or on a later one of this document's, was stored;
-    // - the copy holds every change the upload made against `base`: then
-    //   the upload is as sound a base as `base`, and sounder where the user
-    //   has since changed again what it changed.
-    // A base the copy was not built on would show the copy's side as undoing
-    // the upload's changes, and the merge would follow it: neither test
-    // lets such an upload through.
-    std::unique_ptr<Project> BuiltOn(const Project& serverCopy, const Project& base) const;
+    // as a merge base; null when none shows it (or memory ran out). Shown
+    // only by an iteration, story or task that this upload was the first to
+    // send (by its GUID, new to the base and to every upload before it)
+    // which the copy holds, or names among its deleted objects
+    // (`deletedNamed`): nobody else can have it, so a revision built on the
+    // upload, or on a later one of this document's, was stored. Equal
+    // values are no such proof, since a colleague may have made the same
+    // change: a base the copy was not built on would show the copy's side
+    // as undoing the upload's changes, and the merge would follow it.
+    std::unique_ptr<Project> BuiltOn(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
 
-    // A few unconfirmed saves in a row are kept; older ones are dropped.
-    static constexpr size_t kMaxKept = 4;
+    // A run of saves whose outcome stays unknown is kept up to these
+    // bounds; beyond them the oldest goes, and what it first sent is
+    // credited to no later upload.
+    static constexpr size_t kMaxKept = 32;
+    static constexpr size_t kMaxKeptBytes = size_t{256} << 20;
 
 private:
-    std::deque<std::vector<uint8_t>> images_;
+    struct Upload {
+        std::vector<uint8_t> bytes;
+        bool currentForm = true;
+        std::vector<Guid> firstSent;
+    };
+    void DropOldest();
+
+    std::deque<Upload> uploads_;
+    size_t keptBytes_ = 0;
+    // Every object sent since the base by an upload that may be stored,
+    // kept or dropped, and the base's own.
+    std::set<Guid> sent_;
+    bool sentKnown_ = true;
 };
 
 }  // namespace km

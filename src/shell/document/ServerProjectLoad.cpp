@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/Translator.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/ShownDayRecords.h"
+#include "model/Story.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
@@ -16,10 +18,37 @@
 namespace km {
 
 namespace {
+
 constexpr int kObsoleteClient = 998;
+
+void CollectDeleted(const Project& project, std::vector<Guid>& deleted) {
+    deleted.insert(deleted.end(), project.deletedIteration.begin(), project.deletedIteration.end());
+    for (const auto& iteration : project.iterations) {
+        deleted.insert(deleted.end(), iteration->deletedStory.begin(), iteration->deletedStory.end());
+        for (const auto& story : iteration->stories)
+            deleted.insert(deleted.end(), story->deletedTask.begin(), story->deletedTask.end());
+    }
+}
+
 }  // namespace
 
-bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid, bool* xmlForm) {
+ReadResult ReadServerCopy(std::span<const uint8_t> bytes, bool currentForm, Project& project,
+                          XMLSerializerPtr& serializer, std::vector<Guid>* deleted) {
+    serializer = XMLSerializer::NewDocument(&project);
+    const ReadResult read = currentForm ? serializer->Decompress(bytes) : ReadBinaryProject(project, bytes);
+    if (!read.ok)
+        return read;
+    if (deleted)
+        CollectDeleted(project, *deleted);
+    // As the grids show them, before the base and any undo image are made.
+    NormaliseDayRecords(project, false);
+    project.MarkAllSynchronized();
+    project.isNew = false;
+    return read;
+}
+
+bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid, bool* xmlForm,
+                           std::vector<Guid>* deleted) {
     bool currentForm = false;
     std::vector<uint8_t> bytes;
     {
@@ -28,14 +57,12 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
                 *settings, [&] { return ServerGetProject(currentForm, guid, bytes); }) != ServerResultOk)
             return false;
     }
-    serializer = XMLSerializer::NewDocument(&project);
     int code = 0;
     // Read away from the window thread, as a file is: a large project takes
     // a while. Shows no message meanwhile.
     const bool ok = RunKeepingWindowsPainted([&] {
         try {
-            const ReadResult read =
-                currentForm ? serializer->Decompress(bytes) : ReadBinaryProject(project, bytes);
+            const ReadResult read = ReadServerCopy(bytes, currentForm, project, serializer, deleted);
             code = read.code;
             return read.ok;
         } catch (const std::bad_alloc&) {
@@ -46,10 +73,6 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
     if (ok) {
         if (xmlForm)
             *xmlForm = currentForm;
-        // As the grids show them, before the base and any undo image are made.
-        NormaliseDayRecords(project, false);
-        project.MarkAllSynchronized();
-        project.isNew = false;
         return true;
     }
     if (code == kObsoleteClient) {

@@ -4,11 +4,15 @@
 #include <libxml/tree.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/Base64.h"
 #include "core/GuidText.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Story.h"
+#include "model/Task.h"
 #include "model/binary/BinaryProjectFormat.h"
 
 namespace km::test {
@@ -186,6 +190,58 @@ std::vector<uint8_t> StampOldFormRevision(const std::vector<uint8_t>& bytes, int
     project.serverTimestamp = revision;
     std::vector<uint8_t> stamped;
     return WriteBinaryProject(project, stamped) ? stamped : bytes;
+}
+
+// An upload in the older form holds only the iterations, stories and tasks
+// that changed, with those deleted named: the service puts them in place of
+// its own and keeps everything else, as the real one does.
+bool Named(const std::vector<Guid>& list, const Guid& id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+void KeepUnchangedTasks(Story& stored, Story& changed) {
+    for (const TaskPtr& task : stored.tasks) {
+        if (!Named(changed.deletedTask, task->id) && !changed.FindTaskByGuid(task->id))
+            changed.tasks.push_back(task);
+    }
+    changed.SortTasksByNumber();
+    for (const TaskPtr& task : changed.tasks)
+        task->owner = &changed;
+}
+
+void KeepUnchangedStories(Iteration& stored, Iteration& changed) {
+    for (const StoryPtr& story : stored.stories) {
+        if (Named(changed.deletedStory, story->id))
+            continue;
+        if (const StoryPtr newer = changed.FindStoryByGuid(story->id))
+            KeepUnchangedTasks(*story, *newer);
+        else
+            changed.stories.push_back(story);
+    }
+    changed.SortStoriesByNumber();
+    changed.SetStoryOwners();
+}
+
+std::vector<uint8_t> PutOldFormChangesInPlace(const std::vector<uint8_t>& stored,
+                                              const std::vector<uint8_t>& changes) {
+    Project held;
+    Project changed;
+    if (!ReadBinaryProject(held, stored).ok || !ReadBinaryProject(changed, changes).ok ||
+        held.id != changed.id)
+        return changes;
+    for (const IterationPtr& iteration : held.iterations) {
+        if (Named(changed.deletedIteration, iteration->id))
+            continue;
+        if (const IterationPtr newer = changed.FindIterationByGuid(iteration->id))
+            KeepUnchangedStories(*iteration, *newer);
+        else
+            changed.iterations.push_back(iteration);
+    }
+    changed.SortIterationsByNumber();
+    for (const IterationPtr& iteration : changed.iterations)
+        iteration->owner = &changed;
+    std::vector<uint8_t> whole;
+    return WriteBinaryProject(changed, whole) ? whole : changes;
 }
 
 }  // namespace
@@ -390,7 +446,8 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         if (document.owner.empty())
             document.owner = login;
         document.title = info->title.empty() ? info->id : info->title;
-        document.bytes = bytes;
+        const bool changesOnly = !v2 && !document.bytes.empty() && !document.v2;
+        document.bytes = changesOnly ? PutOldFormChangesInPlace(document.bytes, bytes) : bytes;
         document.v2 = v2;
         document.revision = ++lastRevision_;
         document.lastAuthor = login;

@@ -3,7 +3,8 @@
 // with passwords, documents with titles, revisions, last authors and the
 // users who share them. Current-form uploads are read like the real server
 // reads them (length, zlib stream, project XML); an old-form upload names
-// its document by a GUID text in its first 38 bytes.
+// its document by a GUID text in its first 38 bytes, and its changed objects
+// take the place of those of the document stored in that form.
 
 #include <cstdint>
 #include <functional>

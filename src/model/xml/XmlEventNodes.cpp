@@ -115,13 +115,15 @@ bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
 class Producer {
 public:
     Producer(XmlEventQueue* queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-             uint64_t longNodeBytes = UINT64_MAX)
+             uint64_t longNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
         : queue_(queue),
           read_(read),
           context_(context),
           maxDepth_(maxDepth),
           utf8_(utf8),
-          longNodeBytes_(longNodeBytes) {}
+          longNodeBytes_(longNodeBytes),
+          onError_(onError),
+          errorContext_(errorContext) {}
 
     void Run() {
         try {
@@ -178,6 +180,7 @@ protected:
         sax->comment = Comment;
         sax->processingInstruction = Instruction;
         sax->reference = Reference;
+        sax->serror = OnError;
     }
 
     enum class Kind : unsigned char { None, Text, Other };
@@ -198,6 +201,12 @@ protected:
         if (self->queue_->stop.load(std::memory_order_relaxed))
             return -1;
         return self->read_(self->context_, buffer, length);
+    }
+
+    static void OnError(void* context, xmlErrorPtr error) {
+        Producer& self = Of(context);
+        if (self.onError_)
+            self.onError_(self.errorContext_, error);
     }
 
     // True once the parse is to end: a failure, or the reader wants no more.
@@ -499,6 +508,8 @@ protected:
     int maxDepth_;
     bool utf8_;
     uint64_t longNodeBytes_;
+    xmlStructuredErrorFunc onError_;
+    void* errorContext_;
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool failed_ = false;
     bool tooLong_ = false;
@@ -524,9 +535,7 @@ class XmlPushProducer final : public Producer {
 public:
     XmlPushProducer(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t longNodeBytes,
                     xmlStructuredErrorFunc onError, void* errorContext)
-        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes),
-          onError_(onError),
-          errorContext_(errorContext),
+        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes, onError, errorContext),
           piece_(kPushPiece) {
         batch_ = std::make_unique<XmlEventBatch>();
     }
@@ -625,7 +634,6 @@ private:
             return false;
         }
         Install(ctxt_, 0);
-        ctxt_->sax->serror = OnError;
         if (utf8_) {
             if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
                 xmlSwitchToEncoding(ctxt_, utf8);
@@ -655,15 +663,6 @@ private:
         endedWell_ = well;
     }
 
-    static void OnError(void* context, xmlErrorPtr error) {
-        auto* self = static_cast<XmlPushProducer*>(
-            static_cast<Producer*>(static_cast<xmlParserCtxtPtr>(context)->_private));
-        if (self->onError_)
-            self->onError_(self->errorContext_, error);
-    }
-
-    xmlStructuredErrorFunc onError_;
-    void* errorContext_;
     std::vector<char> piece_;
     uint64_t rescanned_ = 0;
     bool started_ = false;
@@ -708,11 +707,12 @@ int XmlPushNodes::Read() {
     }
 }
 
-XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
+XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
+                             xmlStructuredErrorFunc onError, void* errorContext)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
-        thread_ = std::thread([queue = queue_.get(), read, context, maxDepth, utf8] {
-            Producer(queue, read, context, maxDepth, utf8).Run();
+        thread_ = std::thread([=, queue = queue_.get()] {
+            Producer(queue, read, context, maxDepth, utf8, UINT64_MAX, onError, errorContext).Run();
         });
     } catch (const std::system_error&) {
         // No thread for the parser: its stack could not be mapped, or the

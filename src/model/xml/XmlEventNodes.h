@@ -87,11 +87,13 @@ protected:
 // returns 1 for a node, 0 at the end of a well-formed text and -1 once the
 // text is broken, nests deeper than maxDepth, or memory ran out on either
 // side. With utf8, the text is read as UTF-8 whatever encoding it
-// declares. Destroying it stops the parser and waits for its thread, so
-// read's context must outlive it.
+// declares. The parser's errors go to onError with errorContext, on the
+// parser's thread. Destroying it stops the parser and waits for its
+// thread, so read's and onError's contexts must outlive it.
 class XmlEventNodes final : public XmlBatchCursor {
 public:
-    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8 = false);
+    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
+                  xmlStructuredErrorFunc onError, void* errorContext);
     ~XmlEventNodes();
     XmlEventNodes(const XmlEventNodes&) = delete;
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;

@@ -1194,16 +1194,23 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
     return false;
 }
 
-// The push parser's errors that are its own limits on size and depth.
+// Either parser's first complaint, with its line: why a read that broke
+// off did.
+void OnParserError(void* context, xmlErrorPtr error) {
+    if (error && error->message)
+        static_cast<SourceStream*>(context)->NoteParserError(error->line, error->message);
+}
+
+// The same, and the push parser's errors that are its own limits on size
+// and depth.
 void OnStreamingError(void* context, xmlErrorPtr error) {
+    OnParserError(context, error);
     if (!error || !error->message)
         return;
     const std::string_view message = error->message;
-    auto* stream = static_cast<SourceStream*>(context);
-    stream->NoteParserError(error->line, message);
     for (const char* limit : {"too long", "too big", "Huge input", "huge text", "Excessive depth"}) {
         if (message.find(limit) != std::string_view::npos)
-            stream->HitParserLimit();
+            static_cast<SourceStream*>(context)->HitParserLimit();
     }
 }
 
@@ -1232,7 +1239,7 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
-// reader.
+// reader, and a failure is told in the words the streaming read uses.
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);
@@ -1245,7 +1252,8 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     bool parserOutOfMemory = false;
     try {
         // Ends (stopping the parser) before the stream it reads goes.
-        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced());
+        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(), OnParserError,
+                            &stream);
         ok = RunReader(nodes, source, project, kept, outcome);
         parserOutOfMemory = nodes.OutOfMemory();
     } catch (const std::bad_alloc&) {
@@ -1256,6 +1264,8 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     // to parse, or a thread), is told as such, as on the streaming path.
     if (!ok && (parserOutOfMemory || stream.OutOfMemory()))
         outcome.outOfMemory = true;
+    if (!ok && outcome.text.empty())
+        outcome.text = stream.ParserError();
     if (stream.Failed()) {
         outcome.wellFormed = false;
         outcome.text = stream.FailureText();
@@ -1306,7 +1316,8 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
         kept = XmlKeptDocument();
         outcome = {};
         ok = ReadThroughPullParser(source, project, kept, outcome);
-        streamFailed = !ok && outcome.text.empty();
+        // Its stream's failures come with their words.
+        streamFailed = false;
     }
     if (!ok) {
         project.Reset();

@@ -422,14 +422,17 @@ private:
     }
 
     // The element's attributes in file order, known ones by name only: made
-    // only for the rare element that has an unknown one.
+    // only for the rare element that has an unknown one. Each is charged
+    // before it is copied.
     void KeepAttributes(XmlKeptElement& shadow) {
         std::vector<XmlKeptAttribute> layout;
         size_t i = 0;
-        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute(), ++i)
-            layout.push_back({Name(), known_[i] ? std::string() : std::string(n_.Value()), known_[i]});
-        for (const XmlKeptAttribute& attribute : layout)
-            Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
+        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute(), ++i) {
+            const std::string_view name = Name();
+            const std::string_view value = known_[i] ? std::string_view() : n_.Value();
+            Charge(kKeptEntryCost + name.size() + value.size());
+            layout.push_back({std::string(name), std::string(value), known_[i]});
+        }
         shadow.attributes = std::move(layout);
     }
 
@@ -1239,7 +1242,9 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
-// reader, and a failure is told in the words the streaming read uses.
+// reader. No single node may outgrow the bound on kept content (a value
+// the model takes is as long as its file allows unknown content to be),
+// and a failure is told in the words the streaming read uses.
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);
@@ -1250,12 +1255,14 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     }
     bool ok = false;
     bool parserOutOfMemory = false;
+    bool nodeTooLong = false;
     try {
         // Ends (stopping the parser) before the stream it reads goes.
-        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(), OnParserError,
-                            &stream);
+        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(),
+                            KeptBudget(source.bytes.size()), OnParserError, &stream);
         ok = RunReader(nodes, source, project, kept, outcome);
         parserOutOfMemory = nodes.OutOfMemory();
+        nodeTooLong = nodes.TooLong();
     } catch (const std::bad_alloc&) {
         outcome = Outcome::OutOfMemory();
         return false;
@@ -1265,7 +1272,7 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     if (!ok && (parserOutOfMemory || stream.OutOfMemory()))
         outcome.outOfMemory = true;
     if (!ok && outcome.text.empty())
-        outcome.text = stream.ParserError();
+        outcome.text = nodeTooLong ? ReaderWords(kTooMuchUnknown) : stream.ParserError();
     if (stream.Failed()) {
         outcome.wellFormed = false;
         outcome.text = stream.FailureText();

@@ -247,6 +247,7 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
     // over (over 1 GB), before it refused them, or told its own failures
     // as bytes it could not take.
     const std::string head = "<?xml version=\"1.0\"?>";
+    const std::string tooMuch = "more unknown content than a project of this size may hold";
     const std::string story = "<kestrelmonde><project name=\"P\"><iteration name=\"I\"><story description=\"";
     struct Case {
         const char* what;
@@ -254,6 +255,17 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         std::string words;
     };
     const Case cases[] = {
+        {"5,000 attributes with names of 60,000 bytes in one tag",
+         GzipOfParts(
+             head + "<kestrelmonde><project name=\"P\"", 5000,
+             [](uint64_t i) { return " " + NumberedName("a", i, 60'000) + "=\"v\""; }, "/></kestrelmonde>"),
+         tooMuch},
+        {"5,000 namespace prefixes of 49,000 bytes",
+         GzipOfParts(
+             head + "<kestrelmonde", 5000,
+             [](uint64_t i) { return " xmlns:" + NumberedName("p", i, 49'000) + "=\"urn:p\""; },
+             "><project/></kestrelmonde>"),
+         tooMuch},
         {"an element name of 12 MiB",
          GzipOfParts(
              head + "<kestrelmonde><project name=\"P\">", 1,
@@ -271,7 +283,7 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
     }
     Project project;
     XMLSerializer serializer(&project);
-    EXPECT_EQ(cases[1].words, serializer.LoadBytes(head + story + "ddd").text);
+    EXPECT_EQ(cases[3].words, serializer.LoadBytes(head + story + "ddd").text);
 }
 
 std::string ZlibOf(const std::string& text) {

@@ -624,14 +624,13 @@ void Reader<Nodes>::Run() {
             KeepNode(kept_.beforeRoot.back());
         }
     }
-    // A document of another kind is still parsed to its end: whether the
-    // text is XML at all is told apart from whether it holds a project.
-    if (!IsPlainElement() || !Is(Name(), "kestrelmonde")) {
-        noProject_ = ReaderWordsArgs("the root element is <%1%>, not <kestrelmonde>", {Utf8ToWide(Name())});
-        Skip();
-    } else {
-        ReadDocument();
-    }
+    // A document of another kind ends the read at its root: whatever
+    // follows would only cost time and memory (a root of names of
+    // megabytes each).
+    if (!IsPlainElement() || !Is(Name(), "kestrelmonde"))
+        throw Failed{kXmlReadNoProject, false,
+                     ReaderWordsArgs("the root element is <%1%>, not <kestrelmonde>", {Utf8ToWide(Name())})};
+    ReadDocument();
     // After the root, up to the end of the text.
     for (;;) {
         const int rc = ReadNode();
@@ -655,11 +654,9 @@ void Reader<Nodes>::ReadDocument() {
     bool seenProject = false;
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
-            if (seenProject) {
-                noProject_ = ReaderWords("a second <project> element");
-                Skip();
-                return;
-            }
+            // As at another root: no project follows.
+            if (seenProject)
+                throw Failed{kXmlReadNoProject, false, ReaderWords("a second <project> element")};
             seenProject = true;
             ReadProject();
             return;

@@ -266,6 +266,11 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
              [](uint64_t i) { return " xmlns:" + NumberedName("p", i, 49'000) + "=\"urn:p\""; },
              "><project/></kestrelmonde>"),
          tooMuch},
+        {"another root holding names of 9 MiB",
+         GzipOfParts(
+             head + "<other>", 50,
+             [](uint64_t i) { return "<" + NumberedName("n", i, size_t{9} << 20) + "/>"; }, "</other>"),
+         "the root element is <other>, not <kestrelmonde>"},
         {"an element name of 12 MiB",
          GzipOfParts(
              head + "<kestrelmonde><project name=\"P\">", 1,
@@ -283,7 +288,7 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
     }
     Project project;
     XMLSerializer serializer(&project);
-    EXPECT_EQ(cases[3].words, serializer.LoadBytes(head + story + "ddd").text);
+    EXPECT_EQ(cases[4].words, serializer.LoadBytes(head + story + "ddd").text);
 }
 
 std::string ZlibOf(const std::string& text) {

@@ -1269,7 +1269,9 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     if (!ok && (parserOutOfMemory || stream.OutOfMemory()))
         outcome.outOfMemory = true;
     if (!ok && outcome.text.empty())
-        outcome.text = nodeTooLong ? ReaderWords(kTooMuchUnknown) : stream.ParserError();
+        outcome.text = nodeTooLong           ? ReaderWords(kTooMuchUnknown)
+                       : outcome.outOfMemory ? ReaderWords("out of memory")
+                                             : stream.ParserError();
     if (stream.Failed()) {
         outcome.wellFormed = false;
         outcome.text = stream.FailureText();

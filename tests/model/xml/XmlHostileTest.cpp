@@ -291,6 +291,32 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
     EXPECT_EQ(cases[4].words, serializer.LoadBytes(head + story + "ddd").text);
 }
 
+TEST(XmlHostileFiles, APullParserWithoutAThreadIsToldAsMemory) {
+#if defined(KM_NO_MEMORY_LIMIT)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#else
+    // The parser's thread could not start: the read says why, not that the
+    // text broke off.
+    EXPECT_EXIT(
+        {
+            SetXmlLongNodeBytes(16);
+            if (!test::LeaveNoThreadToStart(size_t{6} << 20))
+                std::_Exit(3);
+            Project project;
+            XMLSerializer serializer(&project);
+            const ReadResult read = serializer.LoadBytes(
+                "<?xml version=\"1.0\"?><kestrelmonde><project name=\"longer than the "
+                "bound\"/></kestrelmonde>");
+            const bool told = !read.ok && read.outOfMemory && read.text == "out of memory";
+            if (!told)
+                std::fprintf(stderr, "read: ok %d, memory %d, \"%s\"\n", read.ok, read.outOfMemory,
+                             read.text.c_str());
+            std::_Exit(told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 std::string ZlibOf(const std::string& text) {
     uLongf size = compressBound(text.size());
     std::string out(size, '\0');

@@ -271,6 +271,7 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
              head + "<other>", 50,
              [](uint64_t i) { return "<" + NumberedName("n", i, size_t{9} << 20) + "/>"; }, "</other>"),
          "the root element is <other>, not <kestrelmonde>"},
+        // The push parser's words for a name beyond its own limit.
         {"an element name of 12 MiB",
          GzipOfParts(
              head + "<kestrelmonde><project name=\"P\">", 1,

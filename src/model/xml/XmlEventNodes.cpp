@@ -31,6 +31,7 @@ struct XmlEventQueue {
     bool finished = false;          // the parser has ended
     bool ok = false;                // and the text was whole and within bounds
     bool outOfMemory = false;       // or it ended for want of memory
+    bool nodeTooLong = false;       // or for a node beyond the producer's bound
     std::atomic<bool> stop{false};  // the reader wants no more
 
     // False once the reader wants no more.
@@ -58,16 +59,21 @@ struct XmlEventQueue {
         changed.notify_all();
         return true;
     }
-    void Finish(bool endedWell, bool ranOutOfMemory) {
+    void Finish(bool endedWell, bool ranOutOfMemory, bool tooLong) {
         std::lock_guard lock(mutex);
         finished = true;
         ok = endedWell;
         outOfMemory = ranOutOfMemory;
+        nodeTooLong = tooLong;
         changed.notify_all();
     }
     bool RanOutOfMemory() {
         std::lock_guard lock(mutex);
         return outOfMemory;
+    }
+    bool HadNodeTooLong() {
+        std::lock_guard lock(mutex);
+        return nodeTooLong;
     }
     void Stop() {
         std::lock_guard lock(mutex);
@@ -115,19 +121,21 @@ bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
 class Producer {
 public:
     Producer(XmlEventQueue* queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-             uint64_t longNodeBytes = UINT64_MAX)
+             uint64_t longNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
         : queue_(queue),
           read_(read),
           context_(context),
           maxDepth_(maxDepth),
           utf8_(utf8),
-          longNodeBytes_(longNodeBytes) {}
+          longNodeBytes_(longNodeBytes),
+          onError_(onError),
+          errorContext_(errorContext) {}
 
     void Run() {
         try {
             batch_ = std::make_unique<XmlEventBatch>();
         } catch (const std::bad_alloc&) {
-            queue_->Finish(false, true);
+            queue_->Finish(false, true, false);
             return;
         }
         bool ok = false;
@@ -147,7 +155,7 @@ public:
             // Some failed allocations it passes over in silence (a name the
             // dictionary could not store reads as broken text): malloc's
             // ENOMEM on this thread tells them.
-            outOfMemory = !ok && (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
+            outOfMemory = !ok && !tooLong_ && (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
             if (ctxt->myDoc)
                 xmlFreeDoc(ctxt->myDoc);
             ctxt->myDoc = nullptr;
@@ -157,7 +165,7 @@ public:
         // them, up to the break.
         if (batch_ && !batch_->nodes.empty() && !queue_->stop.load(std::memory_order_relaxed))
             queue_->Push(std::move(batch_));
-        queue_->Finish(ok, outOfMemory);
+        queue_->Finish(ok, outOfMemory, tooLong_);
     }
 
 protected:
@@ -178,6 +186,7 @@ protected:
         sax->comment = Comment;
         sax->processingInstruction = Instruction;
         sax->reference = Reference;
+        sax->serror = OnError;
     }
 
     enum class Kind : unsigned char { None, Text, Other };
@@ -193,11 +202,30 @@ protected:
         return *static_cast<Producer*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
 
+    // The pull parser's reads. A tag (its names and values), a comment, a
+    // CDATA section or an instruction reaches the handlers only whole, and
+    // the parser holds all of it (the names in its dictionary besides)
+    // until then: the bytes taken in since the last node measure it as it
+    // grows. Nothing here may stop the parser, whose buffer is being
+    // filled: the read fails, and the parser ends at the text's end.
     static int ReadInput(void* context, char* buffer, int length) {
         auto* self = static_cast<Producer*>(context);
-        if (self->queue_->stop.load(std::memory_order_relaxed))
+        if (self->queue_->stop.load(std::memory_order_relaxed) || self->failed_)
             return -1;
-        return self->read_(self->context_, buffer, length);
+        if (!self->Within(self->taken_ - self->nodeTaken_)) {
+            self->failed_ = true;
+            return -1;
+        }
+        const int n = self->read_(self->context_, buffer, length);
+        if (n > 0)
+            self->taken_ += static_cast<uint64_t>(n);
+        return n;
+    }
+
+    static void OnError(void* context, xmlErrorPtr error) {
+        Producer& self = Of(context);
+        if (self.onError_)
+            self.onError_(self.errorContext_, error);
     }
 
     // True once the parse is to end: a failure, or the reader wants no more.
@@ -214,6 +242,8 @@ protected:
     template <class Body>
     static void Guarded(void* context, Body body) {
         Producer& self = Of(context);
+        // A node has reached the handlers: the next one starts here.
+        self.nodeTaken_ = self.taken_;
         if (self.Stopping())
             return;
         // Nothing may unwind through the parser's C frames; out of memory
@@ -317,10 +347,14 @@ protected:
 
     // A node longer than the producer takes ends the parse.
     void Measure(uint64_t bytes) {
-        if (bytes > longNodeBytes_) {
-            tooLong_ = true;
+        if (!Within(bytes))
             Fail();
-        }
+    }
+    // False (and marked) for a node longer than the producer takes.
+    bool Within(uint64_t bytes) {
+        if (bytes > longNodeBytes_)
+            tooLong_ = true;
+        return !tooLong_;
     }
 
     void FlushText() {
@@ -499,7 +533,12 @@ protected:
     int maxDepth_;
     bool utf8_;
     uint64_t longNodeBytes_;
+    xmlStructuredErrorFunc onError_;
+    void* errorContext_;
     xmlParserCtxtPtr ctxt_ = nullptr;
+    // The bytes handed to the pull parser, and as many at its last node.
+    uint64_t taken_ = 0;
+    uint64_t nodeTaken_ = 0;
     bool failed_ = false;
     bool tooLong_ = false;
     bool outOfMemory_ = false;
@@ -524,9 +563,7 @@ class XmlPushProducer final : public Producer {
 public:
     XmlPushProducer(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t longNodeBytes,
                     xmlStructuredErrorFunc onError, void* errorContext)
-        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes),
-          onError_(onError),
-          errorContext_(errorContext),
+        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes, onError, errorContext),
           piece_(kPushPiece) {
         batch_ = std::make_unique<XmlEventBatch>();
     }
@@ -625,7 +662,6 @@ private:
             return false;
         }
         Install(ctxt_, 0);
-        ctxt_->sax->serror = OnError;
         if (utf8_) {
             if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
                 xmlSwitchToEncoding(ctxt_, utf8);
@@ -655,15 +691,6 @@ private:
         endedWell_ = well;
     }
 
-    static void OnError(void* context, xmlErrorPtr error) {
-        auto* self = static_cast<XmlPushProducer*>(
-            static_cast<Producer*>(static_cast<xmlParserCtxtPtr>(context)->_private));
-        if (self->onError_)
-            self->onError_(self->errorContext_, error);
-    }
-
-    xmlStructuredErrorFunc onError_;
-    void* errorContext_;
     std::vector<char> piece_;
     uint64_t rescanned_ = 0;
     bool started_ = false;
@@ -708,11 +735,12 @@ int XmlPushNodes::Read() {
     }
 }
 
-XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8)
+XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
+                             uint64_t maxNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
-        thread_ = std::thread([queue = queue_.get(), read, context, maxDepth, utf8] {
-            Producer(queue, read, context, maxDepth, utf8).Run();
+        thread_ = std::thread([=, queue = queue_.get()] {
+            Producer(queue, read, context, maxDepth, utf8, maxNodeBytes, onError, errorContext).Run();
         });
     } catch (const std::system_error&) {
         // No thread for the parser: its stack could not be mapped, or the
@@ -726,6 +754,10 @@ XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDe
 
 bool XmlEventNodes::OutOfMemory() const {
     return outOfMemory_ || (end_ == -1 && queue_->RanOutOfMemory());
+}
+
+bool XmlEventNodes::TooLong() const {
+    return end_ == -1 && queue_->HadNodeTooLong();
 }
 
 XmlEventNodes::~XmlEventNodes() {

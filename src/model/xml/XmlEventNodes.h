@@ -85,13 +85,18 @@ protected:
 // Reads the nodes parsed from what read delivers (with context), without
 // network or entity loading, with the streaming reader's options. Read
 // returns 1 for a node, 0 at the end of a well-formed text and -1 once the
-// text is broken, nests deeper than maxDepth, or memory ran out on either
-// side. With utf8, the text is read as UTF-8 whatever encoding it
-// declares. Destroying it stops the parser and waits for its thread, so
-// read's context must outlive it.
+// text is broken, nests deeper than maxDepth, holds a node (a tag with its
+// names and values, a text, a comment) longer than maxNodeBytes, or memory
+// ran out on either side. A node is measured as the parser takes it in, so
+// memory stays near the bound however long the node is. With utf8, the
+// text is read as UTF-8 whatever encoding it declares. The parser's errors
+// go to onError with errorContext, on the parser's thread. Destroying it
+// stops the parser and waits for its thread, so read's and onError's
+// contexts must outlive it.
 class XmlEventNodes final : public XmlBatchCursor {
 public:
-    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8 = false);
+    XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t maxNodeBytes,
+                  xmlStructuredErrorFunc onError, void* errorContext);
     ~XmlEventNodes();
     XmlEventNodes(const XmlEventNodes&) = delete;
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;
@@ -99,6 +104,8 @@ public:
     int Read();
     // After Read's -1: the read ended for want of memory (or of a thread).
     bool OutOfMemory() const;
+    // After Read's -1: a node longer than maxNodeBytes ended the read.
+    bool TooLong() const;
 
 private:
     std::unique_ptr<XmlEventQueue> queue_;

@@ -422,14 +422,17 @@ private:
     }
 
     // The element's attributes in file order, known ones by name only: made
-    // only for the rare element that has an unknown one.
+    // only for the rare element that has an unknown one. Each is charged
+    // before it is copied.
     void KeepAttributes(XmlKeptElement& shadow) {
         std::vector<XmlKeptAttribute> layout;
         size_t i = 0;
-        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute(), ++i)
-            layout.push_back({Name(), known_[i] ? std::string() : std::string(n_.Value()), known_[i]});
-        for (const XmlKeptAttribute& attribute : layout)
-            Charge(kKeptEntryCost + attribute.name.size() + attribute.value.size());
+        for (bool more = n_.FirstAttribute(); more; more = n_.NextAttribute(), ++i) {
+            const std::string_view name = Name();
+            const std::string_view value = known_[i] ? std::string_view() : n_.Value();
+            Charge(kKeptEntryCost + name.size() + value.size());
+            layout.push_back({std::string(name), std::string(value), known_[i]});
+        }
         shadow.attributes = std::move(layout);
     }
 
@@ -621,14 +624,13 @@ void Reader<Nodes>::Run() {
             KeepNode(kept_.beforeRoot.back());
         }
     }
-    // A document of another kind is still parsed to its end: whether the
-    // text is XML at all is told apart from whether it holds a project.
-    if (!IsPlainElement() || !Is(Name(), "kestrelmonde")) {
-        noProject_ = ReaderWordsArgs("the root element is <%1%>, not <kestrelmonde>", {Utf8ToWide(Name())});
-        Skip();
-    } else {
-        ReadDocument();
-    }
+    // A document of another kind ends the read at its root: whatever
+    // follows would only cost time and memory (a root of names of
+    // megabytes each).
+    if (!IsPlainElement() || !Is(Name(), "kestrelmonde"))
+        throw Failed{kXmlReadNoProject, false,
+                     ReaderWordsArgs("the root element is <%1%>, not <kestrelmonde>", {Utf8ToWide(Name())})};
+    ReadDocument();
     // After the root, up to the end of the text.
     for (;;) {
         const int rc = ReadNode();
@@ -652,11 +654,9 @@ void Reader<Nodes>::ReadDocument() {
     bool seenProject = false;
     Children([&](int type, const char* name) {
         if (type == XML_READER_TYPE_ELEMENT && Is(name, "project")) {
-            if (seenProject) {
-                noProject_ = ReaderWords("a second <project> element");
-                Skip();
-                return;
-            }
+            // As at another root: no project follows.
+            if (seenProject)
+                throw Failed{kXmlReadNoProject, false, ReaderWords("a second <project> element")};
             seenProject = true;
             ReadProject();
             return;
@@ -1194,16 +1194,23 @@ bool RunReader(Nodes& nodes, const XmlReadSource& source, Project& project, XmlK
     return false;
 }
 
-// The push parser's errors that are its own limits on size and depth.
+// Either parser's first complaint, with its line: why a read that broke
+// off did.
+void OnParserError(void* context, xmlErrorPtr error) {
+    if (error && error->message)
+        static_cast<SourceStream*>(context)->NoteParserError(error->line, error->message);
+}
+
+// The same, and the push parser's errors that are its own limits on size
+// and depth.
 void OnStreamingError(void* context, xmlErrorPtr error) {
+    OnParserError(context, error);
     if (!error || !error->message)
         return;
     const std::string_view message = error->message;
-    auto* stream = static_cast<SourceStream*>(context);
-    stream->NoteParserError(error->line, message);
     for (const char* limit : {"too long", "too big", "Huge input", "huge text", "Excessive depth"}) {
         if (message.find(limit) != std::string_view::npos)
-            stream->HitParserLimit();
+            static_cast<SourceStream*>(context)->HitParserLimit();
     }
 }
 
@@ -1232,7 +1239,9 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
-// reader.
+// reader. No single node may outgrow the bound on kept content (a value
+// the model takes is as long as its file allows unknown content to be),
+// and a failure is told in the words the streaming read uses.
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);
@@ -1243,11 +1252,14 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     }
     bool ok = false;
     bool parserOutOfMemory = false;
+    bool nodeTooLong = false;
     try {
         // Ends (stopping the parser) before the stream it reads goes.
-        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced());
+        XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(),
+                            KeptBudget(source.bytes.size()), OnParserError, &stream);
         ok = RunReader(nodes, source, project, kept, outcome);
         parserOutOfMemory = nodes.OutOfMemory();
+        nodeTooLong = nodes.TooLong();
     } catch (const std::bad_alloc&) {
         outcome = Outcome::OutOfMemory();
         return false;
@@ -1256,6 +1268,10 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     // to parse, or a thread), is told as such, as on the streaming path.
     if (!ok && (parserOutOfMemory || stream.OutOfMemory()))
         outcome.outOfMemory = true;
+    if (!ok && outcome.text.empty())
+        outcome.text = nodeTooLong           ? ReaderWords(kTooMuchUnknown)
+                       : outcome.outOfMemory ? ReaderWords("out of memory")
+                                             : stream.ParserError();
     if (stream.Failed()) {
         outcome.wellFormed = false;
         outcome.text = stream.FailureText();
@@ -1306,7 +1322,8 @@ ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKept
         kept = XmlKeptDocument();
         outcome = {};
         ok = ReadThroughPullParser(source, project, kept, outcome);
-        streamFailed = !ok && outcome.text.empty();
+        // Its stream's failures come with their words.
+        streamFailed = false;
     }
     if (!ok) {
         project.Reset();

@@ -43,8 +43,9 @@ void SetXmlLongNodeBytes(uint64_t bytes);
 // bound), kXmlReadNewerVersion; its text says where and why a read failed
 // (the parser's line and complaint, or the element). On failure project
 // and kept are left empty, and wellFormed (when given) tells a text that
-// parsed to its end but holds no project from one that is no XML or was
-// cut off.
+// parsed to its end but holds no project from one that is no XML, was
+// cut off, or was given up before its end (another root, a second
+// <project> element).
 ReadResult ReadProjectXml(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                           bool* wellFormed = nullptr);
 

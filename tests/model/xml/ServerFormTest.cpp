@@ -78,8 +78,8 @@ TEST(ServerForm, WhatDecompressAccepts) {
         bool reads;
     };
     // XML that holds no project decompresses, and its failure names the
-    // element it lacks or refuses; other failures are the parser's or the
-    // stream's.
+    // element it lacks or refuses (another root at once, whatever follows
+    // it); other failures are the parser's or the stream's.
     const auto parsed = [](const std::string& text) { return Form(text.size(), text); };
     std::vector<Case> cases = {
         {"exact length", Form(xml.size(), xml), true, true},
@@ -94,7 +94,7 @@ TEST(ServerForm, WhatDecompressAccepts) {
         {"another root", parsed("<?xml version=\"1.0\"?><other><project name=\"n\"/></other>"), true, false},
         {"no project", parsed("<kestrelmonde><!-- none --></kestrelmonde>"), true, false},
         {"two projects", parsed("<kestrelmonde><project name=\"n\"/><project/></kestrelmonde>"), true, false},
-        {"another root cut off", parsed("<other><project name=\"n\"/>"), false, false},
+        {"another root cut off", parsed("<other><project name=\"n\"/>"), true, false},
     };
     std::vector<uint8_t> truncated = Form(xml.size(), xml);
     truncated.resize(truncated.size() - 6);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,38 +23,70 @@
 namespace km {
 namespace {
 
+// A gzip stream fed piece by piece, so that a test never holds the
+// inflated text.
+class GzipWriter {
+public:
+    GzipWriter() { EXPECT_EQ(Z_OK, deflateInit2(&zs_, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY)); }
+    ~GzipWriter() { deflateEnd(&zs_); }
+    GzipWriter(const GzipWriter&) = delete;
+    GzipWriter& operator=(const GzipWriter&) = delete;
+
+    void Feed(const std::string& data, int flush = Z_NO_FLUSH) {
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zs_.avail_in = static_cast<uInt>(data.size());
+        do {
+            zs_.next_out = reinterpret_cast<Bytef*>(buffer_);
+            zs_.avail_out = sizeof buffer_;
+            deflate(&zs_, flush);
+            out_.append(buffer_, sizeof buffer_ - zs_.avail_out);
+        } while (zs_.avail_out == 0);
+    }
+    std::string Finish(const std::string& tail) {
+        Feed(tail, Z_FINISH);
+        return std::move(out_);
+    }
+
+private:
+    z_stream zs_{};
+    std::string out_;
+    char buffer_[1 << 16];
+};
+
 // A gzip stream of head, unit repeated count times, and tail, built without
 // ever holding the inflated text.
 std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint64_t count,
                           const std::string& tail) {
-    z_stream zs{};
-    EXPECT_EQ(Z_OK, deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY));
-    std::string out;
-    char buffer[1 << 16];
-    const auto feed = [&](const std::string& data, int flush) {
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        zs.avail_in = static_cast<uInt>(data.size());
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(buffer);
-            zs.avail_out = sizeof buffer;
-            deflate(&zs, flush);
-            out.append(buffer, sizeof buffer - zs.avail_out);
-        } while (zs.avail_out == 0);
-    };
-    feed(head, Z_NO_FLUSH);
+    GzipWriter gzip;
+    gzip.Feed(head);
     constexpr uint64_t kPerChunk = 1 << 16;
     std::string chunk;
     for (uint64_t i = 0; i < kPerChunk; ++i)
         chunk += unit;
     for (uint64_t done = 0; done + kPerChunk <= count; done += kPerChunk)
-        feed(chunk, Z_NO_FLUSH);
+        gzip.Feed(chunk);
     std::string rest;
     for (uint64_t i = 0; i < count % kPerChunk; ++i)
         rest += unit;
-    feed(rest, Z_NO_FLUSH);
-    feed(tail, Z_FINISH);
-    deflateEnd(&zs);
-    return out;
+    gzip.Feed(rest);
+    return gzip.Finish(tail);
+}
+
+// The same with count distinct parts, part(i) for each.
+std::string GzipOfParts(const std::string& head, uint64_t count,
+                        const std::function<std::string(uint64_t)>& part, const std::string& tail) {
+    GzipWriter gzip;
+    gzip.Feed(head);
+    for (uint64_t i = 0; i < count; ++i)
+        gzip.Feed(part(i));
+    return gzip.Finish(tail);
+}
+
+// A name of size bytes of its own: stem and number, filled up with 'x'.
+std::string NumberedName(const char* stem, uint64_t number, size_t size) {
+    std::string name = stem + std::to_string(number);
+    name.resize(size, 'x');
+    return name;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,8 +99,10 @@ std::string GzipOfRepeats(const std::string& head, const std::string& unit, uint
 
 // Reads bytes in a child under a memory limit of what the process maps
 // and headroom more; the child exits 0 when the read ended in its error
-// or, with loads, when it loaded a project of one user.
-void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroom) {
+// (in words, when they are given) or, with loads, when it loaded a project
+// of one user.
+void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroom,
+                            const std::string& words = "") {
 #if defined(KM_NO_MEMORY_LIMIT)
     static_cast<void>(headroom);
     Project project;
@@ -75,6 +110,8 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
     const ReadResult read = serializer.LoadBytes(bytes);
     EXPECT_EQ(loads, read.ok);
     EXPECT_EQ(loads ? kXmlReadOk : kXmlReadNoProject, read.code);
+    if (!words.empty())
+        EXPECT_EQ(words, read.text);
 #else
     EXPECT_EXIT(
         {
@@ -83,7 +120,10 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
             XMLSerializer serializer(&project);
             const ReadResult read = serializer.LoadBytes(bytes);
             const bool ok = read.ok;
-            const bool refused = !ok && read.code == kXmlReadNoProject && project.iterations.empty();
+            const bool refused = !ok && read.code == kXmlReadNoProject && project.iterations.empty() &&
+                                 (words.empty() || read.text == words);
+            if (!(loads ? ok && project.user.size() == 1 : refused))
+                std::fprintf(stderr, "read: ok %d, code %d, \"%s\"\n", ok, read.code, read.text.c_str());
             std::_Exit((loads ? ok && project.user.size() == 1 : refused) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -92,10 +132,11 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
 
 // Streamed, and through the pull parser (whose thread must stop when the
 // reader gives up, however far ahead it is).
-void ExpectRefusedWithinMemory(const std::string& bytes) {
+void ExpectRefusedWithinMemory(const std::string& bytes, const std::string& words = "") {
     for (const uint64_t longNodeBytes : {uint64_t{0}, uint64_t{16}}) {
+        SCOPED_TRACE(longNodeBytes ? "pull parser" : "push parser first");
         SetXmlLongNodeBytes(longNodeBytes);
-        ExpectReadWithinMemory(bytes, false, rlim_t{256} << 20);
+        ExpectReadWithinMemory(bytes, false, rlim_t{256} << 20, words);
         SetXmlLongNodeBytes(0);
     }
 }
@@ -198,6 +239,83 @@ TEST(XmlHostileFiles, NamesBeyondTheParsersDictionaryAreNoLackOfMemory) {
     EXPECT_EQ(reads[0].ok, reads[1].ok);
     EXPECT_EQ(reads[0].code, reads[1].code);
     EXPECT_EQ(reads[0].text, reads[1].text);
+}
+
+TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
+    // Files of a few hundred KB beyond the push parser's limits on names:
+    // the pull parser read them to their end, holding a tag several times
+    // over (over 1 GB), before it refused them, or told its own failures
+    // as bytes it could not take.
+    const std::string head = "<?xml version=\"1.0\"?>";
+    const std::string tooMuch = "more unknown content than a project of this size may hold";
+    const std::string story = "<kestrelmonde><project name=\"P\"><iteration name=\"I\"><story description=\"";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"5,000 attributes with names of 60,000 bytes in one tag",
+         GzipOfParts(
+             head + "<kestrelmonde><project name=\"P\"", 5000,
+             [](uint64_t i) { return " " + NumberedName("a", i, 60'000) + "=\"v\""; }, "/></kestrelmonde>"),
+         tooMuch},
+        {"5,000 namespace prefixes of 49,000 bytes",
+         GzipOfParts(
+             head + "<kestrelmonde", 5000,
+             [](uint64_t i) { return " xmlns:" + NumberedName("p", i, 49'000) + "=\"urn:p\""; },
+             "><project/></kestrelmonde>"),
+         tooMuch},
+        {"another root holding names of 9 MiB",
+         GzipOfParts(
+             head + "<other>", 50,
+             [](uint64_t i) { return "<" + NumberedName("n", i, size_t{9} << 20) + "/>"; }, "</other>"),
+         "the root element is <other>, not <kestrelmonde>"},
+        // The push parser's words for a name beyond its own limit.
+        {"an element name of 12 MiB",
+         GzipOfParts(
+             head + "<kestrelmonde><project name=\"P\">", 1,
+             [](uint64_t i) { return "<" + NumberedName("n", i, size_t{12} << 20) + "/>"; },
+             "</project></kestrelmonde>"),
+         "line 1: Name too long: NCName"},
+        // The push parser's words for the same break in a short description.
+        {"a text that breaks off in a description of 10 MiB",
+         GzipOfRepeats(head + story, "d", size_t{10} << 20, ""), "line 1: AttValue: ' expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.bytes.size(), size_t{512} << 10);
+        ExpectRefusedWithinMemory(c.bytes, c.words);
+    }
+    Project project;
+    XMLSerializer serializer(&project);
+    EXPECT_EQ(cases[4].words, serializer.LoadBytes(head + story + "ddd").text);
+}
+
+TEST(XmlHostileFiles, APullParserWithoutAThreadIsToldAsMemory) {
+#if defined(KM_NO_MEMORY_LIMIT)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#else
+    // The parser's thread could not start: the read says why, not that the
+    // text broke off.
+    EXPECT_EXIT(
+        {
+            SetXmlLongNodeBytes(16);
+            if (!test::LeaveNoThreadToStart(size_t{6} << 20))
+                std::_Exit(3);
+            Project project;
+            XMLSerializer serializer(&project);
+            const ReadResult read = serializer.LoadBytes(
+                "<?xml version=\"1.0\"?><kestrelmonde><project name=\"longer than the "
+                "bound\"/></kestrelmonde>");
+            const bool told = !read.ok && read.outOfMemory && read.text == "out of memory";
+            if (!told)
+                std::fprintf(stderr, "read: ok %d, memory %d, \"%s\"\n", read.ok, read.outOfMemory,
+                             read.text.c_str());
+            std::_Exit(told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 std::string ZlibOf(const std::string& text) {

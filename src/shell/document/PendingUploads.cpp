@@ -18,6 +18,20 @@ namespace km {
 
 namespace {
 
+std::vector<Guid> SortedObjectGuids(const Project& project) {
+    std::vector<Guid> guids;
+    for (const auto& iteration : project.iterations) {
+        guids.push_back(iteration->id);
+        for (const auto& story : iteration->stories) {
+            guids.push_back(story->id);
+            for (const auto& task : story->tasks)
+                guids.push_back(task->id);
+        }
+    }
+    std::sort(guids.begin(), guids.end());
+    return guids;
+}
+
 void InsertObjectGuids(const Project& project, std::set<Guid>& guids) {
     for (const auto& iteration : project.iterations) {
         guids.insert(iteration->id);
@@ -51,7 +65,7 @@ bool WriteContent(Project& project, ContentText& out) {
 
 void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent,
                           const Project* base) {
-    Upload upload{.bytes = std::move(bytes), .currentForm = currentForm, .firstSent = {}};
+    Upload upload{.bytes = std::move(bytes), .currentForm = currentForm, .firstSent = {}, .objects = {}};
     try {
         // Without a record, every earlier upload was either refused or is
         // the base now: what counts as sent starts again from the base.
@@ -61,9 +75,8 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
             if (base)
                 InsertObjectGuids(*base, sent_);
         }
-        std::set<Guid> guids;
-        InsertObjectGuids(sent, guids);
-        for (const Guid& guid : guids) {
+        upload.objects = SortedObjectGuids(sent);
+        for (const Guid& guid : upload.objects) {
             if (sent_.insert(guid).second)
                 upload.firstSent.push_back(guid);
         }
@@ -116,9 +129,15 @@ std::unique_ptr<Project> PendingUploads::ReadBack(size_t index) const {
 
 bool PendingUploads::Holds(const Project& serverCopy) const {
     try {
+        const std::vector<Guid> serverObjects = SortedObjectGuids(serverCopy);
         std::unique_ptr<Project> server;
         ContentText serverContent;
         for (size_t k = uploads_.size(); k-- > 0;) {
+            // Reading back a large project takes a while: one that holds
+            // other objects is told apart at once. A record whose objects
+            // are unknown is read back.
+            if (!uploads_[k].objects.empty() && uploads_[k].objects != serverObjects)
+                continue;
             std::unique_ptr<Project> upload = ReadBack(k);
             if (!upload)
                 continue;

@@ -67,6 +67,9 @@ private:
         std::vector<uint8_t> bytes;
         bool currentForm = true;
         std::vector<Guid> firstSent;
+        // Every iteration, story and task it holds, in order: a copy with
+        // other objects is not this upload, told without reading it back.
+        std::vector<Guid> objects;
     };
     void DropOldest();
 

@@ -110,8 +110,9 @@ void ExpectReadWithinMemory(const std::string& bytes, bool loads, rlim_t headroo
     const ReadResult read = serializer.LoadBytes(bytes);
     EXPECT_EQ(loads, read.ok);
     EXPECT_EQ(loads ? kXmlReadOk : kXmlReadNoProject, read.code);
-    if (!words.empty())
+    if (!words.empty()) {
         EXPECT_EQ(words, read.text);
+    }
 #else
     EXPECT_EXIT(
         {

@@ -33,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -819,14 +820,16 @@ protected:
             return true;
         }
         // What the other side changed in an object the user deleted goes
-        // with it at the merge (deletion wins over edits).
+        // with it at the merge (deletion wins over edits). An undo can bring
+        // the object back, so the change waits until the storage is taken
+        // in; only the changes of objects the document holds are checked.
         const Project& model = doc.GetProject();
-        std::erase_if(foreign, [&](const ForeignChange& change) {
-            return !model.FindIterationByGuid(change.iteration) ||
-                   (!change.addedStory && !Exists(model, change.object));
-        });
-        if (foreign.empty())
-            return true;
+        std::vector<ForeignChange> held;
+        std::copy_if(foreign.begin(), foreign.end(), std::back_inserter(held),
+                     [&](const ForeignChange& change) {
+                         return model.FindIterationByGuid(change.iteration) &&
+                                (change.addedStory || Exists(model, change.object));
+                     });
         Project stored;
         bool takenIn = false;
         if (doc.GetStorageKind() == StorageServer) {
@@ -840,7 +843,7 @@ protected:
             takenIn = !doc.IsModified() &&
                       ContentText(stored) == StorableText(doc.GetProject(), doc.GetStorageKind());
         }
-        for (const ForeignChange& change : foreign) {
+        for (const ForeignChange& change : held) {
             EXPECT_TRUE(Holds(stored, change)) << "'" << change.text << "' kept in the storage";
             if (takenIn) {
                 EXPECT_TRUE(Holds(doc.GetProject(), change)) << "'" << change.text << "' taken in";

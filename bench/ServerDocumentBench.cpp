@@ -283,6 +283,22 @@ void ColleagueStoresOnTop(Peer& peer) {
     peer.service.StoreAs("bert", bytes);
 }
 
+// A save whose reply is lost after the server stored it, perhaps a
+// colleague's revision on top, and the user's next edit: what the measured
+// save then meets.
+void SaveLosingTheReplyThenEdit(Peer& peer, Window& w, ScriptedPrompt& prompt, bool colleague) {
+    w.doc->GetProject().AddIteration("Lost reply");
+    w.doc->SetModifiedFlag(true);
+    peer.loseNextReply = true;
+    if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
+        std::abort();
+    prompt.shown.clear();
+    if (colleague)
+        ColleagueStoresOnTop(peer);
+    w.doc->GetProject().AddIteration("Later");
+    w.doc->SetModifiedFlag(true);
+}
+
 // The save after one whose reply was lost and on top of which a colleague
 // stored: the server's copy is read, found built on the lost upload, which
 // becomes the merge base, merged, and the merge uploaded. Compare with
@@ -292,17 +308,7 @@ void BM_SaveOnAColleaguesRevisionOverALostUpload(benchmark::State& state) {
     ScriptedPrompt prompt;
     Window w = OpenFromServer(peer.id);
     QApplication::processEvents();
-    MeasureSaves(state, peer, w, prompt, [&] {
-        w.doc->GetProject().AddIteration("Lost reply");
-        w.doc->SetModifiedFlag(true);
-        peer.loseNextReply = true;
-        if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
-            std::abort();
-        prompt.shown.clear();
-        ColleagueStoresOnTop(peer);
-        w.doc->GetProject().AddIteration("Later");
-        w.doc->SetModifiedFlag(true);
-    });
+    MeasureSaves(state, peer, w, prompt, [&] { SaveLosingTheReplyThenEdit(peer, w, prompt, true); });
 }
 BENCHMARK(BM_SaveOnAColleaguesRevisionOverALostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -314,16 +320,7 @@ void BM_SaveOverItsOwnLostUpload(benchmark::State& state) {
     ScriptedPrompt prompt;
     Window w = OpenFromServer(peer.id);
     QApplication::processEvents();
-    MeasureSaves(state, peer, w, prompt, [&] {
-        w.doc->GetProject().AddIteration("Lost reply");
-        w.doc->SetModifiedFlag(true);
-        peer.loseNextReply = true;
-        if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
-            std::abort();
-        prompt.shown.clear();
-        w.doc->GetProject().AddIteration("Later");
-        w.doc->SetModifiedFlag(true);
-    });
+    MeasureSaves(state, peer, w, prompt, [&] { SaveLosingTheReplyThenEdit(peer, w, prompt, false); });
 }
 BENCHMARK(BM_SaveOverItsOwnLostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -92,24 +92,10 @@ void ShowSaveError(const char* cause) {
     ShowSaveErrorText(Translator::Translate("MessageBox", cause));
 }
 
-// The GUIDs of the iterations, stories and tasks in project order.
-std::vector<Guid> ObjectGuids(const Project& project) {
-    std::vector<Guid> guids;
-    for (const auto& iteration : project.iterations) {
-        guids.push_back(iteration->id);
-        for (const auto& story : iteration->stories) {
-            guids.push_back(story->id);
-            for (const auto& task : story->tasks)
-                guids.push_back(task->id);
-        }
-    }
-    return guids;
-}
-
 // Puts the GUIDs back in the same order; false (nothing changed) when the
 // project no longer has the same objects.
 bool RestoreObjectGuids(Project& project, const std::vector<Guid>& guids) {
-    if (ObjectGuids(project).size() != guids.size())
+    if (PendingUploads::ObjectGuids(project).size() != guids.size())
         return false;
     size_t next = 0;
     for (auto& iteration : project.iterations) {
@@ -148,7 +134,7 @@ KestrelmondeDoc::StorageIdentity KestrelmondeDoc::CaptureIdentity() {
     identity.serverDocumentName = project_->serverDocumentName;
     identity.id = project_->id;
     identity.isNew = project_->isNew;
-    identity.guids = ObjectGuids(*project_);
+    identity.guids = PendingUploads::ObjectGuids(*project_);
     identity.sync = CaptureSyncState(SnapshotKind::Project, *project_);
     identity.path = GetPathName();
     identity.kind = storageKind_;

@@ -19,15 +19,7 @@ namespace km {
 namespace {
 
 std::vector<Guid> SortedObjectGuids(const Project& project) {
-    std::vector<Guid> guids;
-    for (const auto& iteration : project.iterations) {
-        guids.push_back(iteration->id);
-        for (const auto& story : iteration->stories) {
-            guids.push_back(story->id);
-            for (const auto& task : story->tasks)
-                guids.push_back(task->id);
-        }
-    }
+    std::vector<Guid> guids = PendingUploads::ObjectGuids(project);
     std::sort(guids.begin(), guids.end());
     return guids;
 }
@@ -62,6 +54,19 @@ bool WriteContent(Project& project, ContentText& out) {
 }
 
 }  // namespace
+
+std::vector<Guid> PendingUploads::ObjectGuids(const Project& project) {
+    std::vector<Guid> guids;
+    for (const auto& iteration : project.iterations) {
+        guids.push_back(iteration->id);
+        for (const auto& story : iteration->stories) {
+            guids.push_back(story->id);
+            for (const auto& task : story->tasks)
+                guids.push_back(task->id);
+        }
+    }
+    return guids;
+}
 
 void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent,
                           const Project* base) {

@@ -21,6 +21,10 @@ class Project;
 
 class PendingUploads {
 public:
+    // The GUIDs of the project's iterations, stories and tasks in project
+    // order.
+    static std::vector<Guid> ObjectGuids(const Project& project);
+
     // Keeps an upload before it goes out: `bytes` is the server's whole form
     // of the project `sent` in the form the upload is in (a current-form
     // upload is exactly what goes out; the older form's upload holds only

@@ -106,13 +106,6 @@ TEST(PendingUploads, HoldsOnlyACopyEqualInEverything) {
     }
 }
 
-bool HasIterationNamed(const Project& project, const std::string& name) {
-    for (const auto& iteration : project.iterations)
-        if (iteration->name == name)
-            return true;
-    return false;
-}
-
 std::unique_ptr<Project> CopyOf(const Project& project) {
     auto copy = std::make_unique<Project>();
     copy->CopyFrom(project);
@@ -157,7 +150,7 @@ auto Deletes(const char* name) {
     };
 }
 
-TEST(PendingUploads, FindsTheUploadARevisionWasBuiltOnOnlyByWhatOnlyItSent) {
+TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyItSent) {
     const Revision cases[] = {
         {"HoldsAnObjectTheUploadAdded", {{adds("A")}}, 0, addsB, 0},
         {"NamesAsDeletedAnObjectTheUploadAdded", {{adds("A")}}, 0, Deletes("A"), 0},
@@ -194,15 +187,15 @@ TEST(PendingUploads, FindsTheUploadARevisionWasBuiltOnOnlyByWhatOnlyItSent) {
         std::vector<Guid> deletedNamed;
         c.colleague(*server, deletedNamed);
 
-        const std::unique_ptr<Project> found = pending.BuiltOn(*server, deletedNamed);
-        ASSERT_EQ(found != nullptr, c.found >= 0);
-        if (!found)
+        const std::optional<size_t> found = pending.BuiltOnOrAfter(*server, deletedNamed);
+        if (c.found < 0) {
+            EXPECT_EQ(found, std::nullopt);
             continue;
-        const Project& expected = *uploads[c.found];
-        ASSERT_EQ(found->iterations.size(), expected.iterations.size());
-        for (size_t i = 0; i < expected.iterations.size(); ++i)
-            EXPECT_EQ(found->iterations[i]->id, expected.iterations[i]->id);
-        EXPECT_FALSE(HasIterationNamed(*found, "B"));
+        }
+        // Refused uploads keep no record: the index counts the kept ones.
+        const auto kept = std::count_if(c.uploads.begin(), c.uploads.begin() + c.found,
+                                        [](const Sent& sent) { return !sent.refused; });
+        EXPECT_EQ(found, static_cast<size_t>(kept));
     }
 }
 

@@ -84,6 +84,8 @@ struct Fault {
     // With `status`: the service does the request's work first, as
     // behind a gateway that gives up waiting for it.
     bool seen = false;
+    // Meets every request of the operation until RemoveFaults.
+    bool lasting = false;
 };
 
 class ServerWindowTest : public ::testing::Test {
@@ -263,18 +265,44 @@ protected:
 
     void SetFault(Fault next) {
         std::lock_guard lock(faultMutex);
-        fault = std::move(next);
+        faults = {std::move(next)};
     }
-    // The fault that meets this request, if any; it is used up.
+    // One more fault, for another operation or a later request.
+    void AddFault(Fault next) {
+        std::lock_guard lock(faultMutex);
+        faults.push_back(std::move(next));
+    }
+    // The network goes with an upload: until NetworkBack, the window cannot
+    // ask the server whether it stored it (after `after` such questions).
+    void NetworkGoes(int after = 0) {
+        AddFault({.operation = "GetProjectRowVersion",
+                  .status = 503,
+                  .after = after,
+                  .body = "unavailable",
+                  .lasting = true});
+    }
+    void NetworkBack() { RemoveFaults("GetProjectRowVersion"); }
+    void RemoveFaults(const std::string& operation) {
+        std::lock_guard lock(faultMutex);
+        std::erase_if(faults, [&](const Fault& f) { return f.operation == operation; });
+    }
+    // The first fault that meets this request, if any; it is used up.
     std::optional<Fault> FaultFor(const HttpRequest& request) {
         std::lock_guard lock(faultMutex);
-        if (!fault || request.Header("SOAPAction").find("/" + fault->operation + "\"") == std::string::npos)
-            return std::nullopt;
-        if (fault->after > 0) {
-            --fault->after;
-            return std::nullopt;
+        for (auto f = faults.begin(); f != faults.end(); ++f) {
+            if (request.Header("SOAPAction").find("/" + f->operation + "\"") == std::string::npos)
+                continue;
+            if (f->after > 0) {
+                --f->after;
+                return std::nullopt;
+            }
+            if (f->lasting)
+                return *f;
+            Fault met = std::move(*f);
+            faults.erase(f);
+            return met;
         }
-        return std::exchange(fault, std::nullopt);
+        return std::nullopt;
     }
     HttpResponse Answer(const HttpRequest& request) {
         std::optional<Fault> met = FaultFor(request);
@@ -319,7 +347,7 @@ protected:
     PrivateUserFolders folders;
     ProjectServiceFake service;
     std::mutex faultMutex;
-    std::optional<Fault> fault;
+    std::vector<Fault> faults;
     LoopbackHttpServer server{[this](const HttpRequest& r) { return Answer(r); }};
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> scripted;

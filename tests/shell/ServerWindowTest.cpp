@@ -427,7 +427,9 @@ TEST_P(OldFormLostReplyTest, AnUploadWithoutItsReplyKeepsTheMergeAndLaterWorkGoe
     scripted->Answer(PromptAnswer::No);   // no conversion
     scripted->Answer(PromptAnswer::Yes);  // the loss
     scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
+    NetworkGoes();
     Command(cmd::FileSave)->trigger();
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 4u);
     EXPECT_EQ(scripted->Text(3).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(3);
     const int64_t stored = service.Documents().at(key).revision;
@@ -483,6 +485,10 @@ struct UnknownOutcome {
     Colleague colleague;
     // The watcher meets the server's latest revision before the next save.
     bool watcherFirst;
+    // Nothing in bert's revision shows whether he built on anna's upload,
+    // and the two bases disagree on the project's name: the save asks in
+    // bert's name (anna cancels), and nothing of anyone's goes.
+    bool bertAsked = false;
     friend void PrintTo(const UnknownOutcome& row, std::ostream* out) { *out << row.label; }
 };
 
@@ -514,12 +520,16 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
     fault.operation = row.oldForm ? "SaveProject" : "SaveProjectV2";
     fault.after = 1;  // the upload after the merge
     SetFault(fault);
+    // The network goes with the upload: the window cannot ask the server
+    // whether it stored it.
+    AddFault({.operation = "GetProjectRowVersion", .status = 503, .lasting = true});
     if (row.oldForm) {
         scripted->Answer(PromptAnswer::No);   // no conversion
         scripted->Answer(PromptAnswer::Yes);  // the loss
         scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
     }
     Command(cmd::FileSave)->trigger();
+    RemoveFaults("GetProjectRowVersion");
     const size_t questions = row.oldForm ? 3 : 0;
     ASSERT_EQ(scripted->shown.size(), questions + 1);
     EXPECT_EQ(scripted->Text(questions).rfind("Cannot connect to server.\n", 0), 0u)
@@ -548,12 +558,28 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
     doc->SetModifiedFlag(true);
     for (int i = 0; i < 3; ++i)
         scripted->Answer(PromptAnswer::No);  // no conversion, at each upload
+    scripted->AnswerAlways(u"Automatic merge of local and server changes", PromptAnswer::Cancel);
     Command(cmd::FileSave)->trigger();
+    bool asked = false;
     for (size_t i = 0; i < scripted->shown.size(); ++i) {
         const std::string text = scripted->Text(i);
+        const bool bertsQuestion =
+            text.rfind("Automatic merge of local and server changes made by user 'bert'", 0) == 0;
+        asked = asked || bertsQuestion;
         EXPECT_TRUE(text.rfind("This project is currently stored using", 0) == 0 ||
-                    text.find("was modified on server by user 'bert'") != std::string::npos)
+                    text.find("was modified on server by user 'bert'") != std::string::npos || bertsQuestion)
             << text;
+    }
+    EXPECT_EQ(asked, row.bertAsked);
+    if (row.bertAsked) {
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(service.Documents().at(key).lastAuthor, "bert");
+        const std::unique_ptr<Project> stored = StoredEitherForm(key);
+        for (const char* name : {"B-iter", "B-later"})
+            EXPECT_TRUE(HasIteration(*stored, name)) << name;
+        for (const char* name : {"A-iter", "B-iter", "A-later"})
+            EXPECT_TRUE(HasIteration(doc->GetProject(), name)) << name;
+        return;
     }
     EXPECT_FALSE(doc->IsModified());
     const auto onServer = service.Documents().at(key);
@@ -596,7 +622,8 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {.drop = true, .unseen = true},
                        Colleague::AddsIteration,
-                       false},
+                       false,
+                       true},
         UnknownOutcome{"OldFormGateway504",
                        true,
                        {.status = 504, .body = kGatewayPage, .seen = true},
@@ -628,7 +655,8 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        {.drop = true, .unseen = true},
                        Colleague::AddsIteration,
-                       false}),
+                       false,
+                       true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // bert converts the older-form document and renames it outside the older
@@ -794,7 +822,9 @@ TEST_F(ServerWindowTest, ASaveWhoseReplyWasLostIsRecognisedAtTheNextSave) {
     doc->GetProject().AddIteration("First edit");
     doc->SetModifiedFlag(true);
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
+    NetworkBack();
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetProject().serverTimestamp, opened);
     EXPECT_NE(service.Documents().at(GuidToString(id)).revision, opened);
@@ -848,7 +878,9 @@ TEST_F(ServerWindowTest, ALostUploadOfAProtectedBudgetIsRecognisedWithItsRatesUn
     carol.SetRate(95.0f);
     doc->SetModifiedFlag(true);
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 1u);
 
     // The next save changes the same rate again: only a save that knows the
@@ -1254,7 +1286,7 @@ TEST_P(SuccessiveMergesTest, EveryWatcherMergeWorksAndTheUsersOwnSaveAsksNothing
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutALocalEdit, SuccessiveMergesTest, ::testing::Bool());
 
-TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadMergesAgainAtTheNextSave) {
+TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheColleagueMayHaveBuiltOnIt) {
     const Guid id = StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
     ASSERT_NE(doc, nullptr);
@@ -1271,16 +1303,20 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadMergesAgainAtTheNe
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetProject().iterations.at(0)->name, "Sprint A");
 
-    // Bert renames the same iteration again: the next save merges against
-    // what the failed one took in, and stores everything.
+    // Bert renames the same iteration again. Whether he built on the upload
+    // (and took anna's name back) or on the revision before it, the window
+    // cannot tell, and the two disagree on the project's name: the save
+    // asks in bert's name, and Cancel keeps every edit of anna's.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint B"; });
-    EXPECT_TRUE(doc->DoFileSave());
-    EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
-    EXPECT_FALSE(doc->IsModified());
-    const auto stored = StoredProject(id);
-    EXPECT_EQ(stored->name, "Anna's name");
-    EXPECT_EQ(stored->iterations.at(0)->name, "Sprint B");
-    EXPECT_EQ(doc->GetProject().serverTimestamp, service.Documents().at(GuidToString(id)).revision);
+    scripted->Answer(PromptAnswer::Cancel);
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->Text(1).rfind("Automatic merge of local and server changes made by user 'bert'", 0),
+              0u)
+        << scripted->Text(1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetProject().name, "Anna's name");
+    EXPECT_EQ(StoredProject(id)->iterations.at(0)->name, "Sprint B");
 }
 
 TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
@@ -1290,7 +1326,9 @@ TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
     doc->GetProject().AddIteration("First edit");
     doc->SetModifiedFlag(true);
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 1u);
     const int64_t stored = service.Documents().at(GuidToString(id)).revision;
 
@@ -1318,7 +1356,9 @@ TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
     doc->GetProject().AddIteration("Third edit");
     doc->SetModifiedFlag(true);
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 2u);
     service.StoreAs("anna", before);
     BertChanges(
@@ -1432,7 +1472,9 @@ TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheWatcher) {
     const int64_t opened = doc->GetProject().serverTimestamp;
     Rename(*doc, "First edit");
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     Command(cmd::FileSave)->trigger();
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 1u);
     const int64_t stored = service.Documents().at(GuidToString(id)).revision;
     ASSERT_NE(stored, opened);
@@ -1449,7 +1491,9 @@ TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
     const int64_t opened = doc->GetProject().serverTimestamp;
     Rename(*doc, "First edit");
     SetFault({.operation = "SaveProjectV2", .drop = true});
+    NetworkGoes();
     Command(cmd::FileSave)->trigger();
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 1u);
     const int64_t stored = service.Documents().at(GuidToString(id)).revision;
 
@@ -1457,7 +1501,9 @@ TEST_F(ServerStorageUndoTest, OwnLostUploadTakenByTheNextSave) {
     // upload is lost as well.
     Rename(*doc, "Second edit");
     SetFault({.operation = "SaveProjectV2", .drop = true, .after = 1});
+    NetworkGoes(1);  // after the save asked who stored the revision it met
     Command(cmd::FileSave)->trigger();
+    NetworkBack();
     ASSERT_EQ(scripted->shown.size(), 2u);
     EXPECT_EQ(Requests("SaveProjectV2"), 3);
     ASSERT_EQ(doc->GetProject().serverTimestamp, stored);

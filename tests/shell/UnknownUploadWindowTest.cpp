@@ -18,6 +18,8 @@ namespace {
 constexpr const char16_t* kConversionQuestion = u"This project is currently stored using";
 constexpr const char16_t* kFormLossQuestion = u"The project is stored on the server in the older binary form";
 constexpr const char* kUnavailablePage = "<html><body><h1>503 Service Unavailable</h1></body></html>";
+constexpr const char* kGatewayTimeoutPage =
+    "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
 
 // How anna's saves after her first one fail.
 enum class Then {
@@ -47,6 +49,41 @@ enum class Scenario {
     // One older-form save that merges bert's revision as the older form
     // holds the project; bert converts the document before its upload.
     ConversionBetweenTheMerges,
+    // The same save, and anna accepts the conversion when it is asked again
+    // after the merge.
+    ConversionAtTheSecondAsk,
+    // Where nothing in bert's revision shows whether he built on anna's
+    // upload or on the revision before it. anna renames the first iteration,
+    // bert stores on top, anna takes her rename back.
+    RenameTakenBack,
+    // The same after an earlier upload (adding "A-iter") that a gateway
+    // answered 504 and never forwarded.
+    NeverStoredThenRenameTakenBack,
+    // anna deletes a story; bert stores on top; anna undoes the deletion.
+    DeletionUndone,
+    // anna's rename of the project never reaches the service; bert makes
+    // the same rename on his own; anna takes hers back.
+    SameRenameTakenBack,
+    // anna adds "A-iter"; bert deletes it and stores, then stores again.
+    ColleagueDeletesAndStoresAgain,
+};
+
+// What anna's window and the server hold at the end.
+struct Outcome {
+    std::vector<std::string> iterations;
+    std::string name = "Apollo-A";
+    std::string firstIteration;
+    bool story = true;  // "A-story"
+    // The second story of the first iteration, with its tasks.
+    bool secondStory = true;
+    // The merge question names bert, and anna cancels it: her window keeps
+    // her work, the server bert's (`serverIterations`, `serverName`,
+    // `serverFirstIteration`).
+    bool bertAsked = false;
+    std::vector<std::string> bertAdded;  // not in her window then
+    std::vector<std::string> serverIterations;
+    std::string serverName;
+    std::string serverFirstIteration;
 };
 
 struct UploadRun {
@@ -59,6 +96,9 @@ struct UploadRun {
     Bert bert = Bert::Nothing;
     // The watcher meets the server's revision before anna's next save.
     bool watcherFirst = false;
+    // The server still answers right after anna's first save: the window
+    // finds its upload there at once.
+    bool settlesAtOnce = false;
     Scenario scenario = Scenario::FailedSaves;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
 };
@@ -141,8 +181,25 @@ protected:
             app->GetOptions()->SetAttribute("WebServiceURL", server.Url());
         } else {
             SetFault({.operation = Upload(row), .status = 503, .body = kUnavailablePage});
+            NetworkGoneAfter();
             SaveThroughRibbon();
         }
+    }
+
+    // The server answers the window's question whether it stored the upload
+    // with a proxy's 503, as when the network goes right after the upload:
+    // its outcome stays unknown.
+    void NetworkGoneAfter() {
+        AddFault({.operation = "GetProjectRowVersion", .status = 503, .body = kUnavailablePage});
+    }
+
+    // A save whose upload meets `fault`, after which the network is gone.
+    void SaveMeeting(const UploadRun& row, Fault fault, bool networkGone = true) {
+        fault.operation = Upload(row);
+        SetFault(fault);
+        if (networkGone)
+            NetworkGoneAfter();
+        SaveThroughRibbon();
     }
 
     static std::string Upload(const UploadRun& row) { return row.oldForm ? "SaveProject" : "SaveProjectV2"; }
@@ -255,7 +312,7 @@ protected:
     }
 
     // Every text shown: none names anna; each is one the row may show.
-    void ExpectOnlyTheseTexts(const UploadRun& row) {
+    void ExpectOnlyTheseTexts(const UploadRun& row, bool bertAsked) {
         for (size_t i = 0; i < scripted->shown.size(); ++i) {
             const std::string text = scripted->Text(i);
             EXPECT_EQ(text.find("'anna'"), std::string::npos) << text;
@@ -263,132 +320,289 @@ protected:
                 text.rfind("This project is currently stored using", 0) == 0 ||
                 text.rfind("Cannot connect to server.", 0) == 0 ||
                 (row.oldForm && text.rfind("The project is stored on the server", 0) == 0) ||
-                (row.watcherFirst && text.find("modified on server by user 'bert'") != std::string::npos);
+                (row.watcherFirst && text.find("modified on server by user 'bert'") != std::string::npos) ||
+                (bertAsked &&
+                 text.rfind("Automatic merge of local and server changes made by user 'bert'", 0) == 0) ||
+                (row.scenario == Scenario::DeletionUndone &&
+                 text.rfind("Do you really want to delete", 0) == 0);
             EXPECT_TRUE(allowed) << text;
         }
     }
-};
-
-// anna adds an iteration and a story and renames the project; the upload
-// meets the row's fault. Then come her failed saves, bert's work and
-// perhaps the watcher; then her last edit and save.
-TEST_P(UnknownUploadWindowTest, NoRunOfSavesLosesOrUndoesAnyonesWork) {
-    const UploadRun& row = GetParam();
-    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
-    scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
-    const Guid id = StoreShared(row.oldForm);
-    const std::string key = GuidToString(id);
-    const std::unique_ptr<Project> original = Opened(key);
-    KestrelmondeDoc* doc = OpenShared(id);
-    ASSERT_NE(doc, nullptr);
-
-    std::vector<std::string> expected = IterationNames(*original);
-    std::string name = "Apollo-A";
-    std::string firstIteration = original->iterations.at(0)->name;
-    bool storyExpected = true;
-    if (row.scenario == Scenario::RefusedSaveOnServerAs) {
-        doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
+    // Save On Server As of an older-form document, refused by the service.
+    void RefusedSaveOnServerAs(KestrelmondeDoc& doc, Outcome& out) {
+        doc.chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
         service.FailUpload(1);
         Command(cmd::SaveOnServerAs)->trigger();
         EXPECT_EQ(service.Documents().size(), 1u);
-        EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo");
-        storyExpected = false;
-        name = "Apollo";
-    } else if (row.scenario == Scenario::ConversionBetweenTheMerges) {
-        // bert's older-form revision first, so that anna's save merges.
+        EXPECT_EQ(doc.GetTitle(), u"SERVER\\\\Apollo");
+        out.story = false;
+        out.name = "Apollo";
+    }
+
+    // One older-form save that merges bert's revision as the older form
+    // holds the project, and meets the conversion question again after the
+    // merge: bert converts meanwhile, or anna accepts it then.
+    void ConversionSave(const UploadRun& row, KestrelmondeDoc& doc, const Guid& id, Outcome& out) {
         BertDoes(id, Bert::AddsIteration);
-        expected.push_back("B-later");
-        ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, "A-iter"));
-        expected.push_back("A-iter");
-        ASSERT_NO_FATAL_FAILURE(AddStoryInTree(*doc, "A-story"));
-        RenameProject(*doc, "Łódź-A");
-        name = "Łódź-A";
-        // While anna reads the conversion question again after the merge,
-        // bert converts the document in his window.
+        out.iterations.push_back("B-later");
+        ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
+        out.iterations.push_back("A-iter");
+        ASSERT_NO_FATAL_FAILURE(AddStoryInTree(doc, "A-story"));
+        RenameProject(doc, "Łódź-A");
+        out.name = "Łódź-A";
         int conversionQuestions = 0;
+        // An answer is chosen before the question shows: the second one's
+        // is set while the first shows.
         scripted->onShow = [&](size_t shown) {
-            if (scripted->Text(shown).rfind("This project is currently stored using", 0) != 0 ||
-                ++conversionQuestions != 2)
+            if (scripted->Text(shown).rfind("This project is currently stored using", 0) != 0)
+                return;
+            ++conversionQuestions;
+            if (row.scenario == Scenario::ConversionAtTheSecondAsk) {
+                scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+                return;
+            }
+            if (conversionQuestions != 2)
                 return;
             scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
             BertWorks(id, [](KestrelmondeDoc& bert) { BertAddsIteration(bert, "B-conv"); });
             scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
         };
-        expected.push_back("B-conv");
+        if (row.scenario == Scenario::ConversionBetweenTheMerges)
+            out.iterations.push_back("B-conv");
         SaveThroughRibbon();
         scripted->onShow = nullptr;
-        EXPECT_FALSE(doc->IsModified());
-    } else {
+        // The third is bert's own, in his window.
+        EXPECT_EQ(conversionQuestions, row.scenario == Scenario::ConversionBetweenTheMerges ? 3 : 2);
+        EXPECT_FALSE(doc.IsModified());
+    }
+
+    // anna adds an iteration and a story and renames the project; the upload
+    // meets the row's fault. Then come her failed saves, bert's work and
+    // perhaps the watcher.
+    void FailedSaves(const UploadRun& row, KestrelmondeDoc& doc, const Guid& id, Outcome& out) {
+        const std::string first = out.firstIteration;
         if (row.bert == Bert::RenamesAsAnnaDid) {
-            RenameFirstIteration(*doc, "Sprint 1");
-            storyExpected = false;
-            name = "Apollo";
+            RenameFirstIteration(doc, "Sprint 1");
+            out.story = false;
+            out.name = "Apollo";
         } else {
             // What bert deletes is all that shows he built on the upload.
             if (row.bert != Bert::DeletesAddedStory) {
-                ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, "A-iter"));
-                expected.push_back("A-iter");
+                ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
+                out.iterations.push_back("A-iter");
             }
-            if (row.bert != Bert::DeletesAddedIteration) {
-                ASSERT_NO_FATAL_FAILURE(AddStoryInTree(*doc, "A-story"));
-            } else {
-                storyExpected = false;
-            }
-            RenameProject(*doc, "Apollo-A");
+            if (row.bert != Bert::DeletesAddedIteration)
+                ASSERT_NO_FATAL_FAILURE(AddStoryInTree(doc, "A-story"));
+            else
+                out.story = false;
+            RenameProject(doc, "Apollo-A");
         }
-        Fault first = row.first;
-        first.operation = Upload(row);
-        SetFault(first);
-        SaveThroughRibbon();
-        EXPECT_TRUE(doc->IsModified());
+        SaveMeeting(row, row.first, !row.settlesAtOnce);
+        EXPECT_EQ(doc.IsModified(), !row.settlesAtOnce);
         for (int k = 1; k <= row.failedSaves; ++k) {
             const std::string added = "A-" + std::to_string(k);
-            ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, added));
-            expected.push_back(added);
+            ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, added));
+            out.iterations.push_back(added);
             FailedSave(row);
-            EXPECT_TRUE(doc->IsModified());
+            EXPECT_TRUE(doc.IsModified());
         }
         BertDoes(id, row.bert);
         switch (row.bert) {
-            case Bert::AddsIteration: expected.push_back("B-later"); break;
-            case Bert::DeletesAddedIteration: std::erase(expected, "A-iter"); break;
-            case Bert::DeletesAddedStory: storyExpected = false; break;
+            case Bert::AddsIteration: out.iterations.push_back("B-later"); break;
+            case Bert::DeletesAddedIteration: std::erase(out.iterations, "A-iter"); break;
+            case Bert::DeletesAddedStory: out.story = false; break;
             case Bert::RenamesAsAnnaDid:
-                expected.push_back("B-iter");
-                // bert's rename stands: anna's take-back is no change from
-                // the revision both started from.
-                std::erase(expected, firstIteration);
-                firstIteration = "Sprint 1";
-                expected.push_back(firstIteration);
+                // Whether anna's take-back is a change (bert built on her
+                // upload) or none (he made the same rename on his own) the
+                // window cannot tell: it asks in his name.
+                out.serverIterations = out.iterations;
+                std::replace(out.serverIterations.begin(), out.serverIterations.end(), first,
+                             std::string("Sprint 1"));
+                out.serverIterations.push_back("B-iter");
+                out.serverName = "Apollo";
+                out.serverFirstIteration = "Sprint 1";
+                out.bertAsked = true;
                 break;
             default: break;
         }
         if (row.watcherFirst)
-            WatcherPass(*doc);
+            WatcherPass(doc);
         if (row.bert == Bert::RenamesAsAnnaDid)
-            RenameFirstIteration(*doc, original->iterations.at(0)->name);
+            RenameFirstIteration(doc, first);
     }
-    if (row.scenario != Scenario::ConversionBetweenTheMerges) {
+
+    // The rows where the window cannot tell whether bert built on anna's
+    // upload: without the watcher, where the bases it could have been built
+    // on disagree on a value, the save asks in bert's name; with it, the
+    // watcher's merge comes before anna's change and agrees with both.
+    void UnsureBase(const UploadRun& row, KestrelmondeDoc& doc, const Guid& id, Outcome& out) {
+        const std::string first = out.firstIteration;
+        out.story = false;
+        out.name = "Apollo";
+        out.serverName = "Apollo";
+        out.serverIterations = out.iterations;
+        out.serverFirstIteration = first;
+        const auto bertAdds = [&](const char* name) {
+            BertWorks(id, [&](KestrelmondeDoc& bert) { BertAddsIteration(bert, name); });
+            out.iterations.push_back(name);
+            out.bertAdded.push_back(name);
+            out.serverIterations.push_back(name);
+        };
+        switch (row.scenario) {
+            case Scenario::NeverStoredThenRenameTakenBack:
+                ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
+                out.iterations.push_back("A-iter");
+                out.serverIterations.push_back("A-iter");
+                SaveMeeting(row, {.status = 504, .body = kGatewayTimeoutPage});
+                [[fallthrough]];
+            case Scenario::RenameTakenBack:
+                RenameFirstIteration(doc, "Sprint 1");
+                SaveMeeting(row, {.drop = true});
+                bertAdds("B-iter");
+                std::replace(out.serverIterations.begin(), out.serverIterations.end(), first,
+                             std::string("Sprint 1"));
+                out.serverFirstIteration = "Sprint 1";
+                out.bertAsked = !row.watcherFirst;
+                if (row.watcherFirst)
+                    WatcherPass(doc);
+                RenameFirstIteration(doc, first);
+                break;
+            case Scenario::DeletionUndone: {
+                TreeView& tree = *TreeViewOf(doc);
+                Iteration& iteration = *doc.GetProject().iterations.at(0);
+                tree.SelectNode(tree.FindNodeByGuid(nullptr, NodeStory, iteration.stories.at(1)->id));
+                tree.OnCommand(treecmd::Delete);
+                ASSERT_EQ(iteration.stories.size(), 1u);
+                SaveMeeting(row, {.drop = true});
+                bertAdds("B-iter");
+                if (row.watcherFirst)
+                    WatcherPass(doc);
+                ASSERT_TRUE(app->Router().Execute(cmd::Undo));
+                ASSERT_EQ(doc.GetProject().iterations.at(0)->stories.size(), 2u);
+                break;
+            }
+            case Scenario::SameRenameTakenBack:
+                RenameProject(doc, "Łódź-A");
+                SaveMeeting(row, {.status = 504, .body = kGatewayTimeoutPage}, false);
+                BertWorks(id, [this](KestrelmondeDoc& bert) { RenameProject(bert, "Łódź-A"); });
+                out.serverName = "Łódź-A";
+                out.bertAsked = !row.watcherFirst;
+                if (row.watcherFirst)
+                    WatcherPass(doc);
+                RenameProject(doc, "Apollo");
+                break;
+            case Scenario::ColleagueDeletesAndStoresAgain:
+                ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
+                out.iterations.push_back("A-iter");
+                SaveMeeting(row, {.drop = true});
+                BertWorks(id, [](KestrelmondeDoc& bert) { BertDeletesIteration(bert, "A-iter"); });
+                // Nothing in his next revision names it: the window cannot
+                // tell his deletion from an upload of anna's never stored,
+                // and keeps it.
+                bertAdds("B-iter");
+                if (row.watcherFirst)
+                    WatcherPass(doc);
+                break;
+            default: break;
+        }
+    }
+
+    // Where bert's question is asked and anna cancels it: her window keeps
+    // her work and the server bert's.
+    void ExpectBertAsked(KestrelmondeDoc& doc, const std::string& key, const Outcome& out) {
+        bool asked = false;
+        for (size_t i = 0; i < scripted->shown.size(); ++i)
+            asked = asked || scripted->Text(i).rfind(
+                                 "Automatic merge of local and server changes made by user 'bert'", 0) == 0;
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(doc.IsModified());
+        const auto onServer = service.Documents().at(key);
+        EXPECT_EQ(onServer.lastAuthor, "bert");
+        const std::unique_ptr<Project> stored = Opened(key);
+        EXPECT_EQ(IterationNames(*stored), out.serverIterations);
+        EXPECT_EQ(stored->name, out.serverName);
+        EXPECT_EQ(stored->iterations.at(0)->name, out.serverFirstIteration);
+        const Project& mine = doc.GetProject();
+        std::vector<std::string> own = out.iterations;
+        for (const std::string& name : out.bertAdded)
+            std::erase(own, name);
+        EXPECT_EQ(IterationNames(mine), own);
+        EXPECT_EQ(mine.name, out.name);
+        EXPECT_EQ(mine.iterations.at(0)->name, out.firstIteration);
+    }
+};
+
+bool IsUnsureBase(Scenario scenario) {
+    switch (scenario) {
+        case Scenario::RenameTakenBack:
+        case Scenario::NeverStoredThenRenameTakenBack:
+        case Scenario::DeletionUndone:
+        case Scenario::SameRenameTakenBack:
+        case Scenario::ColleagueDeletesAndStoresAgain: return true;
+        default: return false;
+    }
+}
+
+bool IsConversion(Scenario scenario) {
+    return scenario == Scenario::ConversionBetweenTheMerges || scenario == Scenario::ConversionAtTheSecondAsk;
+}
+
+TEST_P(UnknownUploadWindowTest, NoRunOfSavesLosesOrUndoesAnyonesWork) {
+    const UploadRun& row = GetParam();
+    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
+    scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
+    scripted->AnswerAlways(u"Automatic merge of local and server changes", PromptAnswer::Cancel);
+    const Guid id = StoreShared(row.oldForm);
+    const std::string key = GuidToString(id);
+    const std::unique_ptr<Project> original = Opened(key);
+    KestrelmondeDoc* doc = OpenShared(id);
+    ASSERT_NE(doc, nullptr);
+    const Story& secondStory = *original->iterations.at(0)->stories.at(1);
+
+    Outcome out;
+    out.iterations = IterationNames(*original);
+    out.firstIteration = original->iterations.at(0)->name;
+    if (row.scenario == Scenario::RefusedSaveOnServerAs)
+        RefusedSaveOnServerAs(*doc, out);
+    else if (IsConversion(row.scenario))
+        ASSERT_NO_FATAL_FAILURE(ConversionSave(row, *doc, id, out));
+    else if (IsUnsureBase(row.scenario))
+        ASSERT_NO_FATAL_FAILURE(UnsureBase(row, *doc, id, out));
+    else
+        ASSERT_NO_FATAL_FAILURE(FailedSaves(row, *doc, id, out));
+    if (!IsConversion(row.scenario)) {
         ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, "A-last"));
-        expected.push_back("A-last");
+        out.iterations.push_back("A-last");
         SaveThroughRibbon();
     }
-    std::sort(expected.begin(), expected.end());
+    std::sort(out.iterations.begin(), out.iterations.end());
+    std::sort(out.serverIterations.begin(), out.serverIterations.end());
 
-    ExpectOnlyTheseTexts(row);
+    ExpectOnlyTheseTexts(row, out.bertAsked);
+    if (out.bertAsked) {
+        ExpectBertAsked(*doc, key, out);
+        return;
+    }
     const auto onServer = service.Documents().at(key);
     EXPECT_EQ(onServer.lastAuthor, "anna");
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetProject().serverTimestamp, onServer.revision);
-    // The older form stays unless bert converted the document.
-    EXPECT_EQ(onServer.v2, !row.oldForm || row.scenario == Scenario::ConversionBetweenTheMerges);
+    // The older form stays unless the document was converted.
+    EXPECT_EQ(onServer.v2, !row.oldForm || IsConversion(row.scenario));
     const std::unique_ptr<Project> stored = Opened(key);
     for (const Project* project : {stored.get(), &doc->GetProject()}) {
         SCOPED_TRACE(project == stored.get() ? "on the server" : "in the window");
-        EXPECT_EQ(IterationNames(*project), expected);
-        EXPECT_EQ(project->name, name);
-        EXPECT_EQ(project->iterations.at(0)->name, firstIteration);
-        EXPECT_EQ(HasStory(*project, "A-story"), storyExpected);
+        EXPECT_EQ(IterationNames(*project), out.iterations);
+        EXPECT_EQ(project->name, out.name);
+        EXPECT_EQ(project->iterations.at(0)->name, out.firstIteration);
+        EXPECT_EQ(HasStory(*project, "A-story"), out.story);
+        const StoryPtr second = project->iterations.at(0)->FindStoryByGuid(secondStory.id);
+        ASSERT_EQ(second != nullptr, out.secondStory);
+        if (second) {
+            ASSERT_EQ(second->tasks.size(), secondStory.tasks.size());
+            for (size_t t = 0; t < second->tasks.size(); ++t)
+                EXPECT_EQ(second->tasks[t]->id, secondStory.tasks[t]->id);
+        }
         if (onServer.v2) {
             const std::vector<std::string> addresses =
                 row.bert == Bert::ChangesAddresses
@@ -407,9 +621,6 @@ TEST_P(UnknownUploadWindowTest, NoRunOfSavesLosesOrUndoesAnyonesWork) {
     EXPECT_EQ(stored->iterations.at(0)->resources->resources.at(0)->rate,
               original->iterations.at(0)->resources->resources.at(0)->rate);
 }
-
-constexpr const char* kGatewayTimeoutPage =
-    "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, UnknownUploadWindowTest,
@@ -448,7 +659,33 @@ INSTANTIATE_TEST_SUITE_P(
                   .scenario = Scenario::RefusedSaveOnServerAs},
         UploadRun{.label = "OldFormColleagueConvertsBetweenTheMerges",
                   .oldForm = true,
-                  .scenario = Scenario::ConversionBetweenTheMerges}),
+                  .scenario = Scenario::ConversionBetweenTheMerges},
+        UploadRun{.label = "OldFormConversionAcceptedAtTheSecondAsk",
+                  .oldForm = true,
+                  .scenario = Scenario::ConversionAtTheSecondAsk},
+        UploadRun{.label = "LostReplySettledAtOnceThenColleaguesIteration",
+                  .bert = Bert::AddsIteration,
+                  .settlesAtOnce = true},
+        UploadRun{.label = "LostRenameTakenBack", .scenario = Scenario::RenameTakenBack},
+        UploadRun{.label = "LostRenameTakenBackWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::RenameTakenBack},
+        UploadRun{.label = "NeverStoredThenLostRenameTakenBack",
+                  .scenario = Scenario::NeverStoredThenRenameTakenBack},
+        UploadRun{.label = "NeverStoredThenLostRenameTakenBackWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::NeverStoredThenRenameTakenBack},
+        UploadRun{.label = "LostDeletionUndone", .scenario = Scenario::DeletionUndone},
+        UploadRun{.label = "NeverStoredRenameMadeByTheColleagueTooTakenBack",
+                  .scenario = Scenario::SameRenameTakenBack},
+        UploadRun{.label = "NeverStoredRenameMadeByTheColleagueTooTakenBackWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::SameRenameTakenBack},
+        UploadRun{.label = "ColleagueDeletesTheAddedIterationAndStoresAgain",
+                  .scenario = Scenario::ColleagueDeletesAndStoresAgain},
+        UploadRun{.label = "ColleagueDeletesTheAddedIterationAndStoresAgainWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::ColleagueDeletesAndStoresAgain}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/binary/BinaryProjectFormat.h"
 #include "model/binary/ProjectFileBytes.h"
 #include "model/binary/SniffProjectFile.h"
+#include "model/merge/PossibleBases.h"
 #include "model/merge/SharedIterations.h"
 #include "model/xml/XMLSerializer.h"
 
@@ -230,9 +231,11 @@ bool Merger::TakeOther(const Project& project) {
     return true;
 }
 
-bool Merger::Merge(const Project& local, Project& result) {
+bool Merger::Merge(const Project& local, Project& result, const PossibleBases* possible) {
     if (!hasBase_ || !hasOther_)
         return false;
+    if (possible)
+        return MergeAgainstPossibleBases(*other_, local, *base_, *possible, result);
     result.Reset();
     if (!result.MergeProjects(*other_, local, *base_))
         return false;

@@ -22,6 +22,8 @@
 
 namespace km {
 
+struct PossibleBases;
+
 class Merger {
 public:
     Merger();
@@ -82,7 +84,9 @@ public:
     bool TakeOther(const Project& project);
     // Merges other, local and base three ways into `result`; false without
     // both copies or on a conflict, and then `result` must not be used.
-    bool Merge(const Project& local, Project& result);
+    // With `possible`, where the base the other version was built on is not
+    // known for certain, against each base it names (model/merge/PossibleBases.h).
+    bool Merge(const Project& local, Project& result, const PossibleBases* possible = nullptr);
     // Hands the other version to the caller; an empty one takes its place.
     std::unique_ptr<Project> DetachOther();
     // Once a merge with the other version was taken in, that version becomes

@@ -63,14 +63,14 @@ bool StoredFormForMerge(Project& project, Project& out) {
     return true;
 }
 
-bool MergeStoredForm(Merger& merger, Project& local, Project& result) {
+bool MergeStoredForm(Merger& merger, Project& local, Project& result, const PossibleBases* possible) {
     Project stored;
     // The form of a project whose dates it holds fails to be made only for
     // want of memory, and that is no conflict: the caller must not ask the
     // user to give up either side's changes for it.
     if (!StoredFormForMerge(local, stored))
         throw std::bad_alloc();
-    return merger.Merge(stored, result);
+    return merger.Merge(stored, result, possible);
 }
 
 }  // namespace km

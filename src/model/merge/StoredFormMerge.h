@@ -11,6 +11,7 @@ namespace km {
 
 class Merger;
 class Project;
+struct PossibleBases;
 
 // `project` as the binary form holds it, written and read back, with what
 // a merge and the upload that follows it need of the document kept: each
@@ -24,6 +25,8 @@ bool StoredFormForMerge(Project& project, Project& out);
 // it, into `result`; false on a conflict (`result` must not be used then).
 // Memory running out, also where the form could not be made, throws
 // std::bad_alloc: a save tells it as such and never as a conflict.
-bool MergeStoredForm(Merger& merger, Project& local, Project& result);
+// `possible` as Merger::Merge takes it.
+bool MergeStoredForm(Merger& merger, Project& local, Project& result,
+                     const PossibleBases* possible = nullptr);
 
 }  // namespace km

@@ -220,7 +220,8 @@ bool KestrelmondeApp::HandleServerChanges() {
         // While an upload of the document awaits its reply, the revision may
         // be that upload, stored with its reply lost: the document then goes
         // on from it, and there is nothing to ask. Or a colleague stored on
-        // top of it: the merge that follows a Yes measures against it.
+        // it or on the revision before: the merge that follows a Yes runs
+        // against each one it may have been built on.
         std::unique_ptr<Project> server;
         bool currentForm = false;
         if (document->HasUnconfirmedUpload()) {
@@ -228,14 +229,18 @@ bool KestrelmondeApp::HandleServerChanges() {
             server = LoadServerCopy(project.id, currentForm, &deletedNamed);
             if (!server)
                 return false;
-            if (document->TakeOwnLostUpload(*server, deletedNamed) == KestrelmondeDoc::LostUpload::Taken) {
+            // The entry names who stored its revision; a copy newer than
+            // that is nobody's yet.
+            const std::string author =
+                server->serverTimestamp == entry.revision ? entry.lastAuthor : std::string();
+            if (document->TakeOwnLostUpload(*server, deletedNamed, author) ==
+                KestrelmondeDoc::LostUpload::Taken) {
                 document->TakeServerForm(currentForm);
                 continue;
             }
             // A revision stored since this pass found the entry's: its author
             // is not the one the entry names (perhaps the user's own lost
-            // upload). The next pass finds it and asks in its author's name;
-            // the merge base stays as just found.
+            // upload). The next pass finds it and asks in its author's name.
             if (server->serverTimestamp != entry.revision)
                 continue;
         }

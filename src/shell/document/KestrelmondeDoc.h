@@ -15,6 +15,7 @@
 
 #include "model/ModelObject.h"
 #include "model/file/StorageKind.h"
+#include "model/merge/PossibleBases.h"
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/document/PendingUploads.h"
@@ -89,14 +90,18 @@ public:
     // An upload awaits the reply that says whether the server stored it.
     bool HasUnconfirmedUpload() const { return !pendingUploads_.Empty(); }
     // How the server's newer copy stands to the uploads still awaiting their
-    // reply. Taken: it is this document's own upload, whose reply was lost;
-    // the document takes its revision as its base and goes on from it
-    // without a merge. BuiltOn: someone stored it on top of such an upload;
-    // that upload becomes the merge base, and the copy is merged as any
-    // other user's revision. Either way the uploads are no longer awaited.
-    enum class LostUpload { None, Taken, BuiltOn };
-    // `deletedNamed`: the objects the copy names as deleted.
-    LostUpload TakeOwnLostUpload(const Project& serverCopy, const std::vector<Guid>& deletedNamed);
+    // reply. Taken: stored under the user's own login, it is one of them,
+    // whose reply was lost; the document takes its revision as its base and
+    // goes on from it without a merge, and the uploads are no longer
+    // awaited. Otherwise someone stored it, on the revision before the
+    // uploads or on one of them; the next merge of it (MergeServerCopy)
+    // runs against each base it may have been built on, and once a merge
+    // is taken in the uploads are no longer awaited.
+    enum class LostUpload { None, Taken, MayBeBuiltOn };
+    // `deletedNamed`: the objects the copy names as deleted; `author`: the
+    // login that stored it, empty when not known.
+    LostUpload TakeOwnLostUpload(const Project& serverCopy, const std::vector<Guid>& deletedNamed,
+                                 const std::string& author);
     // The server's copy just read was in the current form (the XML one):
     // someone converted the document, so its next upload is in that form
     // too and asks nothing of the older one.
@@ -184,7 +189,14 @@ private:
         bool conversionAccepted = false;
         bool formLossAccepted = false;
     };
-    Upload UploadOnce(std::u16string& conflictLogin, UploadChoices& choices);
+    // Whether the next upload is in the current form: for a document the
+    // server keeps in the older one, the user is asked.
+    bool ChooseUploadForm(UploadChoices& choices);
+    Upload UploadOnce(std::u16string& conflictLogin, UploadChoices& choices, bool currentForm);
+    // Right after an upload whose outcome is unknown, and while the server
+    // answers: a newer revision of the user's own login that is one of the
+    // kept uploads settles them. True when that is the upload just sent.
+    bool SettleLostUpload();
     // The upload's bytes in the form chosen; what is sent is kept until a
     // reply says whether it was stored. False when memory ran out.
     bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
@@ -199,6 +211,11 @@ private:
     // The save's merges and uploads until one is stored (SaveOnServer).
     struct OwnEdits;
     Upload UploadMerging(std::unique_ptr<OwnEdits>& own);
+    // The newer revision a save met, merged in, or taken as the document's
+    // own lost upload; Failed when the save cannot go on.
+    enum class Newer { Merged, TakenAsOwn, Failed };
+    Newer MergeNewerRevision(const std::u16string& conflictLogin, const UploadChoices& choices,
+                             std::unique_ptr<OwnEdits>& own);
     // A merge as the older form holds the project, taken in ahead of its
     // upload: the document's own project, and the merge base it was
     // measured against, are put aside first (into `own`, once a save) so
@@ -233,6 +250,9 @@ private:
     StorageKind storageKind_ = StorageBinary;
     std::unique_ptr<Merger> merger_;
     PendingUploads pendingUploads_;
+    // The bases the next merge of a server copy runs against, found by
+    // TakeOwnLostUpload and used up by that merge.
+    std::optional<PossibleBases> possibleBases_;
     // The posted check, again after a while when work runs on a worker.
     void PostUndoGuard(const std::string& command, std::chrono::milliseconds delay);
     static constexpr std::chrono::milliseconds kUndoGuardBusyRetry{20};

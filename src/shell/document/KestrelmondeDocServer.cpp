@@ -47,6 +47,30 @@ std::optional<std::u16string> AskServerName() {
 
 enum class StoredUpload { No, Yes, Unknown };
 
+// The server's revision of the document and the login that stored it,
+// asked quietly: false when the server does not answer.
+bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::string& author,
+                   int64_t& revision) {
+    std::stop_source stop;
+    ServerResult result = ServerResultConnectionFailed;
+    RunWithProgress(
+        Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
+        [&stop] { stop.request_stop(); },
+        [&] { result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id); });
+    return result == ServerResultOk;
+}
+
+// The login that stored the server's copy just read; empty when that cannot
+// be told (the server no longer answers, or a newer revision came since).
+std::string AuthorOfCopy(const Project& copy) {
+    std::string author;
+    int64_t revision = 0;
+    if (!AskRowVersion(ReadServerConnection().settings, copy.id, author, revision) ||
+        revision != copy.serverTimestamp)
+        return {};
+    return author;
+}
+
 // Whether the server holds the document `id`, which only this client's
 // upload can have made (its GUID is new): asked after an upload whose reply
 // never came, cancelled or lost. Its revision when it does.
@@ -54,15 +78,8 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     // An upload that never reached the server cannot have been stored.
     if (LastServerCallFailure() == TransportFailure::NoConnection)
         return StoredUpload::No;
-    const ConnectionSettings settings = ReadServerConnection().settings;
-    std::stop_source stop;
-    ServerResult result = ServerResultConnectionFailed;
     std::string author;
-    RunWithProgress(
-        Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
-        [&stop] { stop.request_stop(); },
-        [&] { result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id); });
-    if (result != ServerResultOk)
+    if (!AskRowVersion(ReadServerConnection().settings, id, author, revision))
         return StoredUpload::Unknown;
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
@@ -190,27 +207,25 @@ bool KestrelmondeDoc::OpenFromServer(const Guid& guid) {
     return true;
 }
 
-KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin, UploadChoices& choices) {
-    bool currentForm = true;
-    if (!xmlForm_ && project_->serverTimestamp != 0 && !choices.conversionAccepted) {
-        // Stored on the server in the older binary form.
-        const PromptAnswer answer = ShowMessage(
-            Translator::Translate(
-                "MessageBox",
-                "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended "
-                "to convert this project to Kestrelmonde 2.0 format.\nAfter this conversion all users "
-                "working with this project will have to use Kestrelmonde 2.0 or later.\nDo you want "
-                "to convert the project to Kestrelmonde 2.0 format?"),
-            PromptButtons::YesNo, PromptIcon::Question);
-        if (answer == PromptAnswer::Yes) {
-            // Asked once a save: the merges and uploads that follow keep it.
-            choices.conversionAccepted = true;
-            for (auto& iteration : project_->iterations)
-                iteration->MarkModified(true);
-        } else {
-            currentForm = false;
-        }
-    }
+bool KestrelmondeDoc::ChooseUploadForm(UploadChoices& choices) {
+    // Stored on the server in the older binary form: asked once a save if
+    // accepted, since the merges and uploads that follow keep it.
+    if (xmlForm_ || project_->serverTimestamp == 0 || choices.conversionAccepted)
+        return true;
+    const PromptAnswer answer = ShowMessage(
+        Translator::Translate(
+            "MessageBox",
+            "This project is currently stored using Kestrelmonde 1.0 format.\nIt is recommended "
+            "to convert this project to Kestrelmonde 2.0 format.\nAfter this conversion all users "
+            "working with this project will have to use Kestrelmonde 2.0 or later.\nDo you want "
+            "to convert the project to Kestrelmonde 2.0 format?"),
+        PromptButtons::YesNo, PromptIcon::Question);
+    choices.conversionAccepted = answer == PromptAnswer::Yes;
+    return choices.conversionAccepted;
+}
+
+KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogin, UploadChoices& choices,
+                                                    bool currentForm) {
     if (!currentForm) {
         if (const std::optional<Date> date = FirstDateBeyondBinaryFormat(*project_)) {
             // The older form's dates end in January 2038, as a .qvl file's
@@ -218,6 +233,10 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
             ShowSaveErrorText(DateBeyondBinaryFormText(*date));
             return Upload::Failed;
         }
+    } else if (!xmlForm_ && project_->serverTimestamp != 0) {
+        // The conversion sends every object.
+        for (auto& iteration : project_->iterations)
+            iteration->MarkModified(true);
     }
     // What the older form cannot hold is named before anything is sent, once
     // for a save however many merges it takes.
@@ -240,15 +259,20 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     // whether the server stored the upload: its record is kept until a
     // revision on the server tells. An upload known not to be stored leaves
     // none.
-    const bool mayBeStored = UploadMayBeStored(result);
-    if (!mayBeStored)
+    if (UploadMayBeStored(result)) {
+        // Settled at once while the server answers, unless the user stopped
+        // the call; a document new to the server is looked for by its own
+        // identity (TakeStoredUploadOrRestore).
+        if (result == ServerResultCancelled || project_->serverTimestamp == 0 || !SettleLostUpload())
+            return Upload::Unanswered;
+        revision = project_->serverTimestamp;
+    } else {
         pendingUploads_.ForgetLatest();
-    if (mayBeStored)
-        return Upload::Unanswered;
-    if (result != ServerResultOk)
-        return Upload::Failed;
-    if (!conflictLogin.empty())
-        return Upload::Conflict;
+        if (result != ServerResultOk)
+            return Upload::Failed;
+        if (!conflictLogin.empty())
+            return Upload::Conflict;
+    }
     pendingUploads_.Clear();
     // The form changes only with an upload stored in it.
     if (currentForm)
@@ -257,6 +281,42 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         TakeBinaryForm(loss);
     TakeUploaded(revision);
     return Upload::Saved;
+}
+
+bool KestrelmondeDoc::SettleLostUpload() {
+    if (pendingUploads_.Empty())
+        return false;
+    const ConnectionSettings settings = ReadServerConnection().settings;
+    std::string author;
+    int64_t revision = 0;
+    if (!AskRowVersion(settings, project_->id, author, revision) || revision == 0 ||
+        revision == project_->serverTimestamp || author.empty() || author != settings.userLogin)
+        return false;
+    bool currentForm = false;
+    std::vector<uint8_t> bytes;
+    if (ServerGetProject(currentForm, project_->id, bytes) != ServerResultOk)
+        return false;
+    auto copy = std::make_unique<Project>();
+    std::optional<size_t> held;
+    RunKeepingWindowsPainted([&] {
+        try {
+            XMLSerializerPtr serializer;
+            if (ReadServerCopy(bytes, currentForm, *copy, serializer).ok && copy->serverTimestamp == revision)
+                held = pendingUploads_.HeldIndex(*copy);
+        } catch (const std::bad_alloc&) {
+        }
+        return true;
+    });
+    if (!held)
+        return false;
+    const bool latest = *held + 1 == pendingUploads_.Count();
+    // Stored with its reply lost: the document goes on from that revision,
+    // and the uploads after it, made against the one before, were refused.
+    pendingUploads_.Clear();
+    project_->serverTimestamp = revision;
+    RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
+    TakeServerForm(currentForm);
+    return latest;
 }
 
 bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes) {
@@ -340,6 +400,9 @@ struct KestrelmondeDoc::OwnEdits {
     std::vector<UndoRecord> undo;
     std::vector<UndoRecord> redo;
     std::unique_ptr<Project> base;  // the revision the edits were made against
+    // The uploads of earlier saves still awaiting their reply, measured
+    // against that revision.
+    PendingUploads uploads;
     bool xmlForm = false;
     bool modified = false;
 };
@@ -374,49 +437,33 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
     // Whose changes were merged in, for the word that the save brought them.
     std::u16string mergedFrom;
     UploadChoices choices;
+    std::u16string conflictLogin;
     for (int merges = 0;; ++merges) {
-        std::u16string conflictLogin;
-        const Upload upload = UploadOnce(conflictLogin, choices);
+        const bool currentForm = ChooseUploadForm(choices);
+        Upload upload = Upload::Conflict;
+        if (currentForm && own) {
+            // The user converts after this save merged as the older form
+            // holds the project: that merge cut it down to a form the upload
+            // no longer takes. Nothing of this save was stored, so the merge
+            // of the revision the last upload met starts again from the
+            // project as the user made it.
+            GiveBackOwnEdits(*own);
+            own.reset();
+        } else {
+            conflictLogin.clear();
+            upload = UploadOnce(conflictLogin, choices, currentForm);
+        }
         if (upload == Upload::Saved && !mergedFrom.empty())
             NoteMergedChanges(mergedFrom);
         if (upload != Upload::Conflict)
             return upload;
         if (merges == maxServerMerges)
             break;
-
-        // Another user stored a newer revision: merge it in and try again.
-        auto other = std::make_unique<Project>();
-        XMLSerializerPtr otherSerializer;
-        bool otherCurrentForm = false;
-        std::vector<Guid> deletedNamed;
-        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
-            return Upload::Failed;
-        otherSerializer.reset();
-        if (otherCurrentForm && !xmlForm_ && own) {
-            // A colleague converted the document after this save merged as
-            // the older form holds it: that merge cut the project down to a
-            // form the server no longer keeps. Nothing of this save was
-            // stored, so the merge starts again from the project as it was.
-            GiveBackOwnEdits(*own);
-            own.reset();
+        switch (MergeNewerRevision(conflictLogin, choices, own)) {
+            case Newer::Merged: mergedFrom = conflictLogin; break;
+            case Newer::TakenAsOwn: break;
+            case Newer::Failed: return Upload::Failed;
         }
-        const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed);
-        // A copy in the current form means a conversion (the colleague's, or
-        // the user's own stored upload): the merge takes the form with the
-        // content, and the upload that follows is in it. The older form's
-        // questions no longer apply, and sending that form would convert the
-        // work back.
-        TakeServerForm(otherCurrentForm);
-        if (lost == LostUpload::Taken)
-            continue;
-        const bool merged = choices.formLossAccepted && !xmlForm_
-                                ? MergeStoredServerCopy(std::move(other), own)
-                                : MergeServerCopy(std::move(other));
-        if (!merged) {
-            ReloadAfterFailedMerge(conflictLogin);
-            return Upload::Failed;
-        }
-        mergedFrom = conflictLogin;
     }
     ShowMessage(
         Translator::Translate("MessageBox",
@@ -424,6 +471,47 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
                               "saved on the server; please try again later."),
         PromptButtons::Ok, PromptIcon::Warning);
     return Upload::Failed;
+}
+
+KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(const std::u16string& conflictLogin,
+                                                           const UploadChoices& choices,
+                                                           std::unique_ptr<OwnEdits>& own) {
+    // Another user stored a newer revision: merge it in and try again.
+    auto other = std::make_unique<Project>();
+    XMLSerializerPtr otherSerializer;
+    bool otherCurrentForm = false;
+    std::vector<Guid> deletedNamed;
+    if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
+        return Newer::Failed;
+    otherSerializer.reset();
+    if (otherCurrentForm && !xmlForm_ && own) {
+        // A colleague converted the document after this save merged as the
+        // older form holds it: that merge cut the project down to a form the
+        // server no longer keeps. Nothing of this save was stored, so the
+        // merge starts again from the project as it was.
+        GiveBackOwnEdits(*own);
+        own.reset();
+    }
+    // Only a revision of the user's own login can be one of the uploads
+    // awaiting their reply; who stored it is asked only while there are any.
+    const std::string author = HasUnconfirmedUpload() ? AuthorOfCopy(*other) : std::string();
+    const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed, author);
+    // A copy in the current form means a conversion (the colleague's, or
+    // the user's own stored upload): the merge takes the form with the
+    // content, and the upload that follows is in it. The older form's
+    // questions no longer apply, and sending that form would convert the
+    // work back.
+    TakeServerForm(otherCurrentForm);
+    if (lost == LostUpload::Taken)
+        return Newer::TakenAsOwn;
+    const bool asStoredForm = choices.formLossAccepted && !choices.conversionAccepted && !xmlForm_;
+    const bool merged =
+        asStoredForm ? MergeStoredServerCopy(std::move(other), own) : MergeServerCopy(std::move(other));
+    if (!merged) {
+        ReloadAfterFailedMerge(conflictLogin);
+        return Newer::Failed;
+    }
+    return Newer::Merged;
 }
 
 void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
@@ -436,11 +524,17 @@ void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
 std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<Project> serverCopy,
                                                                bool asStoredForm) {
     auto merged = std::make_unique<Project>();
+    // Used up by this merge: the uploads they stand for are settled by it or
+    // looked at anew at the next one.
+    std::optional<PossibleBases> possible = std::exchange(possibleBases_, std::nullopt);
+    if (pendingUploads_.Empty())
+        possible.reset();
+    const PossibleBases* bases = possible ? &*possible : nullptr;
     const bool mergedOk = RunKeepingWindowsPainted([&] {
         merger_->TakeOther(*serverCopy);
         serverCopy.reset();
-        return asStoredForm ? MergeStoredForm(*merger_, *project_, *merged)
-                            : merger_->Merge(*project_, *merged);
+        return asStoredForm ? MergeStoredForm(*merger_, *project_, *merged, bases)
+                            : merger_->Merge(*project_, *merged, bases);
     });
     if (!mergedOk)
         merged.reset();
@@ -456,8 +550,10 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
     // the revision just taken: measured against the one opened, the changes
     // taken now would count as the document's own and meet the server's
     // later ones as conflicts. The document's unsaved edits stay differences
-    // from it.
+    // from it. The uploads awaiting their reply were made against an older
+    // revision: none of them can be stored now.
     merger_->TakeOtherAsBase();
+    pendingUploads_.Clear();
     return true;
 }
 
@@ -480,6 +576,7 @@ bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy,
     own = std::move(kept);
     MoveInReplacement(std::move(merged));
     merger_->TakeOtherAsBase(&own->base);
+    own->uploads = std::exchange(pendingUploads_, PendingUploads{});
     return true;
 }
 
@@ -493,42 +590,53 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     AfterProjectTakenIn();
     emit ProjectReplaced();
     merger_->PutBackBase(std::move(own.base));
-    // The uploads of earlier saves that may be stored stay recorded: the
-    // edits given back go on from them as before. The upload of the merge
-    // left no record, since the server told that it did not store it.
+    // The uploads of earlier saves that may be stored are recorded again:
+    // the edits given back go on from them as before. The uploads since the
+    // merge left no record, since the server told that it did not store them.
+    pendingUploads_ = std::move(own.uploads);
     xmlForm_ = own.xmlForm;
     SetModifiedFlag(own.modified);
 }
 
 KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy,
-                                                               const std::vector<Guid>& deletedNamed) {
+                                                               const std::vector<Guid>& deletedNamed,
+                                                               const std::string& author) {
+    possibleBases_.reset();
     if (pendingUploads_.Empty())
         return LostUpload::None;
-    LostUpload found = LostUpload::None;
-    std::unique_ptr<Project> builtOn;
+    // A colleague can make the very change an upload made: only the user's
+    // own login can have stored one of them.
+    const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
+    std::optional<size_t> held;
+    std::optional<size_t> builtOn;
     RunKeepingWindowsPainted([&] {
-        if (pendingUploads_.Holds(serverCopy))
-            found = LostUpload::Taken;
-        else if ((builtOn = pendingUploads_.BuiltOn(serverCopy, deletedNamed)))
-            found = LostUpload::BuiltOn;
+        if (ownLogin)
+            held = pendingUploads_.HeldIndex(serverCopy);
+        if (!held)
+            builtOn = pendingUploads_.BuiltOnOrAfter(serverCopy, deletedNamed);
         return true;
     });
-    // Either way the server's revision is now known.
-    pendingUploads_.Clear();
-    if (found == LostUpload::Taken) {
+    if (held) {
         // The server's revision is this document's own earlier upload, whose
         // reply was lost: it is the base of every edit since, and the
         // document goes on from that revision without a merge.
+        pendingUploads_.Clear();
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
-    } else if (found == LostUpload::BuiltOn) {
-        // A colleague stored on top of it: measured against the revision
-        // before the upload, what it added would stand on both sides as a
-        // conflict, and what the user changed again since it would meet its
-        // own earlier value. The upload is where both sides went on from.
-        RunKeepingWindowsPainted([&] { return merger_->SetBase(*builtOn); });
+        return LostUpload::Taken;
     }
-    return found;
+    // Someone stored it on the revision before the uploads or on one of
+    // them, whichever was stored; what only one upload sent, found in the
+    // copy, rules out the ones before it. Measured against a base it was
+    // not built on, the merge would undo that side's changes, so it runs
+    // against each one it may have been built on.
+    const size_t first = builtOn.value_or(0);
+    possibleBases_ = PossibleBases{
+        .ownBase = !builtOn,
+        .count = pendingUploads_.Count() - first,
+        .read = [this, first](size_t k) { return pendingUploads_.ReadBack(first + k); },
+    };
+    return LostUpload::MayBeBuiltOn;
 }
 
 void KestrelmondeDoc::TakeServerForm(bool currentForm) {

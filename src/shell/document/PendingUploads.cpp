@@ -132,7 +132,7 @@ std::unique_ptr<Project> PendingUploads::ReadBack(size_t index) const {
     }
 }
 
-bool PendingUploads::Holds(const Project& serverCopy) const {
+std::optional<size_t> PendingUploads::HeldIndex(const Project& serverCopy) const {
     try {
         const std::vector<Guid> serverObjects = SortedObjectGuids(serverCopy);
         std::unique_ptr<Project> server;
@@ -151,32 +151,32 @@ bool PendingUploads::Holds(const Project& serverCopy) const {
                 // synchronized and not new as the copy read back is.
                 server = Merger::CopyForBase(serverCopy);
                 if (!server || !WriteContent(*server, serverContent))
-                    return false;
+                    return std::nullopt;
             }
             ContentText uploadContent;
             if (WriteContent(*upload, uploadContent) && uploadContent == serverContent)
-                return true;
+                return k;
         }
     } catch (const std::bad_alloc&) {
     }
-    return false;
+    return std::nullopt;
 }
 
-std::unique_ptr<Project> PendingUploads::BuiltOn(const Project& serverCopy,
-                                                 const std::vector<Guid>& deletedNamed) const {
+std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
+                                                     const std::vector<Guid>& deletedNamed) const {
     if (!sentKnown_)
-        return nullptr;
+        return std::nullopt;
     try {
         std::set<Guid> evidence(deletedNamed.begin(), deletedNamed.end());
         InsertObjectGuids(serverCopy, evidence);
         for (size_t k = uploads_.size(); k-- > 0;) {
             const std::vector<Guid>& first = uploads_[k].firstSent;
             if (std::any_of(first.begin(), first.end(), [&](const Guid& g) { return evidence.contains(g); }))
-                return ReadBack(k);
+                return k;
         }
     } catch (const std::bad_alloc&) {
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace km

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,20 +46,24 @@ public:
     // The kept upload (0: the oldest) read back as a server copy of it is
     // read; null when it cannot be (memory ran out).
     std::unique_ptr<Project> ReadBack(size_t index) const;
-    // True when the server's copy holds exactly one of the uploads kept, in
-    // everything either form of the project holds.
-    bool Holds(const Project& serverCopy) const;
-    // The newest kept upload that the server's copy was built on, read back
-    // as a merge base; null when none shows it (or memory ran out). Shown
-    // only by an iteration, story or task that this upload was the first to
-    // send (by its GUID, new to the base and to every upload before it)
-    // which the copy holds, or names among its deleted objects
-    // (`deletedNamed`): nobody else can have it, so a revision built on the
-    // upload, or on a later one of this document's, was stored. Equal
-    // values are no such proof, since a colleague may have made the same
-    // change: a base the copy was not built on would show the copy's side
-    // as undoing the upload's changes, and the merge would follow it.
-    std::unique_ptr<Project> BuiltOn(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
+    // The kept upload (0: the oldest) that the server's copy holds exactly,
+    // in everything either form of the project holds; none when it holds
+    // none of them. Only a copy stored under the user's own login may be
+    // taken for one: a colleague can make the same change.
+    std::optional<size_t> HeldIndex(const Project& serverCopy) const;
+    bool Holds(const Project& serverCopy) const { return HeldIndex(serverCopy).has_value(); }
+    // The oldest kept upload that the server's copy may have been built on,
+    // when what the copy holds shows that it was built on one of them: an
+    // iteration, story or task that the upload was the first to send (by its
+    // GUID, new to the base and to every upload before it) which the copy
+    // holds or names among its deleted objects (`deletedNamed`). Nobody
+    // else can have it, so the copy was built on that upload or a later
+    // one. None when nothing shows it: the copy may then have been built on
+    // the base before the uploads too. An object the copy lacks shows
+    // nothing (a colleague may have deleted it and stored again), nor do
+    // equal values (he may have made the same change).
+    std::optional<size_t> BuiltOnOrAfter(const Project& serverCopy,
+                                         const std::vector<Guid>& deletedNamed) const;
 
     // A run of saves whose outcome stays unknown is kept up to these
     // bounds; beyond them the oldest goes, and what it first sent is

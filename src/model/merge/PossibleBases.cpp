@@ -1,0 +1,233 @@
+#include "model/merge/PossibleBases.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/ShownDayRecords.h"
+#include "model/Story.h"
+#include "model/Task.h"
+#include "model/binary/BinarySnapshot.h"
+
+namespace km {
+
+namespace {
+
+// Holds a field at its empty value while an object's own values are
+// written, and puts it back however the writing ends.
+template <typename V>
+class Aside {
+public:
+    explicit Aside(V& slot) : slot_(slot), kept_(std::exchange(slot, V{})) {}
+    ~Aside() { slot_ = std::move(kept_); }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+private:
+    V& slot_;
+    V kept_;
+};
+
+using OwnImage = std::vector<uint8_t>;
+constexpr SnapshotOptions kEveryValue{.keepEncryptedRates = true};
+
+// An object's own values: not its children, nor where it stands among its
+// siblings, nor its state against the server, which the merges of one
+// document always give alike or which the upload decides.
+OwnImage OwnValues(Task& task) {
+    Aside no(task.no);
+    Aside isNew(task.isNew);
+    Aside sync(task.syncStatus);
+    OwnImage image;
+    SaveSnapshotImage(task, image, kEveryValue);
+    return image;
+}
+
+OwnImage OwnValues(Story& story) {
+    Aside tasks(story.tasks);
+    Aside deleted(story.deletedTask);
+    Aside no(story.no);
+    Aside isNew(story.isNew);
+    Aside sync(story.syncStatus);
+    Aside rtfSync(story.rtfSynchronized);
+    OwnImage image;
+    SaveSnapshotImage(story, image, kEveryValue);
+    return image;
+}
+
+OwnImage OwnValues(Iteration& iteration) {
+    Aside stories(iteration.stories);
+    Aside deleted(iteration.deletedStory);
+    Aside no(iteration.no);
+    Aside isNew(iteration.isNew);
+    Aside sync(iteration.syncStatus);
+    OwnImage image;
+    SaveSnapshotImage(iteration, image, kEveryValue);
+    return image;
+}
+
+OwnImage OwnValues(Project& project) {
+    Aside iterations(project.iterations);
+    Aside deleted(project.deletedIteration);
+    Aside isNew(project.isNew);
+    OwnImage image;
+    SaveSnapshotImage(project, image, kEveryValue);
+    return image;
+}
+
+// Where each story and task of the combined result stands.
+struct Places {
+    std::map<Guid, Iteration*> iterations;
+    std::map<Guid, Iteration*> storyParents;
+    std::map<Guid, Story*> taskParents;
+
+    explicit Places(Project& project) {
+        for (const auto& iteration : project.iterations) {
+            iterations[iteration->id] = iteration.get();
+            for (const auto& story : iteration->stories) {
+                storyParents[story->id] = iteration.get();
+                for (const auto& task : story->tasks)
+                    taskParents[task->id] = story.get();
+            }
+        }
+    }
+
+    // An object kept by only one merge must not stand elsewhere in the
+    // other: the two disagree on where it is.
+    bool NoneOf(const Story& story) const {
+        return !storyParents.contains(story.id) &&
+               std::none_of(story.tasks.begin(), story.tasks.end(),
+                            [&](const TaskPtr& task) { return taskParents.contains(task->id); });
+    }
+    bool NoneOf(const Iteration& iteration) const {
+        return std::all_of(iteration.stories.begin(), iteration.stories.end(),
+                           [&](const StoryPtr& story) { return NoneOf(*story); });
+    }
+};
+
+// What either merge deleted, less what the combined result keeps.
+template <typename T>
+void CombineDeleted(std::vector<Guid>& deleted, const std::vector<std::shared_ptr<T>>& present,
+                    const std::vector<Guid>& more) {
+    std::set<Guid> skip;
+    for (const auto& object : present)
+        skip.insert(object->id);
+    std::vector<Guid> combined;
+    const auto take = [&](const std::vector<Guid>& list) {
+        for (const Guid& guid : list) {
+            if (skip.insert(guid).second)
+                combined.push_back(guid);
+        }
+    };
+    take(deleted);
+    take(more);
+    deleted = std::move(combined);
+}
+
+bool CombineTasks(Story& result, Story& merged, const Places& places) {
+    for (const auto& task : merged.tasks) {
+        const auto found = places.taskParents.find(task->id);
+        if (found == places.taskParents.end()) {
+            TaskPtr copy =
+                result.InsertTaskCopy(*task, static_cast<int32_t>(result.tasks.size()) + 1, false, true);
+            RaiseToModified(copy->syncStatus);
+            continue;
+        }
+        if (found->second != &result)
+            return false;
+        Task& kept = *result.FindTaskByGuid(task->id);
+        if (OwnValues(kept) != OwnValues(*task))
+            return false;
+    }
+    CombineDeleted(result.deletedTask, result.tasks, merged.deletedTask);
+    return true;
+}
+
+bool CombineStories(Iteration& result, Iteration& merged, const Places& places) {
+    for (const auto& story : merged.stories) {
+        const auto found = places.storyParents.find(story->id);
+        if (found == places.storyParents.end()) {
+            if (!places.NoneOf(*story))
+                return false;
+            StoryPtr copy =
+                result.InsertStoryCopy(*story, static_cast<int32_t>(result.stories.size()), false);
+            copy->TakeIdentityOf(*story);
+            copy->MarkModified(true);
+            continue;
+        }
+        if (found->second != &result)
+            return false;
+        Story& kept = *result.FindStoryByGuid(story->id);
+        if (OwnValues(kept) != OwnValues(*story) || !CombineTasks(kept, *story, places))
+            return false;
+    }
+    CombineDeleted(result.deletedStory, result.stories, merged.deletedStory);
+    return true;
+}
+
+}  // namespace
+
+bool CombinePossibleMerges(Project& result, Project& merged) {
+    if (OwnValues(result) != OwnValues(merged))
+        return false;
+    const Places places(result);
+    for (const auto& iteration : merged.iterations) {
+        const auto found = places.iterations.find(iteration->id);
+        if (found == places.iterations.end()) {
+            if (!places.NoneOf(*iteration))
+                return false;
+            IterationPtr copy =
+                result.InsertIterationCopy(*iteration, static_cast<int32_t>(result.iterations.size()), false);
+            copy->TakeIdentityOf(*iteration);
+            copy->MarkModified(true);
+            continue;
+        }
+        Iteration& kept = *found->second;
+        if (OwnValues(kept) != OwnValues(*iteration) || !CombineStories(kept, *iteration, places))
+            return false;
+    }
+    CombineDeleted(result.deletedIteration, result.iterations, merged.deletedIteration);
+    return true;
+}
+
+bool MergeAgainstPossibleBases(const Project& other, const Project& local, const Project& base,
+                               const PossibleBases& possible, Project& result) {
+    bool first = true;
+    const auto mergeAgainst = [&](const Project& candidate) {
+        if (first) {
+            first = false;
+            result.Reset();
+            if (!result.MergeProjects(other, local, candidate))
+                return false;
+            NormaliseDayRecords(result, true);
+            return true;
+        }
+        Project merged;
+        if (!merged.MergeProjects(other, local, candidate))
+            return false;
+        NormaliseDayRecords(merged, true);
+        return CombinePossibleMerges(result, merged);
+    };
+    if (possible.ownBase && !mergeAgainst(base))
+        return false;
+    for (size_t k = 0; k < possible.count; ++k) {
+        const std::unique_ptr<Project> candidate = possible.read ? possible.read(k) : nullptr;
+        if (!candidate)
+            throw std::bad_alloc();
+        // Taken as the merger takes its own base and the other version, a
+        // copy of it: the state against the server compares alike.
+        auto copy = std::make_unique<Project>();
+        copy->CopyFrom(*candidate, ProjectCopyOptions{.withHistory = false});
+        if (!mergeAgainst(*copy))
+            return false;
+    }
+    return !first;
+}
+
+}  // namespace km

@@ -1,0 +1,110 @@
+// A merge against every base the other version may have been built on: the
+// revision known for certain, or an upload whose outcome is unknown.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/Story.h"
+#include "model/merge/MergeTestTools.h"
+#include "model/merge/PossibleBases.h"
+
+namespace km {
+namespace {
+
+using test::It;
+using test::St;
+using test::Versions;
+
+std::unique_ptr<Project> CopyOf(const Project& project) {
+    auto copy = std::make_unique<Project>();
+    copy->CopyFrom(project);
+    return copy;
+}
+
+bool HasStory(const Project& p, const Guid& id) {
+    for (const auto& it : p.iterations)
+        if (it->FindStoryByGuid(id))
+            return true;
+    return false;
+}
+
+struct Case {
+    const char* label;
+    // The upload, made from the base; then the user's edits since, made
+    // from the upload; then the colleague's revision, built on the upload
+    // or on the base.
+    std::function<void(Project&)> upload;
+    std::function<void(Project&, const Project& base)> since;
+    bool builtOnUpload;
+    std::function<void(Project&)> colleague;
+    bool merged;
+    std::function<void(const Project& result, const Project& base)> expect;
+};
+
+const auto nothing = [](Project&) {};
+const auto nothingSince = [](Project&, const Project&) {};
+
+TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
+    const Case cases[] = {
+        {"TheMergesAgree", [](Project& p) { It(p, 0).name = "Sprint"; },
+         [](Project& p, const Project&) { p.AddIteration("L"); }, true,
+         [](Project& p) { p.AddIteration("O"); }, true,
+         [](const Project& r, const Project&) {
+             EXPECT_EQ(r.iterations.size(), 4u);
+             EXPECT_EQ(r.iterations.at(0)->name, "Sprint");
+         }},
+        // A deletion the user took back: gone against the base, kept
+        // against the upload. It stays.
+        {"ADeletionTakenBackStays", [](Project& p) { It(p, 0).RemoveStory(&St(p, 0, 1)); },
+         [](Project& p, const Project& base) {
+             const Story& deleted = *base.iterations.at(0)->stories.at(1);
+             It(p, 0).InsertStoryCopy(deleted, 1, false)->TakeIdentityOf(deleted);
+         },
+         true, [](Project& p) { p.AddIteration("O"); }, true,
+         [](const Project& r, const Project& base) {
+             EXPECT_TRUE(HasStory(r, base.iterations.at(0)->stories.at(1)->id));
+             EXPECT_EQ(r.iterations.size(), 3u);
+         }},
+        // A rename taken back: the colleague's name against the base, the
+        // user's against the upload.
+        {"ARenameTakenBackFails", [](Project& p) { It(p, 0).name = "Sprint"; },
+         [](Project& p, const Project&) { It(p, 0).name = "It0"; }, true, nothing, false, nullptr},
+        // The same colleague's rename, on the base: still the same two
+        // answers.
+        {"TheSameRenameOnTheBaseFails", [](Project& p) { p.name = "Renamed"; },
+         [](Project& p, const Project&) { p.name = "Base"; }, false, [](Project& p) { p.name = "Renamed"; },
+         false, nullptr},
+        // A story the upload moved stands in one iteration against the base
+        // and in the other against the upload.
+        {"AMoveTheMergesPlaceApartFails",
+         [](Project& p) {
+             const StoryPtr story = It(p, 0).stories.at(0);
+             It(p, 1).InsertStoryCopy(*story, 2, true)->TakeIdentityOf(*story);
+             It(p, 0).RemoveStory(story.get());
+         },
+         nothingSince, false, nothing, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Versions v;
+        std::unique_ptr<Project> upload = CopyOf(*v.base);
+        c.upload(*upload);
+        upload->MarkAllSynchronized();
+        v.local = CopyOf(*upload);
+        c.since(*v.local, *v.base);
+        v.other = CopyOf(c.builtOnUpload ? *upload : *v.base);
+        c.colleague(*v.other);
+        const PossibleBases possible{
+            .ownBase = true, .count = 1, .read = [&](size_t) { return CopyOf(*upload); }};
+        Project result;
+        ASSERT_EQ(MergeAgainstPossibleBases(*v.other, *v.local, *v.base, possible, result), c.merged);
+        if (c.expect)
+            c.expect(result, *v.base);
+    }
+}
+
+}  // namespace
+}  // namespace km

@@ -223,7 +223,7 @@ bool MergeAgainstPossibleBases(const Project& other, const Project& local, const
         // Taken as the merger takes its own base and the other version, a
         // copy of it: the state against the server compares alike.
         auto copy = std::make_unique<Project>();
-        copy->CopyFrom(*candidate, ProjectCopyOptions{.withHistory = false});
+        copy->CopyFrom(*candidate, ProjectCopyOptions{.withHistory = false, .taken = {}});
         if (!mergeAgainst(*copy))
             return false;
     }

@@ -60,7 +60,9 @@ std::vector<std::unique_ptr<Project>> Fixtures() {
 }
 
 // Read back, a kept upload is what was sent, in everything the form it was
-// sent in holds: the merge that takes it as its base sees every field.
+// sent in holds: the merge that takes it as its base sees every field. So
+// it is while it is the only record, and once the next upload made it
+// pieces.
 TEST(PendingUploads, AKeptUploadReadBackIsTheUploadFieldByField) {
     for (const bool currentForm : {true, false}) {
         for (const std::unique_ptr<Project>& fixture : Fixtures()) {
@@ -72,12 +74,16 @@ TEST(PendingUploads, AKeptUploadReadBackIsTheUploadFieldByField) {
                 ASSERT_TRUE(sent->CheckPassword(kFullProjectBudgetPassword));
             }
             PendingUploads pending;
-            pending.Keep(currentForm ? CurrentForm(*sent) : OlderForm(*sent), currentForm, *sent, nullptr);
-            const std::unique_ptr<Project> kept = pending.ReadBack(0);
-            ASSERT_NE(kept, nullptr);
-            ExpectSameProject(*sent, *kept,
-                              KeptByFormat{.testingWorkTypeOnly = !currentForm, .xml = currentForm});
-            EXPECT_TRUE(pending.Holds(*AsOpened(*sent, currentForm)));
+            for (const char* kept : {"alone", "as pieces"}) {
+                SCOPED_TRACE(kept);
+                pending.Keep(currentForm ? CurrentForm(*sent) : OlderForm(*sent), currentForm, *sent,
+                             nullptr);
+                const std::unique_ptr<Project> first = pending.ReadBack(0);
+                ASSERT_NE(first, nullptr);
+                ExpectSameProject(*sent, *first,
+                                  KeptByFormat{.testingWorkTypeOnly = !currentForm, .xml = currentForm});
+                EXPECT_TRUE(pending.Holds(*AsOpened(*sent, currentForm)));
+            }
         }
     }
 }
@@ -103,6 +109,28 @@ TEST(PendingUploads, HoldsOnlyACopyEqualInEverything) {
         EXPECT_EQ(pending.Holds(*server),
                   std::string(label) == "nothing" || std::string(label) == "the stored revision")
             << label;
+    }
+}
+
+// A save whose reply was lost, then a run of saves that each add an
+// iteration and meet a proxy's error: the server's copy of the first, the
+// one it stored, is still the document's own, as is that of the last.
+TEST(PendingUploads, ARunOfFailedSavesKeepsEveryUpload) {
+    for (const bool currentForm : {true, false}) {
+        SCOPED_TRACE(currentForm ? "current form" : "older form");
+        const std::unique_ptr<Project> base = AsOpened(*FullProject("Apollo", {"anna", "bert"}), currentForm);
+        ASSERT_TRUE(base->CheckPassword(kFullProjectBudgetPassword));
+        std::unique_ptr<Project> stored;
+        PendingUploads pending;
+        for (int k = 0; k <= 40; ++k) {
+            base->AddIteration("A-" + std::to_string(k));
+            pending.Keep(currentForm ? CurrentForm(*base) : OlderForm(*base), currentForm, *base, nullptr);
+            if (k == 0)
+                stored = AsOpened(*base, currentForm);
+        }
+        EXPECT_EQ(pending.Count(), 41u);
+        EXPECT_TRUE(pending.Holds(*stored));
+        EXPECT_TRUE(pending.Holds(*AsOpened(*base, currentForm)));
     }
 }
 
@@ -133,16 +161,16 @@ const auto adds = [](const char* name) { return [name](Project& p) { p.AddIterat
 const auto addsB = [](Project& p, std::vector<Guid>&) { p.AddIteration("B"); };
 const auto renames = [](Project& p) { p.iterations.at(0)->name = "Sprint 1"; };
 
-// The colleague deletes the iteration named, as a client does: the revision
-// names it among its deleted ones.
-// The first upload adds "A"; then so many follow that it is dropped.
-std::vector<Sent> BeyondTheKeptBound() {
+// The first upload adds "A"; many follow.
+std::vector<Sent> FirstOfMany() {
     std::vector<Sent> uploads = {{adds("A")}};
-    for (size_t k = 0; k < PendingUploads::kMaxKept; ++k)
+    for (size_t k = 0; k < 40; ++k)
         uploads.push_back({[k](Project& p) { p.name = "Apollo " + std::to_string(k); }});
     return uploads;
 }
 
+// The colleague deletes the iteration named, as a client does: the revision
+// names it among its deleted ones.
 auto Deletes(const char* name) {
     return [name](Project& p, std::vector<Guid>& deletedNamed) {
         deletedNamed.push_back(p.FindIteration(name)->id);
@@ -164,9 +192,8 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
         // sent by the next one, which the server may hold.
         {"AfterARefusedOne", {{adds("A"), true}, {adds("A2")}}, 1, addsB, 1},
         {"ARefusedOneIsNeverFound", {{adds("A"), true}}, 0, addsB, -1},
-        // The oldest upload, which brought "A", is dropped: a later one that
-        // sent "A" again is not credited with it.
-        {"AfterTheOldestWasDropped", BeyondTheKeptBound(), 0, addsB, -1},
+        // However many follow, the upload that brought "A" is kept.
+        {"TheFirstOfMany", FirstOfMany(), 0, addsB, 0},
     };
     for (const Revision& c : cases) {
         SCOPED_TRACE(c.label);

@@ -628,6 +628,13 @@ INSTANTIATE_TEST_SUITE_P(
         UploadRun{.label = "LostReplyThen3SavesOffline", .then = Then::Offline, .failedSaves = 3},
         UploadRun{.label = "LostReplyThen6SavesOffline", .then = Then::Offline, .failedSaves = 6},
         UploadRun{.label = "LostReplyThen3Unavailable", .then = Then::Unavailable, .failedSaves = 3},
+        // The first upload, which the server holds, is still known after
+        // a longer run than the records were once bounded to.
+        UploadRun{.label = "LostReplyThen33Unavailable", .then = Then::Unavailable, .failedSaves = 33},
+        UploadRun{.label = "OldFormLostReplyThen33Unavailable",
+                  .oldForm = true,
+                  .then = Then::Unavailable,
+                  .failedSaves = 33},
         UploadRun{.label = "LostReplyThen4UnavailableThenTheWatcher",
                   .then = Then::Unavailable,
                   .failedSaves = 4,

@@ -55,6 +55,14 @@ public:
 
     // The server form: the UTF-8 text on one line, length first, deflated.
     bool Compress(std::vector<uint8_t>& out) const;
+    // The text of a server form (what Decompress reads), handed to the sink
+    // in pieces as it inflates. False when the bytes do not inflate whole;
+    // std::bad_alloc is thrown.
+    static bool ServerFormText(std::span<const uint8_t> bytes,
+                               const std::function<void(std::string_view)>& sink);
+    // Appends what comes before the zlib stream in the server form of a
+    // text this long.
+    static void StartServerForm(uint64_t textLength, std::vector<uint8_t>& out);
     // The file's content (UTF-8, indented), gzip-compressed with compress.
     bool Dump(bool compress, std::string& out) const;
     // The text as written, indented or on one line.

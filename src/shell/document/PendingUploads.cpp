@@ -1,8 +1,11 @@
 #include "shell/document/PendingUploads.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "model/Iteration.h"
@@ -22,6 +25,17 @@ std::vector<Guid> SortedObjectGuids(const Project& project) {
     std::vector<Guid> guids = PendingUploads::ObjectGuids(project);
     std::sort(guids.begin(), guids.end());
     return guids;
+}
+
+// The GUIDs' bytes one after another, as their list is kept.
+std::string GuidBytes(const std::vector<Guid>& guids) {
+    std::string bytes;
+    bytes.reserve(guids.size() * 16);
+    for (const Guid& guid : guids) {
+        const std::array<uint8_t, 16> b = guid.Bytes();
+        bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return bytes;
 }
 
 void InsertObjectGuids(const Project& project, std::set<Guid>& guids) {
@@ -70,7 +84,21 @@ std::vector<Guid> PendingUploads::ObjectGuids(const Project& project) {
 
 void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent,
                           const Project* base) {
-    Upload upload{.bytes = std::move(bytes), .currentForm = currentForm, .firstSent = {}, .objects = {}};
+    // Kept before anything else changes: memory that runs out here leaves
+    // every record as it was (or the first as pieces).
+    Upload upload;
+    upload.currentForm = currentForm;
+    if (uploads_.empty()) {
+        upload.whole = std::move(bytes);
+    } else {
+        if (!uploads_.front().whole.empty()) {
+            Upload& first = uploads_.front();
+            KeepAsPieces(first, first.whole);
+            std::vector<uint8_t>().swap(first.whole);
+        }
+        KeepAsPieces(upload, bytes);
+        std::vector<uint8_t>().swap(bytes);
+    }
     try {
         // Without a record, every earlier upload was either refused or is
         // the base now: what counts as sent starts again from the base.
@@ -80,26 +108,37 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
             if (base)
                 InsertObjectGuids(*base, sent_);
         }
-        upload.objects = SortedObjectGuids(sent);
-        for (const Guid& guid : upload.objects) {
+        const std::vector<Guid> objects = SortedObjectGuids(sent);
+        for (const Guid& guid : objects) {
             if (sent_.insert(guid).second)
                 upload.firstSent.push_back(guid);
         }
+        upload.objects = store_.Store(GuidBytes(objects));
     } catch (const std::bad_alloc&) {
         // Which objects later uploads send first is unknown from here on.
         sentKnown_ = false;
+        upload.objects = {};
     }
-    keptBytes_ += upload.bytes.size();
-    uploads_.push_back(std::move(upload));
-    while (uploads_.size() > 1 && (uploads_.size() > kMaxKept || keptBytes_ > kMaxKeptBytes))
-        DropOldest();
+    try {
+        uploads_.push_back(std::move(upload));
+    } catch (const std::bad_alloc&) {
+        // Not kept, and not sent: what it first sent is first sent by a
+        // later one.
+        for (const Guid& guid : upload.firstSent)
+            sent_.erase(guid);
+        throw;
+    }
 }
 
-void PendingUploads::DropOldest() {
-    // What it first sent stays in sent_: a later upload that sends the same
-    // objects is not the one that brought them to the server.
-    keptBytes_ -= uploads_.front().bytes.size();
-    uploads_.pop_front();
+void PendingUploads::KeepAsPieces(Upload& upload, std::span<const uint8_t> bytes) {
+    ChunkStore::Writer writer(store_);
+    bool readable = true;
+    if (upload.currentForm)
+        readable = XMLSerializer::ServerFormText(bytes, [&](std::string_view text) { writer.Add(text); });
+    else
+        writer.Add(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    upload.content = writer.Finish();
+    upload.readable = readable;
 }
 
 void PendingUploads::ForgetLatest() {
@@ -107,13 +146,13 @@ void PendingUploads::ForgetLatest() {
         return;
     for (const Guid& guid : uploads_.back().firstSent)
         sent_.erase(guid);
-    keptBytes_ -= uploads_.back().bytes.size();
     uploads_.pop_back();
+    store_.Sweep();
 }
 
 void PendingUploads::Clear() {
     uploads_.clear();
-    keptBytes_ = 0;
+    store_.Sweep();
     sent_.clear();
     sentKnown_ = true;
 }
@@ -121,15 +160,34 @@ void PendingUploads::Clear() {
 std::unique_ptr<Project> PendingUploads::ReadBack(size_t index) const {
     try {
         const Upload& upload = uploads_.at(index);
+        std::vector<uint8_t> pieces;
+        std::span<const uint8_t> bytes = upload.whole;
+        if (bytes.empty()) {
+            if (!upload.readable || upload.content.size == 0)
+                return nullptr;
+            // The current form's deflated pieces laid end to end make its
+            // server form again.
+            if (upload.currentForm) {
+                XMLSerializer::StartServerForm(upload.content.size, pieces);
+                store_.AppendZlib(upload.content, pieces);
+            } else if (!store_.Read(upload.content, pieces)) {
+                return nullptr;
+            }
+            bytes = pieces;
+        }
         auto project = std::make_unique<Project>();
         XMLSerializerPtr serializer;
-        if (upload.bytes.empty() ||
-            !ReadServerCopy(upload.bytes, upload.currentForm, *project, serializer).ok)
+        if (!ReadServerCopy(bytes, upload.currentForm, *project, serializer).ok)
             return nullptr;
         return project;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+bool PendingUploads::SameObjects(const Upload& upload, const std::vector<Guid>& sortedObjects) const {
+    // A record whose objects are unknown may be any copy.
+    return upload.objects.size == 0 || store_.Equals(upload.objects, GuidBytes(sortedObjects));
 }
 
 std::optional<size_t> PendingUploads::HeldIndex(const Project& serverCopy) const {
@@ -141,7 +199,7 @@ std::optional<size_t> PendingUploads::HeldIndex(const Project& serverCopy) const
             // Reading back a large project takes a while: one that holds
             // other objects is told apart at once. A record whose objects
             // are unknown is read back.
-            if (!uploads_[k].objects.empty() && uploads_[k].objects != serverObjects)
+            if (!SameObjects(uploads_[k], serverObjects))
                 continue;
             std::unique_ptr<Project> upload = ReadBack(k);
             if (!upload)

@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
+#include "core/ChunkStore.h"
 #include "platform/Guid.h"
 
 namespace km {
@@ -33,6 +35,9 @@ public:
     // the whole project is kept for it). `base`, the revision the upload
     // was made against (null: none), and every upload kept since tell which
     // iterations, stories and tasks this one was the first to send.
+    // Throws std::bad_alloc when memory runs out before the upload is kept:
+    // nothing changes then, and the upload must not go out, since it could
+    // not be recognised on the server.
     void Keep(std::vector<uint8_t> bytes, bool currentForm, const Project& sent, const Project* base);
     // The reply to the latest upload said that the server did not store it
     // (the service's refusal or fault, or no server reached): it leaves no
@@ -65,27 +70,37 @@ public:
     std::optional<size_t> BuiltOnOrAfter(const Project& serverCopy,
                                          const std::vector<Guid>& deletedNamed) const;
 
-    // A run of saves whose outcome stays unknown is kept up to these
-    // bounds; beyond them the oldest goes, and what it first sent is
-    // credited to no later upload.
-    static constexpr size_t kMaxKept = 32;
-    static constexpr size_t kMaxKeptBytes = size_t{256} << 20;
-
 private:
+    // However many saves fail, every upload that may be stored is kept:
+    // one that may be the server's copy is never let go. A run of uploads
+    // of one project differs little from one to the next, so each is kept
+    // as pieces shared with the others (ChunkStore.h): the current form as
+    // the XML text its bytes inflate to, the older form as its bytes.
     struct Upload {
-        std::vector<uint8_t> bytes;
+        // While it is the only record, the bytes as handed over: most saves
+        // are answered before another is kept, and cutting a large
+        // project's upload into pieces takes longer than keeping it whole.
+        // The next upload kept turns it into pieces.
+        std::vector<uint8_t> whole;
+        ChunkStore::Sequence content;
+        // False when the bytes sent did not inflate: no server copy of them
+        // reads either.
+        bool readable = true;
         bool currentForm = true;
         std::vector<Guid> firstSent;
-        // Every iteration, story and task it holds, in order: a copy with
-        // other objects is not this upload, told without reading it back.
-        std::vector<Guid> objects;
+        // Every iteration, story and task it holds, in order, as the bytes
+        // of their GUIDs (empty: unknown): a copy with other objects is not
+        // this upload, told without reading it back.
+        ChunkStore::Sequence objects;
     };
-    void DropOldest();
+    // Throws std::bad_alloc, leaving the upload as it was.
+    void KeepAsPieces(Upload& upload, std::span<const uint8_t> bytes);
+    bool SameObjects(const Upload& upload, const std::vector<Guid>& sortedObjects) const;
 
+    ChunkStore store_;
     std::deque<Upload> uploads_;
-    size_t keptBytes_ = 0;
     // Every object sent since the base by an upload that may be stored,
-    // kept or dropped, and the base's own.
+    // and the base's own.
     std::set<Guid> sent_;
     bool sentKnown_ = true;
 };

@@ -204,7 +204,9 @@ set(km_unity_apart
     tests/shell/QtUserPromptTest.cpp
     tests/shell/RecentFileListTest.cpp
     tests/shell/RibbonTest.cpp
+    tests/shell/SaveHistoryOracle.cpp
     tests/shell/SaveOutOfMemoryTest.cpp
+    tests/shell/SaveSequenceWindowTest.cpp
     tests/shell/ServerWindowTest.cpp
     tests/shell/ToolkitTranslationTest.cpp
     tests/shell/TreeMouseTest.cpp

@@ -304,7 +304,8 @@ protected:
         }
         return std::nullopt;
     }
-    HttpResponse Answer(const HttpRequest& request) {
+    // Every request passes here; a test may meet some its own way.
+    virtual HttpResponse Answer(const HttpRequest& request) {
         std::optional<Fault> met = FaultFor(request);
         if (met && met->unseen) {
             HttpResponse lost;

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "core/Base64.h"
@@ -269,6 +270,51 @@ void ProjectServiceFake::ForceError(int32_t error) {
     forcedError_ = error;
 }
 
+void ProjectServiceFake::KeepHistory(bool on) {
+    std::lock_guard lock(mutex_);
+    keepHistory_ = on;
+}
+
+std::vector<ProjectServiceFake::Revision> ProjectServiceFake::History(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = history_.find(id);
+    return found == history_.end() ? std::vector<Revision>{} : found->second;
+}
+
+void ProjectServiceFake::Record(const std::string& id, const Document& document, int64_t parent) {
+    if (keepHistory_)
+        history_[id].push_back(
+            Revision{document.revision, parent, document.lastAuthor, document.bytes, document.v2});
+}
+
+std::optional<ProjectServiceFake::UploadRequest> ProjectServiceFake::ReadUpload(
+    const HttpRequest& request) const {
+    Call call;
+    if (!ReadCall(request, call) || (call.operation != "SaveProject" && call.operation != "SaveProjectV2"))
+        return std::nullopt;
+    UploadRequest upload;
+    upload.v2 = call.operation == "SaveProjectV2";
+    upload.login = call.Value("login");
+    upload.parent = std::strtoll(call.Value("newRowVersion").c_str(), nullptr, 10);
+    upload.bytes = DecodeBase64(call.Value("project"));
+    const std::optional<ProjectInfo> info =
+        upload.v2 ? ReadServerForm(upload.bytes) : ReadOldForm(upload.bytes);
+    if (!info)
+        return std::nullopt;
+    upload.id = info->id;
+    if (!upload.v2) {
+        std::lock_guard lock(mutex_);
+        const auto revisions = history_.find(upload.id);
+        if (revisions != history_.end()) {
+            for (const Revision& revision : revisions->second) {
+                if (revision.revision == upload.parent && !revision.v2)
+                    upload.bytes = PutOldFormChangesInPlace(revision.bytes, upload.bytes);
+            }
+        }
+    }
+    return upload;
+}
+
 void ProjectServiceFake::StampRevisions(bool on) {
     std::lock_guard lock(mutex_);
     stampRevisions_ = on;
@@ -290,6 +336,7 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
         return 0;
     std::lock_guard lock(mutex_);
     Document& document = documents_[info->id];
+    const int64_t parent = document.revision;
     if (document.owner.empty())
         document.owner = login;
     document.title = info->title.empty() ? info->id : info->title;
@@ -298,6 +345,7 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
     document.revision = ++lastRevision_;
     document.lastAuthor = login;
     document.users = info->users;
+    Record(info->id, document, parent);
     return document.revision;
 }
 
@@ -306,6 +354,7 @@ int64_t ProjectServiceFake::StoreOldFormAs(
     const std::function<std::vector<uint8_t>(int64_t revision)>& make) {
     std::lock_guard lock(mutex_);
     Document& document = documents_[id];
+    const int64_t parent = document.revision;
     document.owner = login;
     document.title = id;
     document.revision = ++lastRevision_;
@@ -313,16 +362,16 @@ int64_t ProjectServiceFake::StoreOldFormAs(
     document.v2 = false;
     document.lastAuthor = login;
     document.users = users;
+    Record(id, document, parent);
     return document.revision;
 }
 
-HttpResponse ProjectServiceFake::Handle(const HttpRequest& request) {
+bool ProjectServiceFake::ReadCall(const HttpRequest& request, Call& call) {
     xmlDocPtr doc =
         xmlReadMemory(request.body.data(), static_cast<int>(request.body.size()), "request.xml", nullptr,
                       XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
-        return Fault("Server was unable to read request.");
-    Call call;
+        return false;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     xmlNodePtr body = root ? FirstElement(root->children) : nullptr;
     xmlNodePtr operation = body ? FirstElement(body->children) : nullptr;
@@ -336,6 +385,13 @@ HttpResponse ProjectServiceFake::Handle(const HttpRequest& request) {
         }
     }
     xmlFreeDoc(doc);
+    return true;
+}
+
+HttpResponse ProjectServiceFake::Handle(const HttpRequest& request) {
+    Call call;
+    if (!ReadCall(request, call))
+        return Fault("Server was unable to read request.");
     if (request.Header("SOAPAction") != "\"" + std::string(kNamespace) + call.operation + "\"")
         return Fault("Server did not recognize the value of HTTP Header SOAPAction: " +
                      request.Header("SOAPAction") + ".");
@@ -452,6 +508,7 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         document.revision = ++lastRevision_;
         document.lastAuthor = login;
         document.users = info->users;
+        Record(info->id, document, std::strtoll(call.Value("newRowVersion").c_str(), nullptr, 10));
         return Envelope(op, Element("newRowVersion", std::to_string(document.revision)) +
                                 Element("error", "0") + Nil(op + "Result"));
     }

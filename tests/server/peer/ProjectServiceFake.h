@@ -4,12 +4,15 @@
 // users who share them. Current-form uploads are read like the real server
 // reads them (length, zlib stream, project XML); an old-form upload names
 // its document by a GUID text in its first 38 bytes, and its changed objects
-// take the place of those of the document stored in that form.
+// take the place of those of the document stored in that form. Every
+// revision is kept with the revision it was made against and its author,
+// so that a test knows the true history behind what a client saw.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +32,25 @@ public:
         std::string owner;
         std::set<std::string> users;
     };
+    struct Revision {
+        int64_t revision = 0;
+        // The revision the upload was made against (0: none).
+        int64_t parent = 0;
+        std::string author;
+        std::vector<uint8_t> bytes;
+        bool v2 = true;
+    };
+    // An upload request as the service reads it, whether or not it stores
+    // it: `bytes` is the whole document as it would stand were it stored on
+    // top of `parent` (for the older form, its changed objects put in place
+    // of those of that revision).
+    struct UploadRequest {
+        std::string login;
+        std::string id;
+        int64_t parent = 0;
+        std::vector<uint8_t> bytes;
+        bool v2 = true;
+    };
 
     HttpResponse Handle(const HttpRequest& request);
     LoopbackHttpServer::Handler Handler() {
@@ -37,6 +59,14 @@ public:
 
     void AddUser(const std::string& login, const std::string& password);
     std::map<std::string, Document> Documents() const;
+    // Keeps every revision from now on (a benchmark's large uploads would
+    // otherwise pile up): off, History is empty.
+    void KeepHistory(bool on);
+    // Every revision the document `id` had while history was kept, oldest
+    // first.
+    std::vector<Revision> History(const std::string& id) const;
+    // Nothing when the request is no upload the service could read.
+    std::optional<UploadRequest> ReadUpload(const HttpRequest& request) const;
     // Every operation with an "error" value answers this one instead.
     void ForceError(int32_t error);
     // Hands projects out with the stored revision in their serverTimestamp,
@@ -65,18 +95,22 @@ private:
     };
     struct Call;
 
+    static bool ReadCall(const HttpRequest& request, Call& call);
     std::string Dispatch(Call& call);
     int32_t CheckLogin(const Call& call) const;
     bool MayUse(const Document& document, const std::string& login) const;
+    void Record(const std::string& id, const Document& document, int64_t parent);
 
     mutable std::mutex mutex_;
     std::map<std::string, User> users_;
     std::map<std::string, Document> documents_;
+    std::map<std::string, std::vector<Revision>> history_;
     int64_t lastRevision_ = 1000;
     int32_t forcedError_ = 0;
     std::string forcedConflict_;
     int uploadsUntilFailure_ = 0;
     bool stampRevisions_ = false;
+    bool keepHistory_ = false;
 };
 
 // The compressed server form of a project XML text: its length as 8 bytes

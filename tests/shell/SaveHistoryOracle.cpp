@@ -1,0 +1,248 @@
+#include "SaveHistoryOracle.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/Iteration.h"
+#include "model/Project.h"
+#include "model/Story.h"
+#include "model/Task.h"
+
+namespace km::test {
+
+namespace {
+
+template <typename T>
+std::vector<T*> ByNumber(const std::vector<std::shared_ptr<T>>& list) {
+    std::vector<T*> sorted;
+    for (const auto& item : list)
+        sorted.push_back(item.get());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const T* a, const T* b) { return a->no < b->no; });
+    return sorted;
+}
+
+std::set<Guid> ObjectsOf(const Project& project) {
+    std::set<Guid> ids;
+    for (const auto& iteration : project.iterations) {
+        ids.insert(iteration->id);
+        for (const auto& story : iteration->stories) {
+            ids.insert(story->id);
+            for (const auto& task : story->tasks)
+                ids.insert(task->id);
+        }
+    }
+    return ids;
+}
+
+std::string KindName(char kind) {
+    switch (kind) {
+        case 'I': return "iteration";
+        case 'S': return "story";
+        default: return "task";
+    }
+}
+
+// How one object differs from another of the same identity; empty when
+// it does not.
+std::string ObjectDifference(const Shape& actual, const Shape& expected, const Guid& id) {
+    const Shape::Object& a = actual.objects.at(id);
+    const Shape::Object& e = expected.objects.at(id);
+    if (a.name != e.name)
+        return expected.Describe(id) + " is named '" + a.name + "'";
+    if (a.parent != e.parent)
+        return expected.Describe(id) + " lies under " + actual.Describe(a.parent) + ", not under " +
+               expected.Describe(e.parent);
+    return {};
+}
+
+}  // namespace
+
+std::string Shape::Describe(const Guid& id) const {
+    if (id == Guid{})
+        return "the project '" + name + "'";
+    const auto found = objects.find(id);
+    if (found == objects.end())
+        return "an object it does not hold";
+    return KindName(found->second.kind) + " '" + found->second.name + "'";
+}
+
+Shape ShapeOf(const Project& project) {
+    Shape shape;
+    shape.name = project.name;
+    for (const Iteration* iteration : ByNumber(project.iterations)) {
+        shape.objects[iteration->id] = {'I', Guid{}, iteration->name};
+        shape.children[Guid{}].push_back(iteration->id);
+        for (const Story* story : ByNumber(iteration->stories)) {
+            shape.objects[story->id] = {'S', iteration->id, story->name};
+            shape.children[iteration->id].push_back(story->id);
+            for (const Task* task : ByNumber(story->tasks)) {
+                shape.objects[task->id] = {'T', story->id, task->name};
+                shape.children[story->id].push_back(task->id);
+            }
+        }
+    }
+    return shape;
+}
+
+std::string ShapeDifference(const Shape& actual, const Shape& expected) {
+    if (actual.name != expected.name)
+        return "the project is named '" + actual.name + "', not '" + expected.name + "'";
+    for (const auto& [id, object] : expected.objects) {
+        if (!actual.Has(id))
+            return "it misses " + expected.Describe(id);
+        if (std::string difference = ObjectDifference(actual, expected, id); !difference.empty())
+            return difference;
+    }
+    for (const auto& [id, object] : actual.objects) {
+        if (!expected.Has(id))
+            return "it holds " + actual.Describe(id) + " besides";
+    }
+    return {};
+}
+
+std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other, const Project& local) {
+    auto result = std::make_unique<Project>();
+    result->Reset();
+    if (!result->MergeProjects(other, local, base))
+        return nullptr;
+    return result;
+}
+
+std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases, const Project& serverCopy,
+                              const std::vector<Guid>& deletedNamed) {
+    std::set<Guid> evidence = ObjectsOf(serverCopy);
+    evidence.insert(deletedNamed.begin(), deletedNamed.end());
+    std::set<Guid> sentBefore;
+    size_t from = 0;
+    for (size_t k = 0; k < bases.size(); ++k) {
+        const std::set<Guid> sent = ObjectsOf(*bases[k]);
+        if (k > 0) {
+            for (const Guid& id : sent) {
+                if (!sentBefore.contains(id) && evidence.contains(id))
+                    from = k;
+            }
+        }
+        sentBefore.insert(sent.begin(), sent.end());
+    }
+    std::vector<size_t> left;
+    for (size_t k = from; k < bases.size(); ++k)
+        left.push_back(k);
+    return left;
+}
+
+MergeOracle::MergeOracle(PossibleBase trueBase, const std::vector<PossibleBase>& possible,
+                         const Project& other, const Project& local)
+    : trueLabel_(std::move(trueBase.label)),
+      trueBase_(ShapeOf(*trueBase.project)),
+      other_(ShapeOf(other)),
+      local_(ShapeOf(local)) {
+    if (const std::unique_ptr<Project> merged = MergedAgainst(*trueBase.project, other, local))
+        trueMerge_ = std::make_unique<Shape>(ShapeOf(*merged));
+    for (const PossibleBase& base : possible) {
+        Candidate candidate{base.label, ShapeOf(*base.project), nullptr};
+        if (const std::unique_ptr<Project> merged = MergedAgainst(*base.project, other, local))
+            candidate.merged = std::make_unique<Shape>(ShapeOf(*merged));
+        candidates_.push_back(std::move(candidate));
+    }
+}
+
+bool MergeOracle::TrueBaseIsPossible() const {
+    return std::any_of(candidates_.begin(), candidates_.end(),
+                       [&](const Candidate& c) { return ShapeDifference(c.base, trueBase_).empty(); });
+}
+
+std::string MergeOracle::WhyAQuestionMayCome() const {
+    if (!trueMerge_)
+        return "the true merge against " + trueLabel_ + " conflicts";
+    for (const Candidate& c : candidates_) {
+        if (!c.merged)
+            return "the merge against " + c.label + " conflicts";
+    }
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        for (size_t j = i + 1; j < candidates_.size(); ++j) {
+            const Shape& a = *candidates_[i].merged;
+            const Shape& b = *candidates_[j].merged;
+            const std::string against =
+                "the merges against " + candidates_[i].label + " and " + candidates_[j].label + " differ on ";
+            if (a.name != b.name)
+                return against + "the project's name";
+            for (const auto& [id, object] : a.objects) {
+                if (b.Has(id) && !ObjectDifference(a, b, id).empty())
+                    return against + a.Describe(id);
+            }
+        }
+    }
+    return {};
+}
+
+bool MergeOracle::BasesDisagreeOn(const Guid& id) const {
+    bool held = false;
+    bool missing = false;
+    for (const Candidate& c : candidates_)
+        (c.base.Has(id) ? held : missing) = true;
+    return held && missing;
+}
+
+std::string MergeOracle::KeptObjectDeviation(const Shape& merged, const Guid& id) const {
+    const std::string what = "it holds " + merged.Describe(id);
+    // Kept with the topmost object that the true merge deletes: a side's
+    // object that stays comes with everything below it on that side.
+    Guid top = id;
+    for (Guid up = merged.objects.at(id).parent; merged.Has(up) && !trueMerge_->Has(up);
+         up = merged.objects.at(up).parent)
+        top = up;
+    const Shape* side = local_.Has(top) ? &local_ : other_.Has(top) ? &other_ : nullptr;
+    if (!side)
+        return what + ", which neither its own project nor the server's copy holds";
+    if (!BasesDisagreeOn(top))
+        return what + ", which the true merge against " + trueLabel_ +
+               " deletes, though every base the window could not tell apart agrees on " +
+               (top == id ? "it" : merged.Describe(top));
+    if (!side->Has(id) || merged.objects.at(id) != side->objects.at(id))
+        return what + " otherwise than " + (side == &local_ ? "its own project" : "the server's copy") +
+               " holds it";
+    return {};
+}
+
+std::string MergeOracle::OrderDeviation(const Shape& merged) const {
+    // Objects that the true base, the server's copy and the window's
+    // project all hold keep the window's order; where the merge puts an
+    // added object is its own affair.
+    const auto common = [&](const Guid& id) {
+        return merged.Has(id) && trueBase_.Has(id) && other_.Has(id) && local_.Has(id);
+    };
+    for (const auto& [parent, expected] : trueMerge_->children) {
+        std::vector<Guid> want;
+        std::copy_if(expected.begin(), expected.end(), std::back_inserter(want), common);
+        std::vector<Guid> got;
+        if (const auto found = merged.children.find(parent); found != merged.children.end())
+            std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(got), common);
+        if (got != want)
+            return "the children of " + trueMerge_->Describe(parent) + " are in another order";
+    }
+    return {};
+}
+
+std::string MergeOracle::Deviation(const Shape& merged) const {
+    const std::string truth = " (the true merge against " + trueLabel_ + ")";
+    if (!trueMerge_)
+        return "it merged without a question" + truth + " although that merge conflicts";
+    const Shape& expected = *trueMerge_;
+    if (merged.name != expected.name)
+        return "the project is named '" + merged.name + "', not '" + expected.name + "'" + truth;
+    for (const auto& [id, object] : expected.objects) {
+        if (!merged.Has(id))
+            return "it misses " + expected.Describe(id) + ", which the true merge keeps" + truth;
+        if (std::string difference = ObjectDifference(merged, expected, id); !difference.empty())
+            return difference + truth;
+    }
+    for (const auto& [id, object] : merged.objects) {
+        if (!expected.Has(id)) {
+            if (std::string kept = KeptObjectDeviation(merged, id); !kept.empty())
+                return kept;
+        }
+    }
+    return OrderDeviation(merged);
+}
+
+}  // namespace km::test

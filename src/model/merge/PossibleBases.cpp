@@ -5,11 +5,15 @@
 #include <map>
 #include <new>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Resource.h"
+#include "model/ResourceList.h"
 #include "model/ShownDayRecords.h"
 #include "model/Story.h"
 #include "model/Task.h"
@@ -49,7 +53,16 @@ OwnImage OwnValues(Task& task) {
     return image;
 }
 
+// A story's short name made unique where a merge inserted it: a leading
+// underscore for each other story that had it. Which ones are there depends
+// on what else that merge kept, so the names compare without them.
+std::string_view ShortNameAsGiven(const std::string& name) {
+    const size_t given = name.find_first_not_of('_');
+    return given == std::string::npos ? std::string_view() : std::string_view(name).substr(given);
+}
+
 OwnImage OwnValues(Story& story) {
+    Aside shortName(story.shortName);
     Aside tasks(story.tasks);
     Aside deleted(story.deletedTask);
     Aside no(story.no);
@@ -61,7 +74,30 @@ OwnImage OwnValues(Story& story) {
     return image;
 }
 
+// A rate the budget password enciphers is in the clear only where this run
+// gave the password, which one side's copy from the server never has: the
+// enciphered rate is the value.
+class EncipheredRatesAside {
+public:
+    explicit EncipheredRatesAside(ResourceList& list) : list_(list) {
+        for (const auto& resource : list_.resources)
+            kept_.push_back(resource->encryptedRate.empty() ? resource->rate
+                                                            : std::exchange(resource->rate, 0.0f));
+    }
+    ~EncipheredRatesAside() {
+        for (size_t i = 0; i < kept_.size() && i < list_.resources.size(); ++i)
+            list_.resources[i]->rate = kept_[i];
+    }
+    EncipheredRatesAside(const EncipheredRatesAside&) = delete;
+    EncipheredRatesAside& operator=(const EncipheredRatesAside&) = delete;
+
+private:
+    ResourceList& list_;
+    std::vector<float> kept_;
+};
+
 OwnImage OwnValues(Iteration& iteration) {
+    EncipheredRatesAside rates(*iteration.resources);
     Aside stories(iteration.stories);
     Aside deleted(iteration.deletedStory);
     Aside no(iteration.no);
@@ -73,6 +109,8 @@ OwnImage OwnValues(Iteration& iteration) {
 }
 
 OwnImage OwnValues(Project& project) {
+    // The password given in this run (see EncipheredRatesAside).
+    Aside password(project.password);
     Aside iterations(project.iterations);
     Aside deleted(project.deletedIteration);
     Aside isNew(project.isNew);
@@ -164,7 +202,8 @@ bool CombineStories(Iteration& result, Iteration& merged, const Places& places) 
         if (found->second != &result)
             return false;
         Story& kept = *result.FindStoryByGuid(story->id);
-        if (OwnValues(kept) != OwnValues(*story) || !CombineTasks(kept, *story, places))
+        if (ShortNameAsGiven(kept.shortName) != ShortNameAsGiven(story->shortName) ||
+            OwnValues(kept) != OwnValues(*story) || !CombineTasks(kept, *story, places))
             return false;
     }
     CombineDeleted(result.deletedStory, result.stories, merged.deletedStory);

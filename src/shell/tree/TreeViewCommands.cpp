@@ -418,7 +418,9 @@ void TreeView::EndDrag() {
 }
 
 void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy) {
-    if (!source || !target)
+    // A node moved onto itself stays where it is: renumbering it would
+    // leave a gap in its siblings' numbers that later steps close unrecorded.
+    if (!source || !target || (source == target && !copy))
         return;
     const NodeKind kind = GetNodeKind(source);
     const bool asChild = AsChild(target, source);
@@ -445,6 +447,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
             project_->MoveIterationNumber(iteration->no, position);
         }
         project_->SortIterationsByNumber();
+        // Numbered without gaps within the step: the tree closes any gap
+        // when it shows the list, and that would be a change no step holds.
+        project_->RenumberIterations();
         childGuid = project_->id;
     } else if (kind == NodeStory) {
         auto* story = static_cast<Story*>(ObjectOf(source));
@@ -470,6 +475,9 @@ void TreeView::Drop(QTreeWidgetItem* source, QTreeWidgetItem* target, bool copy)
             newIteration->MoveStoryNumber(story->no, position);
         }
         newIteration->SortStoriesByNumber();
+        newIteration->RenumberStories();
+        if (!copy && elsewhere)
+            oldIteration->RenumberStories();
         childGuid = (!copy && elsewhere) ? project_->id : newIteration->GetGuid();
     } else if (kind == NodeTask) {
         auto* task = static_cast<Task*>(ObjectOf(source));

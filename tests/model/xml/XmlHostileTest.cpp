@@ -282,6 +282,12 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         // The push parser's words for the same break in a short description.
         {"a text that breaks off in a description of 10 MiB",
          GzipOfRepeats(head + story, "d", size_t{10} << 20, ""), "line 1: AttValue: ' expected"},
+        // The model takes a description whole, but no value of a name it
+        // does not know.
+        {"a value of 300 MiB the reader does not take",
+         GzipOfRepeats(head + "<kestrelmonde><project name=\"P\" notes=\"", "v", size_t{300} << 20,
+                       "\"/></kestrelmonde>"),
+         tooMuch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -208,17 +208,19 @@ protected:
 
     // The pull parser's reads. A tag, a comment, a CDATA section or an
     // instruction reaches the handlers only whole, and the parser holds all
-    // of it (the names in its dictionary besides) until then: the bytes
-    // taken in since the last node measure it as it grows, but for the
-    // values the model takes whole (a value is as long as the inflated text
-    // may be; XmlNodeMeasure.h). Nothing here may stop the parser, whose
-    // buffer is being filled: the read fails, and the parser ends at the
-    // text's end.
+    // of it until then: the bytes taken in since the last node measure it
+    // as it grows, but for the values the model takes whole (a value is as
+    // long as the inflated text may be; XmlNodeMeasure.h). The names
+    // stay in the parser's dictionary to the end, wherever they stood (in
+    // content the reader passes over too): its pools are measured together,
+    // as the push parser's own limit on them (which the huge option lifts)
+    // measures them. Nothing here may stop the parser, whose buffer is
+    // being filled: the read fails, and the parser ends at the text's end.
     static int ReadInput(void* context, char* buffer, int length) {
         auto* self = static_cast<Producer*>(context);
         if (self->queue_->stop.load(std::memory_order_relaxed) || self->failed_)
             return -1;
-        if (!self->Within(self->measure_.Bytes())) {
+        if (!self->Within(self->measure_.Bytes()) || !self->Within(self->DictionaryBytes())) {
             self->failed_ = true;
             return -1;
         }
@@ -236,6 +238,8 @@ protected:
             return std::nullopt;
         return static_cast<uint64_t>(input->end - input->cur);
     }
+
+    uint64_t DictionaryBytes() const { return ctxt_ && ctxt_->dict ? xmlDictGetUsage(ctxt_->dict) : 0; }
 
     static void OnError(void* context, xmlErrorPtr error) {
         Producer& self = Of(context);

@@ -1267,9 +1267,10 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
 // reader. No single node but for the values the model takes may outgrow
-// the bound on kept content: a value the model takes (a pasted log in a
-// description) is as long as the inflated text may be. A failure is told
-// in the words the streaming read uses.
+// the bound on kept content, nor may the names the parser keeps: a value
+// the model takes (a pasted log in a description) is as long as the
+// inflated text may be. A failure is told in the words the streaming read
+// uses.
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "model/xml/XmlNodeMeasure.h"
 
 namespace km {
 
@@ -121,7 +124,7 @@ bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
 class Producer {
 public:
     Producer(XmlEventQueue* queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-             uint64_t longNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
+             uint64_t longNodeBytes, XmlValueTaken taken, xmlStructuredErrorFunc onError, void* errorContext)
         : queue_(queue),
           read_(read),
           context_(context),
@@ -129,7 +132,8 @@ public:
           utf8_(utf8),
           longNodeBytes_(longNodeBytes),
           onError_(onError),
-          errorContext_(errorContext) {}
+          errorContext_(errorContext),
+          measure_(taken) {}
 
     void Run() {
         try {
@@ -202,25 +206,40 @@ protected:
         return *static_cast<Producer*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
 
-    // The pull parser's reads. A tag (its names and values), a comment, a
-    // CDATA section or an instruction reaches the handlers only whole, and
-    // the parser holds all of it (the names in its dictionary besides)
-    // until then: the bytes taken in since the last node measure it as it
-    // grows. Nothing here may stop the parser, whose buffer is being
-    // filled: the read fails, and the parser ends at the text's end.
+    // The pull parser's reads. A tag, a comment, a CDATA section or an
+    // instruction reaches the handlers only whole, and the parser holds all
+    // of it until then: the bytes taken in since the last node measure it
+    // as it grows, but for the values the model takes whole (a value is as
+    // long as the inflated text may be; XmlNodeMeasure.h). The names
+    // stay in the parser's dictionary to the end, wherever they stood (in
+    // content the reader passes over too): its pools are measured together,
+    // as the push parser's own limit on them (which the huge option lifts)
+    // measures them. Nothing here may stop the parser, whose buffer is
+    // being filled: the read fails, and the parser ends at the text's end.
     static int ReadInput(void* context, char* buffer, int length) {
         auto* self = static_cast<Producer*>(context);
         if (self->queue_->stop.load(std::memory_order_relaxed) || self->failed_)
             return -1;
-        if (!self->Within(self->taken_ - self->nodeTaken_)) {
+        if (!self->Within(self->measure_.Bytes()) || !self->Within(self->DictionaryBytes())) {
             self->failed_ = true;
             return -1;
         }
         const int n = self->read_(self->context_, buffer, length);
         if (n > 0)
-            self->taken_ += static_cast<uint64_t>(n);
+            self->measure_.Took(std::string_view(buffer, static_cast<size_t>(n)));
         return n;
     }
+
+    // The bytes handed to the pull parser that it has not parsed yet;
+    // nothing when it decodes the text itself, into bytes of its own.
+    std::optional<uint64_t> Unparsed() const {
+        const xmlParserInputPtr input = ctxt_ ? ctxt_->input : nullptr;
+        if (!input || !input->cur || !input->end || (input->buf && input->buf->encoder))
+            return std::nullopt;
+        return static_cast<uint64_t>(input->end - input->cur);
+    }
+
+    uint64_t DictionaryBytes() const { return ctxt_ && ctxt_->dict ? xmlDictGetUsage(ctxt_->dict) : 0; }
 
     static void OnError(void* context, xmlErrorPtr error) {
         Producer& self = Of(context);
@@ -243,7 +262,7 @@ protected:
     static void Guarded(void* context, Body body) {
         Producer& self = Of(context);
         // A node has reached the handlers: the next one starts here.
-        self.nodeTaken_ = self.taken_;
+        self.measure_.NodeReached(self.Unparsed());
         if (self.Stopping())
             return;
         // Nothing may unwind through the parser's C frames; out of memory
@@ -422,7 +441,10 @@ protected:
             size_t values = 0;
             for (int i = 0; i < nbAttributes; ++i)
                 values += static_cast<size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
-            self.Measure(values);
+            // The push parser hands long values to the pull parser, whose
+            // reads measure those the model does not take.
+            if (!self.queue_)
+                self.Measure(values);
             if (self.failed_)
                 return;
             if (batch.text.capacity() - batch.text.size() < values)
@@ -536,9 +558,7 @@ protected:
     xmlStructuredErrorFunc onError_;
     void* errorContext_;
     xmlParserCtxtPtr ctxt_ = nullptr;
-    // The bytes handed to the pull parser, and as many at its last node.
-    uint64_t taken_ = 0;
-    uint64_t nodeTaken_ = 0;
+    XmlNodeMeasure measure_;
     bool failed_ = false;
     bool tooLong_ = false;
     bool outOfMemory_ = false;
@@ -563,7 +583,7 @@ class XmlPushProducer final : public Producer {
 public:
     XmlPushProducer(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t longNodeBytes,
                     xmlStructuredErrorFunc onError, void* errorContext)
-        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes, onError, errorContext),
+        : Producer(nullptr, read, context, maxDepth, utf8, longNodeBytes, nullptr, onError, errorContext),
           piece_(kPushPiece) {
         batch_ = std::make_unique<XmlEventBatch>();
     }
@@ -736,11 +756,12 @@ int XmlPushNodes::Read() {
 }
 
 XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-                             uint64_t maxNodeBytes, xmlStructuredErrorFunc onError, void* errorContext)
+                             uint64_t maxNodeBytes, XmlValueTaken taken, xmlStructuredErrorFunc onError,
+                             void* errorContext)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
         thread_ = std::thread([=, queue = queue_.get()] {
-            Producer(queue, read, context, maxDepth, utf8, maxNodeBytes, onError, errorContext).Run();
+            Producer(queue, read, context, maxDepth, utf8, maxNodeBytes, taken, onError, errorContext).Run();
         });
     } catch (const std::system_error&) {
         // No thread for the parser: its stack could not be mapped, or the

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "model/xml/XmlValueScanner.h"
+
 namespace km {
 
 struct XmlEventNode {
@@ -86,9 +88,11 @@ protected:
 // network or entity loading, with the streaming reader's options. Read
 // returns 1 for a node, 0 at the end of a well-formed text and -1 once the
 // text is broken, nests deeper than maxDepth, holds a node (a tag with its
-// names and values, a text, a comment) longer than maxNodeBytes, or memory
-// ran out on either side. A node is measured as the parser takes it in, so
-// memory stays near the bound however long the node is. With utf8, the
+// names and values, a text, a comment) longer than maxNodeBytes or more
+// than maxNodeBytes of names in all, or memory ran out on either side. A
+// node is measured as the parser takes it in, so memory stays near the
+// bound however long the node is, but for the values taken tells (which
+// the model takes whole: what read delivers bounds them). With utf8, the
 // text is read as UTF-8 whatever encoding it declares. The parser's errors
 // go to onError with errorContext, on the parser's thread. Destroying it
 // stops the parser and waits for its thread, so read's and onError's
@@ -96,7 +100,7 @@ protected:
 class XmlEventNodes final : public XmlBatchCursor {
 public:
     XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t maxNodeBytes,
-                  xmlStructuredErrorFunc onError, void* errorContext);
+                  XmlValueTaken taken, xmlStructuredErrorFunc onError, void* errorContext);
     ~XmlEventNodes();
     XmlEventNodes(const XmlEventNodes&) = delete;
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;
@@ -104,7 +108,7 @@ public:
     int Read();
     // After Read's -1: the read ended for want of memory (or of a thread).
     bool OutOfMemory() const;
-    // After Read's -1: a node longer than maxNodeBytes ended the read.
+    // After Read's -1: a node or names beyond maxNodeBytes ended the read.
     bool TooLong() const;
 
 private:

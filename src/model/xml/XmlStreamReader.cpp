@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -72,6 +73,32 @@ std::atomic<uint64_t> longNodeBytes{kDefaultLongNodeBytes};
 
 uint64_t KeptBudget(uint64_t givenBytes) {
     return kBaseKept + kKeptPerGivenByte * givenBytes;
+}
+
+// The values the reader below takes into the model as text, of whatever
+// length the writer wrote (a pasted log in a description, a name): the pull
+// parser holds them whole without charging them (XmlNodeMeasure.h).
+bool ModelTakesValue(std::string_view element, std::string_view attribute) {
+    static constexpr std::string_view kTaken[][2] = {
+        {"project", "name"},
+        {"project", "serverDocumentName"},
+        {"iteration", "name"},
+        {"resource", "name"},
+        {"resource", "encryptedRate"},
+        {"story", "shortName"},
+        {"story", "name"},
+        {"story", "description"},
+        {"rtf", "data"},
+        {"task", "name"},
+        {"task", "description"},
+        {"assignedTo", "name"},
+        {"user", "login"},
+        {"email", "address"},
+        {"workType", "name"},
+        {"selectedNode", "name"},
+    };
+    return std::any_of(std::begin(kTaken), std::end(kTaken),
+                       [&](const auto& taken) { return taken[0] == element && taken[1] == attribute; });
 }
 
 // Hands the source's bytes to the parser, inflating them on the way and
@@ -1239,9 +1266,11 @@ bool ReadStreaming(SourceStream& stream, const XmlReadSource& source, Project& p
 
 // The read of a file with a node too long for the streaming parser: the
 // pull parser on a thread of its own hands the same nodes to the same
-// reader. No single node may outgrow the bound on kept content (a value
-// the model takes is as long as its file allows unknown content to be),
-// and a failure is told in the words the streaming read uses.
+// reader. No single node but for the values the model takes may outgrow
+// the bound on kept content, nor may the names the parser keeps: a value
+// the model takes (a pasted log in a description) is as long as the
+// inflated text may be. A failure is told in the words the streaming read
+// uses.
 bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKeptDocument& kept,
                            Outcome& outcome) {
     SourceStream stream(source);
@@ -1256,7 +1285,7 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     try {
         // Ends (stopping the parser) before the stream it reads goes.
         XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(),
-                            KeptBudget(source.bytes.size()), OnParserError, &stream);
+                            KeptBudget(source.bytes.size()), ModelTakesValue, OnParserError, &stream);
         ok = RunReader(nodes, source, project, kept, outcome);
         parserOutOfMemory = nodes.OutOfMemory();
         nodeTooLong = nodes.TooLong();

@@ -243,13 +243,21 @@ TEST(XmlHostileFiles, NamesBeyondTheParsersDictionaryAreNoLackOfMemory) {
 }
 
 TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
-    // Files of a few hundred KB beyond the push parser's limits on names:
+    // Files of up to a megabyte beyond the push parser's limits on names:
     // the pull parser read them to their end, holding a tag several times
     // over (over 1 GB), before it refused them, or told its own failures
     // as bytes it could not take.
     const std::string head = "<?xml version=\"1.0\"?>";
     const std::string tooMuch = "more unknown content than a project of this size may hold";
     const std::string story = "<kestrelmonde><project name=\"P\"><iteration name=\"I\"><story description=\"";
+    // Inside a day of a task, whose content the reader passes over.
+    const std::string day =
+        head + "<kestrelmonde><project name=\"P\"><iteration name=\"I\"><story><task><day index=\"0\">";
+    const std::string dayEnd = "</day></task></story></iteration></project></kestrelmonde>";
+    const auto skippedNames = [&](uint64_t count) {
+        return GzipOfParts(
+            day, count, [](uint64_t i) { return "<" + NumberedName("n", i, 49'000) + "/>"; }, dayEnd);
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -282,10 +290,21 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         // The push parser's words for the same break in a short description.
         {"a text that breaks off in a description of 10 MiB",
          GzipOfRepeats(head + story, "d", size_t{10} << 20, ""), "line 1: AttValue: ' expected"},
+        // Names the reader passes over were held by the parser's dictionary
+        // uncounted: the first opened at 501 MB, the second reached the
+        // inflate cap at 547 MB.
+        {"10,000 element names of 49,000 bytes in a day", skippedNames(10'000), tooMuch},
+        {"20,000 element names of 49,000 bytes in a day", skippedNames(20'000), tooMuch},
+        // The model takes a description whole, but no value of a name it
+        // does not know.
+        {"a value of 300 MiB the reader does not take",
+         GzipOfRepeats(head + "<kestrelmonde><project name=\"P\" notes=\"", "v", size_t{300} << 20,
+                       "\"/></kestrelmonde>"),
+         tooMuch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_LT(c.bytes.size(), size_t{512} << 10);
+        EXPECT_LT(c.bytes.size(), size_t{1200} << 10);
         ExpectRefusedWithinMemory(c.bytes, c.words);
     }
     Project project;

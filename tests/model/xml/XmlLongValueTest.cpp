@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/GzipStream.h"
 #include "generator/ProjectGenerator.h"
+#include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/Story.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlStreamReader.h"
 
@@ -199,6 +204,87 @@ TEST(XmlLongValues, AProjectWithAPictureInADescriptionOpens) {
     std::string again;
     ASSERT_TRUE(serializer.Text(false, again));
     EXPECT_EQ(plain, again);
+}
+
+// Ordinary log lines of size bytes, as a user pastes them into a story:
+// they compress far better than the 8 to 1 that unknown content may.
+std::string LogLines(size_t size) {
+    std::string cycle;
+    const char* levels[] = {"INFO ", "DEBUG", "WARN "};
+    for (int i = 0; i < 64; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "2026-03-04 09:%02d:%02d.%03d %s [worker-%d] GET /api/stories/%d 200 in %d ms\n",
+                      i / 60, i % 60, i * 37 % 1000, levels[i % 3], i % 8, 1000 + i * 7, i * 13 % 97);
+        cycle += line;
+    }
+    std::string out;
+    out.reserve(size + cycle.size());
+    while (out.size() < size)
+        out += cycle;
+    out.resize(size);
+    return out;
+}
+
+TEST(XmlLongValues, WhatTheProgramWritesOpensAgainHoweverLongItsValues) {
+    // Values longer than the unknown content that a compressed file (or a
+    // server copy) of their size may hold, and the plain file besides: a
+    // value the model takes is bounded only by the inflated text's cap.
+    // Such compressed files once saved well and then would not open.
+    const std::string log = LogLines(size_t{35} << 20);
+    const std::string rtf = "{\\rtf1\\ansi " + log + "}";
+    struct Kind {
+        const char* what;
+        std::function<void(Project&)> set;
+        std::function<bool(const Project&)> holds;
+    };
+    const auto story = [](const Project& p) -> Story& { return *p.iterations[0]->stories[0]; };
+    const Kind kinds[] = {
+        {"description", [&](Project& p) { story(p).description = log; },
+         [&](const Project& p) { return story(p).description == log; }},
+        {"name", [&](Project& p) { p.name = log; }, [&](const Project& p) { return p.name == log; }},
+        {"rich text", [&](Project& p) { story(p).rtf.assign(rtf.begin(), rtf.end()); },
+         [&](const Project& p) {
+             return std::equal(rtf.begin(), rtf.end(), story(p).rtf.begin(), story(p).rtf.end());
+         }},
+    };
+    enum class Form { Compressed, Plain, Server };
+    const struct {
+        const char* what;
+        Form form;
+    } forms[] = {{".kstz", Form::Compressed}, {".kstt", Form::Plain}, {"server form", Form::Server}};
+    for (const Kind& kind : kinds) {
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(kind.what) + " in " + form.what);
+            std::string bytes;
+            {
+                Project project;
+                project.AddIteration("It")->AddStory("ST-1");
+                kind.set(project);
+                XMLSerializer written(&project);
+                if (form.form == Form::Server) {
+                    std::vector<uint8_t> packed;
+                    ASSERT_TRUE(written.Compress(packed));
+                    bytes.assign(packed.begin(), packed.end());
+                } else {
+                    ASSERT_TRUE(written.Dump(form.form == Form::Compressed, bytes));
+                }
+            }
+            if (form.form != Form::Plain) {
+                EXPECT_GT(log.size(), (size_t{32} << 20) + 8 * bytes.size());
+            }
+            Project read;
+            XMLSerializer serializer(&read);
+            const ReadResult result =
+                form.form == Form::Server
+                    ? serializer.Decompress(std::vector<uint8_t>(bytes.begin(), bytes.end()))
+                    : serializer.LoadBytes(bytes);
+            EXPECT_TRUE(result) << result.code << ": " << result.text;
+            if (result) {
+                EXPECT_TRUE(kind.holds(read));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -14,10 +14,6 @@
 namespace km {
 namespace {
 
-using test::It;
-using test::St;
-using test::Versions;
-
 std::unique_ptr<Project> CopyOf(const Project& project) {
     auto copy = std::make_unique<Project>();
     copy->CopyFrom(project);
@@ -49,7 +45,7 @@ const auto nothingSince = [](Project&, const Project&) {};
 
 TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
     const Case cases[] = {
-        {"TheMergesAgree", [](Project& p) { It(p, 0).name = "Sprint"; },
+        {"TheMergesAgree", [](Project& p) { test::It(p, 0).name = "Sprint"; },
          [](Project& p, const Project&) { p.AddIteration("L"); }, true,
          [](Project& p) { p.AddIteration("O"); }, true,
          [](const Project& r, const Project&) {
@@ -58,10 +54,10 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
          }},
         // A deletion the user took back: gone against the base, kept
         // against the upload. It stays.
-        {"ADeletionTakenBackStays", [](Project& p) { It(p, 0).RemoveStory(&St(p, 0, 1)); },
+        {"ADeletionTakenBackStays", [](Project& p) { test::It(p, 0).RemoveStory(&test::St(p, 0, 1)); },
          [](Project& p, const Project& base) {
              const Story& deleted = *base.iterations.at(0)->stories.at(1);
-             It(p, 0).InsertStoryCopy(deleted, 1, false)->TakeIdentityOf(deleted);
+             test::It(p, 0).InsertStoryCopy(deleted, 1, false)->TakeIdentityOf(deleted);
          },
          true, [](Project& p) { p.AddIteration("O"); }, true,
          [](const Project& r, const Project& base) {
@@ -70,8 +66,8 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
          }},
         // A rename taken back: the colleague's name against the base, the
         // user's against the upload.
-        {"ARenameTakenBackFails", [](Project& p) { It(p, 0).name = "Sprint"; },
-         [](Project& p, const Project&) { It(p, 0).name = "It0"; }, true, nothing, false, nullptr},
+        {"ARenameTakenBackFails", [](Project& p) { test::It(p, 0).name = "Sprint"; },
+         [](Project& p, const Project&) { test::It(p, 0).name = "It0"; }, true, nothing, false, nullptr},
         // The same colleague's rename, on the base: still the same two
         // answers.
         {"TheSameRenameOnTheBaseFails", [](Project& p) { p.name = "Renamed"; },
@@ -81,15 +77,15 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
         // and in the other against the upload.
         {"AMoveTheMergesPlaceApartFails",
          [](Project& p) {
-             const StoryPtr story = It(p, 0).stories.at(0);
-             It(p, 1).InsertStoryCopy(*story, 2, true)->TakeIdentityOf(*story);
-             It(p, 0).RemoveStory(story.get());
+             const StoryPtr story = test::It(p, 0).stories.at(0);
+             test::It(p, 1).InsertStoryCopy(*story, 2, true)->TakeIdentityOf(*story);
+             test::It(p, 0).RemoveStory(story.get());
          },
          nothingSince, false, nothing, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Versions v;
+        test::Versions v;
         std::unique_ptr<Project> upload = CopyOf(*v.base);
         c.upload(*upload);
         upload->MarkAllSynchronized();

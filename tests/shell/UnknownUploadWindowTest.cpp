@@ -916,10 +916,22 @@ INSTANTIATE_TEST_SUITE_P(
                   .bert = Bert::AddsIteration,
                   .anna = Anna::AddsIteration,
                   .watcherFirst = true},
+        UploadRun{.label = "NeverSeen404StoryDeletedThenColleaguesIteration",
+                  .first = {.status = 404, .body = "not found"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::DeletesStory},
+        UploadRun{.label = "NeverSeen503StoryDeletedThenColleaguesIteration",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::DeletesStory},
         UploadRun{.label = "NeverSeen503ProjectRenamedThenColleaguesIteration",
                   .first = {.status = 503, .body = kUnavailablePage},
                   .bert = Bert::AddsIteration,
-                  .anna = Anna::RenamesProject}),
+                  .anna = Anna::RenamesProject},
+        UploadRun{.label = "OwnDeletionAfterLostReply", .scenario = Scenario::OwnDeletionAfterLostReply},
+        UploadRun{.label = "OwnDeletionAfterLostReplyWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::OwnDeletionAfterLostReply}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -608,12 +608,12 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     // own login can have stored one of them.
     const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
     std::optional<size_t> held;
-    std::optional<size_t> builtOn;
+    PendingUploads::BuiltOn builtOn;
     RunKeepingWindowsPainted([&] {
         if (ownLogin)
             held = pendingUploads_.HeldIndex(serverCopy);
         if (!held)
-            builtOn = pendingUploads_.BuiltOnOrAfter(serverCopy, deletedNamed);
+            builtOn = pendingUploads_.PossiblyBuiltOn(serverCopy, deletedNamed);
         return true;
     });
     if (held) {
@@ -627,14 +627,17 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     }
     // Someone stored it on the revision before the uploads or on one of
     // them, whichever was stored; what only one upload sent, found in the
-    // copy, rules out the ones before it. Measured against a base it was
-    // not built on, the merge would undo that side's changes, so it runs
+    // copy, rules out the ones before it, and what an upload lacked, found
+    // in the copy, rules out that one. Measured against a base it was not
+    // built on, the merge would undo that side's changes, so it runs
     // against each one it may have been built on.
-    const size_t first = builtOn.value_or(0);
+    const size_t count = builtOn.uploads.size();
     possibleBases_ = PossibleBases{
-        .ownBase = !builtOn,
-        .count = pendingUploads_.Count() - first,
-        .read = [this, first](size_t k) { return pendingUploads_.ReadBack(first + k); },
+        .ownBase = builtOn.base,
+        .count = count,
+        .read = [this, uploads = std::move(builtOn.uploads)](size_t k) {
+            return pendingUploads_.ReadBack(uploads.at(k));
+        },
     };
     return LostUpload::MayBeBuiltOn;
 }

@@ -366,7 +366,7 @@ protected:
             EXPECT_EQ(text.find("'anna'"), std::string::npos) << text;
             const bool allowed =
                 text.rfind("This project is currently stored using", 0) == 0 ||
-                text.rfind("Cannot connect to server.", 0) == 0 ||
+                (!SettledAtOnce(row) && text.rfind("Cannot connect to server.", 0) == 0) ||
                 (row.oldForm && text.rfind("The project is stored on the server", 0) == 0) ||
                 (row.watcherFirst && text.find("modified on server by user 'bert'") != std::string::npos) ||
                 (bertAsked &&
@@ -615,6 +615,7 @@ protected:
         RenameFirstIteration(doc, "Sprint 1");
         SaveMeeting(row, {.drop = true});
         RenameFirstIteration(doc, "Sprint 2");
+        std::replace(out.iterations.begin(), out.iterations.end(), out.firstIteration, std::string("Sprint 2"));
         out.firstIteration = "Sprint 2";
         const int64_t known = doc.GetProject().serverTimestamp;
         const int64_t stored = service.Documents().at(key).revision;
@@ -928,6 +929,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .first = {.status = 503, .body = kUnavailablePage},
                   .bert = Bert::AddsIteration,
                   .anna = Anna::RenamesProject},
+        UploadRun{.label = "AuthorOfTheCopyUnknown", .scenario = Scenario::AuthorUnknown},
+        UploadRun{.label = "AuthorQuestionCancelled", .scenario = Scenario::AuthorQuestionCancelled},
+        UploadRun{.label = "ColleagueStoresBeforeTheAuthorIsAsked",
+                  .scenario = Scenario::ColleagueStoresBeforeTheAuthorIsAsked},
         UploadRun{.label = "OwnDeletionAfterLostReply", .scenario = Scenario::OwnDeletionAfterLostReply},
         UploadRun{.label = "OwnDeletionAfterLostReplyWatcherFirst",
                   .watcherFirst = true,

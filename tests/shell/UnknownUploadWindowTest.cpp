@@ -615,7 +615,8 @@ protected:
         RenameFirstIteration(doc, "Sprint 1");
         SaveMeeting(row, {.drop = true});
         RenameFirstIteration(doc, "Sprint 2");
-        std::replace(out.iterations.begin(), out.iterations.end(), out.firstIteration, std::string("Sprint 2"));
+        std::replace(out.iterations.begin(), out.iterations.end(), out.firstIteration,
+                     std::string("Sprint 2"));
         out.firstIteration = "Sprint 2";
         const int64_t known = doc.GetProject().serverTimestamp;
         const int64_t stored = service.Documents().at(key).revision;

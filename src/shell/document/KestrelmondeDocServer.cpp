@@ -58,7 +58,9 @@ bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::stri
     RunWithProgress(
         Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
         [&stop] { stop.request_stop(); },
-        [&] { result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id, failure); });
+        [&] {
+            result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id, failure);
+        });
     if (cancelled)
         *cancelled = result != ServerResultOk && stop.stop_requested();
     return result == ServerResultOk;
@@ -683,9 +685,8 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     possibleBases_ = PossibleBases{
         .ownBase = builtOn.base,
         .count = count,
-        .read = [this, uploads = std::move(builtOn.uploads)](size_t k) {
-            return pendingUploads_.ReadBack(uploads.at(k));
-        },
+        .read = [this, uploads = std::move(builtOn.uploads)](
+                    size_t k) { return pendingUploads_.ReadBack(uploads.at(k)); },
     };
     return LostUpload::MayBeBuiltOn;
 }

@@ -68,9 +68,9 @@ std::vector<FieldCase> AllFields() {
         Field<S>("iteration.name", [](Project& p) -> S& { return It(p, 1).name; }, {"b", "o", "l"}),
         Field<int32_t>("iteration.length", [](Project& p) -> int32_t& { return It(p, 1).length; },
                        {-1, 10, 20}),
-        OtherWhenAllDiffer(
-            Field<Date>("iteration.startDate", [](Project& p) -> Date& { return It(p, 1).startDate; },
-                        {test::WorkDate(1), test::WorkDate(2), test::WorkDate(4)})),
+        OtherWhenAllDiffer(Field<Date>("iteration.startDate",
+                                       [](Project& p) -> Date& { return It(p, 1).startDate; },
+                                       {test::WorkDate(1), test::WorkDate(2), test::WorkDate(4)})),
         Field<Date>("iteration.trackDate", [](Project& p) -> Date& { return It(p, 1).trackDate; },
                     {test::WorkDate(3), test::WorkDate(3) + 3600, test::WorkDate(3) + 7200}),
         Field<bool>("iteration.isNew", [](Project& p) -> bool& { return It(p, 1).isNew; },

@@ -205,7 +205,7 @@ protected:
 
     struct Open {
         bool selfClosing;
-        int space;  // the parser's xml:space state: 1 preserve, -2 holds text
+        int space;           // the parser's xml:space state: 1 preserve, -2 holds text
         XmlParent asParent;  // where the model reads it, for the nodes in it
         Kind first = Kind::None;
         Kind last = Kind::None;
@@ -250,7 +250,9 @@ protected:
     }
 
     // Where the next node stands.
-    XmlParent Parent() const { return open_.empty() ? XmlParent{kXmlDocument, false} : open_.back().asParent; }
+    XmlParent Parent() const {
+        return open_.empty() ? XmlParent{kXmlDocument, false} : open_.back().asParent;
+    }
 
     uint64_t DictionaryBytes() const { return ctxt_ && ctxt_->dict ? xmlDictGetUsage(ctxt_->dict) : 0; }
 
@@ -502,7 +504,7 @@ protected:
             batch.nodes.push_back({XML_READER_TYPE_ELEMENT, self.Depth(), name, 0, first,
                                    batch.attributes.size() - first, uri == nullptr, selfClosing});
             const int space = self.ctxt_->space ? *self.ctxt_->space : -1;
-            self.open_.push_back({selfClosing, space == -2 ? -1 : space, self.Place(localname, uri)});
+            self.open_.push_back({selfClosing, space == -2 ? -1 : space, self.Place(prefix, localname, uri)});
             self.Sent();
         });
     }
@@ -510,10 +512,10 @@ protected:
     // Where the model reads an element that starts in the current one, as
     // the measure of a node in it needs to know; the current element then
     // has had the child it reads only once.
-    XmlParent Place(const xmlChar* localname, const xmlChar* uri) {
-        // An element in a namespace (a prefix, or a default one) is no
-        // element the model reads.
-        if (!places_ || uri)
+    XmlParent Place(const xmlChar* prefix, const xmlChar* localname, const xmlChar* uri) {
+        // An element with a prefix (declared or not: the reader names it
+        // with it) or in a default namespace is no element the model reads.
+        if (!places_ || prefix || uri)
             return {};
         XmlParent parent = Parent();
         bool once = false;

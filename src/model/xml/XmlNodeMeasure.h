@@ -2,9 +2,10 @@
 // What the pull parser holds of the node it is reading, as the bytes come
 // in: those handed to it since the last node reached the handlers, but for
 // the values the model takes whole where it reads their element
-// (XmlValueScanner.h), which may be as long as the inflated text. Nearly every node is short and is measured by its
-// bytes alone; one that passes kLookCloser is looked at byte by byte from
-// where it started, so the common read pays a copy of its bytes only.
+// (XmlValueScanner.h), which may be as long as the inflated text. Nearly
+// every node is short and is measured by its bytes alone; one that passes
+// kLookCloser is looked at byte by byte from where it started, so the
+// common read pays a copy of its bytes only.
 
 #include <cstdint>
 #include <optional>

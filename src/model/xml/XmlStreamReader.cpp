@@ -135,18 +135,26 @@ bool ModelTakesValue(XmlPlace place, std::string_view attribute) {
         XmlPlace place;
         std::string_view attribute;
     } kTaken[] = {
-        {kProjectPlace, "name"},      {kProjectPlace, "serverDocumentName"},
-        {kIterationPlace, "name"},    {kResourcePlace, "name"},
+        {kProjectPlace, "name"},
+        {kProjectPlace, "serverDocumentName"},
+        {kIterationPlace, "name"},
+        {kResourcePlace, "name"},
         {kResourcePlace, "encryptedRate"},
-        {kStoryPlace, "shortName"},   {kStoryPlace, "name"},
-        {kStoryPlace, "description"}, {kRtfPlace, "data"},
-        {kTaskPlace, "name"},         {kTaskPlace, "description"},
-        {kAssignedToPlace, "name"},   {kUserPlace, "login"},
-        {kEmailPlace, "address"},     {kWorkTypePlace, "name"},
+        {kStoryPlace, "shortName"},
+        {kStoryPlace, "name"},
+        {kStoryPlace, "description"},
+        {kRtfPlace, "data"},
+        {kTaskPlace, "name"},
+        {kTaskPlace, "description"},
+        {kAssignedToPlace, "name"},
+        {kUserPlace, "login"},
+        {kEmailPlace, "address"},
+        {kWorkTypePlace, "name"},
         {kSelectedNodePlace, "name"},
     };
-    return std::any_of(std::begin(kTaken), std::end(kTaken),
-                       [&](const auto& taken) { return taken.place == place && taken.attribute == attribute; });
+    return std::any_of(std::begin(kTaken), std::end(kTaken), [&](const auto& taken) {
+        return taken.place == place && taken.attribute == attribute;
+    });
 }
 
 constexpr XmlModelPlaces kModelPlaces = {ModelChildPlace, ModelTakesValue};
@@ -818,8 +826,9 @@ void Reader<Nodes>::ReadProject() {
             appendUnique(p.user, users, login);
         } else if (Is(name, "email")) {
             std::string address;
-            Attributes(nullptr,
-                       [&](const char* n, const char*) { return Is(n, "address") && (address = Take(), true); });
+            Attributes(nullptr, [&](const char* n, const char*) {
+                return Is(n, "address") && (address = Take(), true);
+            });
             appendUnique(p.email, emails, address);
         } else if (Is(name, "workType")) {
             WorkType workType;
@@ -854,7 +863,8 @@ template <class Nodes>
 void Reader<Nodes>::ReadSelectedNodes() {
     const auto readName = [this] {
         std::string name;
-        Attributes(nullptr, [&](const char* n, const char*) { return Is(n, "name") && (name = Take(), true); });
+        Attributes(nullptr,
+                   [&](const char* n, const char*) { return Is(n, "name") && (name = Take(), true); });
         if (project_.selectedNode.size() < kMaxSelectionPathNames)
             project_.selectedNode.push_back(std::move(name));
     };
@@ -1225,8 +1235,9 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
         } else if (type == XML_READER_TYPE_ELEMENT && Is(name, "assignedTo")) {
             keyed.Group();
             std::string assignee;
-            Attributes(nullptr,
-                       [&](const char* n, const char*) { return Is(n, "name") && (assignee = Take(), true); });
+            Attributes(nullptr, [&](const char* n, const char*) {
+                return Is(n, "name") && (assignee = Take(), true);
+            });
             // Two slots; further elements are passed over.
             if (slot < 2 && slot < task.assignedTo.size())
                 task.assignedTo[slot] = std::move(assignee);

@@ -322,10 +322,16 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
          tooMuch},
         // Values the model takes where it reads their element, passed over
         // here: each opened, the first and the last at 1.5 GB.
-        {"a story's description of 500 MiB in a day", valuesInADay("story", {"description"}, 1, 500), tooMuch},
+        {"a story's description of 500 MiB in a day", valuesInADay("story", {"description"}, 1, 500),
+         tooMuch},
         {"10 task names of 50 MiB in a day", valuesInADay("task", {"name"}, 10, 50), tooMuch},
         {"a story's name, description and short name of 165 MiB each in a day",
          valuesInADay("story", {"name", "description", "shortName"}, 1, 165), tooMuch},
+        // Nor on a second project, which ends the read only once it is read.
+        {"a second project's name of 500 MiB",
+         GzipOfRepeats(head + "<kestrelmonde><project/><project name=\"", "x", size_t{500} << 20,
+                       "\"/></kestrelmonde>"),
+         tooMuch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,11 +358,9 @@ TEST(XmlHostileFiles, ALongValueBeyondTheMemoryLeftIsToldAsMemory) {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"a project's name",
-         GzipOfRepeats(head + "<project name=\"", line, lines, "\"/></kestrelmonde>")},
-        {"a story's description",
-         GzipOfRepeats(head + "<project><iteration><story description=\"", line, lines,
-                       "\"/></iteration></project></kestrelmonde>")},
+        {"a project's name", GzipOfRepeats(head + "<project name=\"", line, lines, "\"/></kestrelmonde>")},
+        {"a story's description", GzipOfRepeats(head + "<project><iteration><story description=\"", line,
+                                                lines, "\"/></iteration></project></kestrelmonde>")},
     };
     // Where memory runs out (which of the parser's buffers, or ours) moves
     // with the memory left.

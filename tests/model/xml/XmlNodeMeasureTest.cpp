@@ -17,7 +17,9 @@ TEST(XmlNodeMeasure, ALongValueTakenCountsNothingWhereverTheNodeStarts) {
         [](XmlPlace parent, std::string_view element, bool&) {
             return parent == kXmlDocument && element == "a" ? XmlPlace{kXmlDocument + 1} : kXmlNotRead;
         },
-        [](XmlPlace place, std::string_view attribute) { return place == kXmlDocument + 1 && attribute == "v"; },
+        [](XmlPlace place, std::string_view attribute) {
+            return place == kXmlDocument + 1 && attribute == "v";
+        },
     };
     const uint64_t value = 3 * XmlNodeMeasure::kLookCloser;
     const struct {

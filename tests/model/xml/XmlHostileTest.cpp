@@ -258,8 +258,8 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         return GzipOfParts(
             day, count, [](uint64_t i) { return "<" + NumberedName("n", i, 49'000) + "/>"; }, dayEnd);
     };
-    // tags elements of the model in a day, each with values of mebibytes
-    // under the names given, where the reader passes them over.
+    // A day holding tags elements of the model, each with values of
+    // mebibytes under the names given: the reader passes them over.
     const auto valuesInADay = [&](const char* element, std::vector<const char*> names, int tags,
                                   uint64_t mebibytes) {
         GzipWriter gzip;
@@ -348,7 +348,7 @@ TEST(XmlHostileFiles, ALongValueBeyondTheMemoryLeftIsToldAsMemory) {
     GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
 #else
     // Values the model takes, of log lines (whose line ends the parser
-    // copies out of the text), longer than the memory left: the parser goes
+    // copies out of the text), longer than the memory left: the parser went
     // on after its failure and took the rest of the value for content it
     // bounds, and the read said so instead of memory.
     const std::string head = "<?xml version=\"1.0\"?><kestrelmonde>";

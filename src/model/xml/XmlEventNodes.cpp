@@ -90,6 +90,8 @@ namespace {
 // Batches are handed over at about this size.
 constexpr size_t kBatchNodes = 1024;
 constexpr size_t kBatchText = size_t{256} << 10;
+// A value at least this long is kept in a string of its own.
+constexpr size_t kOwnValue = size_t{64} << 10;
 
 bool IsBlank(xmlChar c) {
     return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
@@ -124,7 +126,8 @@ bool ParserOutOfMemory(xmlParserCtxtPtr ctxt) {
 class Producer {
 public:
     Producer(XmlEventQueue* queue, xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-             uint64_t longNodeBytes, XmlValueTaken taken, xmlStructuredErrorFunc onError, void* errorContext)
+             uint64_t longNodeBytes, const XmlModelPlaces* places, xmlStructuredErrorFunc onError,
+             void* errorContext)
         : queue_(queue),
           read_(read),
           context_(context),
@@ -133,7 +136,8 @@ public:
           longNodeBytes_(longNodeBytes),
           onError_(onError),
           errorContext_(errorContext),
-          measure_(taken) {}
+          places_(places),
+          measure_(places) {}
 
     void Run() {
         try {
@@ -158,8 +162,12 @@ public:
             // which it would report as memory: what it reports is memory.
             // Some failed allocations it passes over in silence (a name the
             // dictionary could not store reads as broken text): malloc's
-            // ENOMEM on this thread tells them.
-            outOfMemory = !ok && !tooLong_ && (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
+            // ENOMEM on this thread tells them. Memory that ran out before
+            // a node passed the bound ended the read: the parser goes on
+            // after such a failure and takes the rest of a long value for
+            // other content, which the bound then refuses.
+            outOfMemory = !ok && (!tooLong_ || memoryGoneFirst_) &&
+                          (outOfMemory_ || ParserOutOfMemory(ctxt) || errno == ENOMEM);
             if (ctxt->myDoc)
                 xmlFreeDoc(ctxt->myDoc);
             ctxt->myDoc = nullptr;
@@ -169,7 +177,7 @@ public:
         // them, up to the break.
         if (batch_ && !batch_->nodes.empty() && !queue_->stop.load(std::memory_order_relaxed))
             queue_->Push(std::move(batch_));
-        queue_->Finish(ok, outOfMemory, tooLong_);
+        queue_->Finish(ok, outOfMemory, tooLong_ && !outOfMemory);
     }
 
 protected:
@@ -197,7 +205,8 @@ protected:
 
     struct Open {
         bool selfClosing;
-        int space;  // the parser's xml:space state: 1 preserve, -2 holds text
+        int space;           // the parser's xml:space state: 1 preserve, -2 holds text
+        XmlParent asParent;  // where the model reads it, for the nodes in it
         Kind first = Kind::None;
         Kind last = Kind::None;
     };
@@ -209,8 +218,9 @@ protected:
     // The pull parser's reads. A tag, a comment, a CDATA section or an
     // instruction reaches the handlers only whole, and the parser holds all
     // of it until then: the bytes taken in since the last node measure it
-    // as it grows, but for the values the model takes whole (a value is as
-    // long as the inflated text may be; XmlNodeMeasure.h). The names
+    // as it grows, but for the values the model takes whole where it reads
+    // their element (a value is as long as the inflated text may be;
+    // XmlNodeMeasure.h). The names
     // stay in the parser's dictionary to the end, wherever they stood (in
     // content the reader passes over too): its pools are measured together,
     // as the push parser's own limit on them (which the huge option lifts)
@@ -220,7 +230,7 @@ protected:
         auto* self = static_cast<Producer*>(context);
         if (self->queue_->stop.load(std::memory_order_relaxed) || self->failed_)
             return -1;
-        if (!self->Within(self->measure_.Bytes()) || !self->Within(self->DictionaryBytes())) {
+        if (!self->Within(self->measure_.Bytes(self->Parent())) || !self->Within(self->DictionaryBytes())) {
             self->failed_ = true;
             return -1;
         }
@@ -237,6 +247,11 @@ protected:
         if (!input || !input->cur || !input->end || (input->buf && input->buf->encoder))
             return std::nullopt;
         return static_cast<uint64_t>(input->end - input->cur);
+    }
+
+    // Where the next node stands.
+    XmlParent Parent() const {
+        return open_.empty() ? XmlParent{kXmlDocument, false} : open_.back().asParent;
     }
 
     uint64_t DictionaryBytes() const { return ctxt_ && ctxt_->dict ? xmlDictGetUsage(ctxt_->dict) : 0; }
@@ -299,23 +314,37 @@ protected:
         return at;
     }
     // An attribute's value as the tree holds it: a value the parser had to
-    // rewrite comes with its '&' as a character reference.
-    size_t AddValue(const xmlChar* value, const xmlChar* end) {
-        std::string_view text(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
-        if (*end != 0 || text.find('&') == std::string_view::npos)
-            return Add(text);
-        const size_t at = batch_->text.size();
-        for (size_t i = 0; i < text.size();) {
-            const size_t amp = text.find("&#38;", i);
-            batch_->text.append(
-                text.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
-            if (amp == std::string_view::npos)
-                break;
-            batch_->text.push_back('&');
-            i = amp + 5;
+    // rewrite comes with its '&' as a character reference. A long value
+    // goes into a string of its own (own set), made at its size at once.
+    size_t AddValue(const xmlChar* value, const xmlChar* end, bool& own) {
+        const std::string_view text(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+        const bool rewritten = *end == 0 && text.find('&') != std::string_view::npos;
+        own = text.size() >= kOwnValue;
+        if (own) {
+            std::string& out = batch_->values.emplace_back();
+            out.reserve(text.size());
+            AppendValue(out, text, rewritten);
+            batch_->valueBytes += out.size();
+            return batch_->values.size() - 1;
         }
+        const size_t at = batch_->text.size();
+        AppendValue(batch_->text, text, rewritten);
         batch_->text.push_back('\0');
         return at;
+    }
+    static void AppendValue(std::string& out, std::string_view text, bool rewritten) {
+        if (!rewritten) {
+            out.append(text);
+            return;
+        }
+        for (size_t i = 0; i < text.size();) {
+            const size_t amp = text.find("&#38;", i);
+            out.append(text.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
+            if (amp == std::string_view::npos)
+                break;
+            out.push_back('&');
+            i = amp + 5;
+        }
     }
 
     int Depth() const { return static_cast<int>(open_.size()); }
@@ -340,7 +369,8 @@ protected:
     // Hands the batch over once it is large enough; never while text is
     // being gathered into it.
     void Sent() {
-        if (!queue_ || (batch_->nodes.size() < kBatchNodes && batch_->text.size() < kBatchText))
+        if (!queue_ ||
+            (batch_->nodes.size() < kBatchNodes && batch_->text.size() + batch_->valueBytes < kBatchText))
             return;
         if (!queue_->Push(std::move(batch_))) {
             Fail();
@@ -371,8 +401,10 @@ protected:
     }
     // False (and marked) for a node longer than the producer takes.
     bool Within(uint64_t bytes) {
-        if (bytes > longNodeBytes_)
+        if (bytes > longNodeBytes_ && !tooLong_) {
             tooLong_ = true;
+            memoryGoneFirst_ = outOfMemory_ || errno == ENOMEM || (ctxt_ && ParserOutOfMemory(ctxt_));
+        }
         return !tooLong_;
     }
 
@@ -436,19 +468,23 @@ protected:
             XmlEventBatch& batch = *self.batch_;
             self.FlushText();
             self.Child(Kind::Other);
-            // Room for the values at once: a value of many megabytes is
-            // not copied again as the text grows.
+            // Room for the short values at once; long ones have strings of
+            // their own.
             size_t values = 0;
-            for (int i = 0; i < nbAttributes; ++i)
-                values += static_cast<size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]) + 1;
+            size_t shortValues = 0;
+            for (int i = 0; i < nbAttributes; ++i) {
+                const size_t length = static_cast<size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
+                values += length + 1;
+                shortValues += length < kOwnValue ? length + 1 : 0;
+            }
             // The push parser hands long values to the pull parser, whose
             // reads measure those the model does not take.
             if (!self.queue_)
                 self.Measure(values);
             if (self.failed_)
                 return;
-            if (batch.text.capacity() - batch.text.size() < values)
-                batch.text.reserve(batch.text.size() + values + kBatchText);
+            if (batch.text.capacity() - batch.text.size() < shortValues)
+                batch.text.reserve(batch.text.size() + shortValues + kBatchText);
             const size_t first = batch.attributes.size();
             const size_t name = self.AddName(prefix, localname);
             // Namespace declarations come first, as the reader lists them.
@@ -461,15 +497,32 @@ protected:
             for (int i = 0; i < nbAttributes; ++i) {
                 const xmlChar** attribute = attributes + 5 * i;
                 const size_t attributeName = self.AddName(attribute[1], attribute[0]);
-                batch.attributes.push_back(
-                    {attributeName, self.AddValue(attribute[3], attribute[4]), attribute[2] == nullptr});
+                bool own = false;
+                const size_t value = self.AddValue(attribute[3], attribute[4], own);
+                batch.attributes.push_back({attributeName, value, attribute[2] == nullptr, own});
             }
             batch.nodes.push_back({XML_READER_TYPE_ELEMENT, self.Depth(), name, 0, first,
                                    batch.attributes.size() - first, uri == nullptr, selfClosing});
             const int space = self.ctxt_->space ? *self.ctxt_->space : -1;
-            self.open_.push_back({selfClosing, space == -2 ? -1 : space});
+            self.open_.push_back({selfClosing, space == -2 ? -1 : space, self.Place(prefix, localname, uri)});
             self.Sent();
         });
+    }
+
+    // Where the model reads an element that starts in the current one, as
+    // the measure of a node in it needs to know; the current element then
+    // has had the child it reads only once.
+    XmlParent Place(const xmlChar* prefix, const xmlChar* localname, const xmlChar* uri) {
+        // An element with a prefix (declared or not: the reader names it
+        // with it) or in a default namespace is no element the model reads.
+        if (!places_ || prefix || uri)
+            return {};
+        XmlParent parent = Parent();
+        bool once = false;
+        const XmlPlace place = ChildPlace(places_, parent, reinterpret_cast<const char*>(localname), once);
+        if (once && !open_.empty())
+            open_.back().asParent.onceTaken = true;
+        return {place, false};
     }
 
     static void EndElement(void* context, const xmlChar* localname, const xmlChar* prefix,
@@ -558,10 +611,12 @@ protected:
     xmlStructuredErrorFunc onError_;
     void* errorContext_;
     xmlParserCtxtPtr ctxt_ = nullptr;
+    const XmlModelPlaces* places_;
     XmlNodeMeasure measure_;
     bool failed_ = false;
     bool tooLong_ = false;
     bool outOfMemory_ = false;
+    bool memoryGoneFirst_ = false;  // when tooLong_ was set
     std::unique_ptr<XmlEventBatch> batch_;
     std::vector<Open> open_;
     int textType_ = 0;  // of the text being gathered, 0 if none
@@ -598,7 +653,7 @@ public:
     XmlPushProducer(const XmlPushProducer&) = delete;
     XmlPushProducer& operator=(const XmlPushProducer&) = delete;
 
-    const XmlEventBatch& Batch() const { return *batch_; }
+    XmlEventBatch& Batch() { return *batch_; }
     bool Ended() const { return ended_; }
     bool EndedWell() const { return endedWell_; }
     bool TooLong() const { return tooLong_ || AtDictionaryLimit(); }
@@ -624,6 +679,8 @@ public:
             return;
         batch_->nodes.clear();
         batch_->attributes.clear();
+        batch_->values.clear();
+        batch_->valueBytes = 0;
         if (textType_ != 0) {
             batch_->text.erase(1, textStart_ - 1);
             textStart_ = 1;
@@ -756,12 +813,12 @@ int XmlPushNodes::Read() {
 }
 
 XmlEventNodes::XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8,
-                             uint64_t maxNodeBytes, XmlValueTaken taken, xmlStructuredErrorFunc onError,
-                             void* errorContext)
+                             uint64_t maxNodeBytes, const XmlModelPlaces* places,
+                             xmlStructuredErrorFunc onError, void* errorContext)
     : queue_(std::make_unique<XmlEventQueue>()) {
     try {
         thread_ = std::thread([=, queue = queue_.get()] {
-            Producer(queue, read, context, maxDepth, utf8, maxNodeBytes, taken, onError, errorContext).Run();
+            Producer(queue, read, context, maxDepth, utf8, maxNodeBytes, places, onError, errorContext).Run();
         });
     } catch (const std::system_error&) {
         // No thread for the parser: its stack could not be mapped, or the

@@ -36,8 +36,9 @@ struct XmlEventNode {
 
 struct XmlEventAttribute {
     size_t name;
-    size_t value;
+    size_t value;  // an index into the batch's values when own
     bool plain;
+    bool own = false;
 };
 
 struct XmlEventBatch {
@@ -45,6 +46,10 @@ struct XmlEventBatch {
     std::vector<XmlEventAttribute> attributes;
     // Starts with a zero byte: the offset of an absent string.
     std::string text = std::string(1, '\0');
+    // Long values, each in a string of its own that the reader may take
+    // (a pasted log in a description is not copied again), and their bytes.
+    std::vector<std::string> values;
+    uint64_t valueBytes = 0;
 };
 
 struct XmlEventQueue;
@@ -55,7 +60,18 @@ public:
     int Type() const { return Node().type; }
     int Depth() const { return Node().depth; }
     const char* Name() const { return Text(attribute_ ? attribute_->name : Node().name); }
-    const char* Value() const { return Text(attribute_ ? attribute_->value : Node().value); }
+    const char* Value() const {
+        if (attribute_ && attribute_->own)
+            return batch_->values[attribute_->value].c_str();
+        return Text(attribute_ ? attribute_->value : Node().value);
+    }
+    // The current attribute's value, moved out of the batch where it is
+    // long (Value() is then empty): the model takes it without a copy.
+    std::string TakeValue() {
+        if (attribute_ && attribute_->own)
+            return std::move(batch_->values[attribute_->value]);
+        return Value();
+    }
     bool IsPlain() const { return attribute_ ? attribute_->plain : Node().plain; }
     bool IsEmptyElement() const { return !attribute_ && Node().empty; }
     bool FirstAttribute() {
@@ -79,7 +95,7 @@ protected:
     const XmlEventNode& Node() const { return batch_->nodes[index_]; }
     const char* Text(size_t offset) const { return batch_->text.data() + offset; }
 
-    const XmlEventBatch* batch_ = nullptr;
+    XmlEventBatch* batch_ = nullptr;
     size_t index_ = 0;
     const XmlEventAttribute* attribute_ = nullptr;
 };
@@ -91,8 +107,9 @@ protected:
 // names and values, a text, a comment) longer than maxNodeBytes or more
 // than maxNodeBytes of names in all, or memory ran out on either side. A
 // node is measured as the parser takes it in, so memory stays near the
-// bound however long the node is, but for the values taken tells (which
-// the model takes whole: what read delivers bounds them). With utf8, the
+// bound however long the node is, but for the values that places tell the
+// model takes whole where it reads their element (what read delivers
+// bounds them). With utf8, the
 // text is read as UTF-8 whatever encoding it declares. The parser's errors
 // go to onError with errorContext, on the parser's thread. Destroying it
 // stops the parser and waits for its thread, so read's and onError's
@@ -100,7 +117,7 @@ protected:
 class XmlEventNodes final : public XmlBatchCursor {
 public:
     XmlEventNodes(xmlInputReadCallback read, void* context, int maxDepth, bool utf8, uint64_t maxNodeBytes,
-                  XmlValueTaken taken, xmlStructuredErrorFunc onError, void* errorContext);
+                  const XmlModelPlaces* places, xmlStructuredErrorFunc onError, void* errorContext);
     ~XmlEventNodes();
     XmlEventNodes(const XmlEventNodes&) = delete;
     XmlEventNodes& operator=(const XmlEventNodes&) = delete;

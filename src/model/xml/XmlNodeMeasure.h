@@ -1,10 +1,11 @@
 #pragma once
 // What the pull parser holds of the node it is reading, as the bytes come
 // in: those handed to it since the last node reached the handlers, but for
-// the values the model takes whole (XmlValueScanner.h), which may be as long
-// as the inflated text. Nearly every node is short and is measured by its
-// bytes alone; one that passes kLookCloser is looked at byte by byte from
-// where it started, so the common read pays a copy of its bytes only.
+// the values the model takes whole where it reads their element
+// (XmlValueScanner.h), which may be as long as the inflated text. Nearly
+// every node is short and is measured by its bytes alone; one that passes
+// kLookCloser is looked at byte by byte from where it started, so the
+// common read pays a copy of its bytes only.
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,8 @@ namespace km {
 
 class XmlNodeMeasure {
 public:
-    explicit XmlNodeMeasure(XmlValueTaken taken) : taken_(taken) {}
+    // places null: every byte counts.
+    explicit XmlNodeMeasure(const XmlModelPlaces* places) : places_(places) {}
 
     // Bytes handed to the parser.
     void Took(std::string_view bytes);
@@ -26,8 +28,8 @@ public:
     // text itself counts other bytes) this and every later node is measured
     // by its bytes alone.
     void NodeReached(std::optional<uint64_t> unparsed);
-    // The bytes of the node being read so far.
-    uint64_t Bytes();
+    // The bytes of the node being read so far, which stands in parent.
+    uint64_t Bytes(XmlParent parent);
 
     static constexpr uint64_t kLookCloser = uint64_t{1} << 20;
 
@@ -35,7 +37,7 @@ private:
     // The bytes kept to look at a node that grows long from its start.
     static constexpr uint64_t kRecent = 2 * kLookCloser;
 
-    XmlValueTaken taken_;
+    const XmlModelPlaces* places_;
     std::vector<char> recent_;  // the last kRecent bytes, at their offset modulo kRecent
     uint64_t handed_ = 0;
     uint64_t nodeStart_ = 0;

@@ -26,6 +26,7 @@
 #include "model/xml/XmlKeptContent.h"
 #include "model/xml/XmlTextDecoder.h"
 #include "model/xml/XmlTextOut.h"
+#include "model/xml/XmlValueScanner.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -75,31 +76,88 @@ uint64_t KeptBudget(uint64_t givenBytes) {
     return kBaseKept + kKeptPerGivenByte * givenBytes;
 }
 
-// The values the reader below takes into the model as text, of whatever
-// length the writer wrote (a pasted log in a description, a name): the pull
-// parser holds them whole without charging them (XmlNodeMeasure.h).
-bool ModelTakesValue(std::string_view element, std::string_view attribute) {
-    static constexpr std::string_view kTaken[][2] = {
-        {"project", "name"},
-        {"project", "serverDocumentName"},
-        {"iteration", "name"},
-        {"resource", "name"},
-        {"resource", "encryptedRate"},
-        {"story", "shortName"},
-        {"story", "name"},
-        {"story", "description"},
-        {"rtf", "data"},
-        {"task", "name"},
-        {"task", "description"},
-        {"assignedTo", "name"},
-        {"user", "login"},
-        {"email", "address"},
-        {"workType", "name"},
-        {"selectedNode", "name"},
+// Where the reader below reads an element: each place is the parent of the
+// next, from the document down. Only the values it takes there into the
+// model as text, of whatever length the writer wrote (a pasted log in a
+// description, a name), are held whole by the pull parser without being
+// charged (XmlNodeMeasure.h); the same names elsewhere (a <story> inside
+// a task's <day>, which the reader passes over) are charged as any
+// content. A reader that comes to take another element or attribute lists
+// it here.
+enum ModelPlace : XmlPlace {
+    kRootPlace = kXmlDocument + 1,
+    kProjectPlace,
+    kIterationPlace,
+    kResourcePlace,
+    kStoryPlace,
+    kRtfPlace,
+    kTaskPlace,
+    kAssignedToPlace,
+    kUserPlace,
+    kEmailPlace,
+    kWorkTypePlace,
+    kSelectedNodePlace,
+};
+
+XmlPlace ModelChildPlace(XmlPlace parent, std::string_view element, bool& once) {
+    static constexpr struct {
+        XmlPlace parent;
+        std::string_view element;
+        XmlPlace place;
+        bool once;  // only the first such child: a second <project> ends the read
+    } kChildren[] = {
+        {kXmlDocument, "kestrelmonde", kRootPlace, false},
+        {kRootPlace, "project", kProjectPlace, true},
+        {kProjectPlace, "iteration", kIterationPlace, false},
+        {kProjectPlace, "user", kUserPlace, false},
+        {kProjectPlace, "email", kEmailPlace, false},
+        {kProjectPlace, "workType", kWorkTypePlace, false},
+        {kProjectPlace, "selectedNode", kSelectedNodePlace, false},
+        // The chain of selected nodes goes on in the first child only.
+        {kSelectedNodePlace, "selectedNode", kSelectedNodePlace, true},
+        {kIterationPlace, "story", kStoryPlace, false},
+        {kIterationPlace, "resource", kResourcePlace, false},
+        {kStoryPlace, "task", kTaskPlace, false},
+        {kStoryPlace, "rtf", kRtfPlace, false},
+        {kTaskPlace, "assignedTo", kAssignedToPlace, false},
     };
-    return std::any_of(std::begin(kTaken), std::end(kTaken),
-                       [&](const auto& taken) { return taken[0] == element && taken[1] == attribute; });
+    for (const auto& child : kChildren) {
+        if (child.parent == parent && child.element == element) {
+            once = child.once;
+            return child.place;
+        }
+    }
+    return kXmlNotRead;
 }
+
+bool ModelTakesValue(XmlPlace place, std::string_view attribute) {
+    static constexpr struct {
+        XmlPlace place;
+        std::string_view attribute;
+    } kTaken[] = {
+        {kProjectPlace, "name"},
+        {kProjectPlace, "serverDocumentName"},
+        {kIterationPlace, "name"},
+        {kResourcePlace, "name"},
+        {kResourcePlace, "encryptedRate"},
+        {kStoryPlace, "shortName"},
+        {kStoryPlace, "name"},
+        {kStoryPlace, "description"},
+        {kRtfPlace, "data"},
+        {kTaskPlace, "name"},
+        {kTaskPlace, "description"},
+        {kAssignedToPlace, "name"},
+        {kUserPlace, "login"},
+        {kEmailPlace, "address"},
+        {kWorkTypePlace, "name"},
+        {kSelectedNodePlace, "name"},
+    };
+    return std::any_of(std::begin(kTaken), std::end(kTaken), [&](const auto& taken) {
+        return taken.place == place && taken.attribute == attribute;
+    });
+}
+
+constexpr XmlModelPlaces kModelPlaces = {ModelChildPlace, ModelTakesValue};
 
 // Hands the source's bytes to the parser, inflating them on the way and
 // turning a text in an encoding whose bytes are not ASCII's into UTF-8
@@ -463,6 +521,10 @@ private:
         shadow.attributes = std::move(layout);
     }
 
+    // The value of the attribute handed to onAttribute, for the model: a
+    // long one is moved out of its batch, not copied once more.
+    std::string Take() { return n_.TakeValue(); }
+
     // The "id" of a deleted-object element: absent or blank, a new GUID.
     Guid ReadDeletedId() {
         std::string text;
@@ -707,7 +769,7 @@ void Reader<Nodes>::ReadProject() {
         if (Is(name, "id"))
             p.id = StringToGuid(value);
         else if (Is(name, "name"))
-            p.name = value;
+            p.name = Take();
         else if (Is(name, "type"))
             p.type = Is(value, "SCRUM") ? 1 : 0;
         else if (Is(name, "units"))
@@ -723,7 +785,7 @@ void Reader<Nodes>::ReadProject() {
         else if (Is(name, "taskLastActiveIndex"))
             p.taskLastActiveIndex = ParseXmlInt(value);
         else if (Is(name, "serverDocumentName"))
-            p.serverDocumentName = value;
+            p.serverDocumentName = Take();
         else if (Is(name, "serverTimestamp"))
             p.serverTimestamp = ParseXmlInt64(value);
         else if (Is(name, "xmlVersion")) {
@@ -760,19 +822,20 @@ void Reader<Nodes>::ReadProject() {
         if (Is(name, "user")) {
             std::string login;
             Attributes(nullptr,
-                       [&](const char* n, const char* v) { return Is(n, "login") && (login = v, true); });
+                       [&](const char* n, const char*) { return Is(n, "login") && (login = Take(), true); });
             appendUnique(p.user, users, login);
         } else if (Is(name, "email")) {
             std::string address;
-            Attributes(nullptr,
-                       [&](const char* n, const char* v) { return Is(n, "address") && (address = v, true); });
+            Attributes(nullptr, [&](const char* n, const char*) {
+                return Is(n, "address") && (address = Take(), true);
+            });
             appendUnique(p.email, emails, address);
         } else if (Is(name, "workType")) {
             WorkType workType;
             int32_t id = 0;
             Attributes(nullptr, [&](const char* n, const char* v) {
                 if (Is(n, "name"))
-                    workType.name = v;
+                    workType.name = Take();
                 else if (Is(n, "trackable"))
                     workType.trackable = ParseXmlInt(v);
                 else if (Is(n, "id"))
@@ -800,7 +863,8 @@ template <class Nodes>
 void Reader<Nodes>::ReadSelectedNodes() {
     const auto readName = [this] {
         std::string name;
-        Attributes(nullptr, [&](const char* n, const char* v) { return Is(n, "name") && (name = v, true); });
+        Attributes(nullptr,
+                   [&](const char* n, const char*) { return Is(n, "name") && (name = Take(), true); });
         if (project_.selectedNode.size() < kMaxSelectionPathNames)
             project_.selectedNode.push_back(std::move(name));
     };
@@ -847,7 +911,7 @@ void Reader<Nodes>::ReadIteration(Iteration& iteration, XmlKeptElement& shadow) 
             iteration.id = StringToGuid(value);
             hasId = true;
         } else if (Is(name, "name"))
-            iteration.name = value;
+            iteration.name = Take();
         else if (Is(name, "no"))
             iteration.no = ParseXmlInt(value);
         else if (Is(name, "length"))
@@ -1006,13 +1070,13 @@ template <class Nodes>
 void Reader<Nodes>::ReadResource(Resource& resource, XmlKeptElement& shadow) {
     Attributes(&shadow, [&](const char* name, const char* value) {
         if (Is(name, "name"))
-            resource.name = value;
+            resource.name = Take();
         else if (Is(name, "type"))
             resource.type = ParseXmlInt(value);
         else if (Is(name, "rate"))
             resource.SetRate(ParseXmlReal(value));
         else if (Is(name, "encryptedRate"))
-            resource.encryptedRate = value;
+            resource.encryptedRate = Take();
         else
             return false;
         return true;
@@ -1057,11 +1121,11 @@ void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
         } else if (Is(name, "no"))
             story.no = ParseXmlInt(value);
         else if (Is(name, "shortName"))
-            story.shortName = value;
+            story.shortName = Take();
         else if (Is(name, "name"))
-            story.name = value;
+            story.name = Take();
         else if (Is(name, "description"))
-            story.description = value;
+            story.description = Take();
         else if (Is(name, "priority"))
             story.priority = ParseXmlInt(value);
         else if (Is(name, "rtfSynchronized"))
@@ -1093,7 +1157,7 @@ void Reader<Nodes>::ReadStory(Story& story, XmlKeptElement& shadow) {
         if (Is(name, "rtf")) {
             std::string data;
             Attributes(nullptr,
-                       [&](const char* n, const char* v) { return Is(n, "data") && (data = v, true); });
+                       [&](const char* n, const char*) { return Is(n, "data") && (data = Take(), true); });
             if (!data.empty())
                 story.rtf = Base64Decode(data);
         } else if (Is(name, "deletedTask")) {
@@ -1123,9 +1187,9 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
         } else if (Is(name, "no"))
             task.no = ParseXmlInt(value);
         else if (Is(name, "name"))
-            task.name = value;
+            task.name = Take();
         else if (Is(name, "description"))
-            task.description = value;
+            task.description = Take();
         else if (Is(name, "change"))
             task.change = ParseFlag(value);
         else if (Is(name, "coding"))
@@ -1171,8 +1235,9 @@ void Reader<Nodes>::ReadTask(Task& task, XmlKeptElement& shadow) {
         } else if (type == XML_READER_TYPE_ELEMENT && Is(name, "assignedTo")) {
             keyed.Group();
             std::string assignee;
-            Attributes(nullptr,
-                       [&](const char* n, const char* v) { return Is(n, "name") && (assignee = v, true); });
+            Attributes(nullptr, [&](const char* n, const char*) {
+                return Is(n, "name") && (assignee = Take(), true);
+            });
             // Two slots; further elements are passed over.
             if (slot < 2 && slot < task.assignedTo.size())
                 task.assignedTo[slot] = std::move(assignee);
@@ -1285,7 +1350,7 @@ bool ReadThroughPullParser(const XmlReadSource& source, Project& project, XmlKep
     try {
         // Ends (stopping the parser) before the stream it reads goes.
         XmlEventNodes nodes(SourceStream::Read, &stream, kMaxXmlDepth, stream.Utf8Forced(),
-                            KeptBudget(source.bytes.size()), ModelTakesValue, OnParserError, &stream);
+                            KeptBudget(source.bytes.size()), &kModelPlaces, OnParserError, &stream);
         ok = RunReader(nodes, source, project, kept, outcome);
         parserOutOfMemory = nodes.OutOfMemory();
         nodeTooLong = nodes.TooLong();

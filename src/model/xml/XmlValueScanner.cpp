@@ -63,7 +63,9 @@ uint64_t XmlValueScanner::Counted(std::string_view piece) {
                 // holds: the parser's complaint).
                 while (p < end && *p != quote_ && *p != '<')
                     ++p;
-                if (!valueTaken_)
+                if (valueTaken_)
+                    exempt_ += static_cast<uint64_t>(p - start);
+                else
                     counted += static_cast<uint64_t>(p - start);
                 if (p < end) {
                     Step(*p++);
@@ -76,6 +78,8 @@ uint64_t XmlValueScanner::Counted(std::string_view piece) {
                 break;
         }
     }
+    counted += owed_;
+    owed_ = 0;
     return counted;
 }
 
@@ -109,7 +113,26 @@ void XmlValueScanner::EndName() {
     if (!elementRead_) {
         element_ = name_;
         elementRead_ = true;
+        bool once = false;
+        if (firstTag_)
+            place_ = ChildPlace(places_, parent_, element_.View(), once);
     }
+}
+
+// A tag starts with first, the character after its '<'.
+void XmlValueScanner::StartTag(char first) {
+    state_ = State::Tag;
+    element_.Clear();
+    attribute_.Clear();
+    inName_ = false;
+    elementRead_ = false;
+    exempt_ = 0;
+    place_ = kXmlNotRead;
+    // Only the node's own tag stands in parent, and only a start tag has
+    // values.
+    firstTag_ = !tagSeen_ && first != '/';
+    tagSeen_ = true;
+    TagStep(first);
 }
 
 void XmlValueScanner::TagStep(char c) {
@@ -120,9 +143,15 @@ void XmlValueScanner::TagStep(char c) {
     EndName();
     if (c == '=') {
         attribute_ = name_;
+        // A default namespace: the element is none the model reads.
+        if (attribute_.View() == "xmlns" && place_ != kXmlNotRead) {
+            place_ = kXmlNotRead;
+            owed_ += exempt_;
+            exempt_ = 0;
+        }
     } else if (IsQuote(c)) {
         quote_ = c;
-        valueTaken_ = taken_ && elementRead_ && taken_(element_.View(), attribute_.View());
+        valueTaken_ = elementRead_ && place_ != kXmlNotRead && places_->takes(place_, attribute_.View());
         state_ = State::Value;
     } else if (c == '>') {
         state_ = State::Text;
@@ -149,12 +178,7 @@ void XmlValueScanner::Step(char c) {
                 run_ = 0;
                 return;
             }
-            state_ = State::Tag;
-            element_.Clear();
-            attribute_.Clear();
-            inName_ = false;
-            elementRead_ = false;
-            TagStep(c);
+            StartTag(c);
             return;
         case State::Bang:
             if (run_ == 0 && c == '[')

@@ -4,8 +4,10 @@
 // tag whole until its end: what the model does not take (names, blanks,
 // other values, a comment, a CDATA section, an instruction) is bounded as
 // it comes in, while a value the model takes (a pasted log in a story's
-// description) may be as long as the inflated text. Declarations' literals
-// count as the rest. The text must keep ASCII's bytes for ASCII's
+// description) may be as long as the inflated text. A value is taken only
+// on an element that stands where the model reads it: a <story> inside a
+// task's <day> is passed over, and so is its description. Declarations'
+// literals count as the rest. The text must keep ASCII's bytes for ASCII's
 // characters (XmlTextDecoder.h makes it so); on text that is no XML the
 // count only has to be bounded, since the parser stops there.
 
@@ -15,17 +17,59 @@
 
 namespace km {
 
-// Whether the model takes the value of attribute in a tag of element (both
-// names as the text spells them, a prefix included).
-using XmlValueTaken = bool (*)(std::string_view element, std::string_view attribute);
+// Where an element stands as the model reads the text, told by its name
+// and its parent's place.
+using XmlPlace = uint8_t;
+// Content the model passes over, or keeps as text.
+inline constexpr XmlPlace kXmlNotRead = 0;
+// The document itself, the root's parent.
+inline constexpr XmlPlace kXmlDocument = 1;
+
+// The model's reading of a text, as far as the bound on what a parser
+// holds needs it.
+struct XmlModelPlaces {
+    // The place of an element in no namespace named element (as the text
+    // spells it) whose parent stands at parent: kXmlNotRead where the model
+    // does not read it. once: the model reads only the first such child.
+    XmlPlace (*child)(XmlPlace parent, std::string_view element, bool& once);
+    // Whether the model takes the value of attribute, on an element that
+    // stands at place, whole.
+    bool (*takes)(XmlPlace place, std::string_view attribute);
+};
+
+// The element a node stands in: its place, and whether it already had the
+// child that the model reads only once there.
+struct XmlParent {
+    XmlPlace place = kXmlNotRead;
+    bool onceTaken = false;
+};
+
+// The place of a child named element in parent (with places null, none);
+// once tells that the parent reads no other such child after it.
+inline XmlPlace ChildPlace(const XmlModelPlaces* places, XmlParent parent, std::string_view element,
+                           bool& once) {
+    once = false;
+    if (!places || parent.place == kXmlNotRead)
+        return kXmlNotRead;
+    const XmlPlace place = places->child(parent.place, element, once);
+    if (once && parent.onceTaken) {
+        once = false;
+        return kXmlNotRead;
+    }
+    return place;
+}
 
 class XmlValueScanner {
 public:
-    // taken null: no value is taken.
-    explicit XmlValueScanner(XmlValueTaken taken) : taken_(taken) {}
+    // Reads from the start of a node (text, or the tag it is about) in
+    // parent: of the tags it meets only the first, a start tag there, may
+    // have values taken. places null: no value is taken.
+    XmlValueScanner(const XmlModelPlaces* places, XmlParent parent) : places_(places), parent_(parent) {}
 
     // The bytes of piece, which continues what came before, that stand
-    // outside the values taken (their quotes count).
+    // outside the values taken (their quotes count). A default namespace
+    // declared in the tag takes the element out of the model's reading:
+    // the bytes of its values not counted before are then counted.
     uint64_t Counted(std::string_view piece);
 
 private:
@@ -63,8 +107,10 @@ private:
     void TagStep(char c);
     void AddToName(const char* data, size_t n);
     void EndName();
+    void StartTag(char first);
 
-    XmlValueTaken taken_;
+    const XmlModelPlaces* places_;
+    XmlParent parent_;
     State state_ = State::Text;
     char quote_ = 0;
     // In Bang: how much of "--" or "[CDATA[" has been seen; in Comment and
@@ -79,6 +125,14 @@ private:
     bool inName_ = false;
     bool elementRead_ = false;
     bool valueTaken_ = false;  // in Value
+    // The tag's element as the model reads it, once its name is read.
+    XmlPlace place_ = kXmlNotRead;
+    bool tagSeen_ = false;   // a tag has started
+    bool firstTag_ = false;  // the current tag is the node's start tag
+    // The bytes of values not counted in the current tag, and those to be
+    // counted after all.
+    uint64_t exempt_ = 0;
+    uint64_t owed_ = 0;
 };
 
 }  // namespace km

@@ -258,6 +258,25 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         return GzipOfParts(
             day, count, [](uint64_t i) { return "<" + NumberedName("n", i, 49'000) + "/>"; }, dayEnd);
     };
+    // A day holding tags elements of the model, each with values of
+    // mebibytes under the names given: the reader passes them over.
+    const auto valuesInADay = [&](const char* element, std::vector<const char*> names, int tags,
+                                  uint64_t mebibytes) {
+        GzipWriter gzip;
+        gzip.Feed(day);
+        const std::string mebibyte(size_t{1} << 20, 'x');
+        for (int t = 0; t < tags; ++t) {
+            gzip.Feed(std::string("<") + element);
+            for (const char* name : names) {
+                gzip.Feed(std::string(" ") + name + "=\"");
+                for (uint64_t i = 0; i < mebibytes; ++i)
+                    gzip.Feed(mebibyte);
+                gzip.Feed("\"");
+            }
+            gzip.Feed("/>");
+        }
+        return gzip.Finish(dayEnd);
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -301,6 +320,18 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
          GzipOfRepeats(head + "<kestrelmonde><project name=\"P\" notes=\"", "v", size_t{300} << 20,
                        "\"/></kestrelmonde>"),
          tooMuch},
+        // Values the model takes where it reads their element, passed over
+        // here: each opened, the first and the last at 1.5 GB.
+        {"a story's description of 500 MiB in a day", valuesInADay("story", {"description"}, 1, 500),
+         tooMuch},
+        {"10 task names of 50 MiB in a day", valuesInADay("task", {"name"}, 10, 50), tooMuch},
+        {"a story's name, description and short name of 165 MiB each in a day",
+         valuesInADay("story", {"name", "description", "shortName"}, 1, 165), tooMuch},
+        // Nor on a second project, which ends the read only once it is read.
+        {"a second project's name of 500 MiB",
+         GzipOfRepeats(head + "<kestrelmonde><project/><project name=\"", "x", size_t{500} << 20,
+                       "\"/></kestrelmonde>"),
+         tooMuch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +341,48 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
     Project project;
     XMLSerializer serializer(&project);
     EXPECT_EQ(cases[4].words, serializer.LoadBytes(head + story + "ddd").text);
+}
+
+TEST(XmlHostileFiles, ALongValueBeyondTheMemoryLeftIsToldAsMemory) {
+#if defined(KM_NO_MEMORY_LIMIT)
+    GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
+#else
+    // Values the model takes, of log lines (whose line ends the parser
+    // copies out of the text), longer than the memory left: the parser went
+    // on after its failure and took the rest of the value for content it
+    // bounds, and the read said so instead of memory.
+    const std::string head = "<?xml version=\"1.0\"?><kestrelmonde>";
+    const std::string line = "2026-03-04 09:00:00.000 INFO [worker-1] GET /api/stories/1000 200 in 7 ms&#10;";
+    const uint64_t lines = (uint64_t{400} << 20) / line.size();
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a project's name", GzipOfRepeats(head + "<project name=\"", line, lines, "\"/></kestrelmonde>")},
+        {"a story's description", GzipOfRepeats(head + "<project><iteration><story description=\"", line,
+                                                lines, "\"/></iteration></project></kestrelmonde>")},
+    };
+    // Where memory runs out (which of the parser's buffers, or ours) moves
+    // with the memory left.
+    for (const auto& c : cases) {
+        for (const size_t headroom : {size_t{192} << 20, size_t{384} << 20, size_t{640} << 20}) {
+            SCOPED_TRACE(std::string(c.what) + " with " + std::to_string(headroom >> 20) + " MiB left");
+            EXPECT_EXIT(
+                {
+                    test::LimitAddressSpaceAbovePresent(headroom);
+                    Project project;
+                    XMLSerializer serializer(&project);
+                    const ReadResult read = serializer.LoadBytes(c.bytes);
+                    const bool told = !read.ok && read.outOfMemory && read.text == "out of memory";
+                    if (!told)
+                        std::fprintf(stderr, "read: ok %d, memory %d, \"%s\"\n", read.ok, read.outOfMemory,
+                                     read.text.c_str());
+                    std::_Exit(told ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
+#endif
 }
 
 TEST(XmlHostileFiles, APullParserWithoutAThreadIsToldAsMemory) {

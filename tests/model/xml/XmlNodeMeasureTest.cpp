@@ -13,8 +13,13 @@ TEST(XmlNodeMeasure, ALongValueTakenCountsNothingWhereverTheNodeStarts) {
     // A node of a long value after short nodes, the last of which the
     // parser reached with the long node's start already handed over; in
     // the second row the kept bytes wrap around inside its tag.
-    const XmlValueTaken taken = [](std::string_view element, std::string_view attribute) {
-        return element == "a" && attribute == "v";
+    const XmlModelPlaces places = {
+        [](XmlPlace parent, std::string_view element, bool&) {
+            return parent == kXmlDocument && element == "a" ? XmlPlace{kXmlDocument + 1} : kXmlNotRead;
+        },
+        [](XmlPlace place, std::string_view attribute) {
+            return place == kXmlDocument + 1 && attribute == "v";
+        },
     };
     const uint64_t value = 3 * XmlNodeMeasure::kLookCloser;
     const struct {
@@ -22,17 +27,19 @@ TEST(XmlNodeMeasure, ALongValueTakenCountsNothingWhereverTheNodeStarts) {
         uint64_t before;
         const char* attribute;
         bool positionKnown;
+        XmlPlace parent;
         bool counted;
     } cases[] = {
-        {"taken", 1000, "v", true, false},
+        {"taken", 1000, "v", true, kXmlDocument, false},
         {"taken, where the kept bytes wrap around in its tag", 4 * XmlNodeMeasure::kLookCloser - 5, "v", true,
-         false},
-        {"not taken", 1000, "w", true, true},
-        {"taken, where the parser's position is unknown", 1000, "v", false, true},
+         kXmlDocument, false},
+        {"not taken", 1000, "w", true, kXmlDocument, true},
+        {"taken, where the parser's position is unknown", 1000, "v", false, kXmlDocument, true},
+        {"in content the model passes over", 1000, "v", true, kXmlNotRead, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        XmlNodeMeasure measure(taken);
+        XmlNodeMeasure measure(&places);
         const std::string shortNode = "<b>text</b>\n";
         std::string shortNodes;
         while (shortNodes.size() < c.before)
@@ -47,13 +54,13 @@ TEST(XmlNodeMeasure, ALongValueTakenCountsNothingWhereverTheNodeStarts) {
         const std::string piece(4000, 'x');
         for (uint64_t handed = 0; handed < value; handed += piece.size()) {
             measure.Took(piece);
-            most = std::max(most, measure.Bytes());
+            most = std::max(most, measure.Bytes({c.parent, false}));
         }
         if (c.counted) {
-            EXPECT_GE(measure.Bytes(), value);
+            EXPECT_GE(measure.Bytes({c.parent, false}), value);
         } else {
             EXPECT_LE(most, XmlNodeMeasure::kLookCloser + piece.size());
-            EXPECT_LT(measure.Bytes(), 64u);
+            EXPECT_LT(measure.Bytes({c.parent, false}), 64u);
         }
     }
 }

@@ -33,9 +33,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "WidgetBenchMain.h"
+#include "core/Options.h"
 #include "core/RtfText.h"
 #include "core/TextEncoding.h"
 #include "generator/ProjectGenerator.h"
@@ -43,6 +45,8 @@
 #include "model/Project.h"
 #include "model/Story.h"
 #include "platform/ScriptedPrompt.h"
+#include "server/peer/LoopbackHttpServer.h"
+#include "server/peer/ProjectServiceFake.h"
 #include "sheets/DescriptionTextEdit.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
@@ -194,7 +198,9 @@ Story& LogStory(Project& project) {
 
 // The project with the log in the story as the window stores a paste: one
 // paragraph to a line, the plain text beside the RTF.
-QString WriteProject(const QDir& folder, const char* name, bool withLog, bool logAsName = false) {
+// With the log as the project's name, its page is shown unless storyShown.
+QString WriteProject(const QDir& folder, const char* name, bool withLog, bool logAsName = false,
+                     bool storyShown = false) {
     const QString path = folder.filePath(QString::fromLatin1(name));
     KestrelmondeDoc doc;
     ChildFrame frame(doc);
@@ -227,7 +233,8 @@ QString WriteProject(const QDir& folder, const char* name, bool withLog, bool lo
         std::string log = LogText();
         std::replace(log.begin(), log.end(), '\n', ' ');
         doc.GetProject().name = std::move(log);
-        frame.Tree()->SelectNode(frame.Tree()->topLevelItem(0));
+        if (!storyShown)
+            frame.Tree()->SelectNode(frame.Tree()->topLevelItem(0));
     }
     doc.GetProject().MarkAllSynchronized();
     if (!doc.SaveProjectToFile(path.toStdU16String(), StorageCompressedXml))
@@ -323,6 +330,48 @@ void BM_OpenLongNameProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLongNameProject)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The tests' project service on loopback, the options pointed at it.
+struct Server {
+    test::ProjectServiceFake service;
+    test::LoopbackHttpServer server{service.Handler()};
+    Options options;
+
+    Server() {
+        service.AddUser("anna", "secret1");
+        options.Load();
+        options.SetAttribute("WebServiceURL", server.Url());
+        options.SetUserLogin("anna", false);
+        options.SetUserPassword("secret1", false);
+    }
+};
+
+// That project stored on the server under a new name (Save On Server As),
+// until the window is usable again.
+void BM_SaveLongNameOnServerAs(benchmark::State& state) {
+    // From a story's page: the project's page refuses a name that long.
+    const QString path = WriteProject(QDir(Folder().path()), "name-story.kstz", false, true, true);
+    Server server;
+    for (auto _ : state) {
+        MainWindow window;
+        if (!window.Open(path))
+            return state.SkipWithError("the project did not open");
+        window.doc->chooseServerName = [] { return std::optional<std::u16string>(u"Long name"); };
+        ResetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        const bool saved = window.doc->OnSaveOnServerAs();
+        window.Settle();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        state.counters["peak_MiB"] = MegabytesOf("VmHWM:");
+        if (!saved) {
+            for (size_t i = 0; i < window.prompt.shown.size(); ++i)
+                std::fprintf(stderr, "%s\n", window.prompt.Text(i).c_str());
+            return state.SkipWithError("the project was not stored");
+        }
+    }
+}
+BENCHMARK(BM_SaveLongNameOnServerAs)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -29,12 +29,17 @@ constexpr int kPollMs = 50;
 DescriptionTextEdit::DescriptionTextEdit(QWidget* parent) : QTextEdit(parent), poll_(new QTimer(this)) {
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] {
+        if (IsLayingOut() && (isVisible() || showCaret_)) {
+            laidOutOnce_ = false;
+            // Told again at each look: the word of an open or a save that
+            // ends meanwhile clears the status bar.
+            ShowBusyWord();
+            return;
+        }
         // Done once the layout is found whole at two looks in a row: the
         // toolkit reports the whole text's size just after it, and may
         // start over from there.
-        if (IsLayingOut()) {
-            laidOutOnce_ = false;
-        } else if (!laidOutOnce_) {
+        if (!laidOutOnce_) {
             laidOutOnce_ = true;
             return;
         }
@@ -128,6 +133,10 @@ void DescriptionTextEdit::BeginBusy() {
         return;
     busy_ = true;
     Prompt().BeginWait();
+    ShowBusyWord();
+}
+
+void DescriptionTextEdit::ShowBusyWord() {
     if (DocumentHost* host = DocumentHost::Instance())
         host->ShowBusyMessage(Translator::Translate("MessageBox", "Laying out the description..."));
 }

@@ -35,6 +35,7 @@ private:
     // whole text out in steps, the window busy until it is done.
     void ChangeWithLayoutInSteps(const std::function<void()>& change);
     void BeginBusy();
+    void ShowBusyWord();
     void EndBusyWhenLaidOut();
 
     QTimer* poll_;

@@ -17,10 +17,20 @@
 namespace km {
 namespace {
 
-// A paste longer than this is laid out in steps: the toolkit lays a pasted
-// text out at once, and twice over (40 MiB of a log took 15 s); shorter
-// ones take no noticeable time.
-constexpr qsizetype kStepwisePaste = qsizetype{1} << 18;
+// A text or paste longer than this is laid out in steps, the window busy
+// meanwhile: the toolkit lays a pasted text out at once, and twice over
+// (40 MiB of a log took 15 s); shorter ones take no noticeable time and
+// are left to the toolkit as they come.
+constexpr qsizetype kLongText = qsizetype{1} << 18;
+
+qsizetype CharactersOf(const RtfDocument& document) {
+    qsizetype characters = 0;
+    for (const RtfParagraph& paragraph : document.paragraphs) {
+        for (const RtfRun& run : paragraph.runs)
+            characters += static_cast<qsizetype>(run.text.size());
+    }
+    return characters;
+}
 // How often the window looks whether the layout is done.
 constexpr int kPollMs = 50;
 
@@ -50,7 +60,7 @@ DescriptionTextEdit::DescriptionTextEdit(QWidget* parent) : QTextEdit(parent), p
     // appears once the whole text's height is known narrows the page):
     // busy again until that is done.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-        if (!poll_->isActive() && isVisible() && IsLayingOut()) {
+        if (!poll_->isActive() && isVisible() && document()->characterCount() >= kLongText && IsLayingOut()) {
             BeginBusy();
             poll_->start();
         }
@@ -66,7 +76,7 @@ DescriptionTextEdit::~DescriptionTextEdit() {
 }
 
 void DescriptionTextEdit::LoadRtf(const RtfDocument& document) {
-    ChangeWithLayoutInSteps([&] {
+    ChangeWithLayoutInSteps(CharactersOf(document), [&] {
         LoadRtfDocument(*this->document(), document);
         // The caret at the start, as setPlainText leaves it, placed while
         // the layout is held back: at the end, any question for its place
@@ -76,7 +86,7 @@ void DescriptionTextEdit::LoadRtf(const RtfDocument& document) {
 }
 
 void DescriptionTextEdit::LoadPlainText(const QString& text) {
-    ChangeWithLayoutInSteps([&] { setPlainText(text); });
+    ChangeWithLayoutInSteps(text.size(), [&] { setPlainText(text); });
 }
 
 bool DescriptionTextEdit::IsLayingOut() const {
@@ -85,7 +95,7 @@ bool DescriptionTextEdit::IsLayingOut() const {
 }
 
 void DescriptionTextEdit::insertFromMimeData(const QMimeData* source) {
-    if (source->text().size() < kStepwisePaste && source->html().size() < kStepwisePaste) {
+    if (source->text().size() < kLongText && source->html().size() < kLongText) {
         QTextEdit::insertFromMimeData(source);
         return;
     }
@@ -99,19 +109,23 @@ void DescriptionTextEdit::insertFromMimeData(const QMimeData* source) {
     refocus_ = hasFocus();
     clearFocus();
     showCaret_ = true;
-    ChangeWithLayoutInSteps([&] { QTextEdit::insertFromMimeData(source); });
+    ChangeWithLayoutInSteps(kLongText, [&] { QTextEdit::insertFromMimeData(source); });
 }
 
 void DescriptionTextEdit::showEvent(QShowEvent* event) {
     QTextEdit::showEvent(event);
     // A box that was hidden lays its text out once it shows.
-    if (IsLayingOut()) {
+    if (document()->characterCount() >= kLongText && IsLayingOut()) {
         BeginBusy();
         poll_->start();
     }
 }
 
-void DescriptionTextEdit::ChangeWithLayoutInSteps(const std::function<void()>& change) {
+void DescriptionTextEdit::ChangeWithLayoutInSteps(qsizetype characters, const std::function<void()>& change) {
+    if (characters < kLongText) {
+        change();
+        return;
+    }
     // The document lays out nothing while its page has no size; given its
     // size back, the toolkit lays the whole text out again in steps between
     // events, as it does for a text that replaces the whole document.

@@ -31,9 +31,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Runs `change` with the layout held back; the toolkit then lays the
-    // whole text out in steps, the window busy until it is done.
-    void ChangeWithLayoutInSteps(const std::function<void()>& change);
+    // Runs `change`, which brings in text of that many characters. A long
+    // one is brought in with the layout held back; the toolkit then lays
+    // the whole text out in steps, the window busy until it is done.
+    void ChangeWithLayoutInSteps(qsizetype characters, const std::function<void()>& change);
     void BeginBusy();
     void ShowBusyWord();
     void EndBusyWhenLaidOut();

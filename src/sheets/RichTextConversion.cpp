@@ -1,6 +1,7 @@
 #include "sheets/RichTextConversion.h"
 
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -8,11 +9,53 @@
 namespace km {
 namespace {
 
-QString ToEditorText(const std::u16string& text) {
-    QString out = QString::fromStdU16String(text);
-    // A line break inside a paragraph is the editor's line separator.
-    out.replace(QChar(u'\n'), QChar(QChar::LineSeparator));
-    return out;
+// The toolkit lays a block out whole, and keeps its glyphs while it lives:
+// the lines of a pasted log beyond the paragraph limit, one block of 40 MiB,
+// took a minute and 2 GB to show. A paragraph that runs longer than this
+// goes on in a new block at its next line break; the block is marked as
+// continuing the paragraph, so the break is saved as a line break again.
+constexpr qsizetype kBlockCharacters = 4096;
+constexpr int kContinuesParagraph = QTextFormat::UserProperty + 1;
+
+QTextBlockFormat ContinuationFormat() {
+    QTextBlockFormat format;
+    format.setProperty(kContinuesParagraph, true);
+    return format;
+}
+
+// A run's text into the editor: a line break inside a paragraph is the
+// editor's line separator, or a continuation block once the block is long.
+// `blockCharacters` counts the characters of the current block.
+void InsertRun(QTextCursor& cursor, const RtfRun& run, qsizetype& blockCharacters) {
+    QTextCharFormat format;
+    format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(run.italic);
+    format.setFontUnderline(run.underline);
+    const auto* text = reinterpret_cast<const QChar*>(run.text.data());
+    const qsizetype size = static_cast<qsizetype>(run.text.size());
+    QString piece;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != QChar(u'\n'))
+            continue;
+        piece.append(text + start, i - start);
+        blockCharacters += i - start;
+        start = i + 1;
+        if (blockCharacters < kBlockCharacters) {
+            piece.append(QChar(QChar::LineSeparator));
+            ++blockCharacters;
+            continue;
+        }
+        if (!piece.isEmpty())
+            cursor.insertText(piece, format);
+        piece.clear();
+        cursor.insertBlock(ContinuationFormat(), format);
+        blockCharacters = 0;
+    }
+    piece.append(text + start, size - start);
+    blockCharacters += size - start;
+    if (!piece.isEmpty())
+        cursor.insertText(piece, format);
 }
 
 std::u16string FromEditorText(QString text) {
@@ -33,14 +76,10 @@ void LoadRtfDocument(QTextDocument& target, const RtfDocument& source) {
     cursor.beginEditBlock();
     for (size_t p = 0; p < source.paragraphs.size(); ++p) {
         if (p > 0)
-            cursor.insertBlock();
-        for (const RtfRun& run : source.paragraphs[p].runs) {
-            QTextCharFormat format;
-            format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-            format.setFontItalic(run.italic);
-            format.setFontUnderline(run.underline);
-            cursor.insertText(ToEditorText(run.text), format);
-        }
+            cursor.insertBlock(QTextBlockFormat());
+        qsizetype blockCharacters = 0;
+        for (const RtfRun& run : source.paragraphs[p].runs)
+            InsertRun(cursor, run, blockCharacters);
     }
     cursor.endEditBlock();
     target.setUndoRedoEnabled(undo);
@@ -49,7 +88,16 @@ void LoadRtfDocument(QTextDocument& target, const RtfDocument& source) {
 RtfDocument SaveRtfDocument(const QTextDocument& source) {
     RtfDocument document;
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
-        RtfParagraph paragraph;
+        const bool continues =
+            !document.paragraphs.empty() && block.blockFormat().boolProperty(kContinuesParagraph);
+        if (!continues)
+            document.paragraphs.emplace_back();
+        RtfParagraph& paragraph = document.paragraphs.back();
+        if (continues) {
+            if (paragraph.runs.empty())
+                paragraph.runs.emplace_back();
+            paragraph.runs.back().text += u'\n';
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -58,7 +106,6 @@ RtfDocument SaveRtfDocument(const QTextDocument& source) {
             paragraph.runs.push_back({FromEditorText(fragment.text()), format.fontWeight() >= QFont::Bold,
                                       format.fontItalic(), format.fontUnderline()});
         }
-        document.paragraphs.push_back(std::move(paragraph));
     }
     return document;
 }

@@ -13,6 +13,7 @@
 #include "model/UndoHistory.h"
 #include "sheets/BaseSheet.h"
 #include "sheets/DataExchange.h"
+#include "sheets/DescriptionTextEdit.h"
 #include "sheets/RichTextConversion.h"
 #include "sheets/ThemedBorder.h"
 #include "shell/document/KestrelmondeDoc.h"
@@ -104,7 +105,7 @@ void StoryGeneralPage::OnInitDialog() {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), priorityEdit_));
     for (auto& list : assignees_)
         list = new QComboBox(this);
-    description_ = new QTextEdit(this);
+    description_ = new DescriptionTextEdit(this);
     description_->setAcceptRichText(true);
     description_->setTabChangesFocus(false);
     status_ = new StatusGrid(nullptr, nullptr, &story_, this);
@@ -199,13 +200,13 @@ void StoryGeneralPage::LoadControls() {
     if (story_.rtf.empty()) {
         QString plain = Wide(story_.description);
         plain.remove(QChar(u'\r'));
-        description_->setPlainText(plain);
+        description_->LoadPlainText(plain);
     } else {
         const std::string_view bytes(reinterpret_cast<const char*>(story_.rtf.data()), story_.rtf.size());
         if (LooksLikeRtf(bytes))
-            LoadRtfDocument(*description_->document(), ReadRtf(bytes));
+            description_->LoadRtf(ReadRtf(bytes));
         else
-            description_->setPlainText(Wide(story_.description));
+            description_->LoadPlainText(Wide(story_.description));
     }
     for (int list = 0; list < 4; ++list) {
         QComboBox& box = *assignees_[static_cast<size_t>(list)];

@@ -5,13 +5,13 @@
 // whichever tab is active.
 
 #include "sheets/BasePage.h"
+#include "sheets/DescriptionTextEdit.h"
 
 #include <array>
 #include <string>
 
 class QComboBox;
 class QLineEdit;
-class QTextEdit;
 
 namespace km {
 
@@ -69,7 +69,7 @@ private:
     QLineEdit* idEdit_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;
     QLineEdit* priorityEdit_ = nullptr;
-    QTextEdit* description_ = nullptr;
+    DescriptionTextEdit* description_ = nullptr;
     std::array<QComboBox*, 4> assignees_{};
     StatusGrid* status_ = nullptr;
     bool descriptionChanged_ = false;

@@ -1,6 +1,7 @@
 // The story description between its RTF and the editor's document.
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -58,6 +59,49 @@ TEST(RichTextConversion, TheParagraphsOfADescriptionAreBounded) {
     QTextDocument editor;
     LoadRtfDocument(editor, document);
     EXPECT_EQ(static_cast<int>(kMaxRtfParagraphs), editor.blockCount());
+}
+
+TEST(RichTextConversion, ALongParagraphIsLaidOutInBlocksAndSavedAsOne) {
+    // The lines of a pasted log beyond the paragraph limit make one
+    // paragraph of megabytes: loaded as one block, the toolkit laid it out
+    // whole for a minute. It is cut into blocks at line breaks and saved
+    // back as the same paragraph, its runs' formats and breaks intact.
+    RtfDocument source;
+    source.paragraphs.resize(3);
+    source.paragraphs[0].runs.push_back({u"before", false, true, false});
+    for (int r = 0; r < 400; ++r) {
+        std::u16string text;
+        for (int line = 0; line < 30; ++line)
+            text += u"2026-03-04 09:12:33 GET /api/stories 200 in 12 ms\n";
+        source.paragraphs[1].runs.push_back({text, r % 2 == 1, false, r % 3 == 0});
+    }
+    source.paragraphs[1].runs.push_back({u"\n\nlast line\n", false, false, false});
+    source.paragraphs[2].runs.push_back({u"after", false, false, true});
+
+    QTextDocument editor;
+    LoadRtfDocument(editor, source);
+    EXPECT_GT(editor.blockCount(), 100);
+    int longest = 0;
+    for (QTextBlock block = editor.begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length());
+    EXPECT_LT(longest, 5000);
+
+    const RtfDocument back = SaveRtfDocument(editor);
+    EXPECT_EQ(RtfPlainText(source), RtfPlainText(back));
+    ASSERT_EQ(3u, back.paragraphs.size());
+    // Formats per character, however the runs were cut.
+    const auto formats = [](const RtfParagraph& paragraph) {
+        std::string out;
+        for (const RtfRun& run : paragraph.runs) {
+            for (const char16_t ch : run.text) {
+                if (ch != u'\n')
+                    out += static_cast<char>('0' + run.bold + 2 * run.italic + 4 * run.underline);
+            }
+        }
+        return out;
+    };
+    for (size_t p = 0; p < 3; ++p)
+        EXPECT_EQ(formats(source.paragraphs[p]), formats(back.paragraphs[p])) << p;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "platform/UserPrompt.h"
 #include "shell/common/BackgroundWork.h"
+#include "shell/common/DisplayLabel.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/view/KestrelmondeView.h"
 
@@ -88,7 +89,7 @@ private:
 };
 
 QString Label(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+    return DisplayLabel(utf8);
 }
 
 }  // namespace
@@ -202,7 +203,7 @@ public:
         return node;
     }
     QTreeWidgetItem* Of(Task& task) {
-        return Make(&task, QString::fromStdU16String(task.GetDisplayText()), TaskImage(task));
+        return Make(&task, DisplayLabel(task.GetDisplayText()), TaskImage(task));
     }
 
 private:
@@ -430,7 +431,7 @@ void TreeView::RefreshTaskNode(Task& task) {
     QTreeWidgetItem* node = NodeOf(&task);
     if (!node)
         return;
-    node->setText(0, QString::fromStdU16String(task.GetDisplayText()));
+    node->setText(0, DisplayLabel(task.GetDisplayText()));
     StoreSelectionPath();
     node->setData(0, kImageRole, TaskImage(task));
 }

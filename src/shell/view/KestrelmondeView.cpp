@@ -7,6 +7,7 @@
 #include "core/Translator.h"
 #include "model/Project.h"
 #include "shell/common/CommandIds.h"
+#include "shell/common/DisplayLabel.h"
 #include "shell/document/KestrelmondeDoc.h"
 
 namespace km {
@@ -77,20 +78,20 @@ void KestrelmondeView::ShowSheet(ViewSheet* sheet) {
 
 void KestrelmondeView::ShowProjectSheet() {
     Project& project = document_.GetProject();
-    Show(SheetKind::Project, &project, Word("project"), QString::fromStdString(project.name));
+    Show(SheetKind::Project, &project, Word("project"), DisplayLabel(project.name));
 }
 
 void KestrelmondeView::ShowIterationSheet(Iteration& iteration) {
     Show(SheetKind::Iteration, &iteration, Word(document_.GetProject().IsXP() ? "iteration" : "sprint"),
-         QString::fromStdString(iteration.GetName()));
+         DisplayLabel(iteration.GetName()));
 }
 
 void KestrelmondeView::ShowStorySheet(Story& story) {
-    Show(SheetKind::Story, &story, Word("story"), QString::fromStdString(story.GetName()));
+    Show(SheetKind::Story, &story, Word("story"), DisplayLabel(story.GetName()));
 }
 
 void KestrelmondeView::ShowTaskSheet(Task& task) {
-    Show(SheetKind::Task, &task, Word("task"), QString::fromStdString(task.name));
+    Show(SheetKind::Task, &task, Word("task"), DisplayLabel(task.name));
 }
 
 void KestrelmondeView::DestroySheets() {

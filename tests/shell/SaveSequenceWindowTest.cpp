@@ -25,6 +25,7 @@
 // only those steps of the run, each as it would have drawn, to narrow a
 // failure down.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -34,6 +35,7 @@
 #include "ServerWindowFixture.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "shell/application/ServerWatcher.h"
 #include "shell/document/ServerProjectLoad.h"
 #include "shell/document/StructureChange.h"
@@ -74,12 +76,21 @@ std::set<int> OnlySteps() {
 }
 
 // What meets the upload of one of anna's saves.
-enum class Outcome { Stored, ReplyLost, GatewayTimeout, ProxyUnavailable, NoServer, ServiceFault };
+enum class Outcome {
+    Stored,
+    ReplyLost,
+    ReplyLostNetworkGoes,
+    GatewayTimeout,
+    ProxyUnavailable,
+    NoServer,
+    ServiceFault
+};
 
 std::string OutcomeText(Outcome outcome) {
     switch (outcome) {
         case Outcome::Stored: return "is stored";
         case Outcome::ReplyLost: return "is handled, its reply lost";
+        case Outcome::ReplyLostNetworkGoes: return "is handled, its reply lost, and the network goes";
         case Outcome::GatewayTimeout: return "meets a gateway's 504";
         case Outcome::ProxyUnavailable: return "meets a proxy's 503";
         case Outcome::NoServer: return "reaches no server";
@@ -193,7 +204,44 @@ protected:
         std::string label;
     };
 
+    // What meets the window's question who stored the server's copy (the
+    // n-th GetProjectRowVersion call of a save or a watcher pass).
+    enum class AuthorQuestion { Answered, Fails, ColleagueStoresFirst };
+
+    static HttpResponse ProxyRefuses() {
+        HttpResponse response;
+        response.status = 503;
+        response.reason = HttpReason(503);
+        response.body = kProxyPage;
+        return response;
+    }
+
     HttpResponse Answer(const HttpRequest& request) override {
+        // The network gone: a proxy answers every request of anna's. An
+        // upload it refused is one more the window cannot know the fate of.
+        if (networkDown) {
+            if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos)
+                if (std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request)) {
+                    std::lock_guard lock(uploadMutex);
+                    uploads.push_back({std::move(*upload), false});
+                }
+            return ProxyRefuses();
+        }
+        if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos) {
+            AuthorQuestion met = AuthorQuestion::Answered;
+            {
+                std::lock_guard lock(uploadMutex);
+                if (armedQuestion && armedQuestion->second-- == 0) {
+                    met = armedQuestion->first;
+                    armedQuestion.reset();
+                }
+            }
+            if (met == AuthorQuestion::Fails)
+                return ProxyRefuses();
+            if (met == AuthorQuestion::ColleagueStoresFirst)
+                ColleagueStoresNow();
+            return ServerWindowTest::Answer(request);
+        }
         if (request.Header("SOAPAction").find("/SaveProject") == std::string::npos)
             return ServerWindowTest::Answer(request);
         std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request);
@@ -216,12 +264,43 @@ protected:
             if (met == Outcome::ServiceFault)
                 service.FailUpload(1);
             response = service.Handle(request);
-            response.drop = met == Outcome::ReplyLost;
+            response.drop = met == Outcome::ReplyLost || met == Outcome::ReplyLostNetworkGoes;
+            if (met == Outcome::ReplyLostNetworkGoes)
+                networkDown = true;
         }
         std::lock_guard lock(uploadMutex);
         uploads.push_back(
             {std::move(*upload), !response.drop && response.status != 503 && response.status != 504});
         return response;
+    }
+
+    // A colleague stores between two of the window's calls (the server's
+    // thread runs it, while the window waits for its answer): he renames
+    // the first iteration of the latest revision.
+    void ColleagueStoresNow() {
+        const auto stored = service.Documents().at(key);
+        Project project;
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+        if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok : ReadBinaryProject(project, stored.bytes).ok) ||
+            project.iterations.empty()) {
+            ADD_FAILURE() << "the colleague could not read the latest revision";
+            return;
+        }
+        Iteration& iteration = *project.iterations.front();
+        iteration.name = "C" + std::to_string(++colleagueStores);
+        RaiseToModified(iteration.syncStatus);
+        if (stored.v2) {
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(serializer->Compress(bytes));
+            service.StoreAs("bert", bytes);
+            return;
+        }
+        service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
+            project.serverTimestamp = revision;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(WriteBinaryProject(project, bytes));
+            return bytes;
+        });
     }
 
     // ---- Setting up ----
@@ -236,12 +315,30 @@ protected:
         takenIn.insert(Doc()->GetProject().serverTimestamp);
     }
 
+    // The shared project, with a PRODUCT BACKLOG without days, last stored
+    // on an earlier day: the backlog's start date, which the program derives
+    // as it writes, is then no longer today's.
     void StoreShared(bool oldForm) {
         std::unique_ptr<Project> project = FullProject("Apollo", {"anna", "bert"});
         id = project->id;
         key = GuidToString(id);
+        const IterationPtr backlog = project->AddIteration(Project::kProductBacklog);
+        const StoryPtr story = backlog->AddStory("Wish");
+        story->name = "Wish";
+        story->priority = 2;
+        const TaskPtr task = story->AddTask();
+        task->name = "Wish task";
+        task->estimation = 3.0f;
+        const Date earlier = AddDays(TodayDate(), -40);
+        backlog->startDate = earlier;
+        project->MarkAllSynchronized();
         if (!oldForm) {
-            service.StoreAs("bert", Form(*project));
+            std::string xml = ServerFormXml(Form(*project));
+            const size_t at = xml.find("startDate=\"", xml.find("name=\"" + std::string(Project::kProductBacklog)));
+            ASSERT_NE(at, std::string::npos);
+            const size_t value = at + std::string("startDate=\"").size();
+            xml.replace(value, xml.find('"', value) - value, std::to_string(earlier));
+            service.StoreAs("bert", MakeServerForm(xml));
             return;
         }
         service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
@@ -318,6 +415,83 @@ protected:
             }
         }
     }
+
+    // Sets a value other than a name as a page applies it: a task's
+    // estimate, a day's remaining work, a description or an assignment, or
+    // a story's priority or description. The values come from small sets,
+    // so that one is often set back to what it was, or to what the other
+    // side set.
+    std::string SetsValue(KestrelmondeDoc& doc) {
+        Project& project = doc.GetProject();
+        const bool onTask = Below(3) != 0;
+        std::vector<Listed> objects = ListObjects(project);
+        std::erase_if(objects, [&](const Listed& o) { return o.kind != (onTask ? NodeTask : NodeStory); });
+        if (objects.empty())
+            return "sets a value: nothing to set it on";
+        const Listed object = Pick(objects);
+        const std::string on = " of the " + KindText(object.kind) + " '" + object.path + "' to ";
+        if (!onTask) {
+            Story& story = *FindStoryIn(project, object.id);
+            if (Below(2) == 0) {
+                const int priority = 1 + Below(4);
+                doc.ApplyChange(story, 0, [&] {
+                    story.priority = priority;
+                    story.MarkModified();
+                });
+                return "sets the priority" + on + std::to_string(priority);
+            }
+            const std::string description = Below(4) == 0 ? std::string() : "about " + std::to_string(Below(3));
+            doc.ApplyChange(story, 0, [&] {
+                story.description = description;
+                story.MarkModified();
+            });
+            return "sets the description" + on + "'" + description + "'";
+        }
+        Iteration* iteration = nullptr;
+        Story* parent = nullptr;
+        Task& task = *FindTaskIn(project, object.id, &parent);
+        FindStoryIn(project, parent->id, &iteration);
+        const auto apply = [&](const std::function<void()>& change) {
+            doc.ApplyChange(task, 0, [&] {
+                change();
+                task.MarkModified();
+            });
+        };
+        switch (Below(4)) {
+            case 0: {
+                const float estimate = static_cast<float>(1 + Below(4));
+                apply([&] { task.estimation = estimate; });
+                return "sets the estimate" + on + std::to_string(static_cast<int>(estimate));
+            }
+            case 1: {
+                if (task.days.empty())
+                    return "sets a day's remaining work" + on + "nothing: it has no days";
+                const size_t day = static_cast<size_t>(Below(static_cast<int>(task.days.size())));
+                const float todo = static_cast<float>(Below(4));
+                apply([&] { task.days[day].todo = todo; });
+                return "sets the remaining work of day " + std::to_string(day + 1) + on +
+                       std::to_string(static_cast<int>(todo));
+            }
+            case 2: {
+                const std::string description = Below(4) == 0 ? std::string() : "step " + std::to_string(Below(3));
+                apply([&] { task.description = description; });
+                return "sets the description" + on + "'" + description + "'";
+            }
+            default: {
+                std::vector<std::string> who{""};
+                for (const auto& resource : iteration->resources->resources)
+                    who.push_back(resource->name);
+                const std::string assignee = Pick(who);
+                apply([&] {
+                    task.assignedTo.resize(2);
+                    task.assignedTo[0] = assignee;
+                });
+                return "assigns" + on + "'" + assignee + "'";
+            }
+        }
+    }
+
+    std::string AnnaSetsValue() { return "anna " + SetsValue(*Doc()); }
 
     std::string AnnaAdds() {
         const int what = Below(3);
@@ -424,6 +598,8 @@ protected:
     // His own document, opened from the server under his login, changed
     // through the document and stored.
     std::string BertStores() {
+        // bert's network is not anna's.
+        const bool annasNetworkDown = networkDown.exchange(false);
         Options& options = *app->GetOptions();
         options.SetUserLogin("bert", false);
         options.SetUserPassword("secret2", false);
@@ -443,6 +619,7 @@ protected:
         }
         options.SetUserLogin("anna", false);
         options.SetUserPassword("secret1", false);
+        networkDown = annasNetworkDown;
         return what;
     }
 
@@ -458,11 +635,13 @@ protected:
                 found.push_back({NodeProject, project.id, "the project"});
             return found;
         };
-        const int what = Below(11);
+        const int what = Below(15);
         if (what < 3)
             return BertAdds(bert, objects);
         if (what == 10)
             return BertCopiesAnnasNames(bert, objects);
+        if (what > 10)
+            return what == 14 ? BertMoves(bert, objects) : SetsValue(bert);
         if (what < 7) {
             // What anna changed (to her name, or to another), or anything.
             std::vector<Listed> annas = held(annaRenamed);
@@ -514,6 +693,64 @@ protected:
             }
         }
         return what;
+    }
+
+    // A story into another iteration or a task into another story, kept
+    // by its identity, as a client that moves it in place does.
+    std::string BertMoves(KestrelmondeDoc& bert, const std::vector<Listed>& objects) {
+        Project& project = bert.GetProject();
+        const bool story = Below(2) == 0;
+        std::vector<Listed> sources;
+        std::copy_if(objects.begin(), objects.end(), std::back_inserter(sources),
+                     [&](const Listed& o) { return o.kind == (story ? NodeStory : NodeTask); });
+        if (sources.empty())
+            return "moves nothing";
+        const Listed source = Pick(sources);
+        std::vector<Listed> targets;
+        if (story) {
+            Iteration* from = nullptr;
+            FindStoryIn(project, source.id, &from);
+            std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets), [&](const Listed& o) {
+                return o.kind == NodeIteration && o.id != from->id;
+            });
+            if (targets.empty())
+                return "moves nothing";
+            const Listed target = Pick(targets);
+            Iteration& to = *project.FindIterationByGuid(target.id);
+            StructureChange change(bert, project);
+            Story& moved = *FindStoryIn(project, source.id);
+            const StoryPtr made = to.InsertStoryCopy(moved, static_cast<int32_t>(to.stories.size()), true);
+            made->TakeIdentityOf(moved);
+            from->RemoveStory(&moved);
+            from->RenumberStories();
+            made->MarkModified(true);
+            from->MarkModified();
+            to.MarkModified();
+            change.Rearranged(project.id);
+            return "moves the story '" + source.path + "' into '" + target.path + "'";
+        }
+        Story* from = nullptr;
+        FindTaskIn(project, source.id, &from);
+        std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets),
+                     [&](const Listed& o) { return o.kind == NodeStory && o.id != from->id; });
+        if (targets.empty())
+            return "moves nothing";
+        const Listed target = Pick(targets);
+        Story& to = *FindStoryIn(project, target.id);
+        StructureChange change(bert, project);
+        Task& moved = *FindTaskIn(project, source.id);
+        const TaskPtr made = to.InsertTaskCopy(moved, static_cast<int32_t>(to.tasks.size()) + 1, true, true);
+        made->MarkModified();
+        from->RemoveTask(&moved);
+        from->SortTasksByNumber();
+        for (size_t i = 0; i < from->tasks.size(); ++i) {
+            from->tasks[i]->no = static_cast<int32_t>(i + 1);
+            from->tasks[i]->MarkModified();
+        }
+        from->MarkModified();
+        to.MarkModified();
+        change.Rearranged(project.id);
+        return "moves the task '" + source.path + "' into '" + target.path + "'";
     }
 
     std::string BertAdds(KestrelmondeDoc& bert, const std::vector<Listed>& objects) {
@@ -591,6 +828,8 @@ protected:
         ProjectServiceFake::Revision latest;
         // Null when the server holds nothing newer than the window knows.
         std::unique_ptr<MergeOracle> oracle;
+        // What the window sent without learning its fate, at the start.
+        std::vector<Unknown> unknown;
         size_t prompts = 0;
     };
 
@@ -605,10 +844,20 @@ protected:
         now.local->CopyFrom(project, ProjectCopyOptions{.withHistory = false, .taken = {}});
         now.known = project.serverTimestamp;
         now.prompts = scripted->shown.size();
+        now.unknown = unknown;
+        now.latest = service.History(key).back();
+        if (now.latest.revision != now.known) {
+            now.oracle = Judge(now, now.latest);
+            Count(now);
+        }
+        return now;
+    }
+
+    // The true merge of the window's project with `latest`, and the bases
+    // the window could not tell apart.
+    std::unique_ptr<MergeOracle> Judge(const Situation& now, const ProjectServiceFake::Revision& latest,
+                                       const std::vector<Unknown>& sentSince = {}) {
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
-        now.latest = history.back();
-        if (now.latest.revision == now.known)
-            return now;
         std::map<int64_t, const ProjectServiceFake::Revision*> byNumber;
         for (const auto& revision : history)
             byNumber[revision.revision] = &revision;
@@ -616,7 +865,7 @@ protected:
         // The true base: the newest revision on the server's line that
         // anna's window sent or took in.
         const ProjectServiceFake::Revision* truth = nullptr;
-        for (auto at = byNumber.find(now.latest.revision); at != byNumber.end();
+        for (auto at = byNumber.find(latest.revision); at != byNumber.end();
              at = byNumber.find(at->second->parent)) {
             if (at->second->author == "anna" || takenIn.contains(at->first)) {
                 truth = at->second;
@@ -627,10 +876,10 @@ protected:
         if (!truth || knownRevision == byNumber.end()) {
             ADD_FAILURE() << "oracle: no true base, or the window's revision r" << now.known
                           << " was never stored";
-            return now;
+            return nullptr;
         }
         std::vector<Guid> deletedNamed;
-        const std::unique_ptr<Project> other = ReadCopy(now.latest.bytes, now.latest.v2, &deletedNamed);
+        const std::unique_ptr<Project> other = ReadCopy(latest.bytes, latest.v2, &deletedNamed);
         const std::unique_ptr<Project> trueBase = ReadCopy(truth->bytes, truth->v2);
 
         // The bases it cannot tell apart: the revision it knows, and each
@@ -641,13 +890,15 @@ protected:
         std::vector<std::string> labels;
         bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2));
         labels.push_back(RevisionLabel(*knownRevision->second) + ", which it knew");
-        for (const Unknown& upload : unknown) {
-            bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2));
-            labels.push_back(upload.label);
+        for (const std::vector<Unknown>* list : {&now.unknown, &sentSince}) {
+            for (const Unknown& upload : *list) {
+                bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2));
+                labels.push_back(upload.label);
+            }
         }
         std::vector<PossibleBase> possible;
-        if (now.latest.author == "anna") {
-            possible.push_back({RevisionLabel(now.latest) + ", its own", trueBase.get()});
+        if (latest.author == "anna") {
+            possible.push_back({RevisionLabel(latest) + ", its own", trueBase.get()});
         } else {
             std::vector<const Project*> raw;
             for (const auto& base : bases)
@@ -655,16 +906,38 @@ protected:
             for (size_t k : BasesLeft(raw, *other, deletedNamed))
                 possible.push_back({labels[k], bases[k].get()});
         }
-        now.oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
-                                                   possible, *other, *now.local);
-        EXPECT_TRUE(now.oracle->TrueBaseIsPossible())
+        auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()}, possible,
+                                                    *other, *now.local);
+        EXPECT_TRUE(oracle->TrueBaseIsPossible())
             << "oracle: the true base " << RevisionLabel(*truth) << " is none of the bases left";
-        return now;
+        trueBaseUnknown = truth->revision != now.known;
+        basesLeft = possible.size();
+        return oracle;
+    }
+
+    // What a run met, printed at its end: a trial that makes the window
+    // pick one base silently fails only where these come.
+    struct Tally {
+        int judged = 0;            // situations with something new on the server
+        int severalBases = 0;      // of them, with two bases or more left
+        int trueBaseUnknown = 0;   // the true base an upload of unknown outcome
+        int valueDisagreement = 0; // the merges against the bases left differ on a value
+        int questions = 0;
+        int reloads = 0;
+    };
+
+    void Count(const Situation& now) {
+        if (!now.oracle)
+            return;
+        ++tally.judged;
+        tally.severalBases += basesLeft > 1;
+        tally.trueBaseUnknown += trueBaseUnknown;
+        tally.valueDisagreement += now.oracle->BasesDisagreeOnAValue();
     }
 
     // After a save or a watcher pass; true when a merge question came.
-    bool Check(const Situation& before, bool save, bool uploadMetNoFault) {
-        KestrelmondeDoc& doc = *Doc();
+    // `reloaded`: the question was answered OK.
+    bool Check(const Situation& before, bool save, bool uploadMetNoFault, bool reloaded) {
         bool asked = false;
         for (size_t n = before.prompts; n < scripted->shown.size(); ++n) {
             const std::u16string& text = scripted->shown[n].text;
@@ -672,45 +945,77 @@ protected:
                 << "a text names anna: " << scripted->Text(n);
             asked = asked || text.rfind(kMergeImpossible, 0) == 0;
         }
-        const Shape window = ShapeOf(doc.GetProject());
-        const int64_t now = doc.GetProject().serverTimestamp;
         std::vector<ProjectServiceFake::Revision> stored = service.History(key);
         std::erase_if(stored, [&](const auto& r) { return r.revision <= before.latest.revision; });
-        const Shape local = ShapeOf(*before.local);
+        // A colleague who stored while the window worked (between its read
+        // of the copy and its question who stored it): the window had to
+        // read the copy again, so it is judged against his revision.
+        // This step's uploads whose replies were lost.
+        std::vector<Unknown> sentNow;
+        bool lastUntold = false;
+        {
+            std::lock_guard lock(uploadMutex);
+            for (const Upload& upload : uploads)
+                if (!upload.told && upload.request.parent == before.known)
+                    sentNow.push_back({upload.request, "anna's upload of this step"});
+            lastUntold = !uploads.empty() && !uploads.back().told;
+        }
+        std::unique_ptr<MergeOracle> later;
+        for (const auto& revision : stored)
+            if (revision.author != "anna")
+                later = Judge(before, revision, sentNow);
+        std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
+        const MergeOracle* oracle = later ? later.get() : before.oracle.get();
         if (asked) {
-            EXPECT_NE(before.oracle, nullptr) << "a merge question, yet the server held nothing newer";
-            if (before.oracle) {
-                EXPECT_NE(before.oracle->WhyAQuestionMayCome(), "")
-                    << "a merge question, yet the true merge against " << before.oracle->TrueBaseLabel()
-                    << " and every base the window could not tell apart agree";
+            ++tally.questions;
+            EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
+            if (oracle) {
+                const bool cause = !oracle->WhyAQuestionMayCome().empty() ||
+                                   (before.oracle && !before.oracle->WhyAQuestionMayCome().empty());
+                EXPECT_TRUE(cause) << "a merge question, yet the true merge against " << oracle->TrueBaseLabel()
+                                   << " and every base the window could not tell apart agree ("
+                                   << oracle->BasesText() << ")";
             }
             EXPECT_TRUE(stored.empty()) << "a revision stored, then a merge question";
-            EXPECT_EQ(ShapeDifference(window, local), "")
-                << "the window's project once the question was cancelled";
+            const Shape window = ShapeOf(Doc()->GetProject());
+            if (reloaded) {
+                ++tally.reloads;
+                const auto newest = service.History(key).back();
+                EXPECT_EQ(Doc()->GetProject().serverTimestamp, newest.revision) << "the window reloaded";
+                EXPECT_EQ(ShapeDifference(window, ShapeOf(*ReadCopy(newest.bytes, newest.v2))), "")
+                    << "the window's project once the question was answered OK";
+            } else {
+                EXPECT_EQ(ShapeDifference(window, ShapeOf(*before.local)), "")
+                    << "the window's project once the question was cancelled";
+            }
             return true;
         }
+        KestrelmondeDoc& doc = *Doc();
+        const Shape window = ShapeOf(doc.GetProject());
+        const int64_t now = doc.GetProject().serverTimestamp;
+        const Shape local = ShapeOf(*before.local);
         if (!stored.empty()) {
-            for (const auto& revision : stored)
-                EXPECT_EQ(revision.author, "anna");
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
                 << "the server's new revision against the window's project";
         } else if (save && uploadMetNoFault) {
             ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing";
         }
-        if (!before.oracle) {
-            EXPECT_EQ(ShapeDifference(window, local), "")
-                << "the window's project, with nothing new on the server";
+        if (!oracle) {
+            EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, with nothing new on the server";
             return false;
         }
         if (now == before.known) {
             EXPECT_EQ(ShapeDifference(window, local), "")
                 << "the window's project, the server's revision not taken in";
-            EXPECT_TRUE(stored.empty()) << "stored without taking the server's revision in";
+            EXPECT_TRUE(stored.empty() || lastUntold) << "stored without taking the server's revision in";
             return false;
         }
-        EXPECT_TRUE(now == before.latest.revision || (!stored.empty() && now == stored.back().revision))
+        EXPECT_TRUE(now == service.History(key).back().revision ||
+                    (!stored.empty() && now == stored.back().revision) ||
+                    (!later && now == before.latest.revision))
             << "the window went on from r" << now;
-        EXPECT_EQ(before.oracle->Deviation(window), "") << "the window's project after the merge";
+        EXPECT_EQ(oracle->Deviation(window), "")
+            << "the window's project after the merge; the bases left: " << oracle->BasesText();
         return false;
     }
 
@@ -728,12 +1033,40 @@ protected:
         uploads.clear();
     }
 
-    // After a merge question, answered Cancel: anna gives her edits up
-    // and opens the server's revision again.
-    void StartAgain() {
-        app->Documents().DiscardDocument(Doc());
-        Idle();
-        OpenAnnasWindow();
+    // How a merge question is answered this time: mostly Cancel, after
+    // which the window goes on with its project and its records; now and
+    // then OK, which reloads the server's revision.
+    bool ArmMergeAnswer() {
+        const bool reload = Below(4) == 0;
+        scripted->AnswerAlways(kMergeImpossible, reload ? PromptAnswer::Ok : PromptAnswer::Cancel);
+        return reload;
+    }
+
+    // What meets the window's question who stored the copy, now and then.
+    std::string ArmAuthorQuestion() {
+        const int draw = Below(10);
+        if (draw > 1)
+            return "";
+        const int after = Below(2);
+        std::lock_guard lock(uploadMutex);
+        armedQuestion = {draw == 0 ? AuthorQuestion::Fails : AuthorQuestion::ColleagueStoresFirst, after};
+        return std::string("; the ") + (after ? "second" : "first") + " question who stored the copy " +
+               (draw == 0 ? "meets a proxy's 503" : "comes after a colleague stored");
+    }
+
+    void DisarmAuthorQuestion() {
+        std::lock_guard lock(uploadMutex);
+        armedQuestion.reset();
+    }
+
+    void AfterAnswer(bool asked, bool reload, std::string& what) {
+        if (!asked)
+            return;
+        what += reload ? "; a merge question, answered OK: the window reloads"
+                       : "; a merge question, cancelled: the window goes on with its edits";
+        if (reload) {
+            EXPECT_TRUE(Doc()->GetProject().CheckPassword(kFullProjectBudgetPassword));
+        }
     }
 
     std::string Save() {
@@ -741,17 +1074,34 @@ protected:
         const bool serverMoved = before.latest.revision != before.known;
         static constexpr Outcome kOutcomes[] = {
             Outcome::Stored,           Outcome::Stored,         Outcome::Stored,
-            Outcome::ReplyLost,        Outcome::ReplyLost,      Outcome::ReplyLost,
-            Outcome::GatewayTimeout,   Outcome::GatewayTimeout, Outcome::ProxyUnavailable,
+            Outcome::ReplyLost,        Outcome::ReplyLost,      Outcome::ReplyLostNetworkGoes,
+            Outcome::ReplyLostNetworkGoes, Outcome::ReplyLostNetworkGoes,
+            Outcome::GatewayTimeout,   Outcome::ProxyUnavailable,
             Outcome::ProxyUnavailable, Outcome::NoServer,       Outcome::ServiceFault};
         const Outcome outcome = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
         const int after = serverMoved && outcome != Outcome::NoServer && Below(2) == 0 ? 1 : 0;
-        const bool convert = !before.latest.v2 && Below(8) == 0;
-        std::string what = std::string("anna saves") + (convert ? ", converting," : "") + "; the upload " +
-                           (after ? "after the merge " : "") + OutcomeText(outcome);
+        // Answered Yes at once, or No and then Yes at the second ask.
+        const int draw = Below(8);
+        const int convert = before.latest.v2 || draw > 1 ? 0 : 1 + draw;
+        const int downFor = 1 + Below(6);
+        const bool reload = ArmMergeAnswer();
+        std::string what = std::string("anna saves") +
+                           (convert == 1 ? ", converting," : convert == 2 ? ", converting at the second ask," : "") +
+                           (networkDown ? " with the network gone" : "") + "; the upload " +
+                           (after ? "after the merge " : "") + OutcomeText(outcome) +
+                           (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps"
+                                                                     : "");
+        const std::string question = ArmAuthorQuestion();
+        what += question;
         SCOPED_TRACE(what);
-        if (convert)
+        if (convert == 1)
             scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+        if (convert == 2)
+            scripted->onShow = [this](size_t n) {
+                if (scripted->shown[n].text.rfind(kConversionQuestion, 0) == 0)
+                    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+            };
+        const bool wasDown = networkDown;
         {
             std::lock_guard lock(uploadMutex);
             uploads.clear();
@@ -771,29 +1121,33 @@ protected:
             std::lock_guard lock(uploadMutex);
             armed.reset();
         }
+        DisarmAuthorQuestion();
+        if (networkDown && !wasDown)
+            downSteps = downFor + 1;  // this one and as many more
+        scripted->onShow = nullptr;
         scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
-        const bool asked = Check(before, true, enabled && outcome == Outcome::Stored);
+        const bool asked = Check(before, true, enabled && outcome == Outcome::Stored && !wasDown && question.empty(), reload);
         Learn(before, OutcomeText(outcome));
-        if (asked) {
-            what += "; a merge question, cancelled: anna gives her edits up and opens the document again";
-            StartAgain();
-        }
+        AfterAnswer(asked, reload, what);
         return what;
     }
 
     std::string WatcherPasses() {
         const Situation before = Capture();
+        const bool reload = ArmMergeAnswer();
+        // Now and then anna declines the watcher's offer to merge.
+        const bool declines = Below(4) == 0;
+        scripted->AnswerAlways(kWatcherQuestion, declines ? PromptAnswer::No : PromptAnswer::Yes);
+        std::string what = std::string("the watcher passes") + (networkDown ? " with the network gone" : "") +
+                           (declines ? "; anna declines its merge" : "") + ArmAuthorQuestion();
+        SCOPED_TRACE(what);
         std::stop_source stop;
         RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
         Idle();
-        std::string what = "the watcher passes";
-        SCOPED_TRACE(what);
-        const bool asked = Check(before, false, false);
+        DisarmAuthorQuestion();
+        const bool asked = Check(before, false, false, reload);
         Learn(before, "");
-        if (asked) {
-            what += "; a merge question, cancelled: anna gives her edits up and opens the document again";
-            StartAgain();
-        }
+        AfterAnswer(asked, reload, what);
         return what;
     }
 
@@ -803,10 +1157,13 @@ protected:
             std::function<std::string()> step;
         };
         const std::vector<Weighted> steps = {
-            {11, [&] { return AnnaAdds(); }},       {10, [&] { return AnnaRenames(); }},
-            {5, [&] { return AnnaDeletes(); }},     {4, [&] { return AnnaMoves(); }},
-            {5, [&] { return AnnaUndoes(false); }}, {3, [&] { return AnnaUndoes(true); }},
-            {14, [&] { return Save(); }},           {8, [&] { return Bert(); }},
+            {11, [&] { return AnnaAdds(); }},       {8, [&] { return AnnaRenames(); }},
+            {8, [&] { return AnnaSetsValue(); }},   {5, [&] { return AnnaDeletes(); }},
+            {4, [&] { return AnnaMoves(); }},       {5, [&] { return AnnaUndoes(false); }},
+            {3, [&] { return AnnaUndoes(true); }},  {14, [&] { return Save(); }},
+            // bert works more while anna's network is gone: he often
+            // builds on an upload of hers that her window has not settled.
+            {networkDown ? 30 : 9, [&] { return Bert(); }},
             {5, [&] { return WatcherPasses(); }},
         };
         int total = 0;
@@ -821,6 +1178,12 @@ protected:
         return {};
     }
 
+    // The network comes back after the steps it was gone for.
+    void StepPasses() {
+        if (downSteps > 0 && --downSteps == 0)
+            networkDown = false;
+    }
+
     Guid id;
     std::string key;
     std::mt19937 random;
@@ -831,6 +1194,13 @@ protected:
     std::mutex uploadMutex;
     std::vector<Upload> uploads;                   // this save's
     std::optional<std::pair<Outcome, int>> armed;  // the fault and the uploads it lets pass first
+    std::optional<std::pair<AuthorQuestion, int>> armedQuestion;  // and the questions it lets pass first
+    std::atomic<bool> networkDown{false};
+    int downSteps = 0;  // until the network comes back
+    std::atomic<int> colleagueStores{0};
+    bool trueBaseUnknown = false;  // of the last judgement
+    size_t basesLeft = 0;
+    Tally tally;
     std::map<Guid, std::vector<std::string>> earlierNames;
     std::vector<Guid> annaRenamed;
     std::vector<Guid> annaAdded;
@@ -846,8 +1216,6 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
     scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
     scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(kDeleteQuestion, PromptAnswer::Yes);
-    scripted->AnswerAlways(kMergeImpossible, PromptAnswer::Cancel);
-    scripted->AnswerAlways(kWatcherQuestion, PromptAnswer::Yes);
     service.KeepHistory(true);
     StoreShared(GetParam().oldForm);
     ASSERT_NO_FATAL_FAILURE(OpenAnnasWindow());
@@ -864,7 +1232,13 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         SCOPED_TRACE("steps so far:" + log + "...");
         log += RandomStep();
         Idle();
+        StepPasses();
     }
+    std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
+              << " with two bases or more left; the true base an upload of unknown outcome "
+              << tally.trueBaseUnknown << " times; the bases disagree on a value " << tally.valueDisagreement
+              << " times; " << tally.questions << " merge questions, " << tally.reloads << " answered OK"
+              << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

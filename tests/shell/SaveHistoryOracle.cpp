@@ -100,22 +100,25 @@ std::string Shape::Describe(const Guid& id) const {
 Shape ShapeOf(const Project& project) {
     Shape shape;
     shape.name = project.name;
+    const auto add = [&](const Guid& id, Shape::Object object) {
+        if (!shape.objects.emplace(id, object).second)
+            shape.twice.push_back(id);
+        shape.children[object.parent].push_back(id);
+    };
     for (const Iteration* iteration : ByNumber(project.iterations)) {
-        shape.objects[iteration->id] = {'I', Guid{}, iteration->name, ValuesOf(*iteration)};
-        shape.children[Guid{}].push_back(iteration->id);
+        add(iteration->id, {'I', Guid{}, iteration->name, ValuesOf(*iteration)});
         for (const Story* story : ByNumber(iteration->stories)) {
-            shape.objects[story->id] = {'S', iteration->id, story->name, ValuesOf(*story)};
-            shape.children[iteration->id].push_back(story->id);
-            for (const Task* task : ByNumber(story->tasks)) {
-                shape.objects[task->id] = {'T', story->id, task->name, ValuesOf(*task)};
-                shape.children[story->id].push_back(task->id);
-            }
+            add(story->id, {'S', iteration->id, story->name, ValuesOf(*story)});
+            for (const Task* task : ByNumber(story->tasks))
+                add(task->id, {'T', story->id, task->name, ValuesOf(*task)});
         }
     }
     return shape;
 }
 
 std::string ShapeDifference(const Shape& actual, const Shape& expected) {
+    if (!actual.twice.empty())
+        return "it holds " + actual.Describe(actual.twice.front()) + " more than once";
     if (actual.name != expected.name)
         return "the project is named '" + actual.name + "', not '" + expected.name + "'";
     for (const auto& [id, object] : expected.objects) {
@@ -215,6 +218,8 @@ std::string MergeOracle::WhyAQuestionMayCome() const {
                 if (b.Has(id) && !ObjectDifference(a, b, id).empty())
                     return against + a.Describe(id);
             }
+            if (a.twice != b.twice)
+                return against + "what they hold twice";
         }
     }
     return {};
@@ -223,21 +228,35 @@ std::string MergeOracle::WhyAQuestionMayCome() const {
 std::string MergeOracle::BasesText() const {
     std::string text;
     for (const Candidate& c : candidates_)
-        text += (text.empty() ? "" : "; ") + c.label + (c.merged ? "" : " (its merge conflicts)");
+        text +=
+            (text.empty() ? "" : "; ") + c.label +
+            (!c.merged ? " (its merge conflicts)"
+             : c.merged->twice.empty()
+                 ? ""
+                 : " (its merge holds " + c.merged->Describe(c.merged->twice.front()) + " more than once)");
     return text;
 }
 
-bool MergeOracle::BasesDisagreeOnAValue() const {
+bool MergeOracle::SilentPickFails(bool newest) const {
+    if (candidates_.empty())
+        return false;
+    const Candidate& pick = newest ? candidates_.back() : candidates_.front();
+    if (!pick.merged)
+        return !WhyAQuestionMayCome().empty() && trueMerge_;
+    return !Deviation(*pick.merged).empty();
+}
+
+bool MergeOracle::BasesDisagreeOnAValue(bool namesToo) const {
     for (size_t i = 0; i < candidates_.size(); ++i) {
         for (size_t j = i + 1; j < candidates_.size(); ++j) {
             const Shape* a = candidates_[i].merged.get();
             const Shape* b = candidates_[j].merged.get();
             if (!a || !b)
                 continue;
-            if (a->name != b->name)
+            if (namesToo && a->name != b->name)
                 return true;
             for (const auto& [id, object] : a->objects) {
-                if (b->Has(id) && (object.name != b->objects.at(id).name ||
+                if (b->Has(id) && ((namesToo && object.name != b->objects.at(id).name) ||
                                    object.values != b->objects.at(id).values))
                     return true;
             }
@@ -299,6 +318,11 @@ std::string MergeOracle::Deviation(const Shape& merged) const {
     if (!trueMerge_)
         return "it merged without a question" + truth + " although that merge conflicts";
     const Shape& expected = *trueMerge_;
+    if (!merged.twice.empty())
+        return "it holds " + merged.Describe(merged.twice.front()) + " more than once" + truth;
+    if (!expected.twice.empty())
+        return "the true merge holds " + expected.Describe(expected.twice.front()) + " more than once" +
+               truth;
     if (merged.name != expected.name)
         return "the project is named '" + merged.name + "', not '" + expected.name + "'" + truth;
     for (const auto& [id, object] : expected.objects) {

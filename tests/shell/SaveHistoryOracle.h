@@ -37,6 +37,8 @@ struct Shape {
     std::string name;
     std::map<Guid, Object> objects;
     std::map<Guid, std::vector<Guid>> children;
+    // Objects held more than once (a fault wherever it shows).
+    std::vector<Guid> twice;
 
     bool Has(const Guid& id) const { return objects.contains(id); }
     // "story 'Story 3'"; the project for the nil GUID.
@@ -80,8 +82,12 @@ public:
     // Why a merge question may come; empty where it may not.
     std::string WhyAQuestionMayCome() const;
     // Whether the merges against two of the bases left differ on a value
-    // of an object both keep: a silent pick of either is then wrong.
-    bool BasesDisagreeOnAValue() const;
+    // of an object both keep (or, `namesToo` false, on a value other than
+    // a name): a silent pick of either is then wrong.
+    bool BasesDisagreeOnAValue(bool namesToo = true) const;
+    // Whether a window that merged silently against the oldest (or the
+    // newest) base left would fail the judgement: what the run can see.
+    bool SilentPickFails(bool newest) const;
     // What is wrong with a project the window merged without a question;
     // empty when nothing is.
     std::string Deviation(const Shape& merged) const;

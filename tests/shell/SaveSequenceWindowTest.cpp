@@ -1,23 +1,30 @@
 // A seeded sequence of saves of a shared server document, in the real
-// window, in either of the server's forms. anna works through the window's
-// own commands: the tree adds, deletes and moves iterations, stories and
-// tasks, names are changed as a page applies them (and taken back to an
-// earlier value), Undo and Redo, and Save through the ribbon, each save
-// meeting a random fate (stored; stored with its reply lost; never
+// window, in either of the server's forms, on a project whose backlog was
+// last stored on an earlier day. anna works through the window's own
+// commands: the tree adds, deletes and moves iterations, stories and
+// tasks, names and other values are changed as a page applies them (and
+// taken back to an earlier value), Undo and Redo, and Save through the
+// ribbon, each save meeting a random fate (stored; stored with its reply
+// lost, sometimes with the network gone for some steps after it; never
 // forwarded, a gateway's 504; a proxy's 503; no server reached; the
-// service's fault). bert works through a client of his own on the latest
-// revision (adds, renames what anna changed or something else, deletes
-// what anna added or something else, or makes anna's renames his own) and
-// stores, sometimes twice; the
-// watcher passes at random points. The test service keeps every revision
-// with the revision it was made against and its author, so the test knows
-// the true history. After each of anna's saves and each watcher pass: no
-// text names anna; without a merge question, the server and the window
-// hold the three-way merge against the true base (the newest revision that
-// anna's window sent or took in and that the server's revision descends
-// from), except for objects kept where the bases the window could not tell
-// apart disagree on them (SaveHistoryOracle.h); a question comes only where
-// the true merge conflicts or those bases disagree on a value.
+// service's fault), and now and then the window's question who stored the
+// copy fails or comes after a colleague stored. bert works through a
+// client of his own on the latest revision (adds, renames, sets values,
+// moves a story or task to another parent, deletes what anna added or
+// something else, or makes anna's names his own) and stores, sometimes
+// twice; the watcher passes at random points. Merge questions are
+// answered Cancel (the run goes on with the same window) or OK (it
+// reloads), the conversion at once or at the second ask, the watcher's
+// offer Yes or No. The test service keeps every revision with the
+// revision it was made against and its author, so the test knows the true
+// history. After each of anna's saves and each watcher pass: no text names
+// anna; without a merge question, the server and the window hold the
+// three-way merge against the true base (the newest revision that anna's
+// window sent or took in and that the server's revision descends from),
+// every value compared, except for objects kept where the bases the window
+// could not tell apart disagree on them (SaveHistoryOracle.h); a question
+// comes only where the true merge conflicts or those bases disagree on a
+// value. A run prints what it met at its end.
 //
 // A failure names the run's seed and the steps up to it; KM_SAVE_SEQUENCE_SEED
 // replays that run, KM_SAVE_SEQUENCE_STEPS sets another length than its
@@ -281,7 +288,8 @@ protected:
         const auto stored = service.Documents().at(key);
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
-        if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok : ReadBinaryProject(project, stored.bytes).ok) ||
+        if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok
+                        : ReadBinaryProject(project, stored.bytes).ok) ||
             project.iterations.empty()) {
             ADD_FAILURE() << "the colleague could not read the latest revision";
             return;
@@ -334,7 +342,8 @@ protected:
         project->MarkAllSynchronized();
         if (!oldForm) {
             std::string xml = ServerFormXml(Form(*project));
-            const size_t at = xml.find("startDate=\"", xml.find("name=\"" + std::string(Project::kProductBacklog)));
+            const size_t at =
+                xml.find("startDate=\"", xml.find("name=\"" + std::string(Project::kProductBacklog)));
             ASSERT_NE(at, std::string::npos);
             const size_t value = at + std::string("startDate=\"").size();
             xml.replace(value, xml.find('"', value) - value, std::to_string(earlier));
@@ -416,86 +425,150 @@ protected:
         }
     }
 
-    // Sets a value other than a name as a page applies it: a task's
-    // estimate, a day's remaining work, a description or an assignment, or
-    // a story's priority or description. The values come from small sets,
+    // Values other than names, set as a page applies them: a task's
+    // estimate, a day's remaining work, its description, its assignment,
+    // and a story's priority and description. Each comes from a small set,
     // so that one is often set back to what it was, or to what the other
     // side set.
-    std::string SetsValue(KestrelmondeDoc& doc) {
-        Project& project = doc.GetProject();
-        const bool onTask = Below(3) != 0;
-        std::vector<Listed> objects = ListObjects(project);
-        std::erase_if(objects, [&](const Listed& o) { return o.kind != (onTask ? NodeTask : NodeStory); });
-        if (objects.empty())
-            return "sets a value: nothing to set it on";
-        const Listed object = Pick(objects);
-        const std::string on = " of the " + KindText(object.kind) + " '" + object.path + "' to ";
-        if (!onTask) {
-            Story& story = *FindStoryIn(project, object.id);
-            if (Below(2) == 0) {
-                const int priority = 1 + Below(4);
-                doc.ApplyChange(story, 0, [&] {
-                    story.priority = priority;
-                    story.MarkModified();
-                });
-                return "sets the priority" + on + std::to_string(priority);
-            }
-            const std::string description = Below(4) == 0 ? std::string() : "about " + std::to_string(Below(3));
-            doc.ApplyChange(story, 0, [&] {
-                story.description = description;
-                story.MarkModified();
-            });
-            return "sets the description" + on + "'" + description + "'";
+    enum ValueField { Estimate, DayRemaining, TaskDescription, Assignment, Priority, StoryDescription };
+
+    static std::string FieldText(int field) {
+        static const char* const kTexts[] = {"the estimate",    "the remaining work of a day",
+                                             "the description", "the assignment",
+                                             "the priority",    "the description"};
+        return kTexts[field];
+    }
+
+    // The value as text; empty optional where the object or day is gone.
+    static std::optional<std::string> ValueOf(Project& project, const Guid& id, int field, size_t day) {
+        if (field >= Priority) {
+            const Story* story = FindStoryIn(project, id);
+            if (!story)
+                return std::nullopt;
+            return field == Priority ? std::to_string(story->priority) : story->description;
         }
-        Iteration* iteration = nullptr;
-        Story* parent = nullptr;
-        Task& task = *FindTaskIn(project, object.id, &parent);
-        FindStoryIn(project, parent->id, &iteration);
-        const auto apply = [&](const std::function<void()>& change) {
-            doc.ApplyChange(task, 0, [&] {
-                change();
-                task.MarkModified();
-            });
-        };
-        switch (Below(4)) {
-            case 0: {
-                const float estimate = static_cast<float>(1 + Below(4));
-                apply([&] { task.estimation = estimate; });
-                return "sets the estimate" + on + std::to_string(static_cast<int>(estimate));
-            }
-            case 1: {
-                if (task.days.empty())
-                    return "sets a day's remaining work" + on + "nothing: it has no days";
-                const size_t day = static_cast<size_t>(Below(static_cast<int>(task.days.size())));
-                const float todo = static_cast<float>(Below(4));
-                apply([&] { task.days[day].todo = todo; });
-                return "sets the remaining work of day " + std::to_string(day + 1) + on +
-                       std::to_string(static_cast<int>(todo));
-            }
-            case 2: {
-                const std::string description = Below(4) == 0 ? std::string() : "step " + std::to_string(Below(3));
-                apply([&] { task.description = description; });
-                return "sets the description" + on + "'" + description + "'";
-            }
-            default: {
-                std::vector<std::string> who{""};
-                for (const auto& resource : iteration->resources->resources)
-                    who.push_back(resource->name);
-                const std::string assignee = Pick(who);
-                apply([&] {
-                    task.assignedTo.resize(2);
-                    task.assignedTo[0] = assignee;
-                });
-                return "assigns" + on + "'" + assignee + "'";
-            }
+        const Task* task = FindTaskIn(project, id);
+        if (!task || (field == DayRemaining && day >= task->days.size()))
+            return std::nullopt;
+        switch (field) {
+            case Estimate: return std::to_string(static_cast<int>(task->estimation));
+            case DayRemaining: return std::to_string(static_cast<int>(task->days[day].todo));
+            case TaskDescription: return task->description;
+            default: return task->assignedTo.empty() ? std::string() : task->assignedTo[0];
         }
     }
 
-    std::string AnnaSetsValue() { return "anna " + SetsValue(*Doc()); }
+    static void SetValue(KestrelmondeDoc& doc, const Guid& id, int field, size_t day,
+                         const std::string& value) {
+        Project& project = doc.GetProject();
+        if (field >= Priority) {
+            Story& story = *FindStoryIn(project, id);
+            doc.ApplyChange(story, 0, [&] {
+                if (field == Priority)
+                    story.priority = std::stoi(value);
+                else
+                    story.description = value;
+                story.MarkModified();
+            });
+            return;
+        }
+        Task& task = *FindTaskIn(project, id);
+        doc.ApplyChange(task, 0, [&] {
+            switch (field) {
+                case Estimate: task.estimation = std::stof(value); break;
+                case DayRemaining: task.days[day].todo = std::stof(value); break;
+                case TaskDescription: task.description = value; break;
+                default:
+                    task.assignedTo.resize(2);
+                    task.assignedTo[0] = value;
+                    break;
+            }
+            task.MarkModified();
+        });
+    }
+
+    // One of the small set of values the field takes in a run.
+    std::string DrawValue(Project& project, const Guid& id, int field) {
+        switch (field) {
+            case Estimate: return std::to_string(1 + Below(4));
+            case DayRemaining: return std::to_string(Below(4));
+            case Priority: return std::to_string(1 + Below(4));
+            case Assignment: {
+                Iteration* iteration = nullptr;
+                Story* story = nullptr;
+                FindTaskIn(project, id, &story);
+                FindStoryIn(project, story->id, &iteration);
+                std::vector<std::string> who{""};
+                for (const auto& resource : iteration->resources->resources)
+                    who.push_back(resource->name);
+                return Pick(who);
+            }
+            default:
+                return Below(4) == 0
+                           ? std::string()
+                           : (field == TaskDescription ? "step " : "about ") + std::to_string(Below(3));
+        }
+    }
+
+    // A value set earlier, and what it was before.
+    struct EarlierValue {
+        Guid id;
+        int field = 0;
+        size_t day = 0;
+        std::string value;
+        int save = 0;  // the saves before it
+    };
+
+    std::string SetsValue(KestrelmondeDoc& doc, std::vector<EarlierValue>* earlier) {
+        Project& project = doc.GetProject();
+        // Taken back: one of the last values set before the last save gets
+        // what it had, so that an upload that sent it and one that did not
+        // give different merges (the window must then tell them apart).
+        std::vector<EarlierValue> sent;
+        if (earlier) {
+            std::erase_if(*earlier,
+                          [&](const EarlierValue& e) { return !ValueOf(project, e.id, e.field, e.day); });
+            int last = -1;
+            for (const EarlierValue& e : *earlier)
+                if (e.save < saves)
+                    last = std::max(last, e.save);
+            std::copy_if(earlier->begin(), earlier->end(), std::back_inserter(sent),
+                         [&](const EarlierValue& e) { return e.save == last; });
+        }
+        if (!sent.empty() && Below(3) != 0) {
+            const EarlierValue back = Pick(sent);
+            SetValue(doc, back.id, back.field, back.day, back.value);
+            return "takes back " + FieldText(back.field) + " of '" + *NameOf(project, back.id) + "' to '" +
+                   back.value + "'";
+        }
+        const int field = Below(3) != 0 ? Below(4) : Priority + Below(2);
+        std::vector<Listed> objects = ListObjects(project);
+        std::erase_if(objects,
+                      [&](const Listed& o) { return o.kind != (field >= Priority ? NodeStory : NodeTask); });
+        if (objects.empty())
+            return "sets " + FieldText(field) + ": nothing to set it on";
+        const Listed object = Pick(objects);
+        size_t day = 0;
+        if (field == DayRemaining) {
+            const size_t days = FindTaskIn(project, object.id)->days.size();
+            if (days == 0)
+                return "sets the remaining work of '" + object.path + "': it has no days";
+            day = static_cast<size_t>(Below(static_cast<int>(days)));
+        }
+        const std::string value = DrawValue(project, object.id, field);
+        if (earlier)
+            earlier->push_back({object.id, field, day, *ValueOf(project, object.id, field, day), saves});
+        SetValue(doc, object.id, field, day, value);
+        return "sets " + FieldText(field) + (field == DayRemaining ? " " + std::to_string(day + 1) : "") +
+               " of the " + KindText(object.kind) + " '" + object.path + "' to '" + value + "'";
+    }
+
+    std::string AnnaSetsValue() { return "anna " + SetsValue(*Doc(), &annaValues); }
 
     std::string AnnaAdds() {
-        const int what = Below(3);
-        const NodeKind parentKind = what == 0 ? NodeProject : what == 1 ? NodeIteration : NodeStory;
+        // Mostly tasks, the objects that carry the most values.
+        const int what = Below(6);
+        const NodeKind parentKind = what == 0 ? NodeProject : what < 3 ? NodeIteration : NodeStory;
         std::vector<Listed> parents =
             parentKind == NodeProject ? std::vector<Listed>{{NodeProject, {}, ""}} : Listing(parentKind);
         const NodeKind kind = static_cast<NodeKind>(parentKind + 1);
@@ -514,6 +587,7 @@ protected:
         const std::string name = Name("A");
         ApplyName(*Doc(), kind, added, name);
         annaAdded.push_back(added);
+        addedSinceKnown = true;
         return "anna adds the " + KindText(kind) + " '" + name + "'" +
                (parent.kind == NodeProject ? "" : " to '" + parent.path + "'");
     }
@@ -552,8 +626,9 @@ protected:
 
     std::string AnnaDeletes() {
         std::vector<Listed> objects = Listing(NodeNone);
-        // The project keeps one iteration, where stories can go.
-        if (Listing(NodeIteration).size() < 2)
+        // The project keeps one iteration, where stories can go; whole
+        // iterations go seldom, so that a long run keeps tasks to work on.
+        if (Listing(NodeIteration).size() < 2 || Below(4) != 0)
             std::erase_if(objects, [](const Listed& o) { return o.kind == NodeIteration; });
         if (objects.empty())
             return "anna deletes: nothing to delete";
@@ -641,7 +716,7 @@ protected:
         if (what == 10)
             return BertCopiesAnnasNames(bert, objects);
         if (what > 10)
-            return what == 14 ? BertMoves(bert, objects) : SetsValue(bert);
+            return what == 14 ? BertMoves(bert, objects) : SetsValue(bert, nullptr);
         if (what < 7) {
             // What anna changed (to her name, or to another), or anything.
             std::vector<Listed> annas = held(annaRenamed);
@@ -660,8 +735,9 @@ protected:
         }
         std::vector<Listed> annas = held(annaAdded);
         std::vector<Listed> all = objects;
+        const bool iterationsMayGo = project.iterations.size() > 1 && Below(4) == 0;
         const auto lastIteration = [&](const Listed& o) {
-            return o.kind == NodeIteration && project.iterations.size() < 2;
+            return o.kind == NodeIteration && !iterationsMayGo;
         };
         std::erase_if(annas, lastIteration);
         std::erase_if(all, lastIteration);
@@ -710,9 +786,8 @@ protected:
         if (story) {
             Iteration* from = nullptr;
             FindStoryIn(project, source.id, &from);
-            std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets), [&](const Listed& o) {
-                return o.kind == NodeIteration && o.id != from->id;
-            });
+            std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets),
+                         [&](const Listed& o) { return o.kind == NodeIteration && o.id != from->id; });
             if (targets.empty())
                 return "moves nothing";
             const Listed target = Pick(targets);
@@ -756,7 +831,9 @@ protected:
     std::string BertAdds(KestrelmondeDoc& bert, const std::vector<Listed>& objects) {
         Project& project = bert.GetProject();
         const std::string name = Name("B-");
-        const int what = Below(3);
+        // Mostly tasks, as anna adds.
+        const int drawn = Below(6);
+        const int what = drawn == 0 ? 0 : drawn < 3 ? 1 : 2;
         std::vector<Listed> parents;
         std::copy_if(objects.begin(), objects.end(), std::back_inserter(parents),
                      [&](const Listed& o) { return o.kind == (what == 1 ? NodeIteration : NodeStory); });
@@ -906,11 +983,12 @@ protected:
             for (size_t k : BasesLeft(raw, *other, deletedNamed))
                 possible.push_back({labels[k], bases[k].get()});
         }
-        auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()}, possible,
-                                                    *other, *now.local);
+        auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
+                                                    possible, *other, *now.local);
         EXPECT_TRUE(oracle->TrueBaseIsPossible())
             << "oracle: the true base " << RevisionLabel(*truth) << " is none of the bases left";
-        trueBaseUnknown = truth->revision != now.known;
+        // An upload of unknown outcome that someone else built on.
+        trueBaseUnknown = truth->revision != now.known && latest.author != "anna";
         basesLeft = possible.size();
         return oracle;
     }
@@ -918,10 +996,13 @@ protected:
     // What a run met, printed at its end: a trial that makes the window
     // pick one base silently fails only where these come.
     struct Tally {
-        int judged = 0;            // situations with something new on the server
-        int severalBases = 0;      // of them, with two bases or more left
-        int trueBaseUnknown = 0;   // the true base an upload of unknown outcome
-        int valueDisagreement = 0; // the merges against the bases left differ on a value
+        int judged = 0;                  // situations with something new on the server
+        int severalBases = 0;            // of them, with two bases or more left
+        int trueBaseUnknown = 0;         // the true base an upload of unknown outcome bert built on
+        int valueDisagreement = 0;       // the merges against the bases left differ on a value
+        int otherValueDisagreement = 0;  // on a value other than a name
+        int oldestPickFails = 0;         // a silent merge against the oldest base left would fail
+        int newestPickFails = 0;         // and against the newest
         int questions = 0;
         int reloads = 0;
     };
@@ -933,6 +1014,9 @@ protected:
         tally.severalBases += basesLeft > 1;
         tally.trueBaseUnknown += trueBaseUnknown;
         tally.valueDisagreement += now.oracle->BasesDisagreeOnAValue();
+        tally.otherValueDisagreement += now.oracle->BasesDisagreeOnAValue(false);
+        tally.oldestPickFails += now.oracle->SilentPickFails(false);
+        tally.newestPickFails += now.oracle->SilentPickFails(true);
     }
 
     // After a save or a watcher pass; true when a merge question came.
@@ -947,32 +1031,51 @@ protected:
         }
         std::vector<ProjectServiceFake::Revision> stored = service.History(key);
         std::erase_if(stored, [&](const auto& r) { return r.revision <= before.latest.revision; });
-        // A colleague who stored while the window worked (between its read
-        // of the copy and its question who stored it): the window had to
-        // read the copy again, so it is judged against his revision.
-        // This step's uploads whose replies were lost.
+        // This step's uploads whose replies were lost, and whether the
+        // window merged the server's revision before it sent one.
         std::vector<Unknown> sentNow;
         bool lastUntold = false;
+        bool mergedLatest = false;
         {
             std::lock_guard lock(uploadMutex);
-            for (const Upload& upload : uploads)
+            for (const Upload& upload : uploads) {
                 if (!upload.told && upload.request.parent == before.known)
                     sentNow.push_back({upload.request, "anna's upload of this step"});
+                mergedLatest = mergedLatest || upload.request.parent == before.latest.revision;
+            }
             lastUntold = !uploads.empty() && !uploads.back().told;
         }
+        // A colleague who stored while the window worked: before it read
+        // the copy it merged, or between that read and its question who
+        // stored the copy, after which it must read the copy again; it is
+        // then judged against his revision. One who stored after the window
+        // merged and sent leaves a window that took his revision in with no
+        // project of its own to judge it by (rare; only the rest is checked).
         std::unique_ptr<MergeOracle> later;
-        for (const auto& revision : stored)
-            if (revision.author != "anna")
+        bool colleague = false;
+        for (const auto& revision : stored) {
+            if (revision.author == "anna")
+                continue;
+            colleague = true;
+            if (!mergedLatest)
                 later = Judge(before, revision, sentNow);
+        }
         std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
-        const MergeOracle* oracle = later ? later.get() : before.oracle.get();
+        const int64_t now = Doc()->GetProject().serverTimestamp;
+        const bool beyondLatest = now != before.known && now != before.latest.revision;
+        const MergeOracle* oracle =
+            later && (beyondLatest || !before.oracle) ? later.get() : before.oracle.get();
         if (asked) {
             ++tally.questions;
+            // Before the window's read of a colleague's revision or after.
+            oracle = later ? later.get() : before.oracle.get();
             EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
             if (oracle) {
                 const bool cause = !oracle->WhyAQuestionMayCome().empty() ||
-                                   (before.oracle && !before.oracle->WhyAQuestionMayCome().empty());
-                EXPECT_TRUE(cause) << "a merge question, yet the true merge against " << oracle->TrueBaseLabel()
+                                   (before.oracle && !before.oracle->WhyAQuestionMayCome().empty()) ||
+                                   (colleague && mergedLatest);
+                EXPECT_TRUE(cause) << "a merge question, yet the true merge against "
+                                   << oracle->TrueBaseLabel()
                                    << " and every base the window could not tell apart agree ("
                                    << oracle->BasesText() << ")";
             }
@@ -990,9 +1093,7 @@ protected:
             }
             return true;
         }
-        KestrelmondeDoc& doc = *Doc();
-        const Shape window = ShapeOf(doc.GetProject());
-        const int64_t now = doc.GetProject().serverTimestamp;
+        const Shape window = ShapeOf(Doc()->GetProject());
         const Shape local = ShapeOf(*before.local);
         if (!stored.empty()) {
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
@@ -1001,7 +1102,8 @@ protected:
             ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing";
         }
         if (!oracle) {
-            EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, with nothing new on the server";
+            EXPECT_EQ(ShapeDifference(window, local), "")
+                << "the window's project, with nothing new on the server";
             return false;
         }
         if (now == before.known) {
@@ -1012,8 +1114,10 @@ protected:
         }
         EXPECT_TRUE(now == service.History(key).back().revision ||
                     (!stored.empty() && now == stored.back().revision) ||
-                    (!later && now == before.latest.revision))
+                    (now == before.latest.revision && (!colleague || mergedLatest)))
             << "the window went on from r" << now;
+        if (beyondLatest && colleague && !later)
+            return false;
         EXPECT_EQ(oracle->Deviation(window), "")
             << "the window's project after the merge; the bases left: " << oracle->BasesText();
         return false;
@@ -1024,8 +1128,10 @@ protected:
     void Learn(const Situation& before, const std::string& how) {
         const int64_t now = Doc()->GetProject().serverTimestamp;
         takenIn.insert(now);
-        if (now != before.known)
+        if (now != before.known) {
             unknown.clear();
+            addedSinceKnown = false;
+        }
         std::lock_guard lock(uploadMutex);
         if (!uploads.empty() && !uploads.back().told && uploads.back().request.parent == now)
             unknown.push_back(
@@ -1037,7 +1143,9 @@ protected:
     // which the window goes on with its project and its records; now and
     // then OK, which reloads the server's revision.
     bool ArmMergeAnswer() {
-        const bool reload = Below(4) == 0;
+        // A window whose question was cancelled meets it again until the
+        // server's side changes: after a Cancel, OK is likelier.
+        const bool reload = Below(lastCancelled ? 2 : 4) == 0;
         scripted->AnswerAlways(kMergeImpossible, reload ? PromptAnswer::Ok : PromptAnswer::Cancel);
         return reload;
     }
@@ -1060,6 +1168,7 @@ protected:
     }
 
     void AfterAnswer(bool asked, bool reload, std::string& what) {
+        lastCancelled = asked && !reload;
         if (!asked)
             return;
         what += reload ? "; a merge question, answered OK: the window reloads"
@@ -1070,27 +1179,50 @@ protected:
     }
 
     std::string Save() {
+        static constexpr Outcome kOutcomes[] = {Outcome::Stored,
+                                                Outcome::Stored,
+                                                Outcome::Stored,
+                                                Outcome::ReplyLost,
+                                                Outcome::ReplyLost,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::GatewayTimeout,
+                                                Outcome::ProxyUnavailable,
+                                                Outcome::ProxyUnavailable,
+                                                Outcome::NoServer,
+                                                Outcome::ServiceFault};
+        // Where anna added nothing since the revision her window knows, the
+        // server's copy cannot rule that revision out: the reply is then
+        // often lost and the network goes.
+        const Outcome drawn = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
+        const Outcome outcome = !addedSinceKnown && Below(2) == 0 ? Outcome::ReplyLostNetworkGoes : drawn;
+        // Where the network will go, often a value was the last change, so
+        // that anna's Undo right after (below) takes a value back.
+        std::string first;
+        if (outcome == Outcome::ReplyLostNetworkGoes && !networkDown && Below(4) != 0)
+            first = AnnaSetsValue() + "; ";
+        ++saves;
         const Situation before = Capture();
         const bool serverMoved = before.latest.revision != before.known;
-        static constexpr Outcome kOutcomes[] = {
-            Outcome::Stored,           Outcome::Stored,         Outcome::Stored,
-            Outcome::ReplyLost,        Outcome::ReplyLost,      Outcome::ReplyLostNetworkGoes,
-            Outcome::ReplyLostNetworkGoes, Outcome::ReplyLostNetworkGoes,
-            Outcome::GatewayTimeout,   Outcome::ProxyUnavailable,
-            Outcome::ProxyUnavailable, Outcome::NoServer,       Outcome::ServiceFault};
-        const Outcome outcome = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
-        const int after = serverMoved && outcome != Outcome::NoServer && Below(2) == 0 ? 1 : 0;
+        // Where the server moved, the first upload meets a newer revision;
+        // a lost reply mostly meets the one after the merge, which stores.
+        const bool lost = outcome == Outcome::ReplyLost || outcome == Outcome::ReplyLostNetworkGoes;
+        const int after = serverMoved && outcome != Outcome::NoServer && Below(lost ? 4 : 2) != 0 ? 1 : 0;
         // Answered Yes at once, or No and then Yes at the second ask.
         const int draw = Below(8);
         const int convert = before.latest.v2 || draw > 1 ? 0 : 1 + draw;
         const int downFor = 1 + Below(6);
         const bool reload = ArmMergeAnswer();
-        std::string what = std::string("anna saves") +
-                           (convert == 1 ? ", converting," : convert == 2 ? ", converting at the second ask," : "") +
-                           (networkDown ? " with the network gone" : "") + "; the upload " +
-                           (after ? "after the merge " : "") + OutcomeText(outcome) +
-                           (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps"
-                                                                     : "");
+        std::string what =
+            first + "anna saves" +
+            (convert == 1   ? ", converting,"
+             : convert == 2 ? ", converting at the second ask,"
+                            : "") +
+            (networkDown ? " with the network gone" : "") + "; the upload " +
+            (after ? "after the merge " : "") + OutcomeText(outcome) +
+            (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps" : "");
         const std::string question = ArmAuthorQuestion();
         what += question;
         SCOPED_TRACE(what);
@@ -1126,9 +1258,16 @@ protected:
             downSteps = downFor + 1;  // this one and as many more
         scripted->onShow = nullptr;
         scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
-        const bool asked = Check(before, true, enabled && outcome == Outcome::Stored && !wasDown && question.empty(), reload);
+        const bool asked = Check(
+            before, true, enabled && outcome == Outcome::Stored && !wasDown && question.empty(), reload);
         Learn(before, OutcomeText(outcome));
         AfterAnswer(asked, reload, what);
+        // Often anna takes her last change back right after an upload whose
+        // fate her window could not learn: the bases before that upload and
+        // the upload itself then give different merges, and only the true
+        // one is right.
+        if (networkDown && !wasDown && Below(4) != 0)
+            what += "; " + AnnaUndoes(false);
         return what;
     }
 
@@ -1157,10 +1296,16 @@ protected:
             std::function<std::string()> step;
         };
         const std::vector<Weighted> steps = {
-            {11, [&] { return AnnaAdds(); }},       {8, [&] { return AnnaRenames(); }},
-            {8, [&] { return AnnaSetsValue(); }},   {5, [&] { return AnnaDeletes(); }},
-            {4, [&] { return AnnaMoves(); }},       {5, [&] { return AnnaUndoes(false); }},
-            {3, [&] { return AnnaUndoes(true); }},  {14, [&] { return Save(); }},
+            // Fewer additions than other edits: an upload that first sent
+            // no object leaves the bases before it possible.
+            {5, [&] { return AnnaAdds(); }},
+            {8, [&] { return AnnaRenames(); }},
+            {14, [&] { return AnnaSetsValue(); }},
+            {4, [&] { return AnnaDeletes(); }},
+            {3, [&] { return AnnaMoves(); }},
+            {7, [&] { return AnnaUndoes(false); }},
+            {3, [&] { return AnnaUndoes(true); }},
+            {16, [&] { return Save(); }},
             // bert works more while anna's network is gone: he often
             // builds on an upload of hers that her window has not settled.
             {networkDown ? 30 : 9, [&] { return Bert(); }},
@@ -1201,9 +1346,13 @@ protected:
     bool trueBaseUnknown = false;  // of the last judgement
     size_t basesLeft = 0;
     Tally tally;
+    bool lastCancelled = false;  // the last merge question
+    int saves = 0;
+    bool addedSinceKnown = false;
     std::map<Guid, std::vector<std::string>> earlierNames;
     std::vector<Guid> annaRenamed;
     std::vector<Guid> annaAdded;
+    std::vector<EarlierValue> annaValues;
 };
 
 TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
@@ -1237,8 +1386,10 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
     std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
               << " with two bases or more left; the true base an upload of unknown outcome "
               << tally.trueBaseUnknown << " times; the bases disagree on a value " << tally.valueDisagreement
-              << " times; " << tally.questions << " merge questions, " << tally.reloads << " answered OK"
-              << std::endl;
+              << " times (" << tally.otherValueDisagreement
+              << " on one other than a name); a silent merge against the oldest base left would fail "
+              << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
+              << tally.questions << " merge questions, " << tally.reloads << " answered OK" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

@@ -54,9 +54,11 @@ enum class SendsLogin { No, Yes };
 // send, and returns the proxy method's result.
 // activity names the call in the progress dialog (context "ServerProgress").
 // A call that sends the configured login is not made without its password.
+// With `heldFailure`, a connection failure's message goes there instead of
+// being shown.
 template <typename Operation>
 ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& operation,
-                           SendsLogin sendsLogin = SendsLogin::Yes) {
+                           SendsLogin sendsLogin = SendsLogin::Yes, std::u16string* heldFailure = nullptr) {
     std::optional<WaitCursor> wait(std::in_place);
     lastFailure = TransportFailure::None;
     const ServerConnection connection = ReadServerConnection();
@@ -88,7 +90,9 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
     if (Failed(hr) && stop.stop_requested())
         return ServerResultCancelled;
     const ServerResult result = Failed(hr) ? ServerResultConnectionFailed : error;
-    if (result != ServerResultOk) {
+    if (result == ServerResultConnectionFailed && heldFailure) {
+        *heldFailure = GetServerErrorText(proxy, result);
+    } else if (result != ServerResultOk) {
         wait.reset();
         ShowMessage(GetServerErrorText(proxy, result));
     }
@@ -162,7 +166,7 @@ ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers) {
 }
 
 ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision, bool currentForm,
-                               std::span<const uint8_t> bytes) {
+                               std::span<const uint8_t> bytes, std::u16string* heldFailure) {
     return RunServerCall(
         GetServerTimeouts().saveProject, "Saving the project on the server...",
         [&](Proxy& proxy, const Login& l, int32_t& error) {
@@ -176,7 +180,8 @@ ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision,
                 conflictLogin = BoundWindowText(conflict.value_or(std::u16string()), kMaxLoginUnits, 1);
             }
             return hr;
-        });
+        },
+        SendsLogin::Yes, heldFailure);
 }
 
 ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes) {
@@ -231,7 +236,8 @@ ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revisi
 }
 
 ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
-                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId) {
+                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId,
+                                        std::u16string* failure) {
     ServerConnection connection{settings};
     // This call runs without a login; the snapshot need not carry one.
     connection.settings.userLogin.clear();
@@ -244,8 +250,11 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
     proxy.SetConnectTimeout(timeouts.connect);
     int64_t rowVersion = 0;
     KestrelmondeWSClass::SoapTextOut author;
-    if (Failed(proxy.GetProjectRowVersion(GuidText(projectId), &rowVersion, &author)))
+    if (Failed(proxy.GetProjectRowVersion(GuidText(projectId), &rowVersion, &author))) {
+        if (failure)
+            *failure = GetServerErrorText(proxy, ServerResultConnectionFailed);
         return ServerResultConnectionFailed;
+    }
     revision = rowVersion;
     lastAuthor = author ? WideToUtf8(BoundWindowText(*author, kMaxLoginUnits, 1)) : std::string();
     return ServerResultOk;

@@ -52,8 +52,10 @@ ServerResult ServerGetProjectList(std::vector<ProjectHeader>& headers);
 // the older binary image (SaveProject). revision: in, the revision the
 // project was based on; out, the stored one. conflictLogin: empty when the
 // upload was stored, else the login of the author of a newer revision.
+// heldFailure: where a connection failure's message goes instead of being
+// shown, for a caller that first finds out whether the upload was stored.
 ServerResult ServerSaveProject(std::u16string& conflictLogin, int64_t& revision, bool currentForm,
-                               std::span<const uint8_t> bytes);
+                               std::span<const uint8_t> bytes, std::u16string* heldFailure = nullptr);
 
 // currentForm receives whether the bytes are the compressed XML form.
 ServerResult ServerGetProject(bool& currentForm, const Guid& projectId, std::vector<uint8_t>& bytes);
@@ -68,9 +70,11 @@ ServerResult ServerIsUserRegistered(bool& registered, std::u16string_view userLo
 // 999. A nil or missing author gives an empty text.
 ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revision, const Guid& projectId);
 // The same with settings the caller took once for several queries; the
-// query ends early, as a failure, when stop is requested.
+// query ends early, as a failure, when stop is requested. `failure`
+// receives the message of a failure, for a caller that tells it.
 ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
-                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId);
+                                        std::string& lastAuthor, int64_t& revision, const Guid& projectId,
+                                        std::u16string* failure = nullptr);
 
 ServerResult ServerRemoveProject(const Guid& projectId);
 ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName);

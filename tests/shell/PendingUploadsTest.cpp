@@ -226,5 +226,45 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
     }
 }
 
+// An upload that lacked what existed before it, which the colleague's copy
+// holds, is no base of that copy: nobody else has that GUID.
+TEST(PendingUploads, RulesOutAnUploadThatLackedWhatTheRevisionHolds) {
+    const auto removes = [](const char* name) { return [name](Project& p) { p.RemoveIteration(name); }; };
+    struct Case {
+        const char* label;
+        std::vector<Sent> uploads;
+        int builtFrom;  // -1: the base
+        bool base;
+        std::vector<size_t> possible;
+    };
+    const Case cases[] = {
+        {"DeletedWhatAnEarlierUploadSent", {{adds("A")}, {removes("A")}}, 0, false, {0}},
+        {"DeletedWhatTheBaseHeld", {{removes("Iteration 1")}}, -1, true, {}},
+        // A copy without the object tells nothing.
+        {"ACopyThatLacksItToo", {{adds("A")}, {removes("A")}}, 1, true, {0, 1}},
+        {"NothingLacked", {{adds("A")}, {adds("A2")}}, 0, false, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Project base;
+        base.id = NewGuid();
+        base.name = "Apollo";
+        base.AddIteration("Iteration 1");
+        base.AddIteration("Iteration 2");
+        std::vector<std::unique_ptr<Project>> uploads;
+        PendingUploads pending;
+        for (const Sent& sent : c.uploads) {
+            uploads.push_back(CopyOf(uploads.empty() ? base : *uploads.back()));
+            sent.edit(*uploads.back());
+            pending.Keep(CurrentForm(*uploads.back()), true, *uploads.back(), &base);
+        }
+        std::unique_ptr<Project> server = CopyOf(c.builtFrom < 0 ? base : *uploads[c.builtFrom]);
+        server->AddIteration("B");
+        const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*server, {});
+        EXPECT_EQ(built.base, c.base);
+        EXPECT_EQ(built.uploads, c.possible);
+    }
+}
+
 }  // namespace
 }  // namespace km::test

@@ -331,6 +331,9 @@ protected:
     }
     static std::string HttpReason(int status) {
         switch (status) {
+            case 401: return "Unauthorized";
+            case 404: return "Not Found";
+            case 413: return "Payload Too Large";
             case 500: return "Internal Server Error";
             case 502: return "Bad Gateway";
             case 504: return "Gateway Time-out";

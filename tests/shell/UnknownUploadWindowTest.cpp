@@ -5,6 +5,7 @@
 // lost or undone without a word, and the server and the window end up
 // holding everyone's changes.
 #include "ServerWindowFixture.h"
+#include "core/ZlibSlices.h"
 #include "model/Story.h"
 #include "model/Task.h"
 #include "shell/common/CommandIds.h"
@@ -40,6 +41,14 @@ enum class Bert {
     RenamesAsAnnaDid,
 };
 
+// What anna's first save uploads.
+enum class Anna {
+    AddsAndRenames,  // "A-iter" and "A-story", and the project renamed
+    AddsIteration,   // "A-1" alone
+    DeletesStory,    // the second story of the first iteration, alone
+    RenamesProject,  // alone
+};
+
 // The rows that are no run of failed saves.
 enum class Scenario {
     FailedSaves,
@@ -66,6 +75,18 @@ enum class Scenario {
     SameRenameTakenBack,
     // anna adds "A-iter"; bert deletes it and stores, then stores again.
     ColleagueDeletesAndStoresAgain,
+    // anna renames the first iteration "Sprint 1": stored, reply lost. She
+    // renames it "Sprint 2" and saves; the server answers, but its answer
+    // who stored the copy read meets a proxy's 503.
+    AuthorUnknown,
+    // The same, and anna cancels that question's progress.
+    AuthorQuestionCancelled,
+    // The same, and bert stores between the read of the copy and that
+    // question.
+    ColleagueStoresBeforeTheAuthorIsAsked,
+    // anna adds "A-iter": stored, reply lost. She deletes it; that save meets
+    // a proxy's 503. bert builds on the revision that holds "A-iter".
+    OwnDeletionAfterLostReply,
 };
 
 // What anna's window and the server hold at the end.
@@ -94,10 +115,11 @@ struct UploadRun {
     Then then = Then::Nothing;
     int failedSaves = 0;
     Bert bert = Bert::Nothing;
+    Anna anna = Anna::AddsAndRenames;
     // The watcher meets the server's revision before anna's next save.
     bool watcherFirst = false;
     // The server still answers right after anna's first save: the window
-    // finds its upload there at once.
+    // asks it at once, and finds there an upload whose reply was lost.
     bool settlesAtOnce = false;
     Scenario scenario = Scenario::FailedSaves;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
@@ -110,11 +132,15 @@ protected:
         return {std::chrono::hours(1), std::chrono::milliseconds(10)};
     }
 
-    // Bert's project "Apollo", shared with anna, in either form.
+    // Bert's project "Apollo", shared with anna, in either form, with a
+    // PRODUCT BACKLOG, last stored three days ago.
     Guid StoreShared(bool oldForm) {
         std::unique_ptr<Project> project = FullProject("Apollo", {"anna", "bert"});
+        const Date earlier = TodayDate() - 3 * kSecondsPerDay;
+        project->AddIteration(Project::kProductBacklog)->startDate = earlier;
+        project->MarkAllSynchronized();
         if (!oldForm) {
-            service.StoreAs("bert", Form(*project));
+            service.StoreAs("bert", FormWrittenOn(*project, earlier));
         } else {
             service.StoreOldFormAs("bert", GuidToString(project->id), {"anna"}, [&](int64_t revision) {
                 project->serverTimestamp = revision;
@@ -124,6 +150,23 @@ protected:
             });
         }
         return project->id;
+    }
+
+    // The server form as a client wrote it on `day`: an iteration without
+    // days, which the writer dates the day it writes, has that date.
+    static std::vector<uint8_t> FormWrittenOn(Project& project, Date day) {
+        std::string text;
+        EXPECT_TRUE(XMLSerializer(&project).Text(false, text));
+        const std::string today = "startDate=\"" + std::to_string(TodayDate()) + "\"";
+        const size_t backlog = text.find(std::string("name=\"") + Project::kProductBacklog + "\"");
+        const size_t at = text.find(today, backlog);
+        EXPECT_NE(at, std::string::npos);
+        if (backlog != std::string::npos && at != std::string::npos)
+            text.replace(at, today.size(), "startDate=\"" + std::to_string(day) + "\"");
+        std::vector<uint8_t> bytes;
+        XMLSerializer::StartServerForm(text.size(), bytes);
+        EXPECT_TRUE(DeflateZlibInSlices(text, bytes));
+        return bytes;
     }
 
     KestrelmondeDoc* OpenShared(const Guid& id) {
@@ -311,19 +354,25 @@ protected:
         return false;
     }
 
-    // Every text shown: none names anna; each is one the row may show.
+    // The lost reply of anna's first save is settled at once: the save ends
+    // stored.
+    static bool SettledAtOnce(const UploadRun& row) { return row.settlesAtOnce && row.first.drop; }
+
+    // Every text shown: none names anna; each is one the row may show. A
+    // save that ends stored tells of no failure on its way.
     void ExpectOnlyTheseTexts(const UploadRun& row, bool bertAsked) {
         for (size_t i = 0; i < scripted->shown.size(); ++i) {
             const std::string text = scripted->Text(i);
             EXPECT_EQ(text.find("'anna'"), std::string::npos) << text;
             const bool allowed =
                 text.rfind("This project is currently stored using", 0) == 0 ||
-                text.rfind("Cannot connect to server.", 0) == 0 ||
+                (!SettledAtOnce(row) && text.rfind("Cannot connect to server.", 0) == 0) ||
                 (row.oldForm && text.rfind("The project is stored on the server", 0) == 0) ||
                 (row.watcherFirst && text.find("modified on server by user 'bert'") != std::string::npos) ||
                 (bertAsked &&
                  text.rfind("Automatic merge of local and server changes made by user 'bert'", 0) == 0) ||
-                (row.scenario == Scenario::DeletionUndone &&
+                ((row.scenario == Scenario::DeletionUndone ||
+                  row.scenario == Scenario::OwnDeletionAfterLostReply) &&
                  text.rfind("Do you really want to delete", 0) == 0);
             EXPECT_TRUE(allowed) << text;
         }
@@ -385,6 +434,24 @@ protected:
             RenameFirstIteration(doc, "Sprint 1");
             out.story = false;
             out.name = "Apollo";
+        } else if (row.anna == Anna::DeletesStory) {
+            Iteration& iteration = *doc.GetProject().iterations.at(0);
+            const StoryPtr second = iteration.stories.at(1);
+            StructureChange change(doc, iteration);
+            iteration.RemoveStory(second.get());
+            change.Removed(second->id, false, 0);
+            doc.SetModifiedFlag(true);
+            out.secondStory = false;
+            out.story = false;
+            out.name = "Apollo";
+        } else if (row.anna == Anna::AddsIteration) {
+            ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-1"));
+            out.iterations.push_back("A-1");
+            out.story = false;
+            out.name = "Apollo";
+        } else if (row.anna == Anna::RenamesProject) {
+            RenameProject(doc, "Apollo-A");
+            out.story = false;
         } else {
             // What bert deletes is all that shows he built on the upload.
             if (row.bert != Bert::DeletesAddedStory) {
@@ -398,7 +465,7 @@ protected:
             RenameProject(doc, "Apollo-A");
         }
         SaveMeeting(row, row.first, !row.settlesAtOnce);
-        EXPECT_EQ(doc.IsModified(), !row.settlesAtOnce);
+        EXPECT_EQ(doc.IsModified(), !SettledAtOnce(row));
         for (int k = 1; k <= row.failedSaves; ++k) {
             const std::string added = "A-" + std::to_string(k);
             ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, added));
@@ -408,7 +475,18 @@ protected:
         }
         BertDoes(id, row.bert);
         switch (row.bert) {
-            case Bert::AddsIteration: out.iterations.push_back("B-later"); break;
+            case Bert::AddsIteration:
+                out.iterations.push_back("B-later");
+                if (row.anna == Anna::RenamesProject) {
+                    // Had he built on her upload, he would have renamed it
+                    // back: the bases disagree on a name she set.
+                    out.serverIterations = out.iterations;
+                    out.serverName = "Apollo";
+                    out.serverFirstIteration = first;
+                    out.bertAdded.push_back("B-later");
+                    out.bertAsked = true;
+                }
+                break;
             case Bert::DeletesAddedIteration: std::erase(out.iterations, "A-iter"); break;
             case Bert::DeletesAddedStory: out.story = false; break;
             case Bert::RenamesAsAnnaDid:
@@ -491,6 +569,27 @@ protected:
                     WatcherPass(doc);
                 RenameProject(doc, "Apollo");
                 break;
+            case Scenario::AuthorUnknown:
+            case Scenario::AuthorQuestionCancelled:
+            case Scenario::ColleagueStoresBeforeTheAuthorIsAsked:
+                ASSERT_NO_FATAL_FAILURE(AuthorNotLearnt(row, doc, id, out));
+                break;
+            case Scenario::OwnDeletionAfterLostReply: {
+                ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
+                SaveMeeting(row, {.drop = true});
+                TreeView& tree = *TreeViewOf(doc);
+                const IterationPtr added = doc.GetProject().FindIteration("A-iter");
+                ASSERT_NE(added, nullptr);
+                tree.SelectNode(tree.FindNodeByGuid(nullptr, NodeIteration, added->id));
+                tree.OnCommand(treecmd::Delete);
+                ASSERT_EQ(doc.GetProject().FindIteration("A-iter"), nullptr);
+                SaveMeeting(row, {.status = 503, .body = kUnavailablePage});
+                // He opens the revision that holds "A-iter".
+                bertAdds("B-iter");
+                if (row.watcherFirst)
+                    WatcherPass(doc);
+                break;
+            }
             case Scenario::ColleagueDeletesAndStoresAgain:
                 ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, "A-iter"));
                 out.iterations.push_back("A-iter");
@@ -505,6 +604,106 @@ protected:
                 break;
             default: break;
         }
+    }
+
+    // anna renames the first iteration "Sprint 1": stored, its reply lost,
+    // and the network goes. She renames it "Sprint 2" and saves once the
+    // server answers; that save's question who stored the copy it read is
+    // not answered (a proxy's 503, or her Cancel), or bert stores first.
+    void AuthorNotLearnt(const UploadRun& row, KestrelmondeDoc& doc, const Guid& id, Outcome& out) {
+        const std::string key = GuidToString(id);
+        RenameFirstIteration(doc, "Sprint 1");
+        SaveMeeting(row, {.drop = true});
+        RenameFirstIteration(doc, "Sprint 2");
+        std::replace(out.iterations.begin(), out.iterations.end(), out.firstIteration,
+                     std::string("Sprint 2"));
+        out.firstIteration = "Sprint 2";
+        const int64_t known = doc.GetProject().serverTimestamp;
+        const int64_t stored = service.Documents().at(key).revision;
+        const size_t shownBefore = scripted->shown.size();
+        std::optional<CancelAsking> cancel;
+        switch (row.scenario) {
+            case Scenario::AuthorUnknown: NetworkGoneAfter(); break;
+            case Scenario::AuthorQuestionCancelled:
+                AddFault({.operation = "GetProjectRowVersion", .delayMs = 4000});
+                cancel.emplace();
+                break;
+            default: {
+                std::lock_guard lock(faultMutex);
+                beforeRowVersion = [this, id] {
+                    BertChanges(id, [](Project& bert) { bert.AddIteration("B-iter"); });
+                };
+                break;
+            }
+        }
+        SaveThroughRibbon();
+        if (row.scenario == Scenario::ColleagueStoresBeforeTheAuthorIsAsked) {
+            // bert may have built on her stored rename or on the revision
+            // before it: the bases disagree on the name.
+            out.iterations.push_back("B-iter");
+            out.bertAdded.push_back("B-iter");
+            out.serverIterations.push_back("B-iter");
+            std::replace(out.serverIterations.begin(), out.serverIterations.end(), out.serverFirstIteration,
+                         std::string("Sprint 1"));
+            out.serverFirstIteration = "Sprint 1";
+            out.bertAsked = true;
+            return;
+        }
+        // The save failed as a connection failure: nothing sent or merged,
+        // the window and the records as they were.
+        EXPECT_EQ(service.Documents().at(key).revision, stored);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(doc.HasUnconfirmedUpload());
+        EXPECT_EQ(doc.GetProject().serverTimestamp, known);
+        EXPECT_EQ(doc.GetProject().iterations.at(0)->name, "Sprint 2");
+        ASSERT_EQ(scripted->shown.size(), shownBefore + (cancel ? 0 : 1));
+        if (!cancel)
+            EXPECT_EQ(scripted->Text(shownBefore).rfind("Cannot connect to server.", 0), 0u)
+                << scripted->Text(shownBefore);
+        else
+            EXPECT_TRUE(cancel->Cancelled());
+    }
+
+    // Presses Cancel on the progress of the question whether the server
+    // stored the document, once it shows.
+    class CancelAsking {
+    public:
+        CancelAsking() : delay_(std::exchange(progressDelay, std::chrono::milliseconds(50))) {
+            const QString label = QString::fromStdU16String(Translator::Translate(
+                "ServerProgress", "Asking the server whether it stored the document..."));
+            timer_.setInterval(10);
+            QObject::connect(&timer_, &QTimer::timeout, [this, label] {
+                auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+                auto* button = dialog ? dialog->findChild<QPushButton*>() : nullptr;
+                if (!button || dialog->labelText() != label)
+                    return;
+                cancelled_ = true;
+                button->click();
+            });
+            timer_.start();
+        }
+        ~CancelAsking() { progressDelay = delay_; }
+        CancelAsking(const CancelAsking&) = delete;
+        CancelAsking& operator=(const CancelAsking&) = delete;
+        bool Cancelled() const { return cancelled_; }
+
+    private:
+        std::chrono::milliseconds delay_;
+        QTimer timer_;
+        bool cancelled_ = false;
+    };
+
+    // Runs once before the next GetProjectRowVersion request is answered.
+    std::function<void()> beforeRowVersion;
+    HttpResponse Answer(const HttpRequest& request) override {
+        std::function<void()> before;
+        if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos) {
+            std::lock_guard lock(faultMutex);
+            before = std::exchange(beforeRowVersion, nullptr);
+        }
+        if (before)
+            before();
+        return ServerWindowTest::Answer(request);
     }
 
     // Where bert's question is asked and anna cancels it: her window keeps
@@ -538,7 +737,11 @@ bool IsUnsureBase(Scenario scenario) {
         case Scenario::NeverStoredThenRenameTakenBack:
         case Scenario::DeletionUndone:
         case Scenario::SameRenameTakenBack:
-        case Scenario::ColleagueDeletesAndStoresAgain: return true;
+        case Scenario::ColleagueDeletesAndStoresAgain:
+        case Scenario::AuthorUnknown:
+        case Scenario::AuthorQuestionCancelled:
+        case Scenario::ColleagueStoresBeforeTheAuthorIsAsked:
+        case Scenario::OwnDeletionAfterLostReply: return true;
         default: return false;
     }
 }
@@ -692,7 +895,49 @@ INSTANTIATE_TEST_SUITE_P(
                   .scenario = Scenario::ColleagueDeletesAndStoresAgain},
         UploadRun{.label = "ColleagueDeletesTheAddedIterationAndStoresAgainWatcherFirst",
                   .watcherFirst = true,
-                  .scenario = Scenario::ColleagueDeletesAndStoresAgain}),
+                  .scenario = Scenario::ColleagueDeletesAndStoresAgain},
+        // Uploads a gateway or proxy never forwarded, then bert's store: no
+        // value anyone set differs between the bases.
+        UploadRun{.label = "NeverSeen503ThenColleaguesIteration",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::AddsIteration,
+                  .settlesAtOnce = true},
+        UploadRun{.label = "NeverSeen503ThenColleaguesIterationWatcherFirst",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::AddsIteration,
+                  .watcherFirst = true,
+                  .settlesAtOnce = true},
+        UploadRun{.label = "NeverSeen413ThenColleaguesIteration",
+                  .first = {.status = 413, .body = "too large"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::AddsIteration},
+        UploadRun{.label = "NeverSeen401ThenColleaguesIterationWatcherFirst",
+                  .first = {.status = 401, .body = "login"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::AddsIteration,
+                  .watcherFirst = true},
+        UploadRun{.label = "NeverSeen404StoryDeletedThenColleaguesIteration",
+                  .first = {.status = 404, .body = "not found"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::DeletesStory},
+        UploadRun{.label = "NeverSeen503StoryDeletedThenColleaguesIteration",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::DeletesStory},
+        UploadRun{.label = "NeverSeen503ProjectRenamedThenColleaguesIteration",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject},
+        UploadRun{.label = "AuthorOfTheCopyUnknown", .scenario = Scenario::AuthorUnknown},
+        UploadRun{.label = "AuthorQuestionCancelled", .scenario = Scenario::AuthorQuestionCancelled},
+        UploadRun{.label = "ColleagueStoresBeforeTheAuthorIsAsked",
+                  .scenario = Scenario::ColleagueStoresBeforeTheAuthorIsAsked},
+        UploadRun{.label = "OwnDeletionAfterLostReply", .scenario = Scenario::OwnDeletionAfterLostReply},
+        UploadRun{.label = "OwnDeletionAfterLostReplyWatcherFirst",
+                  .watcherFirst = true,
+                  .scenario = Scenario::OwnDeletionAfterLostReply}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

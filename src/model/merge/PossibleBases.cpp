@@ -98,6 +98,10 @@ private:
 
 OwnImage OwnValues(Iteration& iteration) {
     EncipheredRatesAside rates(*iteration.resources);
+    // Nobody sets it: the server form holds the first day, or for an
+    // iteration without days (the PRODUCT BACKLOG) the day it was written,
+    // so an upload read back disagrees with the revision read days before.
+    Aside startDate(iteration.startDate);
     Aside stories(iteration.stories);
     Aside deleted(iteration.deletedStory);
     Aside no(iteration.no);

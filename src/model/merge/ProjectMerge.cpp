@@ -11,8 +11,13 @@ bool Iteration::Merge(int32_t number, const Iteration& base, const Iteration& ot
                       Iteration& result) const {
     if (!MergeString(base.name, other.name, name, result.name))
         return false;
+    // The start date is no value anyone sets: the server form holds the
+    // first day, or for an iteration without days the day it was written.
+    // Copies written on three days differ without a change of anyone's; the
+    // server's copy, which its next writer dates anew anyway, holds then.
+    if (!MergeValue(base.startDate, other.startDate, startDate, result.startDate))
+        result.startDate = other.startDate;
     if (!MergeValue(base.length, other.length, length, result.length) ||
-        !MergeValue(base.startDate, other.startDate, startDate, result.startDate) ||
         !MergeValue(base.trackDate, other.trackDate, trackDate, result.trackDate) ||
         !MergeValue(base.isNew, other.isNew, isNew, result.isNew) ||
         !MergeValue(base.syncStatus, other.syncStatus, syncStatus, result.syncStatus))

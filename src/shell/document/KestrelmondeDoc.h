@@ -214,7 +214,9 @@ private:
     // The newer revision a save met, merged in, or taken as the document's
     // own lost upload; Failed when the save cannot go on.
     enum class Newer { Merged, TakenAsOwn, Failed };
-    Newer MergeNewerRevision(const std::u16string& conflictLogin, const UploadChoices& choices,
+    // conflictLogin, the login the upload's reply named, becomes that of
+    // the copy's author where the window asked who stored it.
+    Newer MergeNewerRevision(std::u16string& conflictLogin, const UploadChoices& choices,
                              std::unique_ptr<OwnEdits>& own);
     // A merge as the older form holds the project, taken in ahead of its
     // upload: the document's own project, and the merge base it was

@@ -48,27 +48,49 @@ std::optional<std::u16string> AskServerName() {
 enum class StoredUpload { No, Yes, Unknown };
 
 // The server's revision of the document and the login that stored it,
-// asked quietly: false when the server does not answer.
-bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::string& author,
-                   int64_t& revision) {
+// asked quietly: false when the server does not answer. `failure`, when
+// given, receives the message of a failure; `cancelled`, whether the user
+// stopped the call.
+bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::string& author, int64_t& revision,
+                   std::u16string* failure = nullptr, bool* cancelled = nullptr) {
     std::stop_source stop;
     ServerResult result = ServerResultConnectionFailed;
     RunWithProgress(
         Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
         [&stop] { stop.request_stop(); },
-        [&] { result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id); });
+        [&] {
+            result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id, failure);
+        });
+    if (cancelled)
+        *cancelled = result != ServerResultOk && stop.stop_requested();
     return result == ServerResultOk;
 }
 
-// The login that stored the server's copy just read; empty when that cannot
-// be told (the server no longer answers, or a newer revision came since).
-std::string AuthorOfCopy(const Project& copy) {
-    std::string author;
+enum class CopyAuthor { Known, NewerCame, Unanswered, Cancelled };
+
+// Who stored the server's copy just read. Only an answer for that very
+// revision names its author: a newer one came since, or the server did not
+// answer, and who stored the copy stays unknown.
+CopyAuthor AuthorOfCopy(const Project& copy, std::string& author) {
     int64_t revision = 0;
-    if (!AskRowVersion(ReadServerConnection().settings, copy.id, author, revision) ||
-        revision != copy.serverTimestamp)
-        return {};
-    return author;
+    std::u16string failure;
+    bool cancelled = false;
+    if (!AskRowVersion(ReadServerConnection().settings, copy.id, author, revision, &failure, &cancelled)) {
+        if (cancelled)
+            return CopyAuthor::Cancelled;
+        // A connection failure of the save itself: nothing was stored.
+        ShowMessage(failure, PromptButtons::Ok, PromptIcon::Error);
+        return CopyAuthor::Unanswered;
+    }
+    return revision == copy.serverTimestamp ? CopyAuthor::Known : CopyAuthor::NewerCame;
+}
+
+void ShowNewerChangesKeepComing() {
+    ShowMessage(
+        Translator::Translate("MessageBox",
+                              "The server keeps reporting newer changes by other users. The project was not "
+                              "saved on the server; please try again later."),
+        PromptButtons::Ok, PromptIcon::Warning);
 }
 
 // Whether the server holds the document `id`, which only this client's
@@ -254,7 +276,14 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         return Upload::Failed;
     }
     int64_t revision = project_->serverTimestamp;
-    const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes);
+    // A connection failure is told only once it is known that the upload
+    // did not end stored.
+    std::u16string failure;
+    const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes, &failure);
+    const auto tellFailure = [&failure] {
+        if (!failure.empty())
+            ShowMessage(failure);
+    };
     // Only a call that got no reply of the service's own leaves it unknown
     // whether the server stored the upload: its record is kept until a
     // revision on the server tells. An upload known not to be stored leaves
@@ -263,11 +292,14 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         // Settled at once while the server answers, unless the user stopped
         // the call; a document new to the server is looked for by its own
         // identity (TakeStoredUploadOrRestore).
-        if (result == ServerResultCancelled || project_->serverTimestamp == 0 || !SettleLostUpload())
+        if (result == ServerResultCancelled || project_->serverTimestamp == 0 || !SettleLostUpload()) {
+            tellFailure();
             return Upload::Unanswered;
+        }
         revision = project_->serverTimestamp;
     } else {
         pendingUploads_.ForgetLatest();
+        tellFailure();
         if (result != ServerResultOk)
             return Upload::Failed;
         if (!conflictLogin.empty())
@@ -465,25 +497,46 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
             case Newer::Failed: return Upload::Failed;
         }
     }
-    ShowMessage(
-        Translator::Translate("MessageBox",
-                              "The server keeps reporting newer changes by other users. The project was not "
-                              "saved on the server; please try again later."),
-        PromptButtons::Ok, PromptIcon::Warning);
+    ShowNewerChangesKeepComing();
     return Upload::Failed;
 }
 
-KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(const std::u16string& conflictLogin,
+KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& conflictLogin,
                                                            const UploadChoices& choices,
                                                            std::unique_ptr<OwnEdits>& own) {
     // Another user stored a newer revision: merge it in and try again.
-    auto other = std::make_unique<Project>();
-    XMLSerializerPtr otherSerializer;
+    std::unique_ptr<Project> other;
     bool otherCurrentForm = false;
     std::vector<Guid> deletedNamed;
-    if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
-        return Newer::Failed;
-    otherSerializer.reset();
+    // Only a revision of the user's own login can be one of the uploads
+    // awaiting their reply; who stored it is asked only while there are any.
+    std::string author;
+    for (int reads = 0;; ++reads) {
+        other = std::make_unique<Project>();
+        XMLSerializerPtr otherSerializer;
+        deletedNamed.clear();
+        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
+            return Newer::Failed;
+        if (!HasUnconfirmedUpload())
+            break;
+        // An author not learnt is never taken for another's: the copy may
+        // be the user's own upload. A newer revision is read again; without
+        // an answer the save fails as the connection did, before anything
+        // is merged.
+        const CopyAuthor told = AuthorOfCopy(*other, author);
+        if (told == CopyAuthor::Known) {
+            // The question and the status bar name who stored what is merged.
+            if (!author.empty())
+                conflictLogin = Utf8ToWide(author);
+            break;
+        }
+        if (told != CopyAuthor::NewerCame)
+            return Newer::Failed;
+        if (reads == maxServerMerges) {
+            ShowNewerChangesKeepComing();
+            return Newer::Failed;
+        }
+    }
     if (otherCurrentForm && !xmlForm_ && own) {
         // A colleague converted the document after this save merged as the
         // older form holds it: that merge cut the project down to a form the
@@ -492,9 +545,6 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(const std::u16string&
         GiveBackOwnEdits(*own);
         own.reset();
     }
-    // Only a revision of the user's own login can be one of the uploads
-    // awaiting their reply; who stored it is asked only while there are any.
-    const std::string author = HasUnconfirmedUpload() ? AuthorOfCopy(*other) : std::string();
     const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed, author);
     // A copy in the current form means a conversion (the colleague's, or
     // the user's own stored upload): the merge takes the form with the
@@ -608,12 +658,12 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     // own login can have stored one of them.
     const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
     std::optional<size_t> held;
-    std::optional<size_t> builtOn;
+    PendingUploads::BuiltOn builtOn;
     RunKeepingWindowsPainted([&] {
         if (ownLogin)
             held = pendingUploads_.HeldIndex(serverCopy);
         if (!held)
-            builtOn = pendingUploads_.BuiltOnOrAfter(serverCopy, deletedNamed);
+            builtOn = pendingUploads_.PossiblyBuiltOn(serverCopy, deletedNamed);
         return true;
     });
     if (held) {
@@ -627,14 +677,16 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     }
     // Someone stored it on the revision before the uploads or on one of
     // them, whichever was stored; what only one upload sent, found in the
-    // copy, rules out the ones before it. Measured against a base it was
-    // not built on, the merge would undo that side's changes, so it runs
+    // copy, rules out the ones before it, and what an upload lacked, found
+    // in the copy, rules out that one. Measured against a base it was not
+    // built on, the merge would undo that side's changes, so it runs
     // against each one it may have been built on.
-    const size_t first = builtOn.value_or(0);
+    const size_t count = builtOn.uploads.size();
     possibleBases_ = PossibleBases{
-        .ownBase = !builtOn,
-        .count = pendingUploads_.Count() - first,
-        .read = [this, first](size_t k) { return pendingUploads_.ReadBack(first + k); },
+        .ownBase = builtOn.base,
+        .count = count,
+        .read = [this, uploads = std::move(builtOn.uploads)](
+                    size_t k) { return pendingUploads_.ReadBack(uploads.at(k)); },
     };
     return LostUpload::MayBeBuiltOn;
 }

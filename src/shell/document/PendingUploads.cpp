@@ -237,4 +237,48 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
     return std::nullopt;
 }
 
+PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOn(const Project& serverCopy,
+                                                        const std::vector<Guid>& deletedNamed) const {
+    const std::optional<size_t> first = BuiltOnOrAfter(serverCopy, deletedNamed);
+    BuiltOn all{.base = !first, .uploads = {}};
+    for (size_t k = first.value_or(0); k < uploads_.size(); ++k)
+        all.uploads.push_back(k);
+    if (!sentKnown_)
+        return all;
+    try {
+        const std::vector<Guid> held = SortedObjectGuids(serverCopy);
+        // What existed before the oldest upload is the base's: what counts
+        // as sent, less what the uploads sent first.
+        std::set<Guid> before = sent_;
+        for (const Upload& upload : uploads_)
+            for (const Guid& guid : upload.firstSent)
+                before.erase(guid);
+        BuiltOn left{.base = all.base, .uploads = {}};
+        for (size_t k = 0; k < uploads_.size(); ++k) {
+            if (k >= first.value_or(0) && !LacksAnyOf(uploads_[k], held, before))
+                left.uploads.push_back(k);
+            before.insert(uploads_[k].firstSent.begin(), uploads_[k].firstSent.end());
+        }
+        if (left.base || !left.uploads.empty())
+            return left;
+    } catch (const std::bad_alloc&) {
+    }
+    return all;
+}
+
+bool PendingUploads::LacksAnyOf(const Upload& upload, const std::vector<Guid>& held,
+                                const std::set<Guid>& before) const {
+    std::vector<uint8_t> bytes;
+    if (upload.objects.size == 0 || !store_.Read(upload.objects, bytes))
+        return false;
+    std::vector<Guid> sent;
+    sent.reserve(bytes.size() / 16);
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16)
+        sent.push_back(Guid::FromBytes(bytes.data() + at));
+    // The list is kept sorted.
+    return std::any_of(held.begin(), held.end(), [&](const Guid& guid) {
+        return before.contains(guid) && !std::binary_search(sent.begin(), sent.end(), guid);
+    });
+}
+
 }  // namespace km

@@ -69,6 +69,18 @@ public:
     // equal values (he may have made the same change).
     std::optional<size_t> BuiltOnOrAfter(const Project& serverCopy,
                                          const std::vector<Guid>& deletedNamed) const;
+    // Every base the server's copy may have been built on: the revision
+    // before the uploads unless BuiltOnOrAfter rules it out, and the kept
+    // uploads (by index, oldest first) from that one on, less each that
+    // lacked an iteration, story or task which existed before it (in the
+    // base, or first sent by an earlier upload) and which the copy holds:
+    // nobody else has that GUID, so a copy built on that upload cannot hold
+    // it. Where that would leave none, what BuiltOnOrAfter leaves.
+    struct BuiltOn {
+        bool base = true;
+        std::vector<size_t> uploads;
+    };
+    BuiltOn PossiblyBuiltOn(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
 
 private:
     // However many saves fail, every upload that may be stored is kept:
@@ -96,6 +108,9 @@ private:
     // Throws std::bad_alloc, leaving the upload as it was.
     void KeepAsPieces(Upload& upload, std::span<const uint8_t> bytes);
     bool SameObjects(const Upload& upload, const std::vector<Guid>& sortedObjects) const;
+    // Whether the upload lacked one of `held` that existed before it
+    // (`before`); false when its objects are unknown.
+    bool LacksAnyOf(const Upload& upload, const std::vector<Guid>& held, const std::set<Guid>& before) const;
 
     ChunkStore store_;
     std::deque<Upload> uploads_;

@@ -24,12 +24,21 @@ struct FieldCase {
     std::function<void(Project&, int)> set;  // value 0 base, 1 other, 2 local
     std::function<bool(Project&, int)> holds;
     bool hasConflict;  // false for flags: two values cannot all differ
+    // Where all three differ: -1 a conflict, else the value that holds.
+    int allDiffer = -1;
 };
 
 template <typename T, typename At>
 FieldCase Field(std::string name, At at, std::array<T, 3> values) {
     return {std::move(name), [=](Project& p, int v) { at(p) = values[v]; },
             [=](Project& p, int v) { return at(p) == values[v]; }, !(values[1] == values[2])};
+}
+
+// A value nobody sets, which copies written on different days hold
+// differently: the other's holds.
+FieldCase OtherWhenAllDiffer(FieldCase field) {
+    field.allDiffer = 1;
+    return field;
 }
 
 std::vector<FieldCase> AllFields() {
@@ -59,8 +68,9 @@ std::vector<FieldCase> AllFields() {
         Field<S>("iteration.name", [](Project& p) -> S& { return It(p, 1).name; }, {"b", "o", "l"}),
         Field<int32_t>("iteration.length", [](Project& p) -> int32_t& { return It(p, 1).length; },
                        {-1, 10, 20}),
-        Field<Date>("iteration.startDate", [](Project& p) -> Date& { return It(p, 1).startDate; },
-                    {test::WorkDate(1), test::WorkDate(2), test::WorkDate(4)}),
+        OtherWhenAllDiffer(Field<Date>("iteration.startDate",
+                                       [](Project& p) -> Date& { return It(p, 1).startDate; },
+                                       {test::WorkDate(1), test::WorkDate(2), test::WorkDate(4)})),
         Field<Date>("iteration.trackDate", [](Project& p) -> Date& { return It(p, 1).trackDate; },
                     {test::WorkDate(3), test::WorkDate(3) + 3600, test::WorkDate(3) + 7200}),
         Field<bool>("iteration.isNew", [](Project& p) -> bool& { return It(p, 1).isNew; },
@@ -139,9 +149,11 @@ TEST(MergeFields, EachFieldFollowsTheRuleWithRolesKeptApart) {
         {0, 1, 2, -1},  // both, differently
     };
     for (const FieldCase& field : AllFields()) {
-        for (const Scenario& s : scenarios) {
+        for (Scenario s : scenarios) {
             if (s.expected < 0 && !field.hasConflict)
                 continue;
+            if (s.expected < 0)
+                s.expected = field.allDiffer;
             Versions v;
             field.set(*v.base, s.base);
             field.set(*v.other, s.other);

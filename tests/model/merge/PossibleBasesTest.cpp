@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Dates.h"
 #include "model/Story.h"
 #include "model/merge/MergeTestTools.h"
 #include "model/merge/PossibleBases.h"
@@ -82,6 +83,32 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
              test::It(p, 0).RemoveStory(story.get());
          },
          nothingSince, false, nothing, false, nullptr},
+        // An iteration's start date is no value anyone sets: the server form
+        // dates an iteration without days the day it is written. The upload
+        // and the colleague's copy were written on later days than the
+        // revision the user read, whose date the window keeps. No merge
+        // fails on it, and the server copy's date holds.
+        {"AStartDateNobodySetDoesNotCount", [](Project& p) { test::It(p, 1).startDate += kSecondsPerDay; },
+         [](Project& p, const Project& base) {
+             test::It(p, 1).startDate = base.iterations.at(1)->startDate;
+             p.AddIteration("L");
+         },
+         false,
+         [](Project& p) {
+             test::It(p, 1).startDate += kSecondsPerDay;
+             p.AddIteration("O");
+         },
+         true,
+         [](const Project& r, const Project& base) {
+             EXPECT_EQ(r.iterations.size(), 4u);
+             EXPECT_EQ(r.iterations.at(1)->startDate, base.iterations.at(1)->startDate + kSecondsPerDay);
+         }},
+        {"ThreeStartDatesDoNotCount", [](Project& p) { test::It(p, 1).startDate += kSecondsPerDay; },
+         [](Project& p, const Project& base) { test::It(p, 1).startDate = base.iterations.at(1)->startDate; },
+         true, [](Project& p) { test::It(p, 1).startDate += kSecondsPerDay; }, true,
+         [](const Project& r, const Project& base) {
+             EXPECT_EQ(r.iterations.at(1)->startDate, base.iterations.at(1)->startDate + 2 * kSecondsPerDay);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

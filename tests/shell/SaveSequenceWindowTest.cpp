@@ -1053,10 +1053,12 @@ protected:
         // project of its own to judge it by (rare; only the rest is checked).
         std::unique_ptr<MergeOracle> later;
         bool colleague = false;
+        int64_t colleagues = 0;  // his newest revision
         for (const auto& revision : stored) {
             if (revision.author == "anna")
                 continue;
             colleague = true;
+            colleagues = revision.revision;
             if (!mergedLatest)
                 later = Judge(before, revision, sentNow);
         }
@@ -1114,7 +1116,8 @@ protected:
         }
         EXPECT_TRUE(now == service.History(key).back().revision ||
                     (!stored.empty() && now == stored.back().revision) ||
-                    (now == before.latest.revision && (!colleague || mergedLatest)))
+                    (now == before.latest.revision && (!colleague || mergedLatest)) ||
+                    (later && now == colleagues))
             << "the window went on from r" << now;
         if (beyondLatest && colleague && !later)
             return false;

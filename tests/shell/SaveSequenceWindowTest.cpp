@@ -985,8 +985,15 @@ protected:
         }
         auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
                                                     possible, *other, *now.local);
-        EXPECT_TRUE(oracle->TrueBaseIsPossible())
-            << "oracle: the true base " << RevisionLabel(*truth) << " is none of the bases left";
+        if (!oracle->TrueBaseIsPossible()) {
+            std::string all;
+            for (const std::string& label : labels)
+                all += "; " + label;
+            ADD_FAILURE() << "oracle: the true base " << RevisionLabel(*truth) << " (made against r"
+                          << truth->parent << ") is none of the bases left (" << oracle->BasesText()
+                          << ") of those" << all << ", against " << RevisionLabel(latest)
+                          << " (made against r" << latest.parent << ")";
+        }
         // An upload of unknown outcome that someone else built on.
         trueBaseUnknown = truth->revision != now.known && latest.author != "anna";
         basesLeft = possible.size();

@@ -1,10 +1,13 @@
 #include "SaveHistoryOracle.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <set>
+#include <sstream>
 
 #include "model/Iteration.h"
 #include "model/Project.h"
+#include "model/ShownDayRecords.h"
 #include "model/Story.h"
 #include "model/Task.h"
 
@@ -34,6 +37,32 @@ std::set<Guid> ObjectsOf(const Project& project) {
     return ids;
 }
 
+// The values a user sets on each kind of object, in words. A story's short
+// name is left out: a merge makes it unique as it inserts a story.
+std::string ValuesOf(const Task& task) {
+    std::ostringstream out;
+    out << std::setprecision(9) << "estimate " << task.estimation << ", work type " << task.workType
+        << ", change " << task.change << " " << task.changeDate << ", start day " << task.startDay
+        << ", description '" << task.description << "', assigned to '";
+    for (const std::string& who : task.assignedTo)
+        out << who << "' '";
+    out << "', days";
+    for (const TaskDayRecord& day : task.days)
+        out << " " << day.done << "/" << day.doneDuringDay << "/" << day.todo;
+    return out.str();
+}
+
+std::string ValuesOf(const Story& story) {
+    return "priority " + std::to_string(story.priority) + ", description '" + story.description +
+           "', rich text of " + std::to_string(story.rtf.size()) + " bytes '" +
+           std::string(story.rtf.begin(), story.rtf.end()) + "'";
+}
+
+std::string ValuesOf(const Iteration& iteration) {
+    return "length " + std::to_string(iteration.length) + ", " + std::to_string(iteration.workDay.size()) +
+           " work days";
+}
+
 std::string KindName(char kind) {
     switch (kind) {
         case 'I': return "iteration";
@@ -49,6 +78,8 @@ std::string ObjectDifference(const Shape& actual, const Shape& expected, const G
     const Shape::Object& e = expected.objects.at(id);
     if (a.name != e.name)
         return expected.Describe(id) + " is named '" + a.name + "'";
+    if (a.values != e.values)
+        return expected.Describe(id) + " holds " + a.values + ", not " + e.values;
     if (a.parent != e.parent)
         return expected.Describe(id) + " lies under " + actual.Describe(a.parent) + ", not under " +
                expected.Describe(e.parent);
@@ -69,22 +100,25 @@ std::string Shape::Describe(const Guid& id) const {
 Shape ShapeOf(const Project& project) {
     Shape shape;
     shape.name = project.name;
+    const auto add = [&](const Guid& id, Shape::Object object) {
+        if (!shape.objects.emplace(id, object).second)
+            shape.twice.push_back(id);
+        shape.children[object.parent].push_back(id);
+    };
     for (const Iteration* iteration : ByNumber(project.iterations)) {
-        shape.objects[iteration->id] = {'I', Guid{}, iteration->name};
-        shape.children[Guid{}].push_back(iteration->id);
+        add(iteration->id, {'I', Guid{}, iteration->name, ValuesOf(*iteration)});
         for (const Story* story : ByNumber(iteration->stories)) {
-            shape.objects[story->id] = {'S', iteration->id, story->name};
-            shape.children[iteration->id].push_back(story->id);
-            for (const Task* task : ByNumber(story->tasks)) {
-                shape.objects[task->id] = {'T', story->id, task->name};
-                shape.children[story->id].push_back(task->id);
-            }
+            add(story->id, {'S', iteration->id, story->name, ValuesOf(*story)});
+            for (const Task* task : ByNumber(story->tasks))
+                add(task->id, {'T', story->id, task->name, ValuesOf(*task)});
         }
     }
     return shape;
 }
 
 std::string ShapeDifference(const Shape& actual, const Shape& expected) {
+    if (!actual.twice.empty())
+        return "it holds " + actual.Describe(actual.twice.front()) + " more than once";
     if (actual.name != expected.name)
         return "the project is named '" + actual.name + "', not '" + expected.name + "'";
     for (const auto& [id, object] : expected.objects) {
@@ -105,6 +139,8 @@ std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other
     result->Reset();
     if (!result->MergeProjects(other, local, base))
         return nullptr;
+    // As the model keeps every merge result.
+    NormaliseDayRecords(*result, true);
     return result;
 }
 
@@ -124,9 +160,21 @@ std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases, const Pr
         }
         sentBefore.insert(sent.begin(), sent.end());
     }
+    // An upload that lacks an object which existed before it (in the
+    // revision known or sent by an earlier upload) and which the copy holds
+    // was not built on: nobody else has that object's GUID.
+    const std::set<Guid> held = ObjectsOf(serverCopy);
+    std::set<Guid> before;
     std::vector<size_t> left;
-    for (size_t k = from; k < bases.size(); ++k)
-        left.push_back(k);
+    for (size_t k = 0; k < bases.size(); ++k) {
+        const std::set<Guid> sent = ObjectsOf(*bases[k]);
+        const bool lacksHeld = k > 0 && std::any_of(before.begin(), before.end(), [&](const Guid& id) {
+                                   return held.contains(id) && !sent.contains(id);
+                               });
+        if (k >= from && !lacksHeld)
+            left.push_back(k);
+        before.insert(sent.begin(), sent.end());
+    }
     return left;
 }
 
@@ -170,9 +218,51 @@ std::string MergeOracle::WhyAQuestionMayCome() const {
                 if (b.Has(id) && !ObjectDifference(a, b, id).empty())
                     return against + a.Describe(id);
             }
+            if (a.twice != b.twice)
+                return against + "what they hold twice";
         }
     }
     return {};
+}
+
+std::string MergeOracle::BasesText() const {
+    std::string text;
+    for (const Candidate& c : candidates_)
+        text +=
+            (text.empty() ? "" : "; ") + c.label +
+            (!c.merged ? " (its merge conflicts)"
+             : c.merged->twice.empty()
+                 ? ""
+                 : " (its merge holds " + c.merged->Describe(c.merged->twice.front()) + " more than once)");
+    return text;
+}
+
+bool MergeOracle::SilentPickFails(bool newest) const {
+    if (candidates_.empty())
+        return false;
+    const Candidate& pick = newest ? candidates_.back() : candidates_.front();
+    if (!pick.merged)
+        return !WhyAQuestionMayCome().empty() && trueMerge_;
+    return !Deviation(*pick.merged).empty();
+}
+
+bool MergeOracle::BasesDisagreeOnAValue(bool namesToo) const {
+    for (size_t i = 0; i < candidates_.size(); ++i) {
+        for (size_t j = i + 1; j < candidates_.size(); ++j) {
+            const Shape* a = candidates_[i].merged.get();
+            const Shape* b = candidates_[j].merged.get();
+            if (!a || !b)
+                continue;
+            if (namesToo && a->name != b->name)
+                return true;
+            for (const auto& [id, object] : a->objects) {
+                if (b->Has(id) && ((namesToo && object.name != b->objects.at(id).name) ||
+                                   object.values != b->objects.at(id).values))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool MergeOracle::BasesDisagreeOn(const Guid& id) const {
@@ -228,6 +318,11 @@ std::string MergeOracle::Deviation(const Shape& merged) const {
     if (!trueMerge_)
         return "it merged without a question" + truth + " although that merge conflicts";
     const Shape& expected = *trueMerge_;
+    if (!merged.twice.empty())
+        return "it holds " + merged.Describe(merged.twice.front()) + " more than once" + truth;
+    if (!expected.twice.empty())
+        return "the true merge holds " + expected.Describe(expected.twice.front()) + " more than once" +
+               truth;
     if (merged.name != expected.name)
         return "the project is named '" + merged.name + "', not '" + expected.name + "'" + truth;
     for (const auto& [id, object] : expected.objects) {

@@ -6,8 +6,8 @@
 // Where those bases agree, its merge must be the three-way merge against
 // the true base; where they disagree on whether an object stays, the
 // object may stay (nothing is deleted on a guess); where they disagree on
-// a value, it may ask. Projects are compared by names, structure and
-// identities.
+// a value someone set, it may ask. Projects are compared by structure,
+// identities and every value a merge carries.
 
 #include <map>
 #include <memory>
@@ -23,18 +23,22 @@ class Project;
 namespace km::test {
 
 // A project's iterations, stories and tasks by identity, each with its
-// parent and name, and each parent's children in their order (the
-// project's under the nil GUID).
+// parent, name and the values a user sets, and each parent's children in
+// their order (the project's under the nil GUID). What the program derives
+// as it writes (an iteration's start date) is left out: nobody set it.
 struct Shape {
     struct Object {
         char kind = ' ';  // 'I', 'S' or 'T'
         Guid parent;
         std::string name;
+        std::string values;  // in words, for a readable failure
         bool operator==(const Object&) const = default;
     };
     std::string name;
     std::map<Guid, Object> objects;
     std::map<Guid, std::vector<Guid>> children;
+    // Objects held more than once (a fault wherever it shows).
+    std::vector<Guid> twice;
 
     bool Has(const Guid& id) const { return objects.contains(id); }
     // "story 'Story 3'"; the project for the nil GUID.
@@ -55,7 +59,8 @@ std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other
 // upload since whose outcome it never learned, oldest first. An object that
 // one upload was the first to send, held by the copy or named among its
 // deleted objects, shows that the copy was built on that upload or a later
-// one: the indices of the bases that remain.
+// one. An upload that lacks an object which existed before it and which the
+// copy holds is ruled out too: the indices of the bases that remain.
 std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases, const Project& serverCopy,
                               const std::vector<Guid>& deletedNamed);
 
@@ -76,10 +81,19 @@ public:
     bool TrueBaseIsPossible() const;
     // Why a merge question may come; empty where it may not.
     std::string WhyAQuestionMayCome() const;
+    // Whether the merges against two of the bases left differ on a value
+    // of an object both keep (or, `namesToo` false, on a value other than
+    // a name): a silent pick of either is then wrong.
+    bool BasesDisagreeOnAValue(bool namesToo = true) const;
+    // Whether a window that merged silently against the oldest (or the
+    // newest) base left would fail the judgement: what the run can see.
+    bool SilentPickFails(bool newest) const;
     // What is wrong with a project the window merged without a question;
     // empty when nothing is.
     std::string Deviation(const Shape& merged) const;
     std::string TrueBaseLabel() const { return trueLabel_; }
+    // The bases left, for a failure's message.
+    std::string BasesText() const;
 
 private:
     struct Candidate {

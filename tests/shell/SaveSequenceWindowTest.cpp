@@ -1,23 +1,30 @@
 // A seeded sequence of saves of a shared server document, in the real
-// window, in either of the server's forms. anna works through the window's
-// own commands: the tree adds, deletes and moves iterations, stories and
-// tasks, names are changed as a page applies them (and taken back to an
-// earlier value), Undo and Redo, and Save through the ribbon, each save
-// meeting a random fate (stored; stored with its reply lost; never
+// window, in either of the server's forms, on a project whose backlog was
+// last stored on an earlier day. anna works through the window's own
+// commands: the tree adds, deletes and moves iterations, stories and
+// tasks, names and other values are changed as a page applies them (and
+// taken back to an earlier value), Undo and Redo, and Save through the
+// ribbon, each save meeting a random fate (stored; stored with its reply
+// lost, sometimes with the network gone for some steps after it; never
 // forwarded, a gateway's 504; a proxy's 503; no server reached; the
-// service's fault). bert works through a client of his own on the latest
-// revision (adds, renames what anna changed or something else, deletes
-// what anna added or something else, or makes anna's renames his own) and
-// stores, sometimes twice; the
-// watcher passes at random points. The test service keeps every revision
-// with the revision it was made against and its author, so the test knows
-// the true history. After each of anna's saves and each watcher pass: no
-// text names anna; without a merge question, the server and the window
-// hold the three-way merge against the true base (the newest revision that
-// anna's window sent or took in and that the server's revision descends
-// from), except for objects kept where the bases the window could not tell
-// apart disagree on them (SaveHistoryOracle.h); a question comes only where
-// the true merge conflicts or those bases disagree on a value.
+// service's fault), and now and then the window's question who stored the
+// copy fails or comes after a colleague stored. bert works through a
+// client of his own on the latest revision (adds, renames, sets values,
+// moves a story or task to another parent, deletes what anna added or
+// something else, or makes anna's names his own) and stores, sometimes
+// twice; the watcher passes at random points. Merge questions are
+// answered Cancel (the run goes on with the same window) or OK (it
+// reloads), the conversion at once or at the second ask, the watcher's
+// offer Yes or No. The test service keeps every revision with the
+// revision it was made against and its author, so the test knows the true
+// history. After each of anna's saves and each watcher pass: no text names
+// anna; without a merge question, the server and the window hold the
+// three-way merge against the true base (the newest revision that anna's
+// window sent or took in and that the server's revision descends from),
+// every value compared, except for objects kept where the bases the window
+// could not tell apart disagree on them (SaveHistoryOracle.h); a question
+// comes only where the true merge conflicts or those bases disagree on a
+// value. A run prints what it met at its end.
 //
 // A failure names the run's seed and the steps up to it; KM_SAVE_SEQUENCE_SEED
 // replays that run, KM_SAVE_SEQUENCE_STEPS sets another length than its
@@ -25,6 +32,7 @@
 // only those steps of the run, each as it would have drawn, to narrow a
 // failure down.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -34,6 +42,7 @@
 #include "ServerWindowFixture.h"
 #include "model/Story.h"
 #include "model/Task.h"
+#include "model/binary/BinaryProjectFormat.h"
 #include "shell/application/ServerWatcher.h"
 #include "shell/document/ServerProjectLoad.h"
 #include "shell/document/StructureChange.h"
@@ -74,12 +83,21 @@ std::set<int> OnlySteps() {
 }
 
 // What meets the upload of one of anna's saves.
-enum class Outcome { Stored, ReplyLost, GatewayTimeout, ProxyUnavailable, NoServer, ServiceFault };
+enum class Outcome {
+    Stored,
+    ReplyLost,
+    ReplyLostNetworkGoes,
+    GatewayTimeout,
+    ProxyUnavailable,
+    NoServer,
+    ServiceFault
+};
 
 std::string OutcomeText(Outcome outcome) {
     switch (outcome) {
         case Outcome::Stored: return "is stored";
         case Outcome::ReplyLost: return "is handled, its reply lost";
+        case Outcome::ReplyLostNetworkGoes: return "is handled, its reply lost, and the network goes";
         case Outcome::GatewayTimeout: return "meets a gateway's 504";
         case Outcome::ProxyUnavailable: return "meets a proxy's 503";
         case Outcome::NoServer: return "reaches no server";
@@ -193,7 +211,44 @@ protected:
         std::string label;
     };
 
+    // What meets the window's question who stored the server's copy (the
+    // n-th GetProjectRowVersion call of a save or a watcher pass).
+    enum class AuthorQuestion { Answered, Fails, ColleagueStoresFirst };
+
+    static HttpResponse ProxyRefuses() {
+        HttpResponse response;
+        response.status = 503;
+        response.reason = HttpReason(503);
+        response.body = kProxyPage;
+        return response;
+    }
+
     HttpResponse Answer(const HttpRequest& request) override {
+        // The network gone: a proxy answers every request of anna's. An
+        // upload it refused is one more the window cannot know the fate of.
+        if (networkDown) {
+            if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos)
+                if (std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request)) {
+                    std::lock_guard lock(uploadMutex);
+                    uploads.push_back({std::move(*upload), false});
+                }
+            return ProxyRefuses();
+        }
+        if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos) {
+            AuthorQuestion met = AuthorQuestion::Answered;
+            {
+                std::lock_guard lock(uploadMutex);
+                if (armedQuestion && armedQuestion->second-- == 0) {
+                    met = armedQuestion->first;
+                    armedQuestion.reset();
+                }
+            }
+            if (met == AuthorQuestion::Fails)
+                return ProxyRefuses();
+            if (met == AuthorQuestion::ColleagueStoresFirst)
+                ColleagueStoresNow();
+            return ServerWindowTest::Answer(request);
+        }
         if (request.Header("SOAPAction").find("/SaveProject") == std::string::npos)
             return ServerWindowTest::Answer(request);
         std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request);
@@ -216,12 +271,44 @@ protected:
             if (met == Outcome::ServiceFault)
                 service.FailUpload(1);
             response = service.Handle(request);
-            response.drop = met == Outcome::ReplyLost;
+            response.drop = met == Outcome::ReplyLost || met == Outcome::ReplyLostNetworkGoes;
+            if (met == Outcome::ReplyLostNetworkGoes)
+                networkDown = true;
         }
         std::lock_guard lock(uploadMutex);
         uploads.push_back(
             {std::move(*upload), !response.drop && response.status != 503 && response.status != 504});
         return response;
+    }
+
+    // A colleague stores between two of the window's calls (the server's
+    // thread runs it, while the window waits for its answer): he renames
+    // the first iteration of the latest revision.
+    void ColleagueStoresNow() {
+        const auto stored = service.Documents().at(key);
+        Project project;
+        XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
+        if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok
+                        : ReadBinaryProject(project, stored.bytes).ok) ||
+            project.iterations.empty()) {
+            ADD_FAILURE() << "the colleague could not read the latest revision";
+            return;
+        }
+        Iteration& iteration = *project.iterations.front();
+        iteration.name = "C" + std::to_string(++colleagueStores);
+        RaiseToModified(iteration.syncStatus);
+        if (stored.v2) {
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(serializer->Compress(bytes));
+            service.StoreAs("bert", bytes);
+            return;
+        }
+        service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
+            project.serverTimestamp = revision;
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(WriteBinaryProject(project, bytes));
+            return bytes;
+        });
     }
 
     // ---- Setting up ----
@@ -236,12 +323,31 @@ protected:
         takenIn.insert(Doc()->GetProject().serverTimestamp);
     }
 
+    // The shared project, with a PRODUCT BACKLOG without days, last stored
+    // on an earlier day: the backlog's start date, which the program derives
+    // as it writes, is then no longer today's.
     void StoreShared(bool oldForm) {
         std::unique_ptr<Project> project = FullProject("Apollo", {"anna", "bert"});
         id = project->id;
         key = GuidToString(id);
+        const IterationPtr backlog = project->AddIteration(Project::kProductBacklog);
+        const StoryPtr story = backlog->AddStory("Wish");
+        story->name = "Wish";
+        story->priority = 2;
+        const TaskPtr task = story->AddTask();
+        task->name = "Wish task";
+        task->estimation = 3.0f;
+        const Date earlier = AddDays(TodayDate(), -40);
+        backlog->startDate = earlier;
+        project->MarkAllSynchronized();
         if (!oldForm) {
-            service.StoreAs("bert", Form(*project));
+            std::string xml = ServerFormXml(Form(*project));
+            const size_t at =
+                xml.find("startDate=\"", xml.find("name=\"" + std::string(Project::kProductBacklog)));
+            ASSERT_NE(at, std::string::npos);
+            const size_t value = at + std::string("startDate=\"").size();
+            xml.replace(value, xml.find('"', value) - value, std::to_string(earlier));
+            service.StoreAs("bert", MakeServerForm(xml));
             return;
         }
         service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
@@ -319,9 +425,150 @@ protected:
         }
     }
 
+    // Values other than names, set as a page applies them: a task's
+    // estimate, a day's remaining work, its description, its assignment,
+    // and a story's priority and description. Each comes from a small set,
+    // so that one is often set back to what it was, or to what the other
+    // side set.
+    enum ValueField { Estimate, DayRemaining, TaskDescription, Assignment, Priority, StoryDescription };
+
+    static std::string FieldText(int field) {
+        static const char* const kTexts[] = {"the estimate",    "the remaining work of a day",
+                                             "the description", "the assignment",
+                                             "the priority",    "the description"};
+        return kTexts[field];
+    }
+
+    // The value as text; empty optional where the object or day is gone.
+    static std::optional<std::string> ValueOf(Project& project, const Guid& id, int field, size_t day) {
+        if (field >= Priority) {
+            const Story* story = FindStoryIn(project, id);
+            if (!story)
+                return std::nullopt;
+            return field == Priority ? std::to_string(story->priority) : story->description;
+        }
+        const Task* task = FindTaskIn(project, id);
+        if (!task || (field == DayRemaining && day >= task->days.size()))
+            return std::nullopt;
+        switch (field) {
+            case Estimate: return std::to_string(static_cast<int>(task->estimation));
+            case DayRemaining: return std::to_string(static_cast<int>(task->days[day].todo));
+            case TaskDescription: return task->description;
+            default: return task->assignedTo.empty() ? std::string() : task->assignedTo[0];
+        }
+    }
+
+    static void SetValue(KestrelmondeDoc& doc, const Guid& id, int field, size_t day,
+                         const std::string& value) {
+        Project& project = doc.GetProject();
+        if (field >= Priority) {
+            Story& story = *FindStoryIn(project, id);
+            doc.ApplyChange(story, 0, [&] {
+                if (field == Priority)
+                    story.priority = std::stoi(value);
+                else
+                    story.description = value;
+                story.MarkModified();
+            });
+            return;
+        }
+        Task& task = *FindTaskIn(project, id);
+        doc.ApplyChange(task, 0, [&] {
+            switch (field) {
+                case Estimate: task.estimation = std::stof(value); break;
+                case DayRemaining: task.days[day].todo = std::stof(value); break;
+                case TaskDescription: task.description = value; break;
+                default:
+                    task.assignedTo.resize(2);
+                    task.assignedTo[0] = value;
+                    break;
+            }
+            task.MarkModified();
+        });
+    }
+
+    // One of the small set of values the field takes in a run.
+    std::string DrawValue(Project& project, const Guid& id, int field) {
+        switch (field) {
+            case Estimate: return std::to_string(1 + Below(4));
+            case DayRemaining: return std::to_string(Below(4));
+            case Priority: return std::to_string(1 + Below(4));
+            case Assignment: {
+                Iteration* iteration = nullptr;
+                Story* story = nullptr;
+                FindTaskIn(project, id, &story);
+                FindStoryIn(project, story->id, &iteration);
+                std::vector<std::string> who{""};
+                for (const auto& resource : iteration->resources->resources)
+                    who.push_back(resource->name);
+                return Pick(who);
+            }
+            default:
+                return Below(4) == 0
+                           ? std::string()
+                           : (field == TaskDescription ? "step " : "about ") + std::to_string(Below(3));
+        }
+    }
+
+    // A value set earlier, and what it was before.
+    struct EarlierValue {
+        Guid id;
+        int field = 0;
+        size_t day = 0;
+        std::string value;
+        int save = 0;  // the saves before it
+    };
+
+    std::string SetsValue(KestrelmondeDoc& doc, std::vector<EarlierValue>* earlier) {
+        Project& project = doc.GetProject();
+        // Taken back: one of the last values set before the last save gets
+        // what it had, so that an upload that sent it and one that did not
+        // give different merges (the window must then tell them apart).
+        std::vector<EarlierValue> sent;
+        if (earlier) {
+            std::erase_if(*earlier,
+                          [&](const EarlierValue& e) { return !ValueOf(project, e.id, e.field, e.day); });
+            int last = -1;
+            for (const EarlierValue& e : *earlier)
+                if (e.save < saves)
+                    last = std::max(last, e.save);
+            std::copy_if(earlier->begin(), earlier->end(), std::back_inserter(sent),
+                         [&](const EarlierValue& e) { return e.save == last; });
+        }
+        if (!sent.empty() && Below(3) != 0) {
+            const EarlierValue back = Pick(sent);
+            SetValue(doc, back.id, back.field, back.day, back.value);
+            return "takes back " + FieldText(back.field) + " of '" + *NameOf(project, back.id) + "' to '" +
+                   back.value + "'";
+        }
+        const int field = Below(3) != 0 ? Below(4) : Priority + Below(2);
+        std::vector<Listed> objects = ListObjects(project);
+        std::erase_if(objects,
+                      [&](const Listed& o) { return o.kind != (field >= Priority ? NodeStory : NodeTask); });
+        if (objects.empty())
+            return "sets " + FieldText(field) + ": nothing to set it on";
+        const Listed object = Pick(objects);
+        size_t day = 0;
+        if (field == DayRemaining) {
+            const size_t days = FindTaskIn(project, object.id)->days.size();
+            if (days == 0)
+                return "sets the remaining work of '" + object.path + "': it has no days";
+            day = static_cast<size_t>(Below(static_cast<int>(days)));
+        }
+        const std::string value = DrawValue(project, object.id, field);
+        if (earlier)
+            earlier->push_back({object.id, field, day, *ValueOf(project, object.id, field, day), saves});
+        SetValue(doc, object.id, field, day, value);
+        return "sets " + FieldText(field) + (field == DayRemaining ? " " + std::to_string(day + 1) : "") +
+               " of the " + KindText(object.kind) + " '" + object.path + "' to '" + value + "'";
+    }
+
+    std::string AnnaSetsValue() { return "anna " + SetsValue(*Doc(), &annaValues); }
+
     std::string AnnaAdds() {
-        const int what = Below(3);
-        const NodeKind parentKind = what == 0 ? NodeProject : what == 1 ? NodeIteration : NodeStory;
+        // Mostly tasks, the objects that carry the most values.
+        const int what = Below(6);
+        const NodeKind parentKind = what == 0 ? NodeProject : what < 3 ? NodeIteration : NodeStory;
         std::vector<Listed> parents =
             parentKind == NodeProject ? std::vector<Listed>{{NodeProject, {}, ""}} : Listing(parentKind);
         const NodeKind kind = static_cast<NodeKind>(parentKind + 1);
@@ -340,6 +587,7 @@ protected:
         const std::string name = Name("A");
         ApplyName(*Doc(), kind, added, name);
         annaAdded.push_back(added);
+        addedSinceKnown = true;
         return "anna adds the " + KindText(kind) + " '" + name + "'" +
                (parent.kind == NodeProject ? "" : " to '" + parent.path + "'");
     }
@@ -378,8 +626,9 @@ protected:
 
     std::string AnnaDeletes() {
         std::vector<Listed> objects = Listing(NodeNone);
-        // The project keeps one iteration, where stories can go.
-        if (Listing(NodeIteration).size() < 2)
+        // The project keeps one iteration, where stories can go; whole
+        // iterations go seldom, so that a long run keeps tasks to work on.
+        if (Listing(NodeIteration).size() < 2 || Below(4) != 0)
             std::erase_if(objects, [](const Listed& o) { return o.kind == NodeIteration; });
         if (objects.empty())
             return "anna deletes: nothing to delete";
@@ -424,6 +673,8 @@ protected:
     // His own document, opened from the server under his login, changed
     // through the document and stored.
     std::string BertStores() {
+        // bert's network is not anna's.
+        const bool annasNetworkDown = networkDown.exchange(false);
         Options& options = *app->GetOptions();
         options.SetUserLogin("bert", false);
         options.SetUserPassword("secret2", false);
@@ -443,6 +694,7 @@ protected:
         }
         options.SetUserLogin("anna", false);
         options.SetUserPassword("secret1", false);
+        networkDown = annasNetworkDown;
         return what;
     }
 
@@ -458,11 +710,13 @@ protected:
                 found.push_back({NodeProject, project.id, "the project"});
             return found;
         };
-        const int what = Below(11);
+        const int what = Below(15);
         if (what < 3)
             return BertAdds(bert, objects);
         if (what == 10)
             return BertCopiesAnnasNames(bert, objects);
+        if (what > 10)
+            return what == 14 ? BertMoves(bert, objects) : SetsValue(bert, nullptr);
         if (what < 7) {
             // What anna changed (to her name, or to another), or anything.
             std::vector<Listed> annas = held(annaRenamed);
@@ -481,8 +735,9 @@ protected:
         }
         std::vector<Listed> annas = held(annaAdded);
         std::vector<Listed> all = objects;
+        const bool iterationsMayGo = project.iterations.size() > 1 && Below(4) == 0;
         const auto lastIteration = [&](const Listed& o) {
-            return o.kind == NodeIteration && project.iterations.size() < 2;
+            return o.kind == NodeIteration && !iterationsMayGo;
         };
         std::erase_if(annas, lastIteration);
         std::erase_if(all, lastIteration);
@@ -516,10 +771,69 @@ protected:
         return what;
     }
 
+    // A story into another iteration or a task into another story, kept
+    // by its identity, as a client that moves it in place does.
+    std::string BertMoves(KestrelmondeDoc& bert, const std::vector<Listed>& objects) {
+        Project& project = bert.GetProject();
+        const bool story = Below(2) == 0;
+        std::vector<Listed> sources;
+        std::copy_if(objects.begin(), objects.end(), std::back_inserter(sources),
+                     [&](const Listed& o) { return o.kind == (story ? NodeStory : NodeTask); });
+        if (sources.empty())
+            return "moves nothing";
+        const Listed source = Pick(sources);
+        std::vector<Listed> targets;
+        if (story) {
+            Iteration* from = nullptr;
+            FindStoryIn(project, source.id, &from);
+            std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets),
+                         [&](const Listed& o) { return o.kind == NodeIteration && o.id != from->id; });
+            if (targets.empty())
+                return "moves nothing";
+            const Listed target = Pick(targets);
+            Iteration& to = *project.FindIterationByGuid(target.id);
+            StructureChange change(bert, project);
+            Story& moved = *FindStoryIn(project, source.id);
+            const StoryPtr made = to.InsertStoryCopy(moved, static_cast<int32_t>(to.stories.size()), true);
+            made->TakeIdentityOf(moved);
+            from->RemoveStory(&moved);
+            from->RenumberStories();
+            made->MarkModified(true);
+            from->MarkModified();
+            to.MarkModified();
+            change.Rearranged(project.id);
+            return "moves the story '" + source.path + "' into '" + target.path + "'";
+        }
+        Story* from = nullptr;
+        FindTaskIn(project, source.id, &from);
+        std::copy_if(objects.begin(), objects.end(), std::back_inserter(targets),
+                     [&](const Listed& o) { return o.kind == NodeStory && o.id != from->id; });
+        if (targets.empty())
+            return "moves nothing";
+        const Listed target = Pick(targets);
+        Story& to = *FindStoryIn(project, target.id);
+        StructureChange change(bert, project);
+        Task& moved = *FindTaskIn(project, source.id);
+        const TaskPtr made = to.InsertTaskCopy(moved, static_cast<int32_t>(to.tasks.size()) + 1, true, true);
+        made->MarkModified();
+        from->RemoveTask(&moved);
+        from->SortTasksByNumber();
+        for (size_t i = 0; i < from->tasks.size(); ++i) {
+            from->tasks[i]->no = static_cast<int32_t>(i + 1);
+            from->tasks[i]->MarkModified();
+        }
+        from->MarkModified();
+        to.MarkModified();
+        change.Rearranged(project.id);
+        return "moves the task '" + source.path + "' into '" + target.path + "'";
+    }
+
     std::string BertAdds(KestrelmondeDoc& bert, const std::vector<Listed>& objects) {
         Project& project = bert.GetProject();
         const std::string name = Name("B-");
-        const int what = Below(3);
+        // Mostly tasks, as anna adds.
+        const int drawn = Below(6);
+        const int what = drawn == 0 ? 0 : drawn < 3 ? 1 : 2;
         std::vector<Listed> parents;
         std::copy_if(objects.begin(), objects.end(), std::back_inserter(parents),
                      [&](const Listed& o) { return o.kind == (what == 1 ? NodeIteration : NodeStory); });
@@ -591,6 +905,8 @@ protected:
         ProjectServiceFake::Revision latest;
         // Null when the server holds nothing newer than the window knows.
         std::unique_ptr<MergeOracle> oracle;
+        // What the window sent without learning its fate, at the start.
+        std::vector<Unknown> unknown;
         size_t prompts = 0;
     };
 
@@ -605,10 +921,20 @@ protected:
         now.local->CopyFrom(project, ProjectCopyOptions{.withHistory = false, .taken = {}});
         now.known = project.serverTimestamp;
         now.prompts = scripted->shown.size();
+        now.unknown = unknown;
+        now.latest = service.History(key).back();
+        if (now.latest.revision != now.known) {
+            now.oracle = Judge(now, now.latest);
+            Count(now);
+        }
+        return now;
+    }
+
+    // The true merge of the window's project with `latest`, and the bases
+    // the window could not tell apart.
+    std::unique_ptr<MergeOracle> Judge(const Situation& now, const ProjectServiceFake::Revision& latest,
+                                       const std::vector<Unknown>& sentSince = {}) {
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
-        now.latest = history.back();
-        if (now.latest.revision == now.known)
-            return now;
         std::map<int64_t, const ProjectServiceFake::Revision*> byNumber;
         for (const auto& revision : history)
             byNumber[revision.revision] = &revision;
@@ -616,7 +942,7 @@ protected:
         // The true base: the newest revision on the server's line that
         // anna's window sent or took in.
         const ProjectServiceFake::Revision* truth = nullptr;
-        for (auto at = byNumber.find(now.latest.revision); at != byNumber.end();
+        for (auto at = byNumber.find(latest.revision); at != byNumber.end();
              at = byNumber.find(at->second->parent)) {
             if (at->second->author == "anna" || takenIn.contains(at->first)) {
                 truth = at->second;
@@ -627,10 +953,10 @@ protected:
         if (!truth || knownRevision == byNumber.end()) {
             ADD_FAILURE() << "oracle: no true base, or the window's revision r" << now.known
                           << " was never stored";
-            return now;
+            return nullptr;
         }
         std::vector<Guid> deletedNamed;
-        const std::unique_ptr<Project> other = ReadCopy(now.latest.bytes, now.latest.v2, &deletedNamed);
+        const std::unique_ptr<Project> other = ReadCopy(latest.bytes, latest.v2, &deletedNamed);
         const std::unique_ptr<Project> trueBase = ReadCopy(truth->bytes, truth->v2);
 
         // The bases it cannot tell apart: the revision it knows, and each
@@ -641,13 +967,15 @@ protected:
         std::vector<std::string> labels;
         bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2));
         labels.push_back(RevisionLabel(*knownRevision->second) + ", which it knew");
-        for (const Unknown& upload : unknown) {
-            bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2));
-            labels.push_back(upload.label);
+        for (const std::vector<Unknown>* list : {&now.unknown, &sentSince}) {
+            for (const Unknown& upload : *list) {
+                bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2));
+                labels.push_back(upload.label);
+            }
         }
         std::vector<PossibleBase> possible;
-        if (now.latest.author == "anna") {
-            possible.push_back({RevisionLabel(now.latest) + ", its own", trueBase.get()});
+        if (latest.author == "anna") {
+            possible.push_back({RevisionLabel(latest) + ", its own", trueBase.get()});
         } else {
             std::vector<const Project*> raw;
             for (const auto& base : bases)
@@ -655,16 +983,52 @@ protected:
             for (size_t k : BasesLeft(raw, *other, deletedNamed))
                 possible.push_back({labels[k], bases[k].get()});
         }
-        now.oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
-                                                   possible, *other, *now.local);
-        EXPECT_TRUE(now.oracle->TrueBaseIsPossible())
-            << "oracle: the true base " << RevisionLabel(*truth) << " is none of the bases left";
-        return now;
+        auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
+                                                    possible, *other, *now.local);
+        if (!oracle->TrueBaseIsPossible()) {
+            std::string all;
+            for (const std::string& label : labels)
+                all += "; " + label;
+            ADD_FAILURE() << "oracle: the true base " << RevisionLabel(*truth) << " (made against r"
+                          << truth->parent << ") is none of the bases left (" << oracle->BasesText()
+                          << ") of those" << all << ", against " << RevisionLabel(latest)
+                          << " (made against r" << latest.parent << ")";
+        }
+        // An upload of unknown outcome that someone else built on.
+        trueBaseUnknown = truth->revision != now.known && latest.author != "anna";
+        basesLeft = possible.size();
+        return oracle;
+    }
+
+    // What a run met, printed at its end: a trial that makes the window
+    // pick one base silently fails only where these come.
+    struct Tally {
+        int judged = 0;                  // situations with something new on the server
+        int severalBases = 0;            // of them, with two bases or more left
+        int trueBaseUnknown = 0;         // the true base an upload of unknown outcome bert built on
+        int valueDisagreement = 0;       // the merges against the bases left differ on a value
+        int otherValueDisagreement = 0;  // on a value other than a name
+        int oldestPickFails = 0;         // a silent merge against the oldest base left would fail
+        int newestPickFails = 0;         // and against the newest
+        int questions = 0;
+        int reloads = 0;
+    };
+
+    void Count(const Situation& now) {
+        if (!now.oracle)
+            return;
+        ++tally.judged;
+        tally.severalBases += basesLeft > 1;
+        tally.trueBaseUnknown += trueBaseUnknown;
+        tally.valueDisagreement += now.oracle->BasesDisagreeOnAValue();
+        tally.otherValueDisagreement += now.oracle->BasesDisagreeOnAValue(false);
+        tally.oldestPickFails += now.oracle->SilentPickFails(false);
+        tally.newestPickFails += now.oracle->SilentPickFails(true);
     }
 
     // After a save or a watcher pass; true when a merge question came.
-    bool Check(const Situation& before, bool save, bool uploadMetNoFault) {
-        KestrelmondeDoc& doc = *Doc();
+    // `reloaded`: the question was answered OK.
+    bool Check(const Situation& before, bool save, bool uploadMetNoFault, bool reloaded) {
         bool asked = false;
         for (size_t n = before.prompts; n < scripted->shown.size(); ++n) {
             const std::u16string& text = scripted->shown[n].text;
@@ -672,32 +1036,81 @@ protected:
                 << "a text names anna: " << scripted->Text(n);
             asked = asked || text.rfind(kMergeImpossible, 0) == 0;
         }
-        const Shape window = ShapeOf(doc.GetProject());
-        const int64_t now = doc.GetProject().serverTimestamp;
         std::vector<ProjectServiceFake::Revision> stored = service.History(key);
         std::erase_if(stored, [&](const auto& r) { return r.revision <= before.latest.revision; });
-        const Shape local = ShapeOf(*before.local);
+        // This step's uploads whose replies were lost, and whether the
+        // window merged the server's revision before it sent one.
+        std::vector<Unknown> sentNow;
+        bool lastUntold = false;
+        bool mergedLatest = false;
+        {
+            std::lock_guard lock(uploadMutex);
+            for (const Upload& upload : uploads) {
+                if (!upload.told && upload.request.parent == before.known)
+                    sentNow.push_back({upload.request, "anna's upload of this step"});
+                mergedLatest = mergedLatest || upload.request.parent == before.latest.revision;
+            }
+            lastUntold = !uploads.empty() && !uploads.back().told;
+        }
+        // A colleague who stored while the window worked: before it read
+        // the copy it merged, or between that read and its question who
+        // stored the copy, after which it must read the copy again; it is
+        // then judged against his revision. One who stored after the window
+        // merged and sent leaves a window that took his revision in with no
+        // project of its own to judge it by (rare; only the rest is checked).
+        std::unique_ptr<MergeOracle> later;
+        bool colleague = false;
+        int64_t colleagues = 0;  // his newest revision
+        for (const auto& revision : stored) {
+            if (revision.author == "anna")
+                continue;
+            colleague = true;
+            colleagues = revision.revision;
+            if (!mergedLatest)
+                later = Judge(before, revision, sentNow);
+        }
+        std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
+        const int64_t now = Doc()->GetProject().serverTimestamp;
+        const bool beyondLatest = now != before.known && now != before.latest.revision;
+        const MergeOracle* oracle =
+            later && (beyondLatest || !before.oracle) ? later.get() : before.oracle.get();
         if (asked) {
-            EXPECT_NE(before.oracle, nullptr) << "a merge question, yet the server held nothing newer";
-            if (before.oracle) {
-                EXPECT_NE(before.oracle->WhyAQuestionMayCome(), "")
-                    << "a merge question, yet the true merge against " << before.oracle->TrueBaseLabel()
-                    << " and every base the window could not tell apart agree";
+            ++tally.questions;
+            // Before the window's read of a colleague's revision or after.
+            oracle = later ? later.get() : before.oracle.get();
+            EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
+            if (oracle) {
+                const bool cause = !oracle->WhyAQuestionMayCome().empty() ||
+                                   (before.oracle && !before.oracle->WhyAQuestionMayCome().empty()) ||
+                                   (colleague && mergedLatest);
+                EXPECT_TRUE(cause) << "a merge question, yet the true merge against "
+                                   << oracle->TrueBaseLabel()
+                                   << " and every base the window could not tell apart agree ("
+                                   << oracle->BasesText() << ")";
             }
             EXPECT_TRUE(stored.empty()) << "a revision stored, then a merge question";
-            EXPECT_EQ(ShapeDifference(window, local), "")
-                << "the window's project once the question was cancelled";
+            const Shape window = ShapeOf(Doc()->GetProject());
+            if (reloaded) {
+                ++tally.reloads;
+                const auto newest = service.History(key).back();
+                EXPECT_EQ(Doc()->GetProject().serverTimestamp, newest.revision) << "the window reloaded";
+                EXPECT_EQ(ShapeDifference(window, ShapeOf(*ReadCopy(newest.bytes, newest.v2))), "")
+                    << "the window's project once the question was answered OK";
+            } else {
+                EXPECT_EQ(ShapeDifference(window, ShapeOf(*before.local)), "")
+                    << "the window's project once the question was cancelled";
+            }
             return true;
         }
+        const Shape window = ShapeOf(Doc()->GetProject());
+        const Shape local = ShapeOf(*before.local);
         if (!stored.empty()) {
-            for (const auto& revision : stored)
-                EXPECT_EQ(revision.author, "anna");
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
                 << "the server's new revision against the window's project";
         } else if (save && uploadMetNoFault) {
             ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing";
         }
-        if (!before.oracle) {
+        if (!oracle) {
             EXPECT_EQ(ShapeDifference(window, local), "")
                 << "the window's project, with nothing new on the server";
             return false;
@@ -705,12 +1118,18 @@ protected:
         if (now == before.known) {
             EXPECT_EQ(ShapeDifference(window, local), "")
                 << "the window's project, the server's revision not taken in";
-            EXPECT_TRUE(stored.empty()) << "stored without taking the server's revision in";
+            EXPECT_TRUE(stored.empty() || lastUntold) << "stored without taking the server's revision in";
             return false;
         }
-        EXPECT_TRUE(now == before.latest.revision || (!stored.empty() && now == stored.back().revision))
+        EXPECT_TRUE(now == service.History(key).back().revision ||
+                    (!stored.empty() && now == stored.back().revision) ||
+                    (now == before.latest.revision && (!colleague || mergedLatest)) ||
+                    (later && now == colleagues))
             << "the window went on from r" << now;
-        EXPECT_EQ(before.oracle->Deviation(window), "") << "the window's project after the merge";
+        if (beyondLatest && colleague && !later)
+            return false;
+        EXPECT_EQ(oracle->Deviation(window), "")
+            << "the window's project after the merge; the bases left: " << oracle->BasesText();
         return false;
     }
 
@@ -719,8 +1138,10 @@ protected:
     void Learn(const Situation& before, const std::string& how) {
         const int64_t now = Doc()->GetProject().serverTimestamp;
         takenIn.insert(now);
-        if (now != before.known)
+        if (now != before.known) {
             unknown.clear();
+            addedSinceKnown = false;
+        }
         std::lock_guard lock(uploadMutex);
         if (!uploads.empty() && !uploads.back().told && uploads.back().request.parent == now)
             unknown.push_back(
@@ -728,30 +1149,101 @@ protected:
         uploads.clear();
     }
 
-    // After a merge question, answered Cancel: anna gives her edits up
-    // and opens the server's revision again.
-    void StartAgain() {
-        app->Documents().DiscardDocument(Doc());
-        Idle();
-        OpenAnnasWindow();
+    // How a merge question is answered this time: mostly Cancel, after
+    // which the window goes on with its project and its records; now and
+    // then OK, which reloads the server's revision.
+    bool ArmMergeAnswer() {
+        // A window whose question was cancelled meets it again until the
+        // server's side changes: after a Cancel, OK is likelier.
+        const bool reload = Below(lastCancelled ? 2 : 4) == 0;
+        scripted->AnswerAlways(kMergeImpossible, reload ? PromptAnswer::Ok : PromptAnswer::Cancel);
+        return reload;
+    }
+
+    // What meets the window's question who stored the copy, now and then.
+    std::string ArmAuthorQuestion() {
+        const int draw = Below(10);
+        if (draw > 1)
+            return "";
+        const int after = Below(2);
+        std::lock_guard lock(uploadMutex);
+        armedQuestion = {draw == 0 ? AuthorQuestion::Fails : AuthorQuestion::ColleagueStoresFirst, after};
+        return std::string("; the ") + (after ? "second" : "first") + " question who stored the copy " +
+               (draw == 0 ? "meets a proxy's 503" : "comes after a colleague stored");
+    }
+
+    void DisarmAuthorQuestion() {
+        std::lock_guard lock(uploadMutex);
+        armedQuestion.reset();
+    }
+
+    void AfterAnswer(bool asked, bool reload, std::string& what) {
+        lastCancelled = asked && !reload;
+        if (!asked)
+            return;
+        what += reload ? "; a merge question, answered OK: the window reloads"
+                       : "; a merge question, cancelled: the window goes on with its edits";
+        if (reload) {
+            EXPECT_TRUE(Doc()->GetProject().CheckPassword(kFullProjectBudgetPassword));
+        }
     }
 
     std::string Save() {
+        static constexpr Outcome kOutcomes[] = {Outcome::Stored,
+                                                Outcome::Stored,
+                                                Outcome::Stored,
+                                                Outcome::ReplyLost,
+                                                Outcome::ReplyLost,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::ReplyLostNetworkGoes,
+                                                Outcome::GatewayTimeout,
+                                                Outcome::ProxyUnavailable,
+                                                Outcome::ProxyUnavailable,
+                                                Outcome::NoServer,
+                                                Outcome::ServiceFault};
+        // Where anna added nothing since the revision her window knows, the
+        // server's copy cannot rule that revision out: the reply is then
+        // often lost and the network goes.
+        const Outcome drawn = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
+        const Outcome outcome = !addedSinceKnown && Below(2) == 0 ? Outcome::ReplyLostNetworkGoes : drawn;
+        // Where the network will go, often a value was the last change, so
+        // that anna's Undo right after (below) takes a value back.
+        std::string first;
+        if (outcome == Outcome::ReplyLostNetworkGoes && !networkDown && Below(4) != 0)
+            first = AnnaSetsValue() + "; ";
+        ++saves;
         const Situation before = Capture();
         const bool serverMoved = before.latest.revision != before.known;
-        static constexpr Outcome kOutcomes[] = {
-            Outcome::Stored,           Outcome::Stored,         Outcome::Stored,
-            Outcome::ReplyLost,        Outcome::ReplyLost,      Outcome::ReplyLost,
-            Outcome::GatewayTimeout,   Outcome::GatewayTimeout, Outcome::ProxyUnavailable,
-            Outcome::ProxyUnavailable, Outcome::NoServer,       Outcome::ServiceFault};
-        const Outcome outcome = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
-        const int after = serverMoved && outcome != Outcome::NoServer && Below(2) == 0 ? 1 : 0;
-        const bool convert = !before.latest.v2 && Below(8) == 0;
-        std::string what = std::string("anna saves") + (convert ? ", converting," : "") + "; the upload " +
-                           (after ? "after the merge " : "") + OutcomeText(outcome);
+        // Where the server moved, the first upload meets a newer revision;
+        // a lost reply mostly meets the one after the merge, which stores.
+        const bool lost = outcome == Outcome::ReplyLost || outcome == Outcome::ReplyLostNetworkGoes;
+        const int after = serverMoved && outcome != Outcome::NoServer && Below(lost ? 4 : 2) != 0 ? 1 : 0;
+        // Answered Yes at once, or No and then Yes at the second ask.
+        const int draw = Below(8);
+        const int convert = before.latest.v2 || draw > 1 ? 0 : 1 + draw;
+        const int downFor = 1 + Below(6);
+        const bool reload = ArmMergeAnswer();
+        std::string what =
+            first + "anna saves" +
+            (convert == 1   ? ", converting,"
+             : convert == 2 ? ", converting at the second ask,"
+                            : "") +
+            (networkDown ? " with the network gone" : "") + "; the upload " +
+            (after ? "after the merge " : "") + OutcomeText(outcome) +
+            (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps" : "");
+        const std::string question = ArmAuthorQuestion();
+        what += question;
         SCOPED_TRACE(what);
-        if (convert)
+        if (convert == 1)
             scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+        if (convert == 2)
+            scripted->onShow = [this](size_t n) {
+                if (scripted->shown[n].text.rfind(kConversionQuestion, 0) == 0)
+                    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+            };
+        const bool wasDown = networkDown;
         {
             std::lock_guard lock(uploadMutex);
             uploads.clear();
@@ -771,29 +1263,40 @@ protected:
             std::lock_guard lock(uploadMutex);
             armed.reset();
         }
+        DisarmAuthorQuestion();
+        if (networkDown && !wasDown)
+            downSteps = downFor + 1;  // this one and as many more
+        scripted->onShow = nullptr;
         scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
-        const bool asked = Check(before, true, enabled && outcome == Outcome::Stored);
+        const bool asked = Check(
+            before, true, enabled && outcome == Outcome::Stored && !wasDown && question.empty(), reload);
         Learn(before, OutcomeText(outcome));
-        if (asked) {
-            what += "; a merge question, cancelled: anna gives her edits up and opens the document again";
-            StartAgain();
-        }
+        AfterAnswer(asked, reload, what);
+        // Often anna takes her last change back right after an upload whose
+        // fate her window could not learn: the bases before that upload and
+        // the upload itself then give different merges, and only the true
+        // one is right.
+        if (networkDown && !wasDown && Below(4) != 0)
+            what += "; " + AnnaUndoes(false);
         return what;
     }
 
     std::string WatcherPasses() {
         const Situation before = Capture();
+        const bool reload = ArmMergeAnswer();
+        // Now and then anna declines the watcher's offer to merge.
+        const bool declines = Below(4) == 0;
+        scripted->AnswerAlways(kWatcherQuestion, declines ? PromptAnswer::No : PromptAnswer::Yes);
+        std::string what = std::string("the watcher passes") + (networkDown ? " with the network gone" : "") +
+                           (declines ? "; anna declines its merge" : "") + ArmAuthorQuestion();
+        SCOPED_TRACE(what);
         std::stop_source stop;
         RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
         Idle();
-        std::string what = "the watcher passes";
-        SCOPED_TRACE(what);
-        const bool asked = Check(before, false, false);
+        DisarmAuthorQuestion();
+        const bool asked = Check(before, false, false, reload);
         Learn(before, "");
-        if (asked) {
-            what += "; a merge question, cancelled: anna gives her edits up and opens the document again";
-            StartAgain();
-        }
+        AfterAnswer(asked, reload, what);
         return what;
     }
 
@@ -803,10 +1306,19 @@ protected:
             std::function<std::string()> step;
         };
         const std::vector<Weighted> steps = {
-            {11, [&] { return AnnaAdds(); }},       {10, [&] { return AnnaRenames(); }},
-            {5, [&] { return AnnaDeletes(); }},     {4, [&] { return AnnaMoves(); }},
-            {5, [&] { return AnnaUndoes(false); }}, {3, [&] { return AnnaUndoes(true); }},
-            {14, [&] { return Save(); }},           {8, [&] { return Bert(); }},
+            // Fewer additions than other edits: an upload that first sent
+            // no object leaves the bases before it possible.
+            {5, [&] { return AnnaAdds(); }},
+            {8, [&] { return AnnaRenames(); }},
+            {14, [&] { return AnnaSetsValue(); }},
+            {4, [&] { return AnnaDeletes(); }},
+            {3, [&] { return AnnaMoves(); }},
+            {7, [&] { return AnnaUndoes(false); }},
+            {3, [&] { return AnnaUndoes(true); }},
+            {16, [&] { return Save(); }},
+            // bert works more while anna's network is gone: he often
+            // builds on an upload of hers that her window has not settled.
+            {networkDown ? 30 : 9, [&] { return Bert(); }},
             {5, [&] { return WatcherPasses(); }},
         };
         int total = 0;
@@ -821,6 +1333,12 @@ protected:
         return {};
     }
 
+    // The network comes back after the steps it was gone for.
+    void StepPasses() {
+        if (downSteps > 0 && --downSteps == 0)
+            networkDown = false;
+    }
+
     Guid id;
     std::string key;
     std::mt19937 random;
@@ -831,9 +1349,20 @@ protected:
     std::mutex uploadMutex;
     std::vector<Upload> uploads;                   // this save's
     std::optional<std::pair<Outcome, int>> armed;  // the fault and the uploads it lets pass first
+    std::optional<std::pair<AuthorQuestion, int>> armedQuestion;  // and the questions it lets pass first
+    std::atomic<bool> networkDown{false};
+    int downSteps = 0;  // until the network comes back
+    std::atomic<int> colleagueStores{0};
+    bool trueBaseUnknown = false;  // of the last judgement
+    size_t basesLeft = 0;
+    Tally tally;
+    bool lastCancelled = false;  // the last merge question
+    int saves = 0;
+    bool addedSinceKnown = false;
     std::map<Guid, std::vector<std::string>> earlierNames;
     std::vector<Guid> annaRenamed;
     std::vector<Guid> annaAdded;
+    std::vector<EarlierValue> annaValues;
 };
 
 TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
@@ -846,8 +1375,6 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
     scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
     scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(kDeleteQuestion, PromptAnswer::Yes);
-    scripted->AnswerAlways(kMergeImpossible, PromptAnswer::Cancel);
-    scripted->AnswerAlways(kWatcherQuestion, PromptAnswer::Yes);
     service.KeepHistory(true);
     StoreShared(GetParam().oldForm);
     ASSERT_NO_FATAL_FAILURE(OpenAnnasWindow());
@@ -864,7 +1391,15 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         SCOPED_TRACE("steps so far:" + log + "...");
         log += RandomStep();
         Idle();
+        StepPasses();
     }
+    std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
+              << " with two bases or more left; the true base an upload of unknown outcome "
+              << tally.trueBaseUnknown << " times; the bases disagree on a value " << tally.valueDisagreement
+              << " times (" << tally.otherValueDisagreement
+              << " on one other than a name); a silent merge against the oldest base left would fail "
+              << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
+              << tally.questions << " merge questions, " << tally.reloads << " answered OK" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

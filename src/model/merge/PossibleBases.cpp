@@ -239,6 +239,88 @@ bool CombinePossibleMerges(Project& result, Project& merged) {
     return true;
 }
 
+namespace {
+
+template <typename T>
+void NameDeleted(std::vector<Guid>& deleted, const T& object) {
+    if (std::find(deleted.begin(), deleted.end(), object.id) == deleted.end())
+        deleted.push_back(object.id);
+}
+
+void MarkTasksAgainst(Story& story, Story& stored) {
+    std::map<Guid, Task*> storedTasks;
+    for (const auto& task : stored.tasks)
+        storedTasks[task->id] = task.get();
+    std::set<Guid> held;
+    for (const auto& task : story.tasks) {
+        held.insert(task->id);
+        const auto found = storedTasks.find(task->id);
+        if (found == storedTasks.end())
+            task->syncStatus = SyncNew;
+        else if (OwnValues(*task) != OwnValues(*found->second))
+            task->MarkModified();
+    }
+    for (const auto& task : stored.tasks) {
+        if (!held.contains(task->id)) {
+            NameDeleted(story.deletedTask, *task);
+            story.MarkModified();
+        }
+    }
+}
+
+void MarkStoriesAgainst(Iteration& iteration, Iteration& stored) {
+    std::map<Guid, Story*> storedStories;
+    for (const auto& story : stored.stories)
+        storedStories[story->id] = story.get();
+    std::set<Guid> held;
+    for (const auto& story : iteration.stories) {
+        held.insert(story->id);
+        const auto found = storedStories.find(story->id);
+        if (found == storedStories.end()) {
+            story->MarkNew();
+            continue;
+        }
+        if (ShortNameAsGiven(story->shortName) != ShortNameAsGiven(found->second->shortName) ||
+            OwnValues(*story) != OwnValues(*found->second)) {
+            story->MarkModified();
+            story->rtfSynchronized = false;
+        }
+        MarkTasksAgainst(*story, *found->second);
+    }
+    for (const auto& story : stored.stories) {
+        if (!held.contains(story->id)) {
+            NameDeleted(iteration.deletedStory, *story);
+            iteration.MarkModified();
+        }
+    }
+}
+
+}  // namespace
+
+void MarkChangedAgainst(Project& project, Project& stored) {
+    std::map<Guid, Iteration*> storedIterations;
+    for (const auto& iteration : stored.iterations)
+        storedIterations[iteration->id] = iteration.get();
+    std::set<Guid> held;
+    for (const auto& iteration : project.iterations) {
+        held.insert(iteration->id);
+        const auto found = storedIterations.find(iteration->id);
+        if (found == storedIterations.end()) {
+            iteration->syncStatus = SyncNew;
+            for (const auto& story : iteration->stories)
+                story->MarkNew();
+            continue;
+        }
+        if (OwnValues(*iteration) != OwnValues(*found->second))
+            iteration->MarkModified();
+        MarkStoriesAgainst(*iteration, *found->second);
+    }
+    for (const auto& iteration : stored.iterations) {
+        if (!held.contains(iteration->id))
+            NameDeleted(project.deletedIteration, *iteration);
+    }
+}
+
 bool MergeAgainstPossibleBases(const Project& other, const Project& local, const Project& base,
                                const PossibleBases& possible, Project& result) {
     bool first = true;

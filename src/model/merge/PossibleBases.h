@@ -40,4 +40,13 @@ bool MergeAgainstPossibleBases(const Project& other, const Project& local, const
 // disagree on a value of an object both keep, or on where it stands.
 bool CombinePossibleMerges(Project& result, Project& merged);
 
+// A document that goes on from its own upload `stored`, whose reply was
+// lost, may hold something otherwise than that upload while its marks say
+// it is stored (an Undo, made before the outcome was known, brought back
+// what the upload deleted or changed). Marks as new or changed what
+// `project` holds otherwise than `stored`, and names as deleted what
+// `stored` holds and `project` lacks, so that an upload of the changed
+// objects alone sends it.
+void MarkChangedAgainst(Project& project, Project& stored);
+
 }  // namespace km

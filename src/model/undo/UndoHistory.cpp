@@ -77,9 +77,13 @@ public:
     bool SavedSince() const { return savedSince_; }
     const SyncState& Saved() const { return saved_; }
     bool MovedSince() const { return movedSince_; }
+    // Whether the object, read from an image, says the project is stored
+    // elsewhere than it is now: an image taken under a stand-in holds
+    // where the project was then, and so does a step made from it.
+    bool StoredElsewhere() const { return CaptureStorage(kind_, object_) != storage_; }
     // The project stays where it is now.
     void PutBackStorage() const {
-        if (movedSince_)
+        if (movedSince_ || StoredElsewhere())
             RestoreStorage(kind_, object_, storage_);
     }
     void PutBackAll() const {
@@ -374,7 +378,7 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
         ReconcileSyncState(kind, *object, standIn.Saved(), changes.changed);
     else
         imageMade = !MarkChangedModified(changes.changed);
-    if (standIn.MovedSince()) {
+    if (standIn.MovedSince() || standIn.StoredElsewhere()) {
         standIn.PutBackStorage();
         imageMade = false;
     }

@@ -345,6 +345,8 @@ bool KestrelmondeDoc::SettleLostUpload() {
     // Stored with its reply lost: the document goes on from that revision,
     // and the uploads after it, made against the one before, were refused.
     pendingUploads_.Clear();
+    if (!xmlForm_ && !currentForm)
+        MarkChangedAgainst(*project_, *copy);
     project_->serverTimestamp = revision;
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
     TakeServerForm(currentForm);
@@ -669,8 +671,14 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     if (held) {
         // The server's revision is this document's own earlier upload, whose
         // reply was lost: it is the base of every edit since, and the
-        // document goes on from that revision without a merge.
+        // document goes on from that revision without a merge. An upload of
+        // changed objects must send what the document holds otherwise.
         pendingUploads_.Clear();
+        if (!xmlForm_) {
+            Project stored;
+            stored.CopyFrom(serverCopy, ProjectCopyOptions{.withHistory = false, .taken = {}});
+            MarkChangedAgainst(*project_, stored);
+        }
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
         return LostUpload::Taken;

@@ -129,5 +129,32 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
     }
 }
 
+// The document goes on from its own upload after an Undo made while the
+// upload's fate was unknown: the Undo gave back the stored marks of the
+// revision before, so only a comparison with the upload shows what an
+// upload of changed objects must send.
+TEST(PossibleBases, WhatTheDocumentHoldsOtherwiseThanItsOwnUploadIsMarkedChanged) {
+    test::Versions v;
+    v.base->MarkAllSynchronized();
+    std::unique_ptr<Project> upload = CopyOf(*v.base);
+    Story& story = test::St(*upload, 0, 0);
+    const Guid deletedTask = story.tasks.at(0)->id;
+    story.RemoveTask(story.tasks.at(0).get());
+    test::Tk(*upload, 0, 1, 0).estimation += 2.0f;
+    const Guid storyUntouched = test::St(*upload, 1, 0).id;
+    const IterationPtr added = upload->AddIteration("Added by the upload");
+    // The Undos brought the task and the estimate back, stored as before;
+    // the iteration the upload added is gone since.
+    std::unique_ptr<Project> document = CopyOf(*v.base);
+    document->MarkAllSynchronized();
+
+    MarkChangedAgainst(*document, *upload);
+    const Story& broughtBack = test::St(*document, 0, 0);
+    EXPECT_EQ(broughtBack.FindTaskByGuid(deletedTask)->syncStatus, SyncNew);
+    EXPECT_EQ(test::Tk(*document, 0, 1, 0).syncStatus, SyncModified);
+    EXPECT_EQ(test::It(*document, 1).FindStoryByGuid(storyUntouched)->syncStatus, SyncSynchronized);
+    EXPECT_EQ(document->deletedIteration, std::vector<Guid>{added->id});
+}
+
 }  // namespace
 }  // namespace km

@@ -471,6 +471,31 @@ TEST(UndoHistory, StepsSurviveASave) {
     }
 }
 
+// Undo and redo never move the project to where it was stored when a step
+// was made: after an undo that put an older server revision in the image
+// for a moment, the redo step made from that image must not bring it back.
+TEST(UndoHistory, UndoAndRedoKeepWhereTheProjectIsStoredNow) {
+    auto project = SmallProject();
+    UndoHistory& history = *project->undoHistory;
+    project->serverTimestamp = 1186;
+    project->serverDocumentName = "Apollo";
+    history.TakeProjectSnapshot(*project);
+    project->name = "Renamed project";
+    ASSERT_TRUE(history.RecordProjectChange(*project, 0, false, true, UndoChanged, Guid{}));
+    // Stored since: the window took the server's revision in.
+    project->serverTimestamp = 1187;
+    project->serverDocumentName = "Apollo 2";
+    int32_t page = 0, action = 0;
+    Guid child;
+    for (const bool redo : {false, true, false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        ASSERT_TRUE(history.Apply(redo, *project, page, action, child));
+        EXPECT_EQ(project->name, redo ? "Renamed project" : "Generated project");
+        EXPECT_EQ(project->serverTimestamp, 1187);
+        EXPECT_EQ(project->serverDocumentName, "Apollo 2");
+    }
+}
+
 TEST(UndoHistory, AChangeAfterASaveStillStopsTheStep) {
     auto project = SmallProject();
     UndoHistory& history = *project->undoHistory;

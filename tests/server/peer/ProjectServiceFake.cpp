@@ -549,6 +549,23 @@ std::vector<uint8_t> MakeServerForm(const std::string& xml) {
     return bytes;
 }
 
+std::string ServerFormXml(const std::vector<uint8_t>& serverForm) {
+    if (serverForm.size() < 8)
+        return {};
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = (length << 8) | serverForm[i];
+    if (length > (512u << 20))
+        return {};
+    std::string xml(length, '\0');
+    uLongf produced = length;
+    if (uncompress(reinterpret_cast<Bytef*>(xml.data()), &produced, serverForm.data() + 8,
+                   serverForm.size() - 8) != Z_OK)
+        return {};
+    xml.resize(produced);
+    return xml;
+}
+
 std::string ProjectXml(const std::string& id, const std::string& name,
                        const std::vector<std::string>& users) {
     std::string escaped;

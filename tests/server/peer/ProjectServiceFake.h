@@ -116,6 +116,8 @@ private:
 // The compressed server form of a project XML text: its length as 8 bytes
 // little-endian, then its zlib stream.
 std::vector<uint8_t> MakeServerForm(const std::string& xml);
+// The project XML text of a server form; empty when it is none.
+std::string ServerFormXml(const std::vector<uint8_t>& serverForm);
 std::string ProjectXml(const std::string& id, const std::string& name,
                        const std::vector<std::string>& users = {});
 

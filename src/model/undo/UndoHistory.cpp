@@ -17,6 +17,13 @@ namespace km {
 
 namespace {
 
+// The largest image whose buffers an open prepares. A project's image runs
+// far beyond this only where a value of hundreds of MiB (a pasted log)
+// dominates it: two buffers of its size, asked for at once, made such an
+// open hold four times the value where the read itself holds three. Its
+// first step asks for room as any step does.
+constexpr size_t kMaxPreparedImageBytes = size_t{256} << 20;
+
 std::string ImageMd5(const std::vector<uint8_t>& image) {
     return image.empty() ? Md5Hex(std::string()) : Md5Hex(image.data(), image.size());
 }
@@ -167,7 +174,7 @@ bool UndoHistory::TakeProjectSnapshot(Project& project) {
 void UndoHistory::PrepareImageBuffers(Project& project) {
     try {
         const size_t size = MeasureSnapshotImage(project, kUndoImageOptions);
-        if (size == 0)
+        if (size == 0 || size > kMaxPreparedImageBytes)
             return;
         // The first step's images are this one give or take an edit; one
         // that outgrows the room gets a buffer with an eighth to spare, as

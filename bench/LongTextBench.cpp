@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "WidgetBenchMain.h"
 #include "core/Options.h"
 #include "core/RtfText.h"
@@ -99,22 +100,6 @@ std::string LogText() {
     }
     out.resize(bytes, '.');
     return out;
-}
-
-double MegabytesOf(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return static_cast<double>(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) /
-                   1024.0;
-    }
-    return 0;
-}
-
-// The high-water mark starts again from what is resident now.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Runs the event loop until the description is laid out (at most 10
@@ -260,7 +245,7 @@ void BM_PasteLog(benchmark::State& state) {
         QApplication::clipboard()->setMimeData(mime);
         description.setFocus();
         window.Settle();
-        ResetPeak();
+        bench::ResetResidentPeak();
         QElapsedTimer clock;
         clock.start();
         description.paste();
@@ -269,10 +254,10 @@ void BM_PasteLog(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         state.counters["stall_ms"] = RunUntilLaidOut(description);
         state.counters["layout_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        state.counters["paste_peak_MiB"] = MegabytesOf("VmHWM:");
+        state.counters["paste_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
         state.counters["blocks"] = description.document()->blockCount();
         // The user's next steps: apply the page, save the project.
-        ResetPeak();
+        bench::ResetResidentPeak();
         clock.restart();
         window.Sheet()->PressApply();
         window.Settle();
@@ -281,7 +266,7 @@ void BM_PasteLog(benchmark::State& state) {
         const bool saved = window.doc->DoFileSave();
         window.Settle();
         state.counters["save_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        state.counters["apply_save_peak_MiB"] = MegabytesOf("VmHWM:");
+        state.counters["apply_save_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
         if (!saved || LogStory(window.doc->GetProject()).description.size() < log.size())
             return state.SkipWithError("the log was not applied and saved");
     }
@@ -294,7 +279,7 @@ void BM_OpenLogProject(benchmark::State& state) {
         return state.SkipWithError("the project was not written");
     for (auto _ : state) {
         MainWindow window;
-        ResetPeak();
+        bench::ResetResidentPeak();
         QElapsedTimer clock;
         clock.start();
         const bool opened = window.Open(path);
@@ -304,7 +289,7 @@ void BM_OpenLogProject(benchmark::State& state) {
             return state.SkipWithError("the story's page did not open");
         state.counters["stall_ms"] = RunUntilLaidOut(*window.Sheet()->General()->DescriptionEdit());
         state.counters["layout_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        state.counters["peak_MiB"] = MegabytesOf("VmHWM:");
+        state.counters["peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
         state.counters["blocks"] = window.Sheet()->General()->DescriptionEdit()->document()->blockCount();
     }
 }
@@ -318,13 +303,13 @@ void BM_OpenLongNameProject(benchmark::State& state) {
         return state.SkipWithError("the project was not written");
     for (auto _ : state) {
         MainWindow window;
-        ResetPeak();
+        bench::ResetResidentPeak();
         QElapsedTimer clock;
         clock.start();
         const bool opened = window.Open(path);
         window.Settle();
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        state.counters["peak_MiB"] = MegabytesOf("VmHWM:");
+        state.counters["peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
         if (!opened)
             return state.SkipWithError("the project did not open");
     }
@@ -357,13 +342,13 @@ void BM_SaveLongNameOnServerAs(benchmark::State& state) {
         if (!window.Open(path))
             return state.SkipWithError("the project did not open");
         window.doc->chooseServerName = [] { return std::optional<std::u16string>(u"Long name"); };
-        ResetPeak();
+        bench::ResetResidentPeak();
         QElapsedTimer clock;
         clock.start();
         const bool saved = window.doc->OnSaveOnServerAs();
         window.Settle();
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        state.counters["peak_MiB"] = MegabytesOf("VmHWM:");
+        state.counters["peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
         if (!saved) {
             for (size_t i = 0; i < window.prompt.shown.size(); ++i)
                 std::fprintf(stderr, "%s\n", window.prompt.Text(i).c_str());

@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "HistoryDigests.h"
+#include "ProcessMemory.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "model/UndoHistory.h"
@@ -44,17 +45,6 @@
 namespace {
 
 using namespace km;
-
-double StatusMegabytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return static_cast<double>(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) /
-                   1024.0;
-    }
-    return 0;
-}
 
 void WaitForDigests(const UndoHistory& history) {
     bench::WaitForHistoryDigests(history);
@@ -84,7 +74,7 @@ void StartTimeline() {
         for (;;) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(stderr, "%8.0f ms %7.1f MiB\n", ms, StatusMegabytes("VmRSS:"));
+            std::fprintf(stderr, "%8.0f ms %7.1f MiB\n", ms, bench::ResidentMegabytes("VmRSS:"));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }).detach();
@@ -106,7 +96,7 @@ int Open(const QString& path, bool window, bool session) {
     QApplication::processEvents();
     const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     std::printf("open_ms %.1f\nopen_high_water_MiB %.1f\nopen_resident_MiB %.1f\n", openMs,
-                StatusMegabytes("VmHWM:"), StatusMegabytes("VmRSS:"));
+                bench::ResidentMegabytes("VmHWM:"), bench::ResidentMegabytes("VmRSS:"));
     if (qEnvironmentVariableIsSet("KM_PROBE_MALLOC_STATS")) {
         std::fflush(stdout);
         malloc_stats();  // each arena's system and in-use bytes, on standard error
@@ -137,8 +127,8 @@ int Open(const QString& path, bool window, bool session) {
         QApplication::processEvents();
         std::printf("first_step_ms %.1f\n", stepMs);
     }
-    std::printf("high_water_MiB %.1f\nresident_MiB %.1f\n", StatusMegabytes("VmHWM:"),
-                StatusMegabytes("VmRSS:"));
+    std::printf("high_water_MiB %.1f\nresident_MiB %.1f\n", bench::ResidentMegabytes("VmHWM:"),
+                bench::ResidentMegabytes("VmRSS:"));
     return 0;
 }
 

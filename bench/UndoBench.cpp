@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "HistoryDigests.h"
+#include "ProcessMemory.h"
 #include "generator/HeapCounter.h"
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
@@ -60,20 +61,8 @@ size_t PatchBytes(const Patch& patch) {
         return patch.size();
 }
 
-// The process's resident bytes now, and the most since the last reset.
-size_t ResidentBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return static_cast<size_t>(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) * 1024;
-    }
-    return 0;
-}
-
-void ResetResidentPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using km::bench::ResetResidentPeak;
+using km::bench::ResidentBytes;
 
 size_t Above(size_t now, size_t start) {
     return now > start ? now - start : 0;

@@ -195,6 +195,13 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return E_FAIL;
 
+    // An interim "100 Continue" is no answer: a proxy that takes a large
+    // upload after it and then drops the connection ended the transfer
+    // before any reply, as it would for a small upload.
+    if (status >= 100 && status < 200 && transfer != CURLE_OK) {
+        SetCurlErrorText(transfer);
+        return E_FAIL;
+    }
     if (status == 500) {
         responseStream_.SetData(std::move(reply.bytes));
         SetSoapFaultText();

@@ -134,6 +134,22 @@ TEST(CurlAtlSoapClient, ReportsTransferFailures) {
         EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_FILESIZE_EXCEEDED)) << sent;
         EXPECT_EQ(test::ResponseText(client), "");
     }
+    // A reply dropped after the whole upload: a large one first got "100
+    // Continue", which is no answer, and reads as the small one does.
+    for (const size_t uploaded : {size_t{100}, size_t{3} << 20}) {
+        LoopbackHttpServer server([](const HttpRequest&) {
+            HttpResponse r = Answer(200, "OK", "<lost/>");
+            r.drop = true;
+            return r;
+        });
+        CurlAtlSoapClient client;
+        test::PrepareTransport(client, server.Url(), std::string(uploaded, 'u'));
+        EXPECT_EQ(client.SendRequest(u"SOAPAction: \"x\"\r\n"), E_FAIL);
+        EXPECT_EQ(client.GetErrorText(), CurlText(CURLE_GOT_NOTHING)) << uploaded;
+        EXPECT_EQ(client.GetFailure(), TransportFailure::ReplyCut) << uploaded;
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].body.size(), uploaded);
+    }
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
         CurlAtlSoapClient client;
         test::PrepareTransport(client, url);

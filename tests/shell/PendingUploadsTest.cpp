@@ -179,6 +179,15 @@ auto Deletes(const char* name) {
 }
 
 TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyItSent) {
+    // The window names an iteration it deletes before it ever sent it; an
+    // undo brings it back, and a later upload is the first to send it.
+    const Guid unsent = NewGuid();
+    const auto deletesUnsent = [unsent](Project& p) { p.deletedIteration.push_back(unsent); };
+    const auto bringsItBack = [unsent](Project& p) {
+        std::erase(p.deletedIteration, unsent);
+        p.AddIteration("A")->id = unsent;
+    };
+    const auto namesIt = [unsent](Project&, std::vector<Guid>& deletedNamed) { deletedNamed.push_back(unsent); };
     const Revision cases[] = {
         {"HoldsAnObjectTheUploadAdded", {{adds("A")}}, 0, addsB, 0},
         {"NamesAsDeletedAnObjectTheUploadAdded", {{adds("A")}}, 0, Deletes("A"), 0},
@@ -194,6 +203,8 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
         {"ARefusedOneIsNeverFound", {{adds("A"), true}}, 0, addsB, -1},
         // However many follow, the upload that brought "A" is kept.
         {"TheFirstOfMany", FirstOfMany(), 0, addsB, 0},
+        {"NamesAsDeletedWhatTheUploadNamedBeforeALaterOneSentIt", {{deletesUnsent}, {bringsItBack}}, 0, namesIt,
+         0},
     };
     for (const Revision& c : cases) {
         SCOPED_TRACE(c.label);

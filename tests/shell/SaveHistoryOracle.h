@@ -56,12 +56,14 @@ std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other
 
 // Of the bases the window cannot tell apart by what the server's copy
 // holds: `bases` are the last revision it knew for certain followed by each
-// upload since whose outcome it never learned, oldest first. An object that
-// one upload was the first to send, held by the copy or named among its
-// deleted objects, shows that the copy was built on that upload or a later
-// one. An upload that lacks an object which existed before it and which the
+// upload since whose outcome it never learned, oldest first, and `namedBy`
+// what each names deleted. An object that one upload was the first to send,
+// held by the copy, or the first to send or name deleted, named among the
+// copy's deleted objects, shows that the copy was built on that upload or
+// a later one. An upload that lacks an object which existed before it and which the
 // copy holds is ruled out too: the indices of the bases that remain.
-std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases, const Project& serverCopy,
+std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases,
+                              const std::vector<std::vector<Guid>>& namedBy, const Project& serverCopy,
                               const std::vector<Guid>& deletedNamed);
 
 struct PossibleBase {

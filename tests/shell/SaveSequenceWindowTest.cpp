@@ -964,12 +964,14 @@ protected:
         // the server's copy shows; a revision its own login stored
         // settles them.
         std::vector<std::unique_ptr<Project>> bases;
+        std::vector<std::vector<Guid>> namedBy(1);
         std::vector<std::string> labels;
-        bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2));
+        bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2, &namedBy.back()));
         labels.push_back(RevisionLabel(*knownRevision->second) + ", which it knew");
         for (const std::vector<Unknown>* list : {&now.unknown, &sentSince}) {
             for (const Unknown& upload : *list) {
-                bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2));
+                namedBy.emplace_back();
+                bases.push_back(ReadCopy(upload.request.bytes, upload.request.v2, &namedBy.back()));
                 labels.push_back(upload.label);
             }
         }
@@ -980,7 +982,7 @@ protected:
             std::vector<const Project*> raw;
             for (const auto& base : bases)
                 raw.push_back(base.get());
-            for (size_t k : BasesLeft(raw, *other, deletedNamed))
+            for (size_t k : BasesLeft(raw, namedBy, *other, deletedNamed))
                 possible.push_back({labels[k], bases[k].get()});
         }
         auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},

@@ -38,6 +38,12 @@ std::string GuidBytes(const std::vector<Guid>& guids) {
     return bytes;
 }
 
+void InsertNamedDeleted(const Project& project, std::set<Guid>& guids) {
+    std::vector<Guid> named;
+    CollectDeleted(project, named);
+    guids.insert(named.begin(), named.end());
+}
+
 void InsertObjectGuids(const Project& project, std::set<Guid>& guids) {
     for (const auto& iteration : project.iterations) {
         guids.insert(iteration->id);
@@ -104,14 +110,26 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
         // the base now: what counts as sent starts again from the base.
         if (uploads_.empty()) {
             sent_.clear();
+            mentioned_.clear();
             sentKnown_ = true;
-            if (base)
+            if (base) {
                 InsertObjectGuids(*base, sent_);
+                mentioned_ = sent_;
+                InsertNamedDeleted(*base, mentioned_);
+            }
         }
         const std::vector<Guid> objects = SortedObjectGuids(sent);
         for (const Guid& guid : objects) {
             if (sent_.insert(guid).second)
                 upload.firstSent.push_back(guid);
+            if (mentioned_.insert(guid).second)
+                upload.firstMentioned.push_back(guid);
+        }
+        std::vector<Guid> named;
+        CollectDeleted(sent, named);
+        for (const Guid& guid : named) {
+            if (mentioned_.insert(guid).second)
+                upload.firstMentioned.push_back(guid);
         }
         upload.objects = store_.Store(GuidBytes(objects));
     } catch (const std::bad_alloc&) {
@@ -124,8 +142,7 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
     } catch (const std::bad_alloc&) {
         // Not kept, and not sent: what it first sent is first sent by a
         // later one.
-        for (const Guid& guid : upload.firstSent)
-            sent_.erase(guid);
+        Unrecord(upload);
         throw;
     }
 }
@@ -144,16 +161,23 @@ void PendingUploads::KeepAsPieces(Upload& upload, std::span<const uint8_t> bytes
 void PendingUploads::ForgetLatest() {
     if (uploads_.empty())
         return;
-    for (const Guid& guid : uploads_.back().firstSent)
-        sent_.erase(guid);
+    Unrecord(uploads_.back());
     uploads_.pop_back();
     store_.Sweep();
+}
+
+void PendingUploads::Unrecord(const Upload& upload) {
+    for (const Guid& guid : upload.firstSent)
+        sent_.erase(guid);
+    for (const Guid& guid : upload.firstMentioned)
+        mentioned_.erase(guid);
 }
 
 void PendingUploads::Clear() {
     uploads_.clear();
     store_.Sweep();
     sent_.clear();
+    mentioned_.clear();
     sentKnown_ = true;
 }
 
@@ -225,11 +249,18 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
     if (!sentKnown_)
         return std::nullopt;
     try {
-        std::set<Guid> evidence(deletedNamed.begin(), deletedNamed.end());
-        InsertObjectGuids(serverCopy, evidence);
+        // An object held shows an upload that sent it; one named deleted
+        // only an upload that knew it: the window names an object it
+        // deletes before it ever sent it, and an undo may bring it back for
+        // a later upload to send first.
+        std::set<Guid> held;
+        InsertObjectGuids(serverCopy, held);
+        const std::set<Guid> named(deletedNamed.begin(), deletedNamed.end());
+        const auto any = [](const std::vector<Guid>& first, const std::set<Guid>& evidence) {
+            return std::any_of(first.begin(), first.end(), [&](const Guid& g) { return evidence.contains(g); });
+        };
         for (size_t k = uploads_.size(); k-- > 0;) {
-            const std::vector<Guid>& first = uploads_[k].firstSent;
-            if (std::any_of(first.begin(), first.end(), [&](const Guid& g) { return evidence.contains(g); }))
+            if (any(uploads_[k].firstSent, held) || any(uploads_[k].firstMentioned, named))
                 return k;
         }
     } catch (const std::bad_alloc&) {

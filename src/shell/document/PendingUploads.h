@@ -61,9 +61,9 @@ public:
     // when what the copy holds shows that it was built on one of them: an
     // iteration, story or task that the upload was the first to send (by its
     // GUID, new to the base and to every upload before it) which the copy
-    // holds or names among its deleted objects (`deletedNamed`). Nobody
-    // else can have it, so the copy was built on that upload or a later
-    // one. None when nothing shows it: the copy may then have been built on
+    // holds, or the first to send or name deleted which the copy names among
+    // its deleted objects (`deletedNamed`). Nobody else can have it, so the
+    // copy was built on that upload or a later one. None when nothing shows it: the copy may then have been built on
     // the base before the uploads too. An object the copy lacks shows
     // nothing (a colleague may have deleted it and stored again), nor do
     // equal values (he may have made the same change).
@@ -100,11 +100,15 @@ private:
         bool readable = true;
         bool currentForm = true;
         std::vector<Guid> firstSent;
+        // What it was the first to send or to name deleted.
+        std::vector<Guid> firstMentioned;
         // Every iteration, story and task it holds, in order, as the bytes
         // of their GUIDs (empty: unknown): a copy with other objects is not
         // this upload, told without reading it back.
         ChunkStore::Sequence objects;
     };
+    // What the upload was the first to send or mention is no longer so.
+    void Unrecord(const Upload& upload);
     // Throws std::bad_alloc, leaving the upload as it was.
     void KeepAsPieces(Upload& upload, std::span<const uint8_t> bytes);
     bool SameObjects(const Upload& upload, const std::vector<Guid>& sortedObjects) const;
@@ -117,6 +121,8 @@ private:
     // Every object sent since the base by an upload that may be stored,
     // and the base's own.
     std::set<Guid> sent_;
+    // As sent_, with every object the base or an upload named deleted.
+    std::set<Guid> mentioned_;
     bool sentKnown_ = true;
 };
 

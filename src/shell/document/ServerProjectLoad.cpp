@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kObsoleteClient = 998;
 
+}  // namespace
+
 void CollectDeleted(const Project& project, std::vector<Guid>& deleted) {
     deleted.insert(deleted.end(), project.deletedIteration.begin(), project.deletedIteration.end());
     for (const auto& iteration : project.iterations) {
@@ -29,8 +31,6 @@ void CollectDeleted(const Project& project, std::vector<Guid>& deleted) {
             deleted.insert(deleted.end(), story->deletedTask.begin(), story->deletedTask.end());
     }
 }
-
-}  // namespace
 
 ReadResult ReadServerCopy(std::span<const uint8_t> bytes, bool currentForm, Project& project,
                           XMLSerializerPtr& serializer, std::vector<Guid>* deleted) {

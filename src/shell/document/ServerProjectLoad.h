@@ -23,6 +23,10 @@ class Project;
 bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const Guid& guid,
                            bool* xmlForm = nullptr, std::vector<Guid>* deleted = nullptr);
 
+// Appends the iterations, stories and tasks that the project names as
+// deleted, as its server form names them.
+void CollectDeleted(const Project& project, std::vector<Guid>& deleted);
+
 // Reads the server's form of a project as every copy from the server is
 // read: day records as the grids show them, every object synchronized and
 // not new. The iterations, stories and tasks that the revision names as

@@ -145,6 +145,8 @@ std::unique_ptr<Project> CopyOf(const Project& project) {
 struct Sent {
     std::function<void(Project&)> edit;
     bool refused = false;
+    // A reply told that it was stored: the records start again.
+    bool stored = false;
 };
 
 struct Revision {
@@ -205,6 +207,9 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
         {"TheFirstOfMany", FirstOfMany(), 0, addsB, 0},
         {"NamesAsDeletedWhatTheUploadNamedBeforeALaterOneSentIt", {{deletesUnsent}, {bringsItBack}}, 0, namesIt,
          0},
+        // The older form's copy keeps the name of a stored upload's deletion
+        // in the parents a later upload left unchanged.
+        {"NamesAsDeletedWhatAStoredUploadNamed", {{deletesUnsent, false, true}, {bringsItBack}}, -1, namesIt, -1},
     };
     for (const Revision& c : cases) {
         SCOPED_TRACE(c.label);
@@ -220,6 +225,8 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
             pending.Keep(CurrentForm(*uploads.back()), true, *uploads.back(), &base);
             if (sent.refused)
                 pending.ForgetLatest();
+            if (sent.stored)
+                pending.Clear();
         }
         std::unique_ptr<Project> server = CopyOf(c.builtFrom < 0 ? base : *uploads[c.builtFrom]);
         std::vector<Guid> deletedNamed;

@@ -145,32 +145,35 @@ std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other
 }
 
 std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases,
-                              const std::vector<std::vector<Guid>>& namedBy, const Project& serverCopy,
-                              const std::vector<Guid>& deletedNamed) {
-    // An object the copy holds shows an upload that sent it; one it names
-    // deleted, any that sent it or named it (the window names an object it
-    // deletes before it was ever sent, and an undo brings it back).
+                              const std::vector<std::vector<Guid>>& namedBy, const std::set<Guid>& knewBefore,
+                              const Project& serverCopy, const std::vector<Guid>& deletedNamed) {
+    // An object that an upload was the first to send shows, held by the
+    // copy, that upload; named deleted by the copy, the first upload that
+    // sent or named it, and none where the window knew it before them (the
+    // window names an object it deletes before it was ever sent, an undo
+    // brings it back, and the older form's copy keeps a name).
     const std::set<Guid> holds = ObjectsOf(serverCopy);
     const std::set<Guid> names(deletedNamed.begin(), deletedNamed.end());
     std::set<Guid> sentBefore;
-    std::set<Guid> mentionedBefore;
+    std::map<Guid, size_t> firstKnown;
     size_t from = 0;
     for (size_t k = 0; k < bases.size(); ++k) {
         const std::set<Guid> sent = ObjectsOf(*bases[k]);
-        std::set<Guid> mentioned = sent;
-        mentioned.insert(namedBy[k].begin(), namedBy[k].end());
         if (k > 0) {
+            for (const Guid& id : sent)
+                firstKnown.emplace(id, k);
+            for (const Guid& id : namedBy[k])
+                firstKnown.emplace(id, k);
             for (const Guid& id : sent) {
-                if (!sentBefore.contains(id) && holds.contains(id))
-                    from = k;
-            }
-            for (const Guid& id : mentioned) {
-                if (!mentionedBefore.contains(id) && names.contains(id))
-                    from = k;
+                if (sentBefore.contains(id))
+                    continue;
+                if (holds.contains(id))
+                    from = std::max(from, k);
+                else if (names.contains(id) && !knewBefore.contains(id))
+                    from = std::max(from, firstKnown.at(id));
             }
         }
         sentBefore.insert(sent.begin(), sent.end());
-        mentionedBefore.insert(mentioned.begin(), mentioned.end());
     }
     // An upload that lacks an object which existed before it (in the
     // revision known or sent by an earlier upload) and which the copy holds

@@ -10,6 +10,7 @@
 // identities and every value a merge carries.
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,15 +57,17 @@ std::unique_ptr<Project> MergedAgainst(const Project& base, const Project& other
 
 // Of the bases the window cannot tell apart by what the server's copy
 // holds: `bases` are the last revision it knew for certain followed by each
-// upload since whose outcome it never learned, oldest first, and `namedBy`
-// what each names deleted. An object that one upload was the first to send,
-// held by the copy, or the first to send or name deleted, named among the
-// copy's deleted objects, shows that the copy was built on that upload or
-// a later one. An upload that lacks an object which existed before it and which the
+// upload since whose outcome it never learned, oldest first, `namedBy`
+// what each names deleted, and `knewBefore` every object the window knew
+// before those uploads. An object that one upload was the first to send,
+// held by the copy, shows that the copy was built on that upload or a later
+// one; named among the copy's deleted objects, on the first upload that
+// sent or named it or a later one, unless the window knew it before. An
+// upload that lacks an object which existed before it and which the
 // copy holds is ruled out too: the indices of the bases that remain.
 std::vector<size_t> BasesLeft(const std::vector<const Project*>& bases,
-                              const std::vector<std::vector<Guid>>& namedBy, const Project& serverCopy,
-                              const std::vector<Guid>& deletedNamed);
+                              const std::vector<std::vector<Guid>>& namedBy, const std::set<Guid>& knewBefore,
+                              const Project& serverCopy, const std::vector<Guid>& deletedNamed);
 
 struct PossibleBase {
     std::string label;

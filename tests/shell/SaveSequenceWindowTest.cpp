@@ -44,6 +44,7 @@
 #include "model/Task.h"
 #include "model/binary/BinaryProjectFormat.h"
 #include "shell/application/ServerWatcher.h"
+#include "shell/document/PendingUploads.h"
 #include "shell/document/ServerProjectLoad.h"
 #include "shell/document/StructureChange.h"
 #include "support/FullProject.h"
@@ -204,6 +205,8 @@ protected:
         // A reply of the service's own came back (stored, a newer revision
         // or its fault): the window knows the outcome.
         bool told = false;
+        // Told, and not stored.
+        bool refused = false;
     };
     // One the window kept without learning its outcome.
     struct Unknown {
@@ -263,6 +266,7 @@ protected:
             }
         }
         HttpResponse response;
+        bool refused = false;
         if (met == Outcome::GatewayTimeout || met == Outcome::ProxyUnavailable) {
             response.status = met == Outcome::GatewayTimeout ? 504 : 503;
             response.reason = HttpReason(response.status);
@@ -270,33 +274,40 @@ protected:
         } else {
             if (met == Outcome::ServiceFault)
                 service.FailUpload(1);
+            const size_t revisions = service.History(key).size();
             response = service.Handle(request);
+            refused = service.History(key).size() == revisions;
             response.drop = met == Outcome::ReplyLost || met == Outcome::ReplyLostNetworkGoes;
             if (met == Outcome::ReplyLostNetworkGoes)
                 networkDown = true;
         }
         std::lock_guard lock(uploadMutex);
-        uploads.push_back(
-            {std::move(*upload), !response.drop && response.status != 503 && response.status != 504});
+        const bool told = !response.drop && response.status != 503 && response.status != 504;
+        uploads.push_back({std::move(*upload), told, told && refused});
         return response;
     }
 
     // A colleague stores between two of the window's calls (the server's
     // thread runs it, while the window waits for its answer): he renames
-    // the first iteration of the latest revision.
+    // the first iteration of the latest revision, or the project where it
+    // has none left.
     void ColleagueStoresNow() {
         const auto stored = service.Documents().at(key);
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok
-                        : ReadBinaryProject(project, stored.bytes).ok) ||
-            project.iterations.empty()) {
+                        : ReadBinaryProject(project, stored.bytes).ok)) {
             ADD_FAILURE() << "the colleague could not read the latest revision";
             return;
         }
-        Iteration& iteration = *project.iterations.front();
-        iteration.name = "C" + std::to_string(++colleagueStores);
-        RaiseToModified(iteration.syncStatus);
+        const std::string name = "C" + std::to_string(++colleagueStores);
+        if (project.iterations.empty()) {
+            project.name = name;
+        } else {
+            Iteration& iteration = *project.iterations.front();
+            iteration.name = name;
+            RaiseToModified(iteration.syncStatus);
+        }
         if (stored.v2) {
             std::vector<uint8_t> bytes;
             EXPECT_TRUE(serializer->Compress(bytes));
@@ -320,6 +331,7 @@ protected:
         EXPECT_TRUE(Doc()->GetProject().CheckPassword(kFullProjectBudgetPassword));
         Idle();
         unknown.clear();
+        knewBefore.clear();
         takenIn.insert(Doc()->GetProject().serverTimestamp);
     }
 
@@ -982,7 +994,10 @@ protected:
             std::vector<const Project*> raw;
             for (const auto& base : bases)
                 raw.push_back(base.get());
-            for (size_t k : BasesLeft(raw, namedBy, *other, deletedNamed))
+            std::set<Guid> knew = knewBefore;
+            for (const Guid& id : PendingUploads::ObjectGuids(*bases.front()))
+                knew.insert(id);
+            for (size_t k : BasesLeft(raw, namedBy, knew, *other, deletedNamed))
                 possible.push_back({labels[k], bases[k].get()});
         }
         auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
@@ -1141,14 +1156,31 @@ protected:
         const int64_t now = Doc()->GetProject().serverTimestamp;
         takenIn.insert(now);
         if (now != before.known) {
+            for (const Unknown& upload : unknown)
+                Remember(upload.request);
             unknown.clear();
             addedSinceKnown = false;
         }
         std::lock_guard lock(uploadMutex);
-        if (!uploads.empty() && !uploads.back().told && uploads.back().request.parent == now)
-            unknown.push_back(
-                {uploads.back().request, "anna's upload against r" + std::to_string(now) + " that " + how});
+        for (size_t k = 0; k < uploads.size(); ++k) {
+            const Upload& upload = uploads[k];
+            if (k + 1 == uploads.size() && !upload.told && upload.request.parent == now)
+                unknown.push_back({upload.request, "anna's upload against r" + std::to_string(now) + " that " + how});
+            else if (!upload.refused)
+                Remember(upload.request);
+        }
         uploads.clear();
+    }
+
+    // What an upload that may be stored sent or named deleted: once it is
+    // no longer one of those whose outcome is unknown, the window knew it
+    // before any later upload.
+    void Remember(const ProjectServiceFake::UploadRequest& request) {
+        std::vector<Guid> named;
+        const std::unique_ptr<Project> sent = ReadCopy(request.bytes, request.v2, &named);
+        for (const Guid& id : PendingUploads::ObjectGuids(*sent))
+            knewBefore.insert(id);
+        knewBefore.insert(named.begin(), named.end());
     }
 
     // How a merge question is answered this time: mostly Cancel, after
@@ -1347,6 +1379,9 @@ protected:
     int step = 0;
     int named = 0;
     std::set<int64_t> takenIn;
+    // What the window knew before the uploads whose outcome it does not
+    // know: everything its settled or superseded uploads sent or named.
+    std::set<Guid> knewBefore;
     std::vector<Unknown> unknown;
     std::mutex uploadMutex;
     std::vector<Upload> uploads;                   // this save's

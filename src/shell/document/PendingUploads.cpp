@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <new>
 #include <span>
 #include <string>
@@ -110,11 +111,10 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
         // the base now: what counts as sent starts again from the base.
         if (uploads_.empty()) {
             sent_.clear();
-            mentioned_.clear();
             sentKnown_ = true;
             if (base) {
                 InsertObjectGuids(*base, sent_);
-                mentioned_ = sent_;
+                mentioned_.insert(sent_.begin(), sent_.end());
                 InsertNamedDeleted(*base, mentioned_);
             }
         }
@@ -177,7 +177,6 @@ void PendingUploads::Clear() {
     uploads_.clear();
     store_.Sweep();
     sent_.clear();
-    mentioned_.clear();
     sentKnown_ = true;
 }
 
@@ -256,13 +255,22 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
         std::set<Guid> held;
         InsertObjectGuids(serverCopy, held);
         const std::set<Guid> named(deletedNamed.begin(), deletedNamed.end());
-        const auto any = [](const std::vector<Guid>& first, const std::set<Guid>& evidence) {
-            return std::any_of(first.begin(), first.end(), [&](const Guid& g) { return evidence.contains(g); });
-        };
-        for (size_t k = uploads_.size(); k-- > 0;) {
-            if (any(uploads_[k].firstSent, held) || any(uploads_[k].firstMentioned, named))
-                return k;
+        std::map<Guid, size_t> firstKnown;
+        for (size_t k = 0; k < uploads_.size(); ++k)
+            for (const Guid& guid : uploads_[k].firstMentioned)
+                firstKnown.emplace(guid, k);
+        std::optional<size_t> from;
+        for (size_t k = uploads_.size(); k-- > 0 && (!from || *from < k);) {
+            for (const Guid& guid : uploads_[k].firstSent) {
+                if (held.contains(guid)) {
+                    from = k;
+                } else if (const auto known = firstKnown.find(guid);
+                           named.contains(guid) && known != firstKnown.end() && (!from || *from < known->second)) {
+                    from = known->second;
+                }
+            }
         }
+        return from;
     } catch (const std::bad_alloc&) {
     }
     return std::nullopt;

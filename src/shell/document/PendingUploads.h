@@ -121,7 +121,10 @@ private:
     // Every object sent since the base by an upload that may be stored,
     // and the base's own.
     std::set<Guid> sent_;
-    // As sent_, with every object the base or an upload named deleted.
+    // Every object a base held or named deleted, or an upload sent or
+    // named, since the document was opened: an undo can bring back an
+    // object deleted before the base, whose name a copy in the older form
+    // keeps, and only one never known before shows an upload.
     std::set<Guid> mentioned_;
     bool sentKnown_ = true;
 };

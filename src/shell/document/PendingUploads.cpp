@@ -248,10 +248,12 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
     if (!sentKnown_)
         return std::nullopt;
     try {
-        // An object held shows an upload that sent it; one named deleted
-        // only an upload that knew it: the window names an object it
-        // deletes before it ever sent it, and an undo may bring it back for
-        // a later upload to send first.
+        // An object held shows an upload that sent it. One named deleted
+        // shows only the first upload that sent or named it, and nothing
+        // if the window knew it before its uploads: the window names an
+        // object it deletes before it ever sent it, an undo may bring it
+        // back for a later upload to send first, and a copy in the older
+        // form keeps the name of a deletion stored long before.
         std::set<Guid> held;
         InsertObjectGuids(serverCopy, held);
         const std::set<Guid> named(deletedNamed.begin(), deletedNamed.end());

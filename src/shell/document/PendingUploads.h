@@ -61,9 +61,11 @@ public:
     // when what the copy holds shows that it was built on one of them: an
     // iteration, story or task that the upload was the first to send (by its
     // GUID, new to the base and to every upload before it) which the copy
-    // holds, or the first to send or name deleted which the copy names among
-    // its deleted objects (`deletedNamed`). Nobody else can have it, so the
-    // copy was built on that upload or a later one. None when nothing shows it: the copy may then have been built on
+    // holds, or that it sent, first sent or named deleted by this or an
+    // earlier upload and never known to the document before them, which the
+    // copy names among its deleted objects (`deletedNamed`). Nobody else can
+    // have it, so the copy was built on that upload (or the one that first
+    // named it) or a later one. None when nothing shows it: the copy may then have been built on
     // the base before the uploads too. An object the copy lacks shows
     // nothing (a colleague may have deleted it and stored again), nor do
     // equal values (he may have made the same change).

@@ -189,7 +189,9 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
         std::erase(p.deletedIteration, unsent);
         p.AddIteration("A")->id = unsent;
     };
-    const auto namesIt = [unsent](Project&, std::vector<Guid>& deletedNamed) { deletedNamed.push_back(unsent); };
+    const auto namesIt = [unsent](Project&, std::vector<Guid>& deletedNamed) {
+        deletedNamed.push_back(unsent);
+    };
     const Revision cases[] = {
         {"HoldsAnObjectTheUploadAdded", {{adds("A")}}, 0, addsB, 0},
         {"NamesAsDeletedAnObjectTheUploadAdded", {{adds("A")}}, 0, Deletes("A"), 0},
@@ -205,11 +207,18 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
         {"ARefusedOneIsNeverFound", {{adds("A"), true}}, 0, addsB, -1},
         // However many follow, the upload that brought "A" is kept.
         {"TheFirstOfMany", FirstOfMany(), 0, addsB, 0},
-        {"NamesAsDeletedWhatTheUploadNamedBeforeALaterOneSentIt", {{deletesUnsent}, {bringsItBack}}, 0, namesIt,
+        {"NamesAsDeletedWhatTheUploadNamedBeforeALaterOneSentIt",
+         {{deletesUnsent}, {bringsItBack}},
+         0,
+         namesIt,
          0},
         // The older form's copy keeps the name of a stored upload's deletion
         // in the parents a later upload left unchanged.
-        {"NamesAsDeletedWhatAStoredUploadNamed", {{deletesUnsent, false, true}, {bringsItBack}}, -1, namesIt, -1},
+        {"NamesAsDeletedWhatAStoredUploadNamed",
+         {{deletesUnsent, false, true}, {bringsItBack}},
+         -1,
+         namesIt,
+         -1},
     };
     for (const Revision& c : cases) {
         SCOPED_TRACE(c.label);

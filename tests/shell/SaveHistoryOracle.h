@@ -10,8 +10,8 @@
 // identities and every value a merge carries.
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -1165,7 +1165,8 @@ protected:
         for (size_t k = 0; k < uploads.size(); ++k) {
             const Upload& upload = uploads[k];
             if (k + 1 == uploads.size() && !upload.told && upload.request.parent == now)
-                unknown.push_back({upload.request, "anna's upload against r" + std::to_string(now) + " that " + how});
+                unknown.push_back(
+                    {upload.request, "anna's upload against r" + std::to_string(now) + " that " + how});
             else if (!upload.refused)
                 Remember(upload.request);
         }

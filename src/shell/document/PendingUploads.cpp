@@ -266,8 +266,9 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
             for (const Guid& guid : uploads_[k].firstSent) {
                 if (held.contains(guid)) {
                     from = k;
-                } else if (const auto known = firstKnown.find(guid);
-                           named.contains(guid) && known != firstKnown.end() && (!from || *from < known->second)) {
+                } else if (const auto known = firstKnown.find(guid); named.contains(guid) &&
+                                                                     known != firstKnown.end() &&
+                                                                     (!from || *from < known->second)) {
                     from = known->second;
                 }
             }

@@ -976,9 +976,11 @@ protected:
         // the server's copy shows; a revision its own login stored
         // settles them.
         std::vector<std::unique_ptr<Project>> bases;
+        // What the revision it knew names is not the window's to know: it
+        // keeps its base as synchronized.
         std::vector<std::vector<Guid>> namedBy(1);
         std::vector<std::string> labels;
-        bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2, &namedBy.back()));
+        bases.push_back(ReadCopy(knownRevision->second->bytes, knownRevision->second->v2));
         labels.push_back(RevisionLabel(*knownRevision->second) + ", which it knew");
         for (const std::vector<Unknown>* list : {&now.unknown, &sentSince}) {
             for (const Unknown& upload : *list) {

@@ -65,8 +65,9 @@ public:
     // earlier upload and never known to the document before them, which the
     // copy names among its deleted objects (`deletedNamed`). Nobody else can
     // have it, so the copy was built on that upload (or the one that first
-    // named it) or a later one. None when nothing shows it: the copy may then have been built on
-    // the base before the uploads too. An object the copy lacks shows
+    // named it) or a later one. None when nothing shows it: the copy may
+    // then have been built on the base before the uploads too. An object
+    // the copy lacks shows
     // nothing (a colleague may have deleted it and stored again), nor do
     // equal values (he may have made the same change).
     std::optional<size_t> BuiltOnOrAfter(const Project& serverCopy,

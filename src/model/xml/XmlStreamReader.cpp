@@ -653,8 +653,10 @@ private:
                 parent.keyed[key].push_back(std::move(shadow));
         }
         void Group() {
+            // Moved in rather than copied over the empty text: GCC 12 at -O3
+            // takes the copy for an overlapping one (-Wrestrict).
             if (anchor == kKeptAtStart)
-                anchor = kKeptAfterGroups;
+                anchor = std::string(kKeptAfterGroups);
         }
     };
 

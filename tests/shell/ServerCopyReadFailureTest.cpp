@@ -4,6 +4,12 @@
 #include <malloc.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "ServerWindowFixture.h"
 #include "support/ThreadFaults.h"
 

@@ -337,7 +337,7 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
                        "\"/></kestrelmonde>"),
          tooMuch},
         // Nor a name of the remembered selection after the four it keeps:
-        // taken and dropped, each opened in 15 s at 1.6 GB, and a save
+        // taken and dropped, each opened in 15 to 21 s at 1.57 GB, and a save
         // wrote it no more.
         {"a fifth selected node's name of 500 MiB, nested",
          GzipOfRepeats(head + "<kestrelmonde><project>" + fourSelected + "<selectedNode name=\"", "x",

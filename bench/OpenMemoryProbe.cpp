@@ -12,7 +12,9 @@
 //       of the whole project, undoes and redoes it, deletes the first
 //       iteration and undoes that, each after the digests of the step
 //       before, as at a user's pace. It prints the kernel's high-water mark
-//       (VmHWM) after the open and at the end, and the open's time; with
+//       (VmHWM) after the open and at the end, and the open's time (for
+//       a file it refuses, the time to its message, which goes to standard
+//       error, and the exit status is 1); with
 //       KM_PROBE_TIMELINE set also the resident size every 10 ms, with
 //       KM_PROBE_MALLOC_STATS set the allocator's arenas after the open
 //       (both on standard error).
@@ -91,12 +93,15 @@ int Open(const QString& path, bool window, bool session) {
     }
     QElapsedTimer clock;
     clock.start();
-    if (!doc->OnOpenDocument(path.toStdU16String()))
-        return 1;
+    const bool opened = doc->OnOpenDocument(path.toStdU16String());
     QApplication::processEvents();
     const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("open_ms %.1f\nopen_high_water_MiB %.1f\nopen_resident_MiB %.1f\n", openMs,
-                bench::ResidentMegabytes("VmHWM:"), bench::ResidentMegabytes("VmRSS:"));
+    // A refused file (a hostile one) is measured up to its message too.
+    std::printf("%s %.1f\nopen_high_water_MiB %.1f\nopen_resident_MiB %.1f\n",
+                opened ? "open_ms" : "refused_after_ms", openMs, bench::ResidentMegabytes("VmHWM:"),
+                bench::ResidentMegabytes("VmRSS:"));
+    if (!opened)
+        return 1;
     if (qEnvironmentVariableIsSet("KM_PROBE_MALLOC_STATS")) {
         std::fflush(stdout);
         malloc_stats();  // each arena's system and in-use bytes, on standard error
@@ -147,8 +152,10 @@ int main(int argc, char** argv) {
         status = Open(args[2], args.contains("window"), args.contains("session"));
     else
         std::fprintf(stderr, "usage: bench_open_memory generate <folder> | open <file> [window] [session]\n");
-    if (!prompt.shown.empty())
-        status = 3;
+    if (!prompt.shown.empty()) {
+        std::fprintf(stderr, "message: %s\n", prompt.Text(0).c_str());
+        status = status == 0 ? 3 : status;
+    }
     std::fflush(stdout);
     _exit(status);  // the project must not outlive the libraries
 }

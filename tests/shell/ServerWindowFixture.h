@@ -357,4 +357,19 @@ protected:
     std::unique_ptr<ScriptedPrompt> scripted;
 };
 
+// The user chose German: the application loads it as it starts.
+class GermanServerWindowTest : public ServerWindowTest {
+protected:
+    void SetUp() override {
+        Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+        ServerWindowTest::SetUp();
+    }
+    void TearDown() override {
+        ServerWindowTest::TearDown();
+        Translator::ResetForTests();
+        Translator::SetLanguageDirectory({});
+    }
+    QByteArray MoreOptions() const override { return " Language=\"German\""; }
+};
+
 }  // namespace km::test

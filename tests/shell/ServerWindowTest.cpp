@@ -693,21 +693,6 @@ TEST_F(ServerWindowTest, AColleaguesConversionIsKeptByAWindowOpenedBefore) {
     EXPECT_TRUE(HasIteration(*StoredEitherForm(key), "A-later"));
 }
 
-// The user chose German: the application loads it as it starts.
-class GermanServerWindowTest : public ServerWindowTest {
-protected:
-    void SetUp() override {
-        Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
-        ServerWindowTest::SetUp();
-    }
-    void TearDown() override {
-        ServerWindowTest::TearDown();
-        Translator::ResetForTests();
-        Translator::SetLanguageDirectory({});
-    }
-    QByteArray MoreOptions() const override { return " Language=\"German\""; }
-};
-
 // The older form's two questions at a save, as the German user sees them:
 // the conversion first, then, after No, what the form loses, whose remedy
 // is that conversion. The boxes are saved as pictures where KM_RENDER_DIR

@@ -108,13 +108,17 @@ std::u16string ProjectReadErrorText(int code) {
     }
 }
 
-std::u16string ProjectReadErrorText(int code, const std::u16string& path, const std::string& readerText) {
+std::u16string ProjectReadReason(int code, const std::string& readerText) {
     std::u16string reason = Utf8ToWide(readerText);
     if (reason.empty())
         reason = FormatTranslatedMessageInt("MessageBox", "Read error %1%.", code);
     if (reason.size() > kMaxReasonChars)
         reason = reason.substr(0, kMaxReasonChars) + u"...";
-    return ProjectReadErrorText(code) + u"\n" + FileDetailLine(path, reason);
+    return reason;
+}
+
+std::u16string ProjectReadErrorText(int code, const std::u16string& path, const std::string& readerText) {
+    return ProjectReadErrorText(code) + u"\n" + FileDetailLine(path, ProjectReadReason(code, readerText));
 }
 
 }  // namespace km

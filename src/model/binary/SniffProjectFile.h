@@ -52,5 +52,9 @@ std::u16string ProjectReadErrorText(int code);
 // The same with the detail line: the file's path and the reader's own words
 // for where and why it failed.
 std::u16string ProjectReadErrorText(int code, const std::u16string& path, const std::string& readerText);
+// The reader's own words for why it failed (memory, the inflate cap, its
+// bound, the place in the text), cut to a line's length; the code where it
+// gave none. The detail line of a project read from a file or a server.
+std::u16string ProjectReadReason(int code, const std::string& readerText);
 
 }  // namespace km

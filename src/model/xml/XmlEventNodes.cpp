@@ -137,7 +137,7 @@ public:
           onError_(onError),
           errorContext_(errorContext),
           places_(places),
-          measure_(places) {}
+          measure_(places, &tally_) {}
 
     void Run() {
         try {
@@ -511,7 +511,7 @@ protected:
 
     // Where the model reads an element that starts in the current one, as
     // the measure of a node in it needs to know; the current element then
-    // has had the child it reads only once.
+    // has had the child it reads only once, and the place one more element.
     XmlParent Place(const xmlChar* prefix, const xmlChar* localname, const xmlChar* uri) {
         // An element with a prefix (declared or not: the reader names it
         // with it) or in a default namespace is no element the model reads.
@@ -519,9 +519,12 @@ protected:
             return {};
         XmlParent parent = Parent();
         bool once = false;
-        const XmlPlace place = ChildPlace(places_, parent, reinterpret_cast<const char*>(localname), once);
+        const XmlPlace place =
+            ChildPlace(places_, parent, reinterpret_cast<const char*>(localname), once, &tally_);
         if (once && !open_.empty())
             open_.back().asParent.onceTaken = true;
+        if (place != kXmlNotRead)
+            tally_.Met(place);
         return {place, false};
     }
 
@@ -612,6 +615,7 @@ protected:
     void* errorContext_;
     xmlParserCtxtPtr ctxt_ = nullptr;
     const XmlModelPlaces* places_;
+    XmlPlaceTally tally_;
     XmlNodeMeasure measure_;
     bool failed_ = false;
     bool tooLong_ = false;

@@ -29,7 +29,7 @@ uint64_t XmlNodeMeasure::Bytes(XmlParent parent) {
     const uint64_t since = handed_ - nodeStart_;
     if (!scanner_ && positionKnown_ && since > kLookCloser && since <= kRecent) {
         // From the node's start, where the parser stood in text.
-        scanner_.emplace(places_, parent);
+        scanner_.emplace(places_, parent, tally_);
         const uint64_t at = nodeStart_ % kRecent;
         const uint64_t first = std::min(since, kRecent - at);
         counted_ = scanner_->Counted(std::string_view(recent_.data() + at, first));

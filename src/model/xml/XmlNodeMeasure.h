@@ -18,8 +18,10 @@ namespace km {
 
 class XmlNodeMeasure {
 public:
-    // places null: every byte counts.
-    explicit XmlNodeMeasure(const XmlModelPlaces* places) : places_(places) {}
+    // places null: every byte counts. tally: the elements met so far, as
+    // the handlers count them.
+    explicit XmlNodeMeasure(const XmlModelPlaces* places, const XmlPlaceTally* tally = nullptr)
+        : places_(places), tally_(tally) {}
 
     // Bytes handed to the parser.
     void Took(std::string_view bytes);
@@ -38,6 +40,7 @@ private:
     static constexpr uint64_t kRecent = 2 * kLookCloser;
 
     const XmlModelPlaces* places_;
+    const XmlPlaceTally* tally_;
     std::vector<char> recent_;  // the last kRecent bytes, at their offset modulo kRecent
     uint64_t handed_ = 0;
     uint64_t nodeStart_ = 0;

@@ -157,7 +157,14 @@ bool ModelTakesValue(XmlPlace place, std::string_view attribute) {
     });
 }
 
-constexpr XmlModelPlaces kModelPlaces = {ModelChildPlace, ModelTakesValue};
+// The remembered selection keeps its first names only: a later one's value
+// is taken and dropped (ReadSelectedNodes), so it is charged as any
+// content.
+uint32_t ModelReadsAtMost(XmlPlace place) {
+    return place == kSelectedNodePlace ? static_cast<uint32_t>(kMaxSelectionPathNames) : 0;
+}
+
+constexpr XmlModelPlaces kModelPlaces = {ModelChildPlace, ModelTakesValue, ModelReadsAtMost};
 
 // Hands the source's bytes to the parser, inflating them on the way and
 // turning a text in an encoding whose bytes are not ASCII's into UTF-8

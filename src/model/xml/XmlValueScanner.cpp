@@ -115,7 +115,7 @@ void XmlValueScanner::EndName() {
         elementRead_ = true;
         bool once = false;
         if (firstTag_)
-            place_ = ChildPlace(places_, parent_, element_.View(), once);
+            place_ = ChildPlace(places_, parent_, element_.View(), once, tally_);
     }
 }
 

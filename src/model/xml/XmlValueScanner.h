@@ -11,6 +11,7 @@
 // characters (XmlTextDecoder.h makes it so); on text that is no XML the
 // count only has to be bounded, since the parser stops there.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -35,6 +36,27 @@ struct XmlModelPlaces {
     // Whether the model takes the value of attribute, on an element that
     // stands at place, whole.
     bool (*takes)(XmlPlace place, std::string_view attribute);
+    // The most elements at place, over the whole text, that the model
+    // reads: the first ones; it takes a later one's values and drops them,
+    // so they are content like any other. 0, or most null: every one.
+    uint32_t (*most)(XmlPlace place);
+};
+
+// The elements met so far at each place where the model reads them.
+class XmlPlaceTally {
+public:
+    // Whether the model reads the next element that stands at place.
+    bool Reads(const XmlModelPlaces& places, XmlPlace place) const {
+        const uint32_t most = places.most ? places.most(place) : 0;
+        return most == 0 || met_[place] < most;
+    }
+    void Met(XmlPlace place) {
+        if (met_[place] < UINT32_MAX)
+            ++met_[place];
+    }
+
+private:
+    std::array<uint32_t, 256> met_{};
 };
 
 // The element a node stands in: its place, and whether it already had the
@@ -45,9 +67,11 @@ struct XmlParent {
 };
 
 // The place of a child named element in parent (with places null, none);
-// once tells that the parent reads no other such child after it.
+// once tells that the parent reads no other such child after it. With
+// tally, an element beyond the most the model reads at its place stands
+// nowhere it reads (and its parent still reads no other).
 inline XmlPlace ChildPlace(const XmlModelPlaces* places, XmlParent parent, std::string_view element,
-                           bool& once) {
+                           bool& once, const XmlPlaceTally* tally = nullptr) {
     once = false;
     if (!places || parent.place == kXmlNotRead)
         return kXmlNotRead;
@@ -56,6 +80,8 @@ inline XmlPlace ChildPlace(const XmlModelPlaces* places, XmlParent parent, std::
         once = false;
         return kXmlNotRead;
     }
+    if (place != kXmlNotRead && tally && !tally->Reads(*places, place))
+        return kXmlNotRead;
     return place;
 }
 
@@ -63,8 +89,10 @@ class XmlValueScanner {
 public:
     // Reads from the start of a node (text, or the tag it is about) in
     // parent: of the tags it meets only the first, a start tag there, may
-    // have values taken. places null: no value is taken.
-    XmlValueScanner(const XmlModelPlaces* places, XmlParent parent) : places_(places), parent_(parent) {}
+    // have values taken, unless tally (the elements met before the node)
+    // has its place full. places null: no value is taken.
+    XmlValueScanner(const XmlModelPlaces* places, XmlParent parent, const XmlPlaceTally* tally = nullptr)
+        : places_(places), tally_(tally), parent_(parent) {}
 
     // The bytes of piece, which continues what came before, that stand
     // outside the values taken (their quotes count). A default namespace
@@ -110,6 +138,7 @@ private:
     void StartTag(char first);
 
     const XmlModelPlaces* places_;
+    const XmlPlaceTally* tally_;
     XmlParent parent_;
     State state_ = State::Text;
     char quote_ = 0;

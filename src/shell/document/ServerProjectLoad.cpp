@@ -1,14 +1,18 @@
 #include "shell/document/ServerProjectLoad.h"
 
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "core/FileMessageDetail.h"
 #include "core/Translator.h"
 #include "model/Iteration.h"
 #include "model/Project.h"
 #include "model/ShownDayRecords.h"
 #include "model/Story.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "model/binary/SniffProjectFile.h"
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/dialogs/OptionsDlg.h"
@@ -58,12 +62,14 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
             return false;
     }
     int code = 0;
+    std::string why;
     // Read away from the window thread, as a file is: a large project takes
     // a while. Shows no message meanwhile.
     const bool ok = RunKeepingWindowsPainted([&] {
         try {
-            const ReadResult read = ReadServerCopy(bytes, currentForm, project, serializer, deleted);
+            ReadResult read = ReadServerCopy(bytes, currentForm, project, serializer, deleted);
             code = read.code;
+            why = std::move(read.text);
             return read.ok;
         } catch (const std::bad_alloc&) {
             code = -1;
@@ -79,8 +85,12 @@ bool LoadProjectFromServer(Project& project, XMLSerializerPtr& serializer, const
         ObsoleteClientVersionDlg dialog;
         dialog.exec();
     } else {
-        ShowMessage(Translator::Translate("MessageBox", "Cannot read data from server"), PromptButtons::Ok,
-                    PromptIcon::Error);
+        // Why, in the reader's words, as a file's read tells it.
+        if (code == -1)
+            why = ReaderWords("out of memory");
+        ShowMessage(Translator::Translate("MessageBox", "Cannot read data from server") + u"\n" +
+                        ProjectReadReason(code, why),
+                    PromptButtons::Ok, PromptIcon::Error);
     }
     return false;
 }

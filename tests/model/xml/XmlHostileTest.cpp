@@ -277,6 +277,10 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         }
         return gzip.Finish(dayEnd);
     };
+    const std::string fourSelected =
+        "<selectedNode name=\"P\"><selectedNode name=\"I\"><selectedNode name=\"S\"><selectedNode "
+        "name=\"T\">";
+    const std::string fourSelectedEnd = "</selectedNode></selectedNode></selectedNode></selectedNode>";
     struct Case {
         const char* what;
         std::string bytes;
@@ -331,6 +335,18 @@ TEST(XmlHostileFiles, LongNamesAndTagsEndTheReadEarlyWithTheirReason) {
         {"a second project's name of 500 MiB",
          GzipOfRepeats(head + "<kestrelmonde><project/><project name=\"", "x", size_t{500} << 20,
                        "\"/></kestrelmonde>"),
+         tooMuch},
+        // Nor a name of the remembered selection after the four it keeps:
+        // taken and dropped, each opened in 15 to 21 s at 1.57 GB, and a save
+        // wrote it no more.
+        {"a fifth selected node's name of 500 MiB, nested",
+         GzipOfRepeats(head + "<kestrelmonde><project>" + fourSelected + "<selectedNode name=\"", "x",
+                       size_t{500} << 20, "\"/>" + fourSelectedEnd + "</project></kestrelmonde>"),
+         tooMuch},
+        {"a fifth selected node's name of 500 MiB, beside the four",
+         GzipOfRepeats(
+             head + "<kestrelmonde><project>" + fourSelected + fourSelectedEnd + "<selectedNode name=\"", "x",
+             size_t{500} << 20, "\"/></project></kestrelmonde>"),
          tooMuch},
     };
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@ TEST(XmlNodeMeasure, ALongValueTakenCountsNothingWhereverTheNodeStarts) {
         [](XmlPlace place, std::string_view attribute) {
             return place == kXmlDocument + 1 && attribute == "v";
         },
+        nullptr,
     };
     const uint64_t value = 3 * XmlNodeMeasure::kLookCloser;
     const struct {

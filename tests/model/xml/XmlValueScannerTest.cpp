@@ -23,7 +23,12 @@ bool Takes(XmlPlace place, std::string_view attribute) {
     return place == kA && attribute == "v";
 }
 
-constexpr XmlModelPlaces kPlaces = {Child, Takes};
+// Two <a> in all.
+uint32_t Most(XmlPlace place) {
+    return place == kA ? 2 : 0;
+}
+
+constexpr XmlModelPlaces kPlaces = {Child, Takes, Most};
 
 TEST(XmlValueScanner, OnlyTheValuesTakenAreNotCounted) {
     // Taken: the value of v in the node's own tag of a, where a is read.
@@ -73,6 +78,18 @@ TEST(XmlValueScanner, OnlyTheValuesTakenAreNotCounted) {
         for (char ch : text)
             counted += bytes.Counted(std::string(1, ch));
         EXPECT_EQ(text.size() - c.taken, counted) << text;
+    }
+}
+
+TEST(XmlValueScanner, NoValueIsTakenBeyondTheMostElementsThePlaceReads) {
+    // The model takes the values of the first two <a> it reads and drops
+    // a third one's, which is then content like any other.
+    XmlPlaceTally tally;
+    const std::string text = "<a v=\"0123456789\"/>";
+    for (int met = 0; met < 3; ++met) {
+        XmlValueScanner scanner(&kPlaces, XmlParent{kR, false}, &tally);
+        EXPECT_EQ(text.size() - (met < 2 ? 10 : 0), scanner.Counted(text)) << met;
+        tally.Met(kA);
     }
 }
 

@@ -349,6 +349,13 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
     return document.revision;
 }
 
+void ProjectServiceFake::ReplaceCopy(const std::string& id, const std::vector<uint8_t>& bytes, bool v2) {
+    std::lock_guard lock(mutex_);
+    Document& document = documents_.at(id);
+    document.bytes = bytes;
+    document.v2 = v2;
+}
+
 int64_t ProjectServiceFake::StoreOldFormAs(
     const std::string& login, const std::string& id, const std::set<std::string>& users,
     const std::function<std::vector<uint8_t>(int64_t revision)>& make) {

@@ -81,6 +81,10 @@ public:
     // whatever revision it was based on; returns the new revision (0 when
     // the bytes are no project).
     int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm);
+    // Hands these bytes out as the stored document's copy from now on, in
+    // the form given, as a copy no client of ours wrote (damaged, or made
+    // to exhaust a reader); no revision is made.
+    void ReplaceCopy(const std::string& id, const std::vector<uint8_t>& bytes, bool v2);
     // Stores a project in the older binary form, made for the revision it
     // gets, shared with the given users.
     int64_t StoreOldFormAs(const std::string& login, const std::string& id,

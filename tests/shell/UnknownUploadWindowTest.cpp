@@ -111,6 +111,7 @@ struct Outcome {
     std::string firstStoryName;
     std::string secondStoryName;
     std::optional<float> remaining;
+    float remainingBefore = 0.0f;
     std::vector<std::string> serverIterations;
     std::string serverName;
     std::string serverFirstIteration;
@@ -508,12 +509,29 @@ protected:
         }
         Task& task = *story.tasks.at(0);
         ASSERT_FALSE(task.days.empty());
-        const float remaining = task.days[0].todo + 7.0f;
+        out.remainingBefore = task.days[0].todo;
+        const float remaining = out.remainingBefore == 7.0f ? 8.0f : 7.0f;
         doc.ApplyChange(task, 0, [&] {
             task.days[0].todo = remaining;
             task.MarkModified();
         });
         out.remaining = remaining;
+    }
+
+    // anna takes back what ChangeAValue or RenameProject set.
+    void TakeBack(KestrelmondeDoc& doc, Anna what, Outcome& out) {
+        if (what == Anna::RenamesProject) {
+            RenameProject(doc, "Apollo");
+            out.name = "Apollo";
+            return;
+        }
+        ASSERT_EQ(what, Anna::SetsRemainingWork);
+        Task& task = *doc.GetProject().iterations.at(0)->stories.at(0)->tasks.at(0);
+        doc.ApplyChange(task, 0, [&] {
+            task.days[0].todo = out.remainingBefore;
+            task.MarkModified();
+        });
+        out.remaining.reset();
     }
 
     // The service stores the upload a gateway answered with a 504, once the
@@ -602,6 +620,10 @@ protected:
         }
         if (row.lateStore) {
             ASSERT_NO_FATAL_FAILURE(StoredAfterNotStoredWasSettled(doc));
+            // Her take-back is a change only against her own upload: merged
+            // as a colleague's revision against the one before it, her
+            // upload's value would win.
+            ASSERT_NO_FATAL_FAILURE(TakeBack(doc, row.anna, out));
         }
         for (int k = 1; k <= row.failedSaves; ++k) {
             const std::string added = "A-" + std::to_string(k);

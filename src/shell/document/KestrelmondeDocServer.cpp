@@ -393,7 +393,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
 }
 
 void KestrelmondeDoc::HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked) {
-    if (revision != project_->serverTimestamp || !pendingUploads_.AnyUnsettled())
+    if (revision != project_->serverTimestamp || !HasUnsettledUpload())
         return;
     pendingUploads_.HeardBase(asked);
     NoteOutcomeAwaited();
@@ -402,7 +402,7 @@ void KestrelmondeDoc::HeardServerRevision(int64_t revision, PendingUploads::Cloc
 void KestrelmondeDoc::NoteOutcomeAwaited() {
     DocumentHost* host = DocumentHost::Instance();
     if (host && host->IsWatched(this))
-        host->SetOutcomeAwaited(this, pendingUploads_.AnyUnsettled());
+        host->SetOutcomeAwaited(this, HasUnsettledUpload());
 }
 
 bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes) {

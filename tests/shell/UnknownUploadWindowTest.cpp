@@ -143,6 +143,10 @@ struct UploadRun {
     // and the server still held the revision the upload was made against)
     // does the service store it.
     bool lateStore = false;
+    // The server does not answer from the failed upload until bert has
+    // stored: the window, asking every few seconds, never hears the revision
+    // she knew, and both histories stay possible.
+    bool offlineThroughout = false;
     bool german = false;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
 };
@@ -437,8 +441,9 @@ protected:
                                          text.rfind("Keine Verbindung zum Server.", 0) == 0)) ||
                 (row.oldForm && (text.rfind("The project is stored on the server", 0) == 0 ||
                                  text.rfind("Das Projekt ist auf dem Server im", 0) == 0)) ||
-                (row.watcherFirst && (text.find("modified on server by user 'bert'") != std::string::npos ||
-                                      text.find("vom Benutzer 'bert' geändert") != std::string::npos)) ||
+                ((row.watcherFirst || row.offlineThroughout) &&
+                 (text.find("modified on server by user 'bert'") != std::string::npos ||
+                  text.find("vom Benutzer 'bert' geändert") != std::string::npos)) ||
                 (bertAsked &&
                  text.rfind("Automatic merge of local and server changes made by user 'bert'", 0) == 0) ||
                 ((row.scenario == Scenario::DeletionUndone ||
@@ -599,7 +604,7 @@ protected:
             std::lock_guard lock(faultMutex);
             holdNextUpload = row.lateStore;
         }
-        if (row.serverAnswersFirst) {
+        if (row.serverAnswersFirst || row.offlineThroughout) {
             Fault fault = row.first;
             fault.operation = Upload(row);
             SetFault(fault);
@@ -662,6 +667,12 @@ protected:
                 out.bertAsked = true;
                 break;
             default: break;
+        }
+        if (row.offlineThroughout) {
+            // The watcher, asking again within seconds, meets bert's revision
+            // first; its merge asks in his name.
+            NetworkBack();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return BertAsked(); }, 5000));
         }
         if (row.watcherFirst)
             WatcherPass(doc);
@@ -874,14 +885,18 @@ protected:
         return ServerWindowTest::Answer(request);
     }
 
+    bool BertAsked() const {
+        for (size_t i = 0; i < scripted->shown.size(); ++i)
+            if (scripted->Text(i).rfind("Automatic merge of local and server changes made by user 'bert'",
+                                        0) == 0)
+                return true;
+        return false;
+    }
+
     // Where bert's question is asked and anna cancels it: her window keeps
     // her work and the server bert's.
     void ExpectBertAsked(KestrelmondeDoc& doc, const std::string& key, const Outcome& out) {
-        bool asked = false;
-        for (size_t i = 0; i < scripted->shown.size(); ++i)
-            asked = asked || scripted->Text(i).rfind(
-                                 "Automatic merge of local and server changes made by user 'bert'", 0) == 0;
-        EXPECT_TRUE(asked);
+        EXPECT_TRUE(BertAsked());
         EXPECT_TRUE(doc.IsModified());
         const auto onServer = service.Documents().at(key);
         EXPECT_EQ(onServer.lastAuthor, "bert");
@@ -1204,6 +1219,21 @@ INSTANTIATE_TEST_SUITE_P(
                   .watcherFirst = true,
                   .settlesAtOnce = true,
                   .german = true},
+        // Offline from the failed upload until bert has stored: the evidence
+        // fits both histories, and the question names him.
+        UploadRun{.label = "Unavailable503OfflineWhileTheColleagueStoresProjectRenamed",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .offlineThroughout = true},
+        UploadRun{.label = "OldFormUnavailable503OfflineWhileTheColleagueStoresProjectRenamed",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .offlineThroughout = true},
         // Her upload stored after all, after "not stored" was settled: taken
         // as hers, never as a colleague's revision.
         UploadRun{.label = "LateStoreAfterNotStoredWasSettledProjectRenamed",

@@ -78,7 +78,8 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
 }
 
 void KestrelmondeApp::SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) {
-    watched_.AwaitOutcome(document, awaited);
+    watched_.AwaitOutcome(document,
+                          awaited ? std::optional(document->GetProject().serverTimestamp) : std::nullopt);
 }
 
 bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {

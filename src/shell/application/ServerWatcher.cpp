@@ -36,7 +36,7 @@ void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
     for (auto& [document, entry] : found) {
         if (stop.stop_requested())
             return;
-        if (awaitingOnly && !entry.awaitsOutcome)
+        if (awaitingOnly && !entry.AwaitsOutcome())
             continue;
         std::string author;
         int64_t revision = 0;

@@ -43,7 +43,7 @@ bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& fou
             continue;
         if (now->second.revision == entry.revision) {
             // Unchanged, and heard by this pass: that may settle an outcome.
-            if (entry.awaitsOutcome && now->second.heardAt != was->second.heardAt) {
+            if (entry.AwaitsOutcome() && now->second.heardAt != was->second.heardAt) {
                 entry.heardAt = now->second.heardAt;
                 news = true;
             }
@@ -63,17 +63,17 @@ void WatchedDocuments::HoldBack(KestrelmondeDoc* document, bool held) {
         entry->second.heldBack = held;
 }
 
-void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, bool awaited) {
+void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base) {
     std::lock_guard lock(mutex_);
     const auto entry = table_.find(document);
     if (entry != table_.end())
-        entry->second.awaitsOutcome = awaited;
+        entry->second.awaitedBase = base;
 }
 
 bool WatchedDocuments::AnyAwaitingOutcome() const {
     std::lock_guard lock(mutex_);
     for (const auto& [document, entry] : table_)
-        if (entry.awaitsOutcome)
+        if (entry.AwaitsOutcome())
             return true;
     return false;
 }

@@ -18,6 +18,10 @@ namespace km {
 class KestrelmondeDoc;
 
 struct DocumentWatchEntry {
+    // An upload's outcome may be settled by hearing the revision it was
+    // made against, and the server holds that one still.
+    bool AwaitsOutcome() const { return awaitedBase && *awaitedBase == revision; }
+
     Guid guid;
     int64_t revision = 0;    // the server revision known for the document
     std::string lastAuthor;  // who stored it, as the server said; empty at registration
@@ -25,9 +29,10 @@ struct DocumentWatchEntry {
     // The revision moved while the document's page held edits: the question
     // waits until they are applied or dropped.
     bool heldBack = false;
-    // An upload of the document awaits its outcome: the watcher asks every
-    // few seconds.
-    bool awaitsOutcome = false;
+    // While an upload of the document awaits its outcome, the revision it
+    // was made against: until the server is found to hold another, the
+    // watcher asks every few seconds, since hearing that one may settle it.
+    std::optional<int64_t> awaitedBase;
     // When the pass that last found the revision unchanged asked, while the
     // document awaited an outcome: the server held it then.
     std::optional<std::chrono::steady_clock::time_point> heardAt;
@@ -48,7 +53,7 @@ public:
     // An entry that was replaced or removed since `before` was copied keeps
     // what it has: its newer registration wins over the pass.
     bool WriteBack(const WatchTable& before, const WatchTable& found);
-    void AwaitOutcome(KestrelmondeDoc* document, bool awaited);
+    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base);
     bool AnyAwaitingOutcome() const;
     void HoldBack(KestrelmondeDoc* document, bool held);
     bool AnyHeldBack() const;

@@ -673,6 +673,10 @@ protected:
             // first; its merge asks in his name.
             NetworkBack();
             EXPECT_TRUE(QTest::qWaitFor([&] { return BertAsked(); }, 5000));
+            // Cancelled, it is not asked again at the next passes.
+            const size_t shown = scripted->shown.size();
+            QTest::qWait(static_cast<int>(5 * row.recheck.count()));
+            EXPECT_EQ(scripted->shown.size(), shown);
         }
         if (row.watcherFirst)
             WatcherPass(doc);

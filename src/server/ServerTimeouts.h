@@ -17,6 +17,10 @@ struct ServerTimeouts {
     int32_t getProjectRowVersion = 30000;
     int32_t removeProject = 30000;
     int32_t renameProject = 30000;
+    // How long the service may go on with a save it took, however its reply
+    // fares: taken as the time a client gives a save. An upload without the
+    // service's reply is stored within this time of its call's end or never.
+    int32_t serviceSave = 600000;
 };
 
 // Safe to call from any thread.

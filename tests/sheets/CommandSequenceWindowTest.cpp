@@ -283,7 +283,7 @@ protected:
         app->InstallServerHooks();
         // The watcher's passes are the test's own commands, so that a seed
         // replays the same run.
-        app->watcherTiming = {std::chrono::hours(24), std::chrono::milliseconds(50)};
+        app->watcherTiming = {std::chrono::hours(24), std::chrono::milliseconds(50), std::chrono::hours(24)};
         InstallPropertySheets();
         prompt = std::make_unique<ScriptedPrompt>();
         QStringList arguments = {QStringLiteral("kestrelmonde")};

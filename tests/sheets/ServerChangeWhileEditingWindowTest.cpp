@@ -73,7 +73,7 @@ protected:
         app->Hooks().checkForNewVersion = [] { return false; };
         app->InstallServerHooks();
         // The passes are the test's own.
-        app->watcherTiming = {std::chrono::hours(24), std::chrono::milliseconds(50)};
+        app->watcherTiming = {std::chrono::hours(24), std::chrono::milliseconds(50), std::chrono::hours(24)};
         InstallPropertySheets();
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(app->InitInstance({"kestrelmonde"}));

@@ -3,6 +3,7 @@
 // upload a server revision was built on, by what the revision holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -291,6 +292,59 @@ TEST(PendingUploads, RulesOutAnUploadThatLackedWhatTheRevisionHolds) {
         EXPECT_EQ(built.base, c.base);
         EXPECT_EQ(built.uploads, c.possible);
     }
+}
+
+// The server heard to hold the revision the uploads were made against
+// settles as not stored each upload no store of which can come any more:
+// no longer a base a colleague's copy may be built on, and still recognised
+// where it is stored after all. Before that moment the revision heard
+// settles nothing.
+TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome) {
+    using Clock = PendingUploads::Clock;
+    Project base;
+    base.id = NewGuid();
+    base.name = "Apollo";
+    base.AddIteration("Iteration 1");
+    const Clock::time_point start = Clock::now();
+    std::vector<std::unique_ptr<Project>> uploads;
+    PendingUploads pending;
+    for (const int seconds : {1, 3}) {
+        uploads.push_back(CopyOf(uploads.empty() ? base : *uploads.back()));
+        uploads.back()->name += "-" + std::to_string(seconds);
+        pending.Keep(CurrentForm(*uploads.back()), true, *uploads.back(), &base);
+        pending.NoStoreAfter(start + std::chrono::seconds(seconds));
+    }
+    std::unique_ptr<Project> colleagues = CopyOf(base);
+    colleagues->AddIteration("B");
+    const auto possible = [&] { return pending.PossiblyBuiltOn(*colleagues, {}).uploads; };
+
+    pending.HeardBase(start);
+    EXPECT_TRUE(pending.AnyUnsettled());
+    EXPECT_EQ(possible(), (std::vector<size_t>{0, 1}));
+    pending.HeardBase(start + std::chrono::seconds(2));
+    EXPECT_FALSE(pending.LatestNotStored());
+    EXPECT_EQ(possible(), (std::vector<size_t>{1}));
+    pending.HeardBase(start + std::chrono::seconds(4));
+    EXPECT_TRUE(pending.LatestNotStored());
+    EXPECT_FALSE(pending.AnyUnsettled());
+    EXPECT_EQ(possible(), (std::vector<size_t>{}));
+    EXPECT_TRUE(pending.PossiblyBuiltOn(*colleagues, {}).base);
+    // Stored after all: still the user's own.
+    for (size_t k = 0; k < uploads.size(); ++k)
+        EXPECT_EQ(pending.HeldIndex(*AsOpened(*uploads[k], true)), k);
+    // A copy that holds what only a settled upload sent shows that it was
+    // stored after all: it stays a base rather than none.
+    pending.Clear();
+    std::unique_ptr<Project> added = CopyOf(base);
+    added->AddIteration("A");
+    pending.Keep(CurrentForm(*added), true, *added, &base);
+    pending.NoStoreAfter(start);
+    pending.HeardBase(start + std::chrono::seconds(1));
+    std::unique_ptr<Project> onIt = CopyOf(*added);
+    onIt->AddIteration("B");
+    const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*onIt, {});
+    EXPECT_FALSE(built.base);
+    EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
 }
 
 }  // namespace

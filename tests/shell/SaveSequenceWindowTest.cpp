@@ -195,7 +195,7 @@ protected:
     // The test runs the watcher's passes itself, so that a seed replays the
     // same run.
     ServerWatcherTiming WatcherTiming() const override {
-        return {std::chrono::hours(24), std::chrono::milliseconds(10)};
+        return {std::chrono::hours(24), std::chrono::milliseconds(10), std::chrono::hours(24)};
     }
 
     // ---- anna's uploads: their fate, and what the window learned of it ----

@@ -922,7 +922,7 @@ TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
 
 // The server stores the upload of Save On Server As, but its reply is cut
 // off or lost: the document learns that the server holds it, becomes that
-// server document and says so by its name.
+// server document and says so by its name, and of that alone.
 TEST_F(ServerWindowTest, ASaveOnServerAsStoredWithoutItsReplyIsTakenAndNamed) {
     StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();
@@ -939,9 +939,9 @@ TEST_F(ServerWindowTest, ASaveOnServerAsStoredWithoutItsReplyIsTakenAndNamed) {
         doc->chooseServerName = [name = name] { return std::optional<std::u16string>(name); };
         SetFault(failure);
         Command(cmd::SaveOnServerAs)->trigger();
-        ASSERT_EQ(scripted->shown.size(), 2u);
-        EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
-        EXPECT_EQ(scripted->Text(1), "The server has stored the document as '" + WideToUtf8(name) +
+        // A save that ends stored tells of no failure on its way.
+        ASSERT_EQ(scripted->shown.size(), 1u) << scripted->Text(0);
+        EXPECT_EQ(scripted->Text(0), "The server has stored the document as '" + WideToUtf8(name) +
                                          "', although its reply did not arrive.\nThe document is now that "
                                          "server document.");
         EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\" + name);
@@ -1278,10 +1278,10 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     doc->GetProject().name = "Anna's name";
     doc->SetModifiedFlag(true);
 
-    // The first upload meets bert's revision; the one after the merge is
-    // refused by the server.
+    // The first upload meets bert's revision; the one after the merge meets
+    // a gateway's time-out, and the service may still store it.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint A"; });
-    SetFault({.operation = "SaveProjectV2", .status = 503, .after = 1});
+    SetFault({.operation = "SaveProjectV2", .status = 504, .after = 1});
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);

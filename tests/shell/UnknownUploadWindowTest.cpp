@@ -39,14 +39,18 @@ enum class Bert {
     // anna's first edit is a rename that never reaches the server; bert
     // makes the same one and adds an iteration; anna takes hers back.
     RenamesAsAnnaDid,
+    // The second story of the first iteration, "Story-B".
+    RenamesOtherStory,
 };
 
 // What anna's first save uploads.
 enum class Anna {
-    AddsAndRenames,  // "A-iter" and "A-story", and the project renamed
-    AddsIteration,   // "A-1" alone
-    DeletesStory,    // the second story of the first iteration, alone
-    RenamesProject,  // alone
+    AddsAndRenames,     // "A-iter" and "A-story", and the project renamed
+    AddsIteration,      // "A-1" alone
+    DeletesStory,       // the second story of the first iteration, alone
+    RenamesProject,     // alone
+    RenamesStory,       // the first story of the first iteration, "Story-A", alone
+    SetsRemainingWork,  // of the first day of that story's first task, alone
 };
 
 // The rows that are no run of failed saves.
@@ -102,6 +106,12 @@ struct Outcome {
     // `serverFirstIteration`).
     bool bertAsked = false;
     std::vector<std::string> bertAdded;  // not in her window then
+    // The first two stories of the first iteration, and the remaining work
+    // of the first day of the first one's first task: empty, as opened.
+    std::string firstStoryName;
+    std::string secondStoryName;
+    std::optional<float> remaining;
+    float remainingBefore = 0.0f;
     std::vector<std::string> serverIterations;
     std::string serverName;
     std::string serverFirstIteration;
@@ -122,15 +132,46 @@ struct UploadRun {
     // asks it at once, and finds there an upload whose reply was lost.
     bool settlesAtOnce = false;
     Scenario scenario = Scenario::FailedSaves;
+    // How soon the watcher asks again while an outcome is unknown; an hour:
+    // never in the test.
+    std::chrono::milliseconds recheck = std::chrono::hours(1);
+    // The server answers again only after the window's question right
+    // after the failed upload, and then for a while before bert stores.
+    bool serverAnswersFirst = false;
+    // The upload meets a gateway's 504, and only after "not stored" was
+    // settled (the service's time limit for a save, shortened, has passed
+    // and the server still held the revision the upload was made against)
+    // does the service store it.
+    bool lateStore = false;
+    // The server does not answer from the failed upload until bert has
+    // stored: the window, asking every few seconds, never hears the revision
+    // she knew, and both histories stay possible.
+    bool offlineThroughout = false;
+    bool german = false;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
 };
 
 class UnknownUploadWindowTest : public ServerWindowTest, public ::testing::WithParamInterface<UploadRun> {
 protected:
-    // The test runs the watcher's passes itself.
+    // The test runs the watcher's passes itself; the row says how soon the
+    // watcher asks again after an upload whose outcome is unknown.
     ServerWatcherTiming WatcherTiming() const override {
-        return {std::chrono::hours(1), std::chrono::milliseconds(10)};
+        return {std::chrono::hours(1), std::chrono::milliseconds(10), GetParam().recheck};
     }
+    void SetUp() override {
+        if (GetParam().german)
+            Translator::SetLanguageDirectory(KM_SOURCE_DIR "/resources/Language");
+        ServerWindowTest::SetUp();
+    }
+    void TearDown() override {
+        ServerWindowTest::TearDown();
+        SetServerTimeouts({});
+        if (GetParam().german) {
+            Translator::ResetForTests();
+            Translator::SetLanguageDirectory({});
+        }
+    }
+    QByteArray MoreOptions() const override { return GetParam().german ? " Language=\"German\"" : ""; }
 
     // Bert's project "Apollo", shared with anna, in either form, with a
     // PRODUCT BACKLOG, last stored three days ago.
@@ -316,6 +357,14 @@ protected:
                     RenameFirstIteration(bert, "Sprint 1");
                     BertAddsIteration(bert, "B-iter");
                     break;
+                case Bert::RenamesOtherStory: {
+                    Story& story = *bert.GetProject().iterations.at(0)->stories.at(1);
+                    bert.ApplyChange(story, 0, [&] {
+                        story.name = "Story-B";
+                        story.MarkModified();
+                    });
+                    break;
+                }
             }
         });
     }
@@ -358,6 +407,27 @@ protected:
     // stored.
     static bool SettledAtOnce(const UploadRun& row) { return row.settlesAtOnce && row.first.drop; }
 
+    // A page in front of the service refused anna's first upload: no
+    // question follows whether it was stored.
+    static bool RefusedInFront(const UploadRun& row) {
+        return row.first.status >= 400 && row.first.status < 500;
+    }
+
+    // The window has settled that anna's first upload was not stored before
+    // bert stores: a refusal in front of the service, or a 503 page after
+    // which the server was heard to hold the revision she knew.
+    static bool SettledNotStored(const UploadRun& row) {
+        return RefusedInFront(row) ||
+               (row.first.status == 503 && (row.settlesAtOnce || row.serverAnswersFirst));
+    }
+
+    // Until the window has settled whether its upload was stored, within
+    // seconds of the server answering again.
+    void WaitUntilSettled(KestrelmondeDoc& doc) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.HasUnsettledUpload(); }, 5000));
+        EXPECT_TRUE(doc.HasUnconfirmedUpload());
+    }
+
     // Every text shown: none names anna; each is one the row may show. A
     // save that ends stored tells of no failure on its way.
     void ExpectOnlyTheseTexts(const UploadRun& row, bool bertAsked) {
@@ -366,9 +436,14 @@ protected:
             EXPECT_EQ(text.find("'anna'"), std::string::npos) << text;
             const bool allowed =
                 text.rfind("This project is currently stored using", 0) == 0 ||
-                (!SettledAtOnce(row) && text.rfind("Cannot connect to server.", 0) == 0) ||
-                (row.oldForm && text.rfind("The project is stored on the server", 0) == 0) ||
-                (row.watcherFirst && text.find("modified on server by user 'bert'") != std::string::npos) ||
+                text.rfind("Dieses Projekt ist im Format von Kestrelmonde 1.0", 0) == 0 ||
+                (!SettledAtOnce(row) && (text.rfind("Cannot connect to server.", 0) == 0 ||
+                                         text.rfind("Keine Verbindung zum Server.", 0) == 0)) ||
+                (row.oldForm && (text.rfind("The project is stored on the server", 0) == 0 ||
+                                 text.rfind("Das Projekt ist auf dem Server im", 0) == 0)) ||
+                ((row.watcherFirst || row.offlineThroughout) &&
+                 (text.find("modified on server by user 'bert'") != std::string::npos ||
+                  text.find("vom Benutzer 'bert' geändert") != std::string::npos)) ||
                 (bertAsked &&
                  text.rfind("Automatic merge of local and server changes made by user 'bert'", 0) == 0) ||
                 ((row.scenario == Scenario::DeletionUndone ||
@@ -425,6 +500,63 @@ protected:
         EXPECT_FALSE(doc.IsModified());
     }
 
+    // anna renames a story or sets a day's remaining work, as a page does,
+    // marking it changed for the older form's upload of changed objects.
+    void ChangeAValue(KestrelmondeDoc& doc, Anna what, Outcome& out) {
+        Story& story = *doc.GetProject().iterations.at(0)->stories.at(0);
+        if (what == Anna::RenamesStory) {
+            doc.ApplyChange(story, 0, [&] {
+                story.name = "Story-A";
+                story.MarkModified();
+            });
+            out.firstStoryName = "Story-A";
+            return;
+        }
+        Task& task = *story.tasks.at(0);
+        ASSERT_FALSE(task.days.empty());
+        out.remainingBefore = task.days[0].todo;
+        const float remaining = out.remainingBefore == 7.0f ? 8.0f : 7.0f;
+        doc.ApplyChange(task, 0, [&] {
+            task.days[0].todo = remaining;
+            task.MarkModified();
+        });
+        out.remaining = remaining;
+    }
+
+    // anna takes back what ChangeAValue or RenameProject set.
+    void TakeBack(KestrelmondeDoc& doc, Anna what, Outcome& out) {
+        if (what == Anna::RenamesProject) {
+            RenameProject(doc, "Apollo");
+            out.name = "Apollo";
+            return;
+        }
+        ASSERT_EQ(what, Anna::SetsRemainingWork);
+        Task& task = *doc.GetProject().iterations.at(0)->stories.at(0)->tasks.at(0);
+        doc.ApplyChange(task, 0, [&] {
+            task.days[0].todo = out.remainingBefore;
+            task.MarkModified();
+        });
+        out.remaining.reset();
+    }
+
+    // The service stores the upload a gateway answered with a 504, once the
+    // window has settled that it was not stored: its time limit for a save
+    // (shortened) has passed and the server still held the revision the
+    // upload was made against.
+    void StoredAfterNotStoredWasSettled(KestrelmondeDoc& doc) {
+        WaitUntilSettled(doc);
+        std::optional<HttpRequest> late;
+        {
+            std::lock_guard lock(faultMutex);
+            late = std::exchange(heldUpload, std::nullopt);
+        }
+        ASSERT_TRUE(late.has_value());
+        const int64_t before = service.Documents().begin()->second.revision;
+        service.Handle(*late);
+        ASSERT_NE(service.Documents().begin()->second.revision, before);
+        ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
+    }
+
     // anna adds an iteration and a story and renames the project; the upload
     // meets the row's fault. Then come her failed saves, bert's work and
     // perhaps the watcher.
@@ -452,6 +584,10 @@ protected:
         } else if (row.anna == Anna::RenamesProject) {
             RenameProject(doc, "Apollo-A");
             out.story = false;
+        } else if (row.anna == Anna::RenamesStory || row.anna == Anna::SetsRemainingWork) {
+            ASSERT_NO_FATAL_FAILURE(ChangeAValue(doc, row.anna, out));
+            out.story = false;
+            out.name = "Apollo";
         } else {
             // What bert deletes is all that shows he built on the upload.
             if (row.bert != Bert::DeletesAddedStory) {
@@ -464,8 +600,36 @@ protected:
                 out.story = false;
             RenameProject(doc, "Apollo-A");
         }
-        SaveMeeting(row, row.first, !row.settlesAtOnce);
+        {
+            std::lock_guard lock(faultMutex);
+            holdNextUpload = row.lateStore;
+        }
+        if (row.serverAnswersFirst || row.offlineThroughout) {
+            Fault fault = row.first;
+            fault.operation = Upload(row);
+            SetFault(fault);
+            NetworkGoes();
+            SaveThroughRibbon();
+        } else {
+            SaveMeeting(row, row.first, !row.settlesAtOnce && !RefusedInFront(row));
+        }
         EXPECT_EQ(doc.IsModified(), !SettledAtOnce(row));
+        EXPECT_EQ(doc.HasUnconfirmedUpload(), !RefusedInFront(row) && !SettledAtOnce(row));
+        if (row.serverAnswersFirst) {
+            // Not while the server does not answer; within seconds once it
+            // does.
+            QTest::qWait(static_cast<int>(5 * row.recheck.count()));
+            EXPECT_TRUE(doc.HasUnsettledUpload());
+            NetworkBack();
+            WaitUntilSettled(doc);
+        }
+        if (row.lateStore) {
+            ASSERT_NO_FATAL_FAILURE(StoredAfterNotStoredWasSettled(doc));
+            // Her take-back is a change only against her own upload: merged
+            // as a colleague's revision against the one before it, her
+            // upload's value would win.
+            ASSERT_NO_FATAL_FAILURE(TakeBack(doc, row.anna, out));
+        }
         for (int k = 1; k <= row.failedSaves; ++k) {
             const std::string added = "A-" + std::to_string(k);
             ASSERT_NO_FATAL_FAILURE(AddIterationInTree(doc, added));
@@ -475,9 +639,10 @@ protected:
         }
         BertDoes(id, row.bert);
         switch (row.bert) {
+            case Bert::RenamesOtherStory: out.secondStoryName = "Story-B"; break;
             case Bert::AddsIteration:
                 out.iterations.push_back("B-later");
-                if (row.anna == Anna::RenamesProject) {
+                if (row.anna == Anna::RenamesProject && !SettledNotStored(row)) {
                     // Had he built on her upload, he would have renamed it
                     // back: the bases disagree on a name she set.
                     out.serverIterations = out.iterations;
@@ -502,6 +667,16 @@ protected:
                 out.bertAsked = true;
                 break;
             default: break;
+        }
+        if (row.offlineThroughout) {
+            // The watcher, asking again within seconds, meets bert's revision
+            // first; its merge asks in his name.
+            NetworkBack();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return BertAsked(); }, 5000));
+            // Cancelled, it is not asked again at the next passes.
+            const size_t shown = scripted->shown.size();
+            QTest::qWait(static_cast<int>(5 * row.recheck.count()));
+            EXPECT_EQ(scripted->shown.size(), shown);
         }
         if (row.watcherFirst)
             WatcherPass(doc);
@@ -695,25 +870,37 @@ protected:
 
     // Runs once before the next GetProjectRowVersion request is answered.
     std::function<void()> beforeRowVersion;
+    // The next upload is kept for the service to store later.
+    bool holdNextUpload = false;
+    std::optional<HttpRequest> heldUpload;
     HttpResponse Answer(const HttpRequest& request) override {
         std::function<void()> before;
         if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos) {
             std::lock_guard lock(faultMutex);
             before = std::exchange(beforeRowVersion, nullptr);
         }
+        if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {
+            std::lock_guard lock(faultMutex);
+            if (std::exchange(holdNextUpload, false))
+                heldUpload = request;
+        }
         if (before)
             before();
         return ServerWindowTest::Answer(request);
     }
 
+    bool BertAsked() const {
+        for (size_t i = 0; i < scripted->shown.size(); ++i)
+            if (scripted->Text(i).rfind("Automatic merge of local and server changes made by user 'bert'",
+                                        0) == 0)
+                return true;
+        return false;
+    }
+
     // Where bert's question is asked and anna cancels it: her window keeps
     // her work and the server bert's.
     void ExpectBertAsked(KestrelmondeDoc& doc, const std::string& key, const Outcome& out) {
-        bool asked = false;
-        for (size_t i = 0; i < scripted->shown.size(); ++i)
-            asked = asked || scripted->Text(i).rfind(
-                                 "Automatic merge of local and server changes made by user 'bert'", 0) == 0;
-        EXPECT_TRUE(asked);
+        EXPECT_TRUE(BertAsked());
         EXPECT_TRUE(doc.IsModified());
         const auto onServer = service.Documents().at(key);
         EXPECT_EQ(onServer.lastAuthor, "bert");
@@ -755,6 +942,14 @@ TEST_P(UnknownUploadWindowTest, NoRunOfSavesLosesOrUndoesAnyonesWork) {
     scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
     scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(u"Automatic merge of local and server changes", PromptAnswer::Cancel);
+    scripted->AnswerAlways(u"Dieses Projekt ist im Format von Kestrelmonde 1.0", PromptAnswer::No);
+    scripted->AnswerAlways(u"Das Projekt ist auf dem Server im", PromptAnswer::Yes);
+    scripted->AnswerAlways(u"Die lokalen Änderungen und die Änderungen des Benutzers", PromptAnswer::Cancel);
+    if (row.lateStore) {
+        ServerTimeouts timeouts;
+        timeouts.serviceSave = 300;
+        SetServerTimeouts(timeouts);
+    }
     const Guid id = StoreShared(row.oldForm);
     const std::string key = GuidToString(id);
     const std::unique_ptr<Project> original = Opened(key);
@@ -816,8 +1011,17 @@ TEST_P(UnknownUploadWindowTest, NoRunOfSavesLosesOrUndoesAnyonesWork) {
         EXPECT_EQ(project->user, original->user);
         EXPECT_EQ(project->iterations.at(0)->stories.at(0)->rtf,
                   original->iterations.at(0)->stories.at(0)->rtf);
-        EXPECT_EQ(project->iterations.at(0)->stories.at(0)->tasks.at(0)->days,
-                  original->iterations.at(0)->stories.at(0)->tasks.at(0)->days);
+        const Iteration& first = *project->iterations.at(0);
+        const Iteration& firstBefore = *original->iterations.at(0);
+        std::vector<TaskDayRecord> days = firstBefore.stories.at(0)->tasks.at(0)->days;
+        if (out.remaining)
+            days.at(0).todo = *out.remaining;
+        EXPECT_EQ(first.stories.at(0)->tasks.at(0)->days, days);
+        EXPECT_EQ(first.stories.at(0)->name,
+                  out.firstStoryName.empty() ? firstBefore.stories.at(0)->name : out.firstStoryName);
+        if (second) {
+            EXPECT_EQ(second->name, out.secondStoryName.empty() ? secondStory.name : out.secondStoryName);
+        }
     }
     ASSERT_TRUE(stored->CheckPassword(kFullProjectBudgetPassword));
     ASSERT_TRUE(original->CheckPassword(kFullProjectBudgetPassword));
@@ -937,7 +1141,119 @@ INSTANTIATE_TEST_SUITE_P(
         UploadRun{.label = "OwnDeletionAfterLostReply", .scenario = Scenario::OwnDeletionAfterLostReply},
         UploadRun{.label = "OwnDeletionAfterLostReplyWatcherFirst",
                   .watcherFirst = true,
-                  .scenario = Scenario::OwnDeletionAfterLostReply}),
+                  .scenario = Scenario::OwnDeletionAfterLostReply},
+        // An upload that changed a value, refused in front of the service,
+        // then bert's unrelated store: settled "not stored" at once.
+        UploadRun{.label = "Refused413ProjectRenamedThenColleaguesIteration",
+                  .first = {.status = 413, .body = "too large"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject},
+        UploadRun{.label = "OldFormRefused413ProjectRenamedThenColleaguesIterationWatcherFirst",
+                  .oldForm = true,
+                  .first = {.status = 413, .body = "too large"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .watcherFirst = true},
+        UploadRun{.label = "Refused401StoryRenamedThenColleaguesIterationWatcherFirst",
+                  .first = {.status = 401, .body = "login"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesStory,
+                  .watcherFirst = true},
+        UploadRun{.label = "OldFormRefused401StoryRenamedThenColleaguesIteration",
+                  .oldForm = true,
+                  .first = {.status = 401, .body = "login"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesStory},
+        UploadRun{.label = "Refused404RemainingWorkSetThenColleaguesIteration",
+                  .first = {.status = 404, .body = "not found"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::SetsRemainingWork},
+        UploadRun{.label = "OldFormRefused404RemainingWorkSetThenColleaguesIterationWatcherFirst",
+                  .oldForm = true,
+                  .first = {.status = 404, .body = "not found"},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::SetsRemainingWork,
+                  .watcherFirst = true},
+        // A 503 page, and the question right after it fails too; the server
+        // answers again for a while before bert stores: the window asks it
+        // within seconds and hears the revision the upload was made against.
+        UploadRun{.label = "Unavailable503ThenServerAnswersProjectRenamedThenColleaguesIteration",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .serverAnswersFirst = true},
+        UploadRun{
+            .label =
+                "OldFormUnavailable503ThenServerAnswersProjectRenamedThenColleaguesIterationWatcherFirst",
+            .oldForm = true,
+            .first = {.status = 503, .body = kUnavailablePage},
+            .bert = Bert::AddsIteration,
+            .anna = Anna::RenamesProject,
+            .watcherFirst = true,
+            .recheck = std::chrono::milliseconds(100),
+            .serverAnswersFirst = true},
+        UploadRun{.label = "Unavailable503ThenServerAnswersStoryRenamedThenColleaguesIterationWatcherFirst",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesStory,
+                  .watcherFirst = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .serverAnswersFirst = true},
+        UploadRun{.label = "OldFormUnavailable503ThenServerAnswersRemainingWorkSetThenColleaguesIteration",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::SetsRemainingWork,
+                  .recheck = std::chrono::milliseconds(100),
+                  .serverAnswersFirst = true},
+        // In the German window: a story renamed into a 503 page; bert
+        // renames another story.
+        UploadRun{.label = "GermanStoryRenamedInto503ThenColleagueRenamesAnotherStory",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::RenamesOtherStory,
+                  .anna = Anna::RenamesStory,
+                  .settlesAtOnce = true,
+                  .german = true},
+        UploadRun{.label = "GermanOldFormStoryRenamedInto503ThenColleagueRenamesAnotherStoryWatcherFirst",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::RenamesOtherStory,
+                  .anna = Anna::RenamesStory,
+                  .watcherFirst = true,
+                  .settlesAtOnce = true,
+                  .german = true},
+        // Offline from the failed upload until bert has stored: the evidence
+        // fits both histories, and the question names him.
+        UploadRun{.label = "Unavailable503OfflineWhileTheColleagueStoresProjectRenamed",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .offlineThroughout = true},
+        UploadRun{.label = "OldFormUnavailable503OfflineWhileTheColleagueStoresProjectRenamed",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .offlineThroughout = true},
+        // Her upload stored after all, after "not stored" was settled: taken
+        // as hers, never as a colleague's revision.
+        UploadRun{.label = "LateStoreAfterNotStoredWasSettledProjectRenamed",
+                  .first = {.status = 504, .body = kGatewayTimeoutPage},
+                  .anna = Anna::RenamesProject,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .lateStore = true},
+        UploadRun{.label = "OldFormLateStoreAfterNotStoredWasSettledRemainingWorkSetWatcherFirst",
+                  .oldForm = true,
+                  .first = {.status = 504, .body = kGatewayTimeoutPage},
+                  .anna = Anna::SetsRemainingWork,
+                  .watcherFirst = true,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .lateStore = true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -106,6 +106,7 @@ public:
     void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
                                  const Guid& guid) override;
     void UnregisterWatchedDocument(KestrelmondeDoc* document) override;
+    void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) override;
     bool IsWatched(KestrelmondeDoc* document) override;
     void ReopenFromServerLater(ShellDocument* document, const Guid& guid,
                                const std::u16string& name) override;

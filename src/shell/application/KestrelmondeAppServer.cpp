@@ -77,6 +77,11 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
     watched_.Unregister(document);
 }
 
+void KestrelmondeApp::SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) {
+    watched_.AwaitOutcome(document,
+                          awaited ? std::optional(document->GetProject().serverTimestamp) : std::nullopt);
+}
+
 bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {
     return watched_.Contains(document);
 }
@@ -212,6 +217,10 @@ bool KestrelmondeApp::HandleServerChanges() {
         const bool pageHoldsEdits = view && (view->IsActivePageModified() || view->IsAnyPageNew());
         Project& project = document->GetProject();
         const bool moved = project.serverTimestamp != entry.revision && project.id == entry.guid;
+        // The revision the document's uploads were made against, heard
+        // since one of them failed, may settle that it was not stored.
+        if (!moved && entry.heardAt && project.id == entry.guid)
+            document->HeardServerRevision(entry.revision, *entry.heardAt);
         // A page being edited is not interrupted; its question is held back
         // and asked at a later flag once the page holds no edits.
         watched_.HoldBack(document, moved && pageHoldsEdits);

@@ -21,7 +21,8 @@ bool Sleep(std::stop_token& stop, std::chrono::milliseconds time) {
 
 }  // namespace
 
-void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag) {
+void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
+                    bool awaitingOnly) {
     const WatchTable before = table.Copy();
     if (before.empty())
         return;
@@ -35,11 +36,16 @@ void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
     for (auto& [document, entry] : found) {
         if (stop.stop_requested())
             return;
+        if (awaitingOnly && !entry.AwaitsOutcome())
+            continue;
         std::string author;
         int64_t revision = 0;
+        // The answer tells what the server held at some moment after this.
+        const auto asked = std::chrono::steady_clock::now();
         if (ServerGetProjectRowVersion(settings, stop, author, revision, entry.guid) == ServerResultOk) {
             entry.revision = revision;
             entry.lastAuthor = author;
+            entry.heardAt = asked;
         }
     }
     // A question held back while a page held edits is due once they are
@@ -55,14 +61,18 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
     // A steady clock: setting the system clock back neither stops nor
     // hurries the passes.
     auto previous = std::chrono::steady_clock::now();
+    auto previousRecheck = previous;
     while (!stop.stop_requested()) {
         if (!Sleep(stop, timing.tick))
             break;
         const auto now = std::chrono::steady_clock::now();
-        if (now - previous < timing.period)
-            continue;
-        previous = now;
-        RunWatcherPass(stop, table, raiseFlag);
+        if (now - previous >= timing.period) {
+            previous = previousRecheck = now;
+            RunWatcherPass(stop, table, raiseFlag);
+        } else if (now - previousRecheck >= timing.recheck && table.AnyAwaitingOutcome()) {
+            previousRecheck = now;
+            RunWatcherPass(stop, table, raiseFlag, true);
+        }
     }
 }
 

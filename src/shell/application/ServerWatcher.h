@@ -15,11 +15,18 @@ class WatchedDocuments;
 struct ServerWatcherTiming {
     std::chrono::milliseconds period{60000};
     std::chrono::milliseconds tick{1000};
+    // While a document awaits the outcome of an upload, it alone is asked
+    // this often: an outcome the server's answer settles is settled within
+    // seconds of the server answering again.
+    std::chrono::milliseconds recheck{5000};
 };
 
-// One pass: asks for the revision of every document in the table, writes
-// what it found back and raises the flag when a revision moved.
-void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag);
+// One pass: asks for the revision of every document in the table (only of
+// those awaiting an outcome, with `awaitingOnly`), writes what it found
+// back and raises the flag when a revision moved, or was heard unchanged
+// for a document awaiting an outcome.
+void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
+                    bool awaitingOnly = false);
 
 // Returns soon after stop is requested, also during a query.
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,

@@ -1,11 +1,17 @@
 #include "shell/application/WatchedDocuments.h"
 
+#include <utility>
+
 namespace km {
 
 void WatchedDocuments::Register(int64_t revision, KestrelmondeDoc* document, const std::string& name,
                                 const Guid& guid) {
     std::lock_guard lock(mutex_);
-    table_[document] = DocumentWatchEntry{guid, revision, {}, name};
+    DocumentWatchEntry entry;
+    entry.guid = guid;
+    entry.revision = revision;
+    entry.name = name;
+    table_[document] = std::move(entry);
 }
 
 void WatchedDocuments::Unregister(KestrelmondeDoc* document) {
@@ -25,7 +31,7 @@ WatchTable WatchedDocuments::Copy() const {
 
 bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& found) {
     std::lock_guard lock(mutex_);
-    bool moved = false;
+    bool news = false;
     for (auto& [document, entry] : table_) {
         const auto was = before.find(document);
         const auto now = found.find(document);
@@ -33,13 +39,21 @@ bool WatchedDocuments::WriteBack(const WatchTable& before, const WatchTable& fou
             continue;
         if (was->second.guid != entry.guid || was->second.revision != entry.revision)
             continue;
-        if (now->second.guid != entry.guid || now->second.revision == entry.revision)
+        if (now->second.guid != entry.guid)
             continue;
+        if (now->second.revision == entry.revision) {
+            // Unchanged, and heard by this pass: that may settle an outcome.
+            if (entry.AwaitsOutcome() && now->second.heardAt != was->second.heardAt) {
+                entry.heardAt = now->second.heardAt;
+                news = true;
+            }
+            continue;
+        }
         entry.revision = now->second.revision;
         entry.lastAuthor = now->second.lastAuthor;
-        moved = true;
+        news = true;
     }
-    return moved;
+    return news;
 }
 
 void WatchedDocuments::HoldBack(KestrelmondeDoc* document, bool held) {
@@ -47,6 +61,21 @@ void WatchedDocuments::HoldBack(KestrelmondeDoc* document, bool held) {
     const auto entry = table_.find(document);
     if (entry != table_.end())
         entry->second.heldBack = held;
+}
+
+void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base) {
+    std::lock_guard lock(mutex_);
+    const auto entry = table_.find(document);
+    if (entry != table_.end())
+        entry->second.awaitedBase = base;
+}
+
+bool WatchedDocuments::AnyAwaitingOutcome() const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [document, entry] : table_)
+        if (entry.AwaitsOutcome())
+            return true;
+    return false;
 }
 
 bool WatchedDocuments::AnyHeldBack() const {

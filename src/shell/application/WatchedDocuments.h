@@ -4,9 +4,11 @@
 // the application's watch mutex, which the user-interface thread may hold
 // across a whole handling (it is recursive for that).
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/Guid.h"
@@ -16,6 +18,10 @@ namespace km {
 class KestrelmondeDoc;
 
 struct DocumentWatchEntry {
+    // An upload's outcome may be settled by hearing the revision it was
+    // made against, and the server holds that one still.
+    bool AwaitsOutcome() const { return awaitedBase && *awaitedBase == revision; }
+
     Guid guid;
     int64_t revision = 0;    // the server revision known for the document
     std::string lastAuthor;  // who stored it, as the server said; empty at registration
@@ -23,6 +29,13 @@ struct DocumentWatchEntry {
     // The revision moved while the document's page held edits: the question
     // waits until they are applied or dropped.
     bool heldBack = false;
+    // While an upload of the document awaits its outcome, the revision it
+    // was made against: until the server is found to hold another, the
+    // watcher asks every few seconds, since hearing that one may settle it.
+    std::optional<int64_t> awaitedBase;
+    // When the pass that last found the revision unchanged asked, while the
+    // document awaited an outcome: the server held it then.
+    std::optional<std::chrono::steady_clock::time_point> heardAt;
 };
 
 using WatchTable = std::map<KestrelmondeDoc*, DocumentWatchEntry>;
@@ -36,9 +49,12 @@ public:
     bool Contains(KestrelmondeDoc* document) const;
     WatchTable Copy() const;
     // Takes the revisions a pass found into the table and answers whether
-    // one moved. An entry that was replaced or removed since `before` was
-    // copied keeps what it has: its newer registration wins over the pass.
+    // one moved, or was heard unchanged for a document awaiting an outcome.
+    // An entry that was replaced or removed since `before` was copied keeps
+    // what it has: its newer registration wins over the pass.
     bool WriteBack(const WatchTable& before, const WatchTable& found);
+    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base);
+    bool AnyAwaitingOutcome() const;
     void HoldBack(KestrelmondeDoc* document, bool held);
     bool AnyHeldBack() const;
 

@@ -37,6 +37,10 @@ public:
     virtual void RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document, const std::string& name,
                                          const Guid& guid) = 0;
     virtual void UnregisterWatchedDocument(KestrelmondeDoc* document) = 0;
+    // Whether the document awaits the outcome of an upload made against the
+    // revision it stands on: the watcher asks after it every few seconds
+    // while the server holds that revision.
+    virtual void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) = 0;
     // Once the running command has returned: closes `document` if it is
     // still open and opens the server's copy of `guid`.
     virtual void ReopenFromServerLater(ShellDocument* document, const Guid& guid,

@@ -89,6 +89,14 @@ public:
     bool OnSaveOnServerAs();
     // An upload awaits the reply that says whether the server stored it.
     bool HasUnconfirmedUpload() const { return !pendingUploads_.Empty(); }
+    // One of them may still be stored: neither a reply nor the server's
+    // revision has settled it.
+    bool HasUnsettledUpload() const { return pendingUploads_.AnyUnsettled(); }
+    // The server was heard to hold `revision` when asked at `asked` (the
+    // watcher's pass): where that is the revision the uploads were made
+    // against, each upload no store of which can come after that moment
+    // was not stored (PendingUploads::HeardBase).
+    void HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked);
     // How the server's newer copy stands to the uploads still awaiting their
     // reply. Taken: stored under the user's own login, it is one of them,
     // whose reply was lost; the document takes its revision as its base and
@@ -195,8 +203,14 @@ private:
     Upload UploadOnce(std::u16string& conflictLogin, UploadChoices& choices, bool currentForm);
     // Right after an upload whose outcome is unknown, and while the server
     // answers: a newer revision of the user's own login that is one of the
-    // kept uploads settles them. True when that is the upload just sent.
-    bool SettleLostUpload();
+    // kept uploads settles them (Stored when that is the upload just sent);
+    // the revision they were made against settles those no store of which
+    // can come any more (NotStored when the upload just sent is one).
+    enum class Settled { Stored, NotStored, Unknown };
+    Settled SettleLostUpload();
+    // Tells the watcher whether an upload's outcome is still unknown: it
+    // then asks the server every few seconds.
+    void NoteOutcomeAwaited();
     // The upload's bytes in the form chosen; what is sent is kept until a
     // reply says whether it was stored. False when memory ran out.
     bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
@@ -255,6 +269,9 @@ private:
     // The bases the next merge of a server copy runs against, found by
     // TakeOwnLostUpload and used up by that merge.
     std::optional<PossibleBases> possibleBases_;
+    // The failure of a Save On Server As's upload without a reply, told only
+    // once the server is found not to hold the new document.
+    std::u16string newDocumentFailure_;
     // The posted check, again after a while when work runs on a worker.
     void PostUndoGuard(const std::string& command, std::chrono::milliseconds delay);
     static constexpr std::chrono::milliseconds kUndoGuardBusyRetry{20};

@@ -18,6 +18,7 @@
 #include "platform/UserPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/ServerConnection.h"
+#include "server/ServerTimeouts.h"
 #include "server/dialogs/ServerSaveNewDlg.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/common/RecentFileList.h"
@@ -106,19 +107,41 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
+// A status of 4xx: the service answers every request itself, with its
+// result or its SOAP fault; such a page comes from something in front of
+// it that refused the request and did not pass it on.
+bool RefusedInFrontOfTheService() {
+    const long status = LastServerCallHttpStatus();
+    return LastServerCallFailure() == TransportFailure::HttpError && status >= 400 && status < 500;
+}
+
 // Whether a failed upload may be on the server all the same. Only the
-// service's own SOAP fault, and a server never reached, tell that nothing
-// was stored. Anything else leaves it open: a reply lost, cut off or late,
-// a cancel, and an HTTP error without the service's fault, such as a
-// gateway's time-out while the service goes on and stores the upload.
+// service's own SOAP fault, a server never reached and a refusal in front
+// of the service tell that nothing was stored. Anything else leaves it
+// open: a reply lost, cut off or late, a cancel, and a 5xx page without the
+// service's fault, such as a gateway's time-out while the service goes on
+// and stores the upload.
 bool UploadMayBeStored(ServerResult result) {
     if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
         return false;
     switch (LastServerCallFailure()) {
         case TransportFailure::NoConnection:
         case TransportFailure::ServerFault: return false;
-        default: return true;
+        default: return !RefusedInFrontOfTheService();
     }
+}
+
+// The moment after which no store of an upload that may be stored can come
+// (`ended`: when its call ended). A 503 page says the service could not take
+// the request: the proxy in front of a stopped or busy service answers so
+// without passing it on, and a service that took it all the same stored it
+// before that answer or not at all. Anything else may have left the
+// service at work on it (a gateway's 504 while the service goes on, a reply
+// lost or cut): it has until its time limit for a save.
+PendingUploads::Clock::time_point LastPossibleStore(PendingUploads::Clock::time_point ended) {
+    if (LastServerCallFailure() == TransportFailure::HttpError && LastServerCallHttpStatus() == 503)
+        return ended;
+    return ended + std::chrono::milliseconds(GetServerTimeouts().serviceSave);
 }
 
 // The cause comes translated.
@@ -208,9 +231,11 @@ void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
 }
 
 void KestrelmondeDoc::RegisterWatch() {
-    if (DocumentHost* host = DocumentHost::Instance())
+    if (DocumentHost* host = DocumentHost::Instance()) {
         host->RegisterWatchedDocument(project_->serverTimestamp, this, project_->serverDocumentName,
                                       project_->id);
+        NoteOutcomeAwaited();
+    }
 }
 
 void KestrelmondeDoc::UnregisterWatch() {
@@ -289,12 +314,20 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     // revision on the server tells. An upload known not to be stored leaves
     // none.
     if (UploadMayBeStored(result)) {
-        // Settled at once while the server answers, unless the user stopped
-        // the call; a document new to the server is looked for by its own
-        // identity (TakeStoredUploadOrRestore).
-        if (result == ServerResultCancelled || project_->serverTimestamp == 0 || !SettleLostUpload()) {
-            tellFailure();
+        pendingUploads_.NoStoreAfter(LastPossibleStore(PendingUploads::Clock::now()));
+        // A document new to the server is looked for by its own identity
+        // (TakeStoredUploadOrRestore), which tells the failure only where
+        // the upload did not end stored.
+        if (project_->serverTimestamp == 0) {
+            newDocumentFailure_ = std::move(failure);
             return Upload::Unanswered;
+        }
+        // Settled at once while the server answers, unless the user stopped
+        // the call.
+        const Settled settled = result == ServerResultCancelled ? Settled::Unknown : SettleLostUpload();
+        if (settled != Settled::Stored) {
+            tellFailure();
+            return settled == Settled::NotStored ? Upload::Failed : Upload::Unanswered;
         }
         revision = project_->serverTimestamp;
     } else {
@@ -315,19 +348,25 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     return Upload::Saved;
 }
 
-bool KestrelmondeDoc::SettleLostUpload() {
+KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     if (pendingUploads_.Empty())
-        return false;
+        return Settled::Unknown;
     const ConnectionSettings settings = ReadServerConnection().settings;
     std::string author;
     int64_t revision = 0;
-    if (!AskRowVersion(settings, project_->id, author, revision) || revision == 0 ||
-        revision == project_->serverTimestamp || author.empty() || author != settings.userLogin)
-        return false;
+    const PendingUploads::Clock::time_point asked = PendingUploads::Clock::now();
+    if (!AskRowVersion(settings, project_->id, author, revision) || revision == 0)
+        return Settled::Unknown;
+    if (revision == project_->serverTimestamp) {
+        pendingUploads_.HeardBase(asked);
+        return pendingUploads_.LatestNotStored() ? Settled::NotStored : Settled::Unknown;
+    }
+    if (author.empty() || author != settings.userLogin)
+        return Settled::Unknown;
     bool currentForm = false;
     std::vector<uint8_t> bytes;
     if (ServerGetProject(currentForm, project_->id, bytes) != ServerResultOk)
-        return false;
+        return Settled::Unknown;
     auto copy = std::make_unique<Project>();
     std::optional<size_t> held;
     RunKeepingWindowsPainted([&] {
@@ -340,7 +379,7 @@ bool KestrelmondeDoc::SettleLostUpload() {
         return true;
     });
     if (!held)
-        return false;
+        return Settled::Unknown;
     const bool latest = *held + 1 == pendingUploads_.Count();
     // Stored with its reply lost: the document goes on from that revision,
     // and the uploads after it, made against the one before, were refused.
@@ -350,7 +389,20 @@ bool KestrelmondeDoc::SettleLostUpload() {
     project_->serverTimestamp = revision;
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
     TakeServerForm(currentForm);
-    return latest;
+    return latest ? Settled::Stored : Settled::Unknown;
+}
+
+void KestrelmondeDoc::HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked) {
+    if (revision != project_->serverTimestamp || !HasUnsettledUpload())
+        return;
+    pendingUploads_.HeardBase(asked);
+    NoteOutcomeAwaited();
+}
+
+void KestrelmondeDoc::NoteOutcomeAwaited() {
+    DocumentHost* host = DocumentHost::Instance();
+    if (host && host->IsWatched(this))
+        host->SetOutcomeAwaited(this, HasUnsettledUpload());
 }
 
 bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes) {
@@ -449,6 +501,7 @@ bool KestrelmondeDoc::SaveOnServer() {
     } catch (const std::bad_alloc&) {
         ShowSaveError("The project could not be put into the server's form (out of memory).");
     }
+    NoteOutcomeAwaited();
     if (outcome == Upload::Saved || !own)
         return outcome == Upload::Saved;
     if (outcome == Upload::Unanswered) {
@@ -463,6 +516,7 @@ bool KestrelmondeDoc::SaveOnServer() {
         // Nothing was stored: the document is again what it was before the
         // save.
         GiveBackOwnEdits(*own);
+        NoteOutcomeAwaited();
     }
     return false;
 }
@@ -606,6 +660,7 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
     // revision: none of them can be stored now.
     merger_->TakeOtherAsBase();
     pendingUploads_.Clear();
+    NoteOutcomeAwaited();
     return true;
 }
 
@@ -681,6 +736,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         }
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
+        NoteOutcomeAwaited();
         return LostUpload::Taken;
     }
     // Someone stored it on the revision before the uploads or on one of
@@ -735,9 +791,13 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     // the upload all the same: a document under the new name that nobody
     // knows of, and a second try would make another.
     const std::u16string name = Utf8ToWide(project_->serverDocumentName);
+    const std::u16string failure = std::exchange(newDocumentFailure_, {});
     int64_t revision = 0;
     const StoredUpload stored =
         HasUnconfirmedUpload() ? FindStoredUpload(project_->id, revision) : StoredUpload::No;
+    // The upload's failure is told only where it did not end stored.
+    if (stored != StoredUpload::Yes && !failure.empty())
+        ShowMessage(failure);
     if (stored == StoredUpload::Yes) {
         // What it holds is this project as it is, in the current form: the
         // upload was its last act.

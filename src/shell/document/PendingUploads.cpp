@@ -173,6 +173,22 @@ void PendingUploads::Unrecord(const Upload& upload) {
         mentioned_.erase(guid);
 }
 
+void PendingUploads::NoStoreAfter(Clock::time_point last) {
+    if (!uploads_.empty())
+        uploads_.back().noStoreAfter = last;
+}
+
+void PendingUploads::HeardBase(Clock::time_point asked) {
+    for (Upload& upload : uploads_)
+        if (upload.noStoreAfter < asked)
+            upload.notStored = true;
+}
+
+bool PendingUploads::AnyUnsettled() const {
+    return std::any_of(uploads_.begin(), uploads_.end(),
+                       [](const Upload& upload) { return !upload.notStored; });
+}
+
 void PendingUploads::Clear() {
     uploads_.clear();
     store_.Sweep();
@@ -281,6 +297,16 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
 
 PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOn(const Project& serverCopy,
                                                         const std::vector<Guid>& deletedNamed) const {
+    BuiltOn possible = PossiblyBuiltOnAny(serverCopy, deletedNamed);
+    BuiltOn left{.base = possible.base, .uploads = {}};
+    for (const size_t k : possible.uploads)
+        if (!uploads_[k].notStored)
+            left.uploads.push_back(k);
+    return left.base || !left.uploads.empty() ? left : possible;
+}
+
+PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOnAny(const Project& serverCopy,
+                                                           const std::vector<Guid>& deletedNamed) const {
     const std::optional<size_t> first = BuiltOnOrAfter(serverCopy, deletedNamed);
     BuiltOn all{.base = !first, .uploads = {}};
     for (size_t k = first.value_or(0); k < uploads_.size(); ++k)

@@ -6,6 +6,7 @@
 // server's copy with what was sent tells this apart from another client's
 // save, so the document can take the revision without a merge question.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,8 @@ class Project;
 
 class PendingUploads {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // The GUIDs of the project's iterations, stories and tasks in project
     // order.
     static std::vector<Guid> ObjectGuids(const Project& project);
@@ -43,6 +46,18 @@ public:
     // (the service's refusal or fault, or no server reached): it leaves no
     // record, and what it first sent may be first sent by a later one.
     void ForgetLatest();
+    // The latest upload's call ended without the service's reply, and no
+    // store of it can come after `last`.
+    void NoStoreAfter(Clock::time_point last);
+    // The server still held the revision the uploads were made against when
+    // it was asked at `asked`: every upload no store of which can come after
+    // that was not stored. Its record stays, so that a store of it that
+    // comes after all is still recognised as the user's own (HeldIndex), but
+    // it is no longer a base a copy may have been built on (PossiblyBuiltOn).
+    void HeardBase(Clock::time_point asked);
+    bool LatestNotStored() const { return !uploads_.empty() && uploads_.back().notStored; }
+    // Some upload's outcome is still unknown.
+    bool AnyUnsettled() const;
     // A reply confirmed a stored upload, or the server's revision told which
     // one it holds: nothing earlier needs recognising any more.
     void Clear();
@@ -78,7 +93,9 @@ public:
     // lacked an iteration, story or task which existed before it (in the
     // base, or first sent by an earlier upload) and which the copy holds:
     // nobody else has that GUID, so a copy built on that upload cannot hold
-    // it. Where that would leave none, what BuiltOnOrAfter leaves.
+    // it. Where that would leave none, what BuiltOnOrAfter leaves. Less,
+    // then, each upload settled as not stored, unless that would leave none:
+    // the copy then shows that one was stored after all.
     struct BuiltOn {
         bool base = true;
         std::vector<size_t> uploads;
@@ -109,7 +126,13 @@ private:
         // of their GUIDs (empty: unknown): a copy with other objects is not
         // this upload, told without reading it back.
         ChunkStore::Sequence objects;
+        // No store of it can come after this.
+        Clock::time_point noStoreAfter = Clock::time_point::max();
+        // Settled as not stored: the server was heard to hold the revision
+        // it was made against after noStoreAfter.
+        bool notStored = false;
     };
+    BuiltOn PossiblyBuiltOnAny(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
     // What the upload was the first to send or mention is no longer so.
     void Unrecord(const Upload& upload);
     // Throws std::bad_alloc, leaving the upload as it was.

@@ -2,12 +2,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHash>
 #include <QMimeData>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QVariant>
+
+#include <algorithm>
 
 #include "core/Translator.h"
 #include "platform/UserPrompt.h"
@@ -33,6 +38,41 @@ qsizetype CharactersOf(const RtfDocument& document) {
 }
 // How often the window looks whether the layout is done.
 constexpr int kPollMs = 50;
+
+// A paste as the toolkit reads it, each form fetched from the source at most
+// once: another program's clipboard sends its whole content at every ask,
+// tens of MiB for a pasted log, and both this box and the toolkit ask.
+class FetchedOnce : public QMimeData {
+public:
+    explicit FetchedOnce(const QMimeData& source) : source_(source) {}
+
+    bool hasFormat(const QString& format) const override { return source_.hasFormat(format); }
+    QStringList formats() const override { return source_.formats(); }
+
+    // The bytes of the forms the toolkit inserts, fetched now.
+    qsizetype InsertedBytes() const {
+        qsizetype bytes = 0;
+        for (const char* format : {"text/plain", "text/html"}) {
+            if (hasFormat(QLatin1String(format)))
+                bytes = std::max(bytes, Fetched(QLatin1String(format)).toByteArray().size());
+        }
+        return bytes;
+    }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override { return Fetched(format); }
+
+private:
+    const QVariant& Fetched(const QString& format) const {
+        auto found = fetched_.find(format);
+        if (found == fetched_.end())
+            found = fetched_.insert(format, hasFormat(format) ? QVariant(source_.data(format)) : QVariant());
+        return *found;
+    }
+
+    const QMimeData& source_;
+    mutable QHash<QString, QVariant> fetched_;
+};
 
 }  // namespace
 
@@ -71,7 +111,7 @@ DescriptionTextEdit::~DescriptionTextEdit() {
     if (busy_) {
         Prompt().EndWait();
         if (DocumentHost* host = DocumentHost::Instance())
-            host->ShowBusyMessage({});
+            host->EndBusyMessage(BusyWord());
     }
 }
 
@@ -95,8 +135,9 @@ bool DescriptionTextEdit::IsLayingOut() const {
 }
 
 void DescriptionTextEdit::insertFromMimeData(const QMimeData* source) {
-    if (source->text().size() < kLongText && source->html().size() < kLongText) {
-        QTextEdit::insertFromMimeData(source);
+    const FetchedOnce paste(*source);
+    if (paste.InsertedBytes() < kLongText) {
+        QTextEdit::insertFromMimeData(&paste);
         return;
     }
     // The pasted text ends at the caret. Its blinking, like any question
@@ -109,7 +150,7 @@ void DescriptionTextEdit::insertFromMimeData(const QMimeData* source) {
     refocus_ = hasFocus();
     clearFocus();
     showCaret_ = true;
-    ChangeWithLayoutInSteps(kLongText, [&] { QTextEdit::insertFromMimeData(source); });
+    ChangeWithLayoutInSteps(kLongText, [&] { QTextEdit::insertFromMimeData(&paste); });
 }
 
 void DescriptionTextEdit::showEvent(QShowEvent* event) {
@@ -126,6 +167,11 @@ void DescriptionTextEdit::ChangeWithLayoutInSteps(qsizetype characters, const st
         change();
         return;
     }
+    // The scroll bar is there before the page is measured: laid out without
+    // it, the text's height known at the end would show it, narrow the page
+    // and start the layout over, and the caret shown then had the toolkit
+    // lay the whole text out at once.
+    BeginBusy();
     // The document lays out nothing while its page has no size; given its
     // size back, the toolkit lays the whole text out again in steps between
     // events, as it does for a text that replaces the whole document.
@@ -134,25 +180,28 @@ void DescriptionTextEdit::ChangeWithLayoutInSteps(qsizetype characters, const st
     text.setPageSize(QSizeF(0, 0));
     change();
     text.setPageSize(page);
-    if (IsLayingOut()) {
-        BeginBusy();
+    if (IsLayingOut())
         poll_->start();
-    } else {
+    else
         EndBusyWhenLaidOut();
-    }
 }
 
 void DescriptionTextEdit::BeginBusy() {
     if (busy_)
         return;
     busy_ = true;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Prompt().BeginWait();
     ShowBusyWord();
 }
 
+std::u16string DescriptionTextEdit::BusyWord() {
+    return Translator::Translate("MessageBox", "Laying out the description...");
+}
+
 void DescriptionTextEdit::ShowBusyWord() {
     if (DocumentHost* host = DocumentHost::Instance())
-        host->ShowBusyMessage(Translator::Translate("MessageBox", "Laying out the description..."));
+        host->ShowBusyMessage(BusyWord());
 }
 
 void DescriptionTextEdit::EndBusyWhenLaidOut() {
@@ -170,9 +219,12 @@ void DescriptionTextEdit::EndBusyWhenLaidOut() {
     if (!busy_)
         return;
     busy_ = false;
+    // A text that is long enough to be laid out in steps keeps the bar, and
+    // so its page's width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Prompt().EndWait();
     if (DocumentHost* host = DocumentHost::Instance())
-        host->ShowBusyMessage({});
+        host->EndBusyMessage(BusyWord());
 }
 
 }  // namespace km

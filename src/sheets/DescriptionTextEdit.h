@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <string>
 
 class QTimer;
 
@@ -36,6 +37,7 @@ private:
     // the whole text out in steps, the window busy until it is done.
     void ChangeWithLayoutInSteps(qsizetype characters, const std::function<void()>& change);
     void BeginBusy();
+    static std::u16string BusyWord();
     void ShowBusyWord();
     void EndBusyWhenLaidOut();
 

@@ -157,6 +157,11 @@ void KestrelmondeApp::ShowBusyMessage(const std::u16string& text) {
         mainFrame_->ShowBusyMessage(text);
 }
 
+void KestrelmondeApp::EndBusyMessage(const std::u16string& text) {
+    if (mainFrame_)
+        mainFrame_->EndBusyMessage(text);
+}
+
 void KestrelmondeApp::ShowStatusNote(const std::u16string& text) {
     // Long enough to be read after the command's own messages.
     constexpr int kNoteMs = 20000;
@@ -329,14 +334,9 @@ void KestrelmondeApp::RestoreWindowState() {
 }
 
 bool KestrelmondeApp::OpenWithFeedback(const QString& path) {
+    // The document names its open in the status bar, as every open does.
     WaitCursor wait;
-    if (mainFrame_)
-        mainFrame_->ShowBusyMessage(
-            FormatTranslatedMessage("MessageBox", "Opening '%1%'...", path.toStdU16String()));
-    const bool opened = documents_->OpenDocumentFile(path.toStdU16String()) != nullptr;
-    if (mainFrame_)
-        mainFrame_->ShowBusyMessage({});
-    return opened;
+    return documents_->OpenDocumentFile(path.toStdU16String()) != nullptr;
 }
 
 std::vector<CommandTarget*> KestrelmondeApp::Route() const {

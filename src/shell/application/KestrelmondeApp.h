@@ -112,6 +112,7 @@ public:
                                const std::u16string& name) override;
     QWidget* DialogParent() const override;
     void ShowBusyMessage(const std::u16string& text) override;
+    void EndBusyMessage(const std::u16string& text) override;
     void ShowStatusNote(const std::u16string& text) override;
     WatchedDocuments& Watched() { return watched_; }
     bool OpenServerDocument(const Guid& guid, const std::u16string& name);

@@ -29,6 +29,10 @@ public:
     virtual QWidget* DialogParent() const = 0;
     // The status bar names the long work while it runs; an empty text ends it.
     virtual void ShowBusyMessage(const std::u16string& text) = 0;
+    // Ends the word `text` if the status bar still shows it: a word that
+    // other work showed meanwhile (a description still laid out after the
+    // open that showed it) stays until that work ends it.
+    virtual void EndBusyMessage(const std::u16string& text) = 0;
     // A word in the status bar on what a finished command did besides its
     // plain work, shown for a while.
     virtual void ShowStatusNote(const std::u16string& text) = 0;

@@ -67,22 +67,24 @@ void ShowDateBeyondFormat(const std::u16string& path, Date date) {
                 PromptButtons::Ok, PromptIcon::Error);
 }
 
-// The status bar names the long work while it runs.
+// The status bar names the long work while it runs; its end takes away
+// only its own word.
 class BusyMessage {
 public:
-    explicit BusyMessage(const std::u16string& text) : host_(DocumentHost::Instance()) {
+    explicit BusyMessage(std::u16string text) : host_(DocumentHost::Instance()), text_(std::move(text)) {
         if (host_)
-            host_->ShowBusyMessage(text);
+            host_->ShowBusyMessage(text_);
     }
     ~BusyMessage() {
         if (host_)
-            host_->ShowBusyMessage({});
+            host_->EndBusyMessage(text_);
     }
     BusyMessage(const BusyMessage&) = delete;
     BusyMessage& operator=(const BusyMessage&) = delete;
 
 private:
     DocumentHost* host_;
+    std::u16string text_;
 };
 
 // The document's side of the project-file service: its long work runs
@@ -157,6 +159,8 @@ private:
 }  // namespace
 
 bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
+    WaitCursor wait;
+    BusyMessage busy(FormatTranslatedMessage("MessageBox", "Opening '%1%'...", path));
     DocumentFileHost host(*this);
     const std::optional<StorageKind> format = ProjectFile(*project_, serializer_, *merger_, host).Open(path);
     if (!format)

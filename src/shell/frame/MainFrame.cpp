@@ -363,6 +363,11 @@ void MainFrame::ShowBusyMessage(const std::u16string& text) {
         statusBar_->repaint();
 }
 
+void MainFrame::EndBusyMessage(const std::u16string& text) {
+    if (statusBar_ && statusBar_->currentMessage() == QString::fromStdU16String(text))
+        ShowBusyMessage({});
+}
+
 void MainFrame::RefreshRecentFiles() {
     if (!ribbon_)
         return;

@@ -91,6 +91,8 @@ public:
     // A message for long work in the status bar, painted at once; empty
     // clears it.
     void ShowBusyMessage(const std::u16string& text);
+    // Clears the status bar if it still shows `text`.
+    void EndBusyMessage(const std::u16string& text);
 
     // Re-reads the recent-files list into the application menu.
     void RefreshRecentFiles();

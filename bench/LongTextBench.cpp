@@ -6,11 +6,25 @@
 // event loop until the toolkit has laid the whole text out (layout_s, from
 // the start; stall_ms is the longest the loop went without handling
 // events meanwhile), and reports the process's peak resident memory over
-// all of it (the kernel's high-water mark, reset at the start). Run each benchmark in a process of its own
-// (--benchmark_filter) so that one's memory does not stand in another's:
+// all of it (the kernel's high-water mark, reset at the start). Run each
+// benchmark in a process of its own (--benchmark_filter) so that one's
+// memory does not stand in another's:
 //
-//   bench_long_text --benchmark_filter=BM_PasteLog
+//   bench_long_text --benchmark_filter=BM_PasteLog/
 //   bench_long_text --benchmark_filter=BM_OpenLogProject
+//
+// The pastes run KM_LONG_TEXT_RUNS times (3 by default), with the other
+// cores idle (/0) and with three programs spinning on them (/3), and report
+// each counter's worst run too (the "_max" rows): the window's stalls came
+// when the machine was busy elsewhere. The memory counters hold for a
+// process's first run only: later ones start with what the allocator kept
+// of the runs before (start_MiB), so measure memory with
+// KM_LONG_TEXT_RUNS=1. BM_PasteLogFromAnotherProgram pastes
+// the log from another program through the desktop's clipboard, so it needs
+// an X display:
+//
+//   xvfb-run -a env QT_QPA_PLATFORM=xcb bench_long_text
+//       --benchmark_filter=BM_PasteLogFromAnotherProgram
 //
 // KM_LONG_TEXT_MIB sets the log's size (40 by default; the lines keep their
 // length, so a smaller log suits a profiler).
@@ -22,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -35,7 +50,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LogText.h"
 #include "ProcessMemory.h"
 #include "WidgetBenchMain.h"
 #include "core/Options.h"
@@ -67,40 +89,58 @@ namespace {
 
 using namespace km;
 
-constexpr size_t kLogLines = 283309;
+using bench::LogText;
 
-size_t LogBytes() {
-    const char* mib = std::getenv("KM_LONG_TEXT_MIB");
-    return static_cast<size_t>(mib ? std::atof(mib) * 1048576.0 : 40.0 * 1048576.0);
+// How many times each paste runs.
+int Runs() {
+    const char* runs = std::getenv("KM_LONG_TEXT_RUNS");
+    return runs ? std::max(1, std::atoi(runs)) : 3;
 }
 
-// Server log lines of 148 bytes on average, as the pasted one had; a
-// smaller log has fewer of them.
-std::string LogText() {
-    const size_t bytes = LogBytes();
-    const size_t lines = kLogLines * bytes / (size_t{40} << 20);
-    std::string out;
-    out.reserve(bytes + 256);
-    const char* levels[] = {"INFO ", "DEBUG", "WARN ", "ERROR"};
-    char line[256];
-    for (size_t i = 0; i < lines; ++i) {
-        const int n =
-            std::snprintf(line, sizeof line,
-                          "2026-03-04 %02zu:%02zu:%02zu.%03zu %s [worker-%zu] GET "
-                          "/api/projects/%zu/stories/%zu/tasks?expand=days 200 in %zu ms "
-                          "user=u%03zu session=%08zx",
-                          i / 36000 % 24, i / 600 % 60, i / 10 % 60, i * 37 % 1000, levels[i % 4], i % 8,
-                          i % 97, 1000 + i * 7 % 9000, i * 13 % 997, i % 211, i * 2654435761u);
-        std::string text(line, static_cast<size_t>(n));
-        // Lengths vary as a real log's do: 120 to 176 bytes with the end of line.
-        const size_t length = 119 + i * 7 % 57;
-        text.resize(length, '.');
-        out += text;
-        out += '\n';
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// Programs that keep other cores busy while they live: each spins on the
+// cores this process may not use, or on all of them when it may use all.
+class BusyCores {
+public:
+    explicit BusyCores(int count) {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        sched_getaffinity(0, sizeof own, &own);
+        cpu_set_t others;
+        CPU_ZERO(&others);
+        for (int cpu = 0; cpu < static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) && cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &own))
+                CPU_SET(cpu, &others);
+        }
+        if (CPU_COUNT(&others) == 0)
+            others = own;
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                sched_setaffinity(0, sizeof others, &others);
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            if (pid > 0)
+                children_.push_back(pid);
+        }
     }
-    out.resize(bytes, '.');
-    return out;
-}
+    ~BusyCores() {
+        for (const pid_t pid : children_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
 
 // Runs the event loop until the description is laid out (at most 10
 // minutes); the longest stretch without events handled, in milliseconds.
@@ -232,46 +272,110 @@ const QTemporaryDir& Folder() {
     return folder;
 }
 
+// Pastes what the clipboard holds (the log) into the story's description
+// of a small project, then applies the page and saves the project, as a
+// user goes on.
+void PasteApplyAndSave(benchmark::State& state, const QString& path, size_t logBytes) {
+    MainWindow window;
+    if (!window.Open(path) || !window.Sheet())
+        return state.SkipWithError("the story's page did not open");
+    QTextEdit& description = *window.Sheet()->General()->DescriptionEdit();
+    description.setFocus();
+    window.Settle();
+    bench::ResetResidentPeak();
+    state.counters["start_MiB"] = bench::ResidentMegabytes("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    description.paste();
+    window.Settle();
+    window.Sheet()->UpdateNow();
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    state.counters["stall_ms"] = RunUntilLaidOut(description);
+    state.counters["layout_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    state.counters["paste_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
+    state.counters["blocks"] = description.document()->blockCount();
+    bench::ResetResidentPeak();
+    clock.restart();
+    window.Sheet()->PressApply();
+    window.Settle();
+    state.counters["apply_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    clock.restart();
+    const bool saved = window.doc->DoFileSave();
+    window.Settle();
+    state.counters["save_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    state.counters["apply_save_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
+    if (!saved || LogStory(window.doc->GetProject()).description.size() < logBytes)
+        return state.SkipWithError("the log was not applied and saved");
+}
+
+// The log copied within the window's own program; state.range(0) programs
+// spin on the other cores meanwhile.
 void BM_PasteLog(benchmark::State& state) {
     const QString path = WriteProject(QDir(Folder().path()), "small.kstz", false);
-    const std::string log = LogText();
     for (auto _ : state) {
-        MainWindow window;
-        if (!window.Open(path) || !window.Sheet())
-            return state.SkipWithError("the story's page did not open");
-        QTextEdit& description = *window.Sheet()->General()->DescriptionEdit();
+        BusyCores busy(static_cast<int>(state.range(0)));
+        // The clipboard holds the log as a copy within the program does; the
+        // benchmark keeps no copy of its own.
         auto* mime = new QMimeData;
-        mime->setText(QString::fromStdString(log));
+        mime->setText(QString::fromStdString(LogText()));
         QApplication::clipboard()->setMimeData(mime);
-        description.setFocus();
-        window.Settle();
-        bench::ResetResidentPeak();
-        QElapsedTimer clock;
-        clock.start();
-        description.paste();
-        window.Settle();
-        window.Sheet()->UpdateNow();
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        state.counters["stall_ms"] = RunUntilLaidOut(description);
-        state.counters["layout_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        state.counters["paste_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
-        state.counters["blocks"] = description.document()->blockCount();
-        // The user's next steps: apply the page, save the project.
-        bench::ResetResidentPeak();
-        clock.restart();
-        window.Sheet()->PressApply();
-        window.Settle();
-        state.counters["apply_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        clock.restart();
-        const bool saved = window.doc->DoFileSave();
-        window.Settle();
-        state.counters["save_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        state.counters["apply_save_peak_MiB"] = bench::ResidentMegabytes("VmHWM:");
-        if (!saved || LogStory(window.doc->GetProject()).description.size() < log.size())
-            return state.SkipWithError("the log was not applied and saved");
+        PasteApplyAndSave(state, path, bench::LogBytes());
     }
 }
-BENCHMARK(BM_PasteLog)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PasteLog)
+    ->Arg(0)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(Runs())
+    ->ComputeStatistics("max", Worst)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The log copied in another program and pasted through the desktop's
+// clipboard, which sends it from that program to the window; transfer_s is
+// what one such transfer takes, told apart from the paste.
+void BM_PasteLogFromAnotherProgram(benchmark::State& state) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return state.SkipWithError("needs an X display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+    const QString path = WriteProject(QDir(Folder().path()), "small.kstz", false);
+    for (auto _ : state) {
+        BusyCores busy(static_cast<int>(state.range(0)));
+        QProcess owner;
+        // Another program runs where the system puts it, not on this one's cores.
+        owner.setChildProcessModifier([] {
+            cpu_set_t all;
+            CPU_ZERO(&all);
+            for (int cpu = 0; cpu < static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)) && cpu < CPU_SETSIZE;
+                 ++cpu)
+                CPU_SET(cpu, &all);
+            sched_setaffinity(0, sizeof all, &all);
+        });
+        owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_clipboard_owner"), {});
+        if (!owner.waitForReadyRead(120'000) || !owner.readLine().startsWith("ready"))
+            return state.SkipWithError("the other program did not take the clipboard");
+        QClipboard& clipboard = *QApplication::clipboard();
+        QElapsedTimer clock;
+        clock.start();
+        while (!clipboard.mimeData()->hasText() && clock.elapsed() < 10'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        clock.restart();
+        const qsizetype bytes = clipboard.mimeData()->data(QStringLiteral("text/plain")).size();
+        state.counters["transfer_s"] = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (bytes < static_cast<qsizetype>(bench::LogBytes()))
+            return state.SkipWithError("the clipboard did not hold the log");
+        PasteApplyAndSave(state, path, static_cast<size_t>(bytes));
+        owner.closeWriteChannel();
+        owner.waitForFinished(10'000);
+    }
+}
+BENCHMARK(BM_PasteLogFromAnotherProgram)
+    ->Arg(0)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(Runs())
+    ->ComputeStatistics("max", Worst)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_OpenLogProject(benchmark::State& state) {
     const QString path = WriteProject(QDir(Folder().path()), "log.kstz", true);

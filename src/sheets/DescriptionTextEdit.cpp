@@ -12,8 +12,6 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <algorithm>
-
 #include "core/Translator.h"
 #include "platform/UserPrompt.h"
 #include "sheets/RichTextConversion.h"
@@ -49,25 +47,30 @@ public:
     bool hasFormat(const QString& format) const override { return source_.hasFormat(format); }
     QStringList formats() const override { return source_.formats(); }
 
-    // The bytes of the forms the toolkit inserts, fetched now.
-    qsizetype InsertedBytes() const {
-        qsizetype bytes = 0;
-        for (const char* format : {"text/plain", "text/html"}) {
-            if (hasFormat(QLatin1String(format)))
-                bytes = std::max(bytes, Fetched(QLatin1String(format)).toByteArray().size());
-        }
-        return bytes;
-    }
+    // The length of the form the toolkit inserts, fetched now as the
+    // toolkit asks for it: the rich one where the box takes rich text and
+    // the source has it.
+    qsizetype InsertedLength(bool rich) const { return rich && hasHtml() ? html().size() : text().size(); }
 
 protected:
-    QVariant retrieveData(const QString& format, QMetaType) const override { return Fetched(format); }
-
-private:
-    const QVariant& Fetched(const QString& format) const {
+    QVariant retrieveData(const QString& format, QMetaType) const override {
         auto found = fetched_.find(format);
         if (found == fetched_.end())
-            found = fetched_.insert(format, hasFormat(format) ? QVariant(source_.data(format)) : QVariant());
+            found = fetched_.insert(format, Fetch(format));
         return *found;
+    }
+
+private:
+    // Texts as the source's own accessors give them: a copy within this
+    // program is then shared, not converted.
+    QVariant Fetch(const QString& format) const {
+        if (!hasFormat(format))
+            return {};
+        if (format == QLatin1String("text/plain"))
+            return source_.text();
+        if (format == QLatin1String("text/html"))
+            return source_.html();
+        return source_.data(format);
     }
 
     const QMimeData& source_;
@@ -136,7 +139,7 @@ bool DescriptionTextEdit::IsLayingOut() const {
 
 void DescriptionTextEdit::insertFromMimeData(const QMimeData* source) {
     const FetchedOnce paste(*source);
-    if (paste.InsertedBytes() < kLongText) {
+    if (paste.InsertedLength(acceptRichText()) < kLongText) {
         QTextEdit::insertFromMimeData(&paste);
         return;
     }

@@ -1,19 +1,13 @@
-// A paste into a story's description: each form of the clipboard's content
-// is fetched once (another program's clipboard sends all of it at each
-// ask), and a long paste is laid out once, its width fixed from the start,
-// so that the caret shown at its end does not make the toolkit lay the
-// whole text out again at once.
+// A paste into a story's description takes each form of the clipboard's
+// content once: another program's clipboard sends all of it at each ask.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMap>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QStringList>
 
 #include <map>
-#include <string>
 
 #include "sheets/DescriptionTextEdit.h"
 
@@ -67,21 +61,12 @@ QByteArray LogLines(qsizetype bytes) {
     return text;
 }
 
-// Runs the events until the box has laid out its text and then for a
-// further `afterwards` milliseconds; whether the layout started over in
-// that time.
-bool LayoutStartsOver(const Box& box, int afterwards) {
+// Runs the events until the box has laid out its text.
+void LayOut(const Box& box) {
     QElapsedTimer clock;
     clock.start();
     while (box.IsLayingOut() && clock.elapsed() < 120'000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    clock.restart();
-    bool again = false;
-    while (clock.elapsed() < afterwards) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        again = again || box.IsLayingOut();
-    }
-    return again;
 }
 
 TEST(DescriptionPaste, EachFormIsFetchedOnceAndTheTextIsInserted) {
@@ -107,29 +92,11 @@ TEST(DescriptionPaste, EachFormIsFetchedOnceAndTheTextIsInserted) {
         box.show();
         CountingClipboard clipboard(c.forms);
         box.insertFromMimeData(&clipboard);
-        LayoutStartsOver(box, 0);
+        LayOut(box);
         for (const auto& [name, count] : clipboard.fetches)
             EXPECT_EQ(count, 1) << name.toStdString();
         EXPECT_EQ(box.toPlainText().trimmed(), c.inserted.trimmed());
     }
-}
-
-TEST(DescriptionPaste, ALongPasteIsLaidOutOnceAndTheCaretShownAtItsEnd) {
-    Box box;
-    box.resize(500, 300);
-    box.show();
-    box.setFocus();
-    QApplication::processEvents();
-    QMimeData clipboard;
-    clipboard.setText(QString::fromLatin1(LogLines(qsizetype{1} << 20)));
-    box.insertFromMimeData(&clipboard);
-    const int width = box.viewport()->width();
-
-    EXPECT_FALSE(LayoutStartsOver(box, 500));
-    EXPECT_EQ(box.viewport()->width(), width);
-    EXPECT_TRUE(box.verticalScrollBar()->isVisible());
-    EXPECT_EQ(box.textCursor().position(), box.document()->characterCount() - 1);
-    EXPECT_GT(box.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

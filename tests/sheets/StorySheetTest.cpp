@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -28,6 +31,7 @@
 #include "model/xml/XMLSerializer.h"
 #include "platform/ScriptedPrompt.h"
 #include "sheets/DataExchange.h"
+#include "sheets/DescriptionTextEdit.h"
 #include "sheets/PropertySheets.h"
 #include "sheets/SheetEnvironment.h"
 #include "sheets/StoryGeneralPage.h"
@@ -293,6 +297,47 @@ TEST_F(StorySheetTest, TheDescriptionIsStoredAsRtfThatOthersReadAndAsUnicodeText
     start.movePosition(QTextCursor::Right);
     EXPECT_EQ(start.charFormat().fontWeight(), QFont::Bold);
     EXPECT_FALSE(again.IsModified());
+}
+
+TEST_F(StorySheetTest, ALongPasteIsLaidOutOnceOnAPageOfOneWidthAndTheCaretShownAtItsEnd) {
+    Open("project-xp.kstt");
+    StoryPropSheet& sheet = Select(0);
+    auto& description = dynamic_cast<DescriptionTextEdit&>(*sheet.General()->DescriptionEdit());
+    description.setFocus();
+    QString log;
+    for (int line = 0; log.size() < (1 << 21); ++line)
+        log += QStringLiteral("2026-03-04 12:00:00 INFO GET /api/stories/%1 ")
+                   .arg(line)
+                   .leftJustified(149, '.') +
+               '\n';
+    QApplication::clipboard()->setText(log);
+    const int caret = description.textCursor().position();
+
+    description.paste();
+    // The widths the page had while the text was laid out, and whether the
+    // layout, once whole, started over.
+    QList<int> widths{description.viewport()->width()};
+    const auto look = [&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (widths.back() != description.viewport()->width())
+            widths << description.viewport()->width();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (description.IsLayingOut() && clock.elapsed() < 120'000)
+        look();
+    bool startedOver = false;
+    for (clock.restart(); clock.elapsed() < 500;) {
+        look();
+        startedOver = startedOver || description.IsLayingOut();
+    }
+
+    EXPECT_EQ(widths.size(), 1) << widths.size();
+    EXPECT_FALSE(startedOver);
+    EXPECT_TRUE(description.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(description.hasFocus());
+    EXPECT_EQ(description.textCursor().position(), caret + log.size());
+    EXPECT_GT(description.verticalScrollBar()->value(), 0);
 }
 
 TEST_F(StorySheetTest, RtfOfAnotherWriterSurvivesASaveThatDidNotTouchIt) {

@@ -8,11 +8,20 @@
 namespace km {
 
 std::string Base64Encode(const void* bytes, size_t length) {
+    std::string out;
+    AppendBase64(out, bytes, length);
+    return out;
+}
+
+void AppendBase64(std::string& out, const void* bytes, size_t length) {
     if (length == 0)
-        return {};
-    std::string out(4 * ((length + 2) / 3) + 1, '\0');
+        return;
+    const size_t start = out.size();
+    // No room beyond the text: a text reserved to the byte keeps its memory.
+    // EVP_EncodeBlock ends with a NUL, which lands on the string's own.
+    out.resize(start + Base64Length(length), '\0');
     auto* in = static_cast<const unsigned char*>(bytes);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
     size_t written = 0;
     // EVP_EncodeBlock takes an int length: encode in chunks that are a
     // multiple of three bytes so that no padding appears in the middle.
@@ -23,8 +32,7 @@ std::string Base64Encode(const void* bytes, size_t length) {
         in += n;
         length -= n;
     }
-    out.resize(written);
-    return out;
+    out.resize(start + written);
 }
 
 std::vector<uint8_t> Base64Decode(std::string_view text) {

@@ -22,6 +22,18 @@ TEST(Base64, AgreesWithBase64Command) {
     EXPECT_EQ(136u, Base64Encode(test::RandomBytes(100, 1).data(), 100).size());
 }
 
+TEST(Base64, AppendsAfterTheTextWhatEncodeGives) {
+    for (size_t size : {0u, 1u, 2u, 3u, 4u, 1001u}) {
+        const std::string bytes = test::RandomBytes(size, unsigned(size) + 7);
+        const std::string encoded = Base64Encode(bytes.data(), bytes.size());
+        EXPECT_EQ(Base64Length(size), encoded.size()) << size;
+        std::string text = "data=\"";
+        AppendBase64(text, bytes.data(), bytes.size());
+        EXPECT_EQ("data=\"" + encoded, text) << size;
+        EXPECT_EQ('\0', text.c_str()[text.size()]) << size;
+    }
+}
+
 TEST(Base64, DecodesWhatTheCommandWroteAndSurvivesGarbage) {
     EXPECT_TRUE(Base64Decode("").empty());
     auto hello = Base64Decode(RunCommand("printf 'hello, world' | base64 -w0"));

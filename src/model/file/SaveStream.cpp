@@ -1,5 +1,6 @@
 #include "model/file/SaveStream.h"
 
+#include <string_view>
 #include <utility>
 
 #include "platform/IdleCores.h"
@@ -11,6 +12,8 @@ namespace {
 // Compressed output is written in blocks of about this size rather than in
 // zlib's many small ones.
 constexpr size_t kCompressedBlock = size_t{1} << 20;
+// Text is deflated in slices of at most this size.
+constexpr size_t kDeflatedSlice = size_t{4} << 20;
 }  // namespace
 
 SaveStream::SaveStream(SafeFileWriter& writer, bool compress)
@@ -23,9 +26,18 @@ bool SaveStream::Add(std::string& text) {
         return false;
     if (!compress_)
         return Out(text);
-    ok_ = deflater_.Add(text, compressed_);
-    if (ok_ && compressed_.size() >= kCompressedBlock)
-        ok_ = Out(compressed_);
+    // A long text is deflated slice by slice, each slice's output written
+    // before the next: the compressed form of a text of a hundred megabytes
+    // is then never gathered whole. The bytes are the same however the
+    // input is cut.
+    const std::string_view plain(text);
+    size_t at = 0;
+    do {
+        ok_ = deflater_.Add(plain.substr(at, kDeflatedSlice), compressed_);
+        if (ok_ && compressed_.size() >= kCompressedBlock)
+            ok_ = Out(compressed_);
+        at += kDeflatedSlice;
+    } while (ok_ && at < plain.size());
     return ok_;
 }
 

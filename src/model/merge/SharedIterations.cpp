@@ -26,6 +26,20 @@ bool SameNewMarks(const Iteration& a, const Iteration& b) {
     return true;
 }
 
+// A story's long texts told apart without an image: an image holds them
+// whole, so an edited description would otherwise be written into an image
+// (twice its text, the size of the whole story) only to differ, and that
+// while the save writes the same text.
+bool SameStoryTexts(const Iteration& a, const Iteration& b) {
+    for (size_t s = 0; s < a.stories.size(); ++s) {
+        const Story& one = *a.stories[s];
+        const Story& other = *b.stories[s];
+        if (one.description != other.description || one.rtf != other.rtf)
+            return false;
+    }
+    return true;
+}
+
 // An image holds every field an undo restores, sync state included, so
 // equal images are equal iterations. Writing one only reads the object.
 bool Image(const Iteration& iteration, std::vector<uint8_t>& image) {
@@ -39,7 +53,7 @@ bool Image(const Iteration& iteration, std::vector<uint8_t>& image) {
 bool SameIteration(const Iteration& a, const Iteration& b) {
     // Room kept per thread: an iteration's image runs to some hundreds of
     // kilobytes, and a base compares every iteration of the project.
-    if (a.id != b.id || !SameNewMarks(a, b))
+    if (a.id != b.id || !SameNewMarks(a, b) || !SameStoryTexts(a, b))
         return false;
     thread_local std::vector<uint8_t> imageA, imageB;
     constexpr size_t kRoom = size_t{1} << 20;  // no measuring pass below this

@@ -134,6 +134,7 @@ private:
     void WriteIteration(const Iteration& iteration, const XmlKeptElement* shadow);
     void WriteResource(const Resource& resource, const XmlKeptElement* shadow);
     void WriteStory(const Story& story, const XmlKeptElement* shadow);
+    void ReserveForLongTexts(std::string_view description, size_t rtfBytes);
     void WriteTask(const Task& task, const XmlKeptElement* shadow);
 
     const Project& project_;
@@ -350,20 +351,39 @@ void Writer::WriteResource(const Resource& resource, const XmlKeptElement* shado
     x_.EndElement();
 }
 
+// Long texts get their room at once, with some to spare for the rest of
+// the iteration: growing into it, the text would be copied at each step
+// with the old copy beside the new one. Short ones grow as any text does.
+void Writer::ReserveForLongTexts(std::string_view description, size_t rtfBytes) {
+    constexpr size_t kLong = size_t{1} << 20;
+    if (description.size() + rtfBytes < kLong)
+        return;
+    const size_t length = EscapedAttributeLength(description) + Base64Length(rtfBytes);
+    x_.Reserve(length + length / 16);
+}
+
 void Writer::WriteStory(const Story& story, const XmlKeptElement* shadow) {
     x_.BeginElement("story");
-    Attributes(shadow, {{"id", GuidToString(story.id)},
-                        {"no", Int(story.no)},
-                        {"shortName", SafeXmlText(story.shortName)},
-                        {"name", SafeXmlText(story.name)},
-                        {"description", SafeXmlText(story.description)},
-                        {"priority", Int(story.priority)},
-                        {"syncStatus", Int(story.syncStatus)},
-                        {"rtfSynchronized", Flag(story.rtfSynchronized)}});
+    // The description and the RTF may run to tens of megabytes each. The
+    // description is moved into the list (a braced list would be copied
+    // once more), and the RTF goes into the text as Base64 directly.
+    std::vector<Known> known{{"id", GuidToString(story.id)},
+                             {"no", Int(story.no)},
+                             {"shortName", SafeXmlText(story.shortName)},
+                             {"name", SafeXmlText(story.name)}};
+    known.push_back({"description", SafeXmlText(story.description)});
+    ReserveForLongTexts(known.back().value, story.rtf.size());
+    known.push_back({"priority", Int(story.priority)});
+    known.push_back({"syncStatus", Int(story.syncStatus)});
+    known.push_back({"rtfSynchronized", Flag(story.rtfSynchronized)});
+    Attributes(shadow, std::move(known));
     KeptChildren children(x_, shadow);
     children.Nodes(kKeptAtStart);
-    if (!story.rtf.empty())
-        Element("rtf", {{"data", Base64Encode(story.rtf.data(), story.rtf.size()).c_str()}});
+    if (!story.rtf.empty()) {
+        x_.BeginElement("rtf");
+        x_.Base64Attribute("data", story.rtf);
+        x_.EndElement();
+    }
     for (const Guid& id : story.deletedTask)
         Element("deletedTask", {{"id", GuidToString(id).c_str()}});
     children.Nodes(kKeptAfterGroups);

@@ -1,5 +1,6 @@
 #include "model/xml/XmlTextOut.h"
 
+#include "core/Base64.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -23,6 +24,23 @@ void AppendEscapedAttribute(std::string& out, std::string_view value) {
         plain = i + 1;
     }
     out.append(value, plain, value.size() - plain);
+}
+
+size_t EscapedAttributeLength(std::string_view value) {
+    size_t length = value.size();
+    for (char c : value) {
+        switch (c) {
+            case '<':
+            case '>': length += 3; break;
+            case '"': length += 5; break;
+            case '&':
+            case '\n':
+            case '\r': length += 4; break;
+            case '\t': length += 3; break;
+            default: break;
+        }
+    }
+    return length;
 }
 
 void AppendEscapedText(std::string& out, std::string_view text) {
@@ -89,6 +107,14 @@ void XmlTextOut::PlainAttribute(const char* name, const char* value) {
     out_ += name;
     out_ += "=\"";
     out_ += value;
+    out_ += '"';
+}
+
+void XmlTextOut::Base64Attribute(const char* name, const std::vector<uint8_t>& bytes) {
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendBase64(out_, bytes.data(), bytes.size());
     out_ += '"';
 }
 

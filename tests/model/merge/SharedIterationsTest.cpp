@@ -29,6 +29,7 @@ TEST(SharedIterations, OnlyAnIterationAlikeInEveryStateIsShared) {
     const std::pair<const char*, std::function<void(Project&)>> edits[] = {
         {"a task's day", [](Project& p) { Tk(p, 0, 1, 0).days[2].done = 7.0f; }},
         {"a story's text", [](Project& p) { St(p, 0, 0).rtf.push_back('x'); }},
+        {"a story's description", [](Project& p) { St(p, 0, 1).description += "x"; }},
         {"a task's sync state", [](Project& p) { Tk(p, 0, 0, 1).MarkModified(); }},
         {"a story's new mark", [](Project& p) { St(p, 0, 1).isNew = !St(p, 0, 1).isNew; }},
         {"a deleted task noted", [](Project& p) { St(p, 0, 0).deletedTask.push_back(test::OrderedGuid(9)); }},

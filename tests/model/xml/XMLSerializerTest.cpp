@@ -9,6 +9,7 @@
 #include "core/GuidText.h"
 #include "model/xml/XMLSerializer.h"
 #include "model/xml/XmlTestTools.h"
+#include "model/xml/XmlTextOut.h"
 #include "model/xml/XmlValues.h"
 
 namespace km {
@@ -83,6 +84,15 @@ TEST_P(XmlRoundTrip, EveryFieldSurvivesSaveAndLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, XmlRoundTrip, ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()));
+
+// The room a long value is given is the length it is written at.
+TEST(XmlTextOut, EscapedAttributeLengthIsTheLengthWritten) {
+    for (const std::string value : {"", "plain", "<a> & \"b\"\r\n\t\xC3\xA9 '", "&&&&\n\n\"\""}) {
+        std::string out;
+        AppendEscapedAttribute(out, value);
+        EXPECT_EQ(out.size(), EscapedAttributeLength(value)) << value;
+    }
+}
 
 TEST(XMLSerializer, LoadsFilesCompressedByGzip) {
     auto source = test::MakeXmlProject(1);

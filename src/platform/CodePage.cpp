@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ThreadOwned.h"
 #include "platform/UnitEncodings.h"
 
 namespace km {
@@ -64,7 +65,8 @@ struct ThreadConverters {
 };
 
 ThreadConverters& Converters() {
-    thread_local ThreadConverters converters;
+    static ThreadOwned<ThreadConverters> owned;
+    ThreadConverters& converters = owned.Get();
     converters.Refresh();
     return converters;
 }

@@ -6,6 +6,7 @@
 #include "core/TextEncoding.h"
 #include "platform/BinaryArchive.h"
 #include "platform/CodePage.h"
+#include "platform/ThreadOwned.h"
 
 namespace km {
 
@@ -55,17 +56,21 @@ bool IsAscii(std::string_view text) {
 // Windows' ANSI code pages all leave ASCII as it is, so pure ASCII text
 // needs no conversion; a code-page setting is checked for that once.
 bool CodePageKeepsAscii() {
-    thread_local std::string checkedName;
-    thread_local bool keeps = false;
+    struct Checked {
+        std::string name;
+        bool keeps = false;
+    };
+    static ThreadOwned<Checked> owned;
+    Checked& checked = owned.Get();
     std::string name = AnsiCodePage();
-    if (name != checkedName) {
+    if (name != checked.name) {
         std::string probe;
         for (int c = 1; c < 0x80; ++c)
             probe += static_cast<char>(c);
-        keeps = Utf8ToAnsi(probe) == probe && AnsiToUtf8(probe) == probe;
-        checkedName = name;
+        checked.keeps = Utf8ToAnsi(probe) == probe && AnsiToUtf8(probe) == probe;
+        checked.name = name;
     }
-    return keeps;
+    return checked.keeps;
 }
 
 std::string ToCodePage(const std::string& text) {

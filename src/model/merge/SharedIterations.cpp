@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/binary/BinarySnapshot.h"
+#include "platform/ThreadOwned.h"
 
 namespace km {
 
@@ -55,11 +56,15 @@ bool SameIteration(const Iteration& a, const Iteration& b) {
     // kilobytes, and a base compares every iteration of the project.
     if (a.id != b.id || !SameNewMarks(a, b) || !SameStoryTexts(a, b))
         return false;
-    thread_local std::vector<uint8_t> imageA, imageB;
+    struct Images {
+        std::vector<uint8_t> a, b;
+    };
+    static ThreadOwned<Images> owned;
+    Images& images = owned.Get();
     constexpr size_t kRoom = size_t{1} << 20;  // no measuring pass below this
-    imageA.reserve(kRoom);
-    imageB.reserve(kRoom);
-    return Image(a, imageA) && Image(b, imageB) && imageA == imageB;
+    images.a.reserve(kRoom);
+    images.b.reserve(kRoom);
+    return Image(a, images.a) && Image(b, images.b) && images.a == images.b;
 }
 
 }  // namespace

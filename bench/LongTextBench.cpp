@@ -308,6 +308,13 @@ void PasteApplyAndSave(benchmark::State& state, const QString& path, size_t logB
         return state.SkipWithError("the log was not applied and saved");
 }
 
+// A paste's runs: with the other cores idle and with three programs
+// spinning on them, each counter's worst run reported as well.
+void PasteRuns(benchmark::internal::Benchmark* paste) {
+    paste->Arg(0)->Arg(3)->Iterations(1)->Repetitions(Runs())->ComputeStatistics("max", Worst);
+    paste->UseManualTime()->Unit(benchmark::kSecond);
+}
+
 // The log copied within the window's own program; state.range(0) programs
 // spin on the other cores meanwhile.
 void BM_PasteLog(benchmark::State& state) {
@@ -322,14 +329,7 @@ void BM_PasteLog(benchmark::State& state) {
         PasteApplyAndSave(state, path, bench::LogBytes());
     }
 }
-BENCHMARK(BM_PasteLog)
-    ->Arg(0)
-    ->Arg(3)
-    ->Iterations(1)
-    ->Repetitions(Runs())
-    ->ComputeStatistics("max", Worst)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PasteLog)->Apply(PasteRuns);
 
 // The log copied in another program and pasted through the desktop's
 // clipboard, which sends it from that program to the window; transfer_s is
@@ -368,14 +368,7 @@ void BM_PasteLogFromAnotherProgram(benchmark::State& state) {
         owner.waitForFinished(10'000);
     }
 }
-BENCHMARK(BM_PasteLogFromAnotherProgram)
-    ->Arg(0)
-    ->Arg(3)
-    ->Iterations(1)
-    ->Repetitions(Runs())
-    ->ComputeStatistics("max", Worst)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PasteLogFromAnotherProgram)->Apply(PasteRuns);
 
 void BM_OpenLogProject(benchmark::State& state) {
     const QString path = WriteProject(QDir(Folder().path()), "log.kstz", true);

@@ -1279,9 +1279,12 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     doc->SetModifiedFlag(true);
 
     // The first upload meets bert's revision; the one after the merge meets
-    // a gateway's time-out, and the service may still store it.
+    // a gateway's time-out, and the service may still store it. The network
+    // goes with it: the window hears nothing more of the server until bert
+    // has stored again.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint A"; });
     SetFault({.operation = "SaveProjectV2", .status = 504, .after = 1});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
@@ -1293,6 +1296,7 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     // cannot tell, and the two disagree on the project's name: the save
     // asks in bert's name, and Cancel keeps every edit of anna's.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint B"; });
+    NetworkBack();
     scripted->Answer(PromptAnswer::Cancel);
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 2u);

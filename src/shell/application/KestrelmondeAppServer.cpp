@@ -238,11 +238,12 @@ bool KestrelmondeApp::HandleServerChanges() {
             server = LoadServerCopy(project.id, currentForm, &deletedNamed);
             if (!server)
                 return false;
+            const auto read = PendingUploads::Clock::now();
             // The entry names who stored its revision; a copy newer than
             // that is nobody's yet.
             const std::string author =
                 server->serverTimestamp == entry.revision ? entry.lastAuthor : std::string();
-            if (document->TakeOwnLostUpload(*server, deletedNamed, author) ==
+            if (document->TakeOwnLostUpload(*server, deletedNamed, author, read) ==
                 KestrelmondeDoc::LostUpload::Taken) {
                 document->TakeServerForm(currentForm);
                 continue;

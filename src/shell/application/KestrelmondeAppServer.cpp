@@ -221,10 +221,13 @@ bool KestrelmondeApp::HandleServerChanges() {
         // since one of them failed, may settle that it was not stored.
         if (!moved && entry.heardAt && project.id == entry.guid)
             document->HeardServerRevision(entry.revision, *entry.heardAt);
+        // A question the user answered comes back only with a later
+        // revision: a flag raised for another document asks nothing here.
+        const bool answered = moved && entry.Answered();
         // A page being edited is not interrupted; its question is held back
         // and asked at a later flag once the page holds no edits.
-        watched_.HoldBack(document, moved && pageHoldsEdits);
-        if (!moved || pageHoldsEdits)
+        watched_.HoldBack(document, moved && pageHoldsEdits && !answered);
+        if (!moved || pageHoldsEdits || answered)
             continue;
         // While an upload of the document awaits its reply, the revision may
         // be that upload, stored with its reply lost: the document then goes
@@ -264,6 +267,9 @@ bool KestrelmondeApp::HandleServerChanges() {
             UnregisterWatchedDocument(document);
             continue;
         }
+        // Whatever the merge then comes to (taken in, impossible and
+        // cancelled, a copy that cannot be read), this revision was asked.
+        watched_.MarkAnswered(document, entry.revision);
         if (!server && !(server = LoadServerCopy(project.id, currentForm)))
             return false;
         MergeServerCopy(*document, entry, std::move(server), currentForm);

@@ -22,6 +22,7 @@
 #include "shell/common/RecentFileList.h"
 #include "shell/dialogs/AboutDlg.h"
 #include "shell/dialogs/NewVersionAvailableDlg.h"
+#include "shell/document/BusyMessage.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/ServerProjectLoad.h"
@@ -174,6 +175,8 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
     if (!documents_->HasTemplate())
         return false;
     WaitCursor wait;
+    // Named from the download until the window is built.
+    const BusyMessage busy(FormatTranslatedMessage("MessageBox", "Opening '%1%'...", name));
     ShellDocument* opened = documents_->OpenWith(
         [&guid](ShellDocument& document) {
             auto* project = dynamic_cast<KestrelmondeDoc*>(&document);

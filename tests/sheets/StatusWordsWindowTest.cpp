@@ -27,7 +27,8 @@ const QString kLayingOut = QStringLiteral("Laying out the description...");
 std::string LongLog(size_t bytes = size_t{2} << 20) {
     std::string log;
     for (int line = 0; log.size() < bytes; ++line)
-        log += "2026-03-04 12:00:00 INFO GET /api/stories/" + std::to_string(line) + std::string(100, '.') + "\n";
+        log += "2026-03-04 12:00:00 INFO GET /api/stories/" + std::to_string(line) + std::string(100, '.') +
+               "\n";
     return log;
 }
 

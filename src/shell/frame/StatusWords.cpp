@@ -10,7 +10,8 @@ namespace km {
 StatusWords::StatusWords(QStatusBar& bar) : QObject(&bar), bar_(bar) {
     noteTime_.setSingleShot(true);
     connect(&noteTime_, &QTimer::timeout, this, [this] {
-        const auto note = std::find_if(said_.begin(), said_.end(), [](const Said& said) { return said.note; });
+        const auto note =
+            std::find_if(said_.begin(), said_.end(), [](const Said& said) { return said.note; });
         if (note != said_.end())
             Forget(note->text, true);
     });

@@ -384,6 +384,13 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
         EXPECT_EQ(built.uploads, c.uploadLeft ? std::vector<size_t>{0} : std::vector<size_t>{});
         EXPECT_TRUE(pending.AnyUnsettled());
     }
+    // A revision the watcher read soon after stays so when a save reads it
+    // again much later; a newer one counts from its own first reading.
+    PendingUploads later;
+    later.Keep(CurrentForm(*upload), true, *upload, &base);
+    EXPECT_EQ(later.FirstRead(7, start + seconds(12)), start + seconds(12));
+    EXPECT_EQ(later.FirstRead(7, start + seconds(90)), start + seconds(12));
+    EXPECT_EQ(later.FirstRead(8, start + seconds(90)), start + seconds(90));
     PendingUploads pending;
     std::unique_ptr<Project> added = CopyOf(base);
     added->AddIteration("A");

@@ -706,6 +706,8 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
     std::optional<size_t> held;
     PendingUploads::BuiltOn builtOn;
+    const PendingUploads::Clock::time_point firstRead =
+        pendingUploads_.FirstRead(serverCopy.serverTimestamp, heard);
     RunKeepingWindowsPainted([&] {
         if (ownLogin)
             held = pendingUploads_.HeldIndex(serverCopy);
@@ -713,7 +715,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
             builtOn = pendingUploads_.PossiblyBuiltOn(
                 serverCopy, deletedNamed,
                 PendingUploads::Heard{
-                    .at = heard,
+                    .at = firstRead,
                     .quickest = std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop)});
         return true;
     });

@@ -113,6 +113,7 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
             sent_.clear();
             sentKnown_ = true;
             baseHeardAt_.reset();
+            firstRead_.clear();
             if (base) {
                 InsertObjectGuids(*base, sent_);
                 mentioned_.insert(sent_.begin(), sent_.end());
@@ -187,6 +188,14 @@ void PendingUploads::HeardBase(Clock::time_point asked) {
             upload.notStored = true;
 }
 
+PendingUploads::Clock::time_point PendingUploads::FirstRead(int64_t revision, Clock::time_point at) {
+    try {
+        return firstRead_.emplace(revision, at).first->second;
+    } catch (const std::bad_alloc&) {
+        return at;
+    }
+}
+
 bool PendingUploads::AnyUnsettled() const {
     return std::any_of(uploads_.begin(), uploads_.end(),
                        [](const Upload& upload) { return !upload.notStored; });
@@ -195,6 +204,7 @@ bool PendingUploads::AnyUnsettled() const {
 void PendingUploads::Clear() {
     uploads_.clear();
     baseHeardAt_.reset();
+    firstRead_.clear();
     store_.Sweep();
     sent_.clear();
     sentKnown_ = true;

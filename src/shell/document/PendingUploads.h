@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,6 +59,11 @@ public:
     void HeardBase(Clock::time_point asked);
     bool LatestNotStored() const { return !uploads_.empty() && uploads_.back().notStored; }
     std::optional<Clock::time_point> BaseHeardAt() const { return baseHeardAt_; }
+    // A newer revision's copy was read at `at`: when that revision was first
+    // read since the uploads (the watcher may have met it before a save
+    // does). What counts for it is how soon it came after the base was
+    // heard, not how long the user took to save on top of it.
+    Clock::time_point FirstRead(int64_t revision, Clock::time_point at);
     // Some upload's outcome is still unknown.
     bool AnyUnsettled() const;
     // A reply confirmed a stored upload, or the server's revision told which
@@ -159,6 +165,7 @@ private:
     // When the server was last asked and found holding the revision the
     // uploads were made against.
     std::optional<Clock::time_point> baseHeardAt_;
+    std::map<int64_t, Clock::time_point> firstRead_;
     // Every object sent since the base by an upload that may be stored,
     // and the base's own.
     std::set<Guid> sent_;

@@ -1322,6 +1322,8 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     SetFault({.operation = "SaveProjectV2", .status = 504, .after = 1});
     NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
+    // The revision the save merged is the one the watcher asks after now.
+    EXPECT_TRUE(app->Watched().AnyAwaitingOutcome());
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
     EXPECT_TRUE(doc->IsModified());

@@ -80,7 +80,8 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
 
 void KestrelmondeApp::SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) {
     watched_.AwaitOutcome(document,
-                          awaited ? std::optional(document->GetProject().serverTimestamp) : std::nullopt);
+                          awaited ? std::optional(document->GetProject().serverTimestamp) : std::nullopt,
+                          document->GetProject().serverTimestamp);
 }
 
 bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {

@@ -70,11 +70,15 @@ void WatchedDocuments::MarkAnswered(KestrelmondeDoc* document, int64_t revision)
         entry->second.answered = revision;
 }
 
-void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base) {
+void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base,
+                                    std::optional<int64_t> known) {
     std::lock_guard lock(mutex_);
     const auto entry = table_.find(document);
-    if (entry != table_.end())
+    if (entry != table_.end()) {
         entry->second.awaitedBase = base;
+        if (known && entry->second.revision < *known)
+            entry->second.revision = *known;
+    }
 }
 
 bool WatchedDocuments::AnyAwaitingOutcome() const {

@@ -60,7 +60,11 @@ public:
     // An entry that was replaced or removed since `before` was copied keeps
     // what it has: its newer registration wins over the pass.
     bool WriteBack(const WatchTable& before, const WatchTable& found);
-    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base);
+    // `known`: the revision the document holds now. A save that merged a
+    // colleague's revision took it in without the watcher; the entry
+    // follows, or the recheck would wait for a revision it never finds.
+    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base,
+                      std::optional<int64_t> known = {});
     bool AnyAwaitingOutcome() const;
     void HoldBack(KestrelmondeDoc* document, bool held);
     // The user answered the question about `revision`; an entry that has

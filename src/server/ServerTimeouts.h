@@ -21,6 +21,12 @@ struct ServerTimeouts {
     // fares: taken as the time a client gives a save. An upload without the
     // service's reply is stored within this time of its call's end or never.
     int32_t serviceSave = 600000;
+    // The least time a person takes to open a revision another stored,
+    // change it and store it again. A colleague's revision the window meets
+    // within this time of last hearing the server hold the revision its
+    // uploads were made against was not built by hand on a store of one of
+    // them that came after: that store came after the hearing.
+    int32_t quickestStoreOnTop = 15000;
 };
 
 // Safe to call from any thread.

@@ -84,9 +84,6 @@ DescriptionTextEdit::DescriptionTextEdit(QWidget* parent) : QTextEdit(parent), p
     connect(poll_, &QTimer::timeout, this, [this] {
         if (IsLayingOut() && (isVisible() || showCaret_)) {
             laidOutOnce_ = false;
-            // Told again at each look: the word of an open or a save that
-            // ends meanwhile clears the status bar.
-            ShowBusyWord();
             return;
         }
         // Done once the layout is found whole at two looks in a row: the

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,62 @@ TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome)
     std::unique_ptr<Project> onIt = CopyOf(*added);
     onIt->AddIteration("B");
     const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*onIt, {});
+    EXPECT_FALSE(built.base);
+    EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
+}
+
+// A colleague's copy met within the quickest store by hand of the last
+// hearing of the revision before the uploads was built on none of them,
+// whatever their outcome: a store of one came after that hearing. Met later,
+// or with no hearing at all, every upload stays a possible base; a copy
+// holding what only an upload sent shows that upload all the same.
+TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
+    using Clock = PendingUploads::Clock;
+    using std::chrono::seconds;
+    Project base;
+    base.id = NewGuid();
+    base.AddIteration("Iteration 1");
+    std::unique_ptr<Project> upload = CopyOf(base);
+    upload->name = "Renamed";
+    std::unique_ptr<Project> colleagues = CopyOf(base);
+    colleagues->AddIteration("B");
+    const Clock::time_point start = Clock::now();
+    struct Case {
+        const char* label;
+        std::optional<int> heardAt;  // seconds after the start
+        int metAt;
+        bool uploadLeft;
+    };
+    for (const Case& c : {Case{"never heard", std::nullopt, 1, true}, Case{"met soon after", 10, 24, false},
+                          Case{"met later", 10, 25, true}}) {
+        SCOPED_TRACE(c.label);
+        PendingUploads pending;
+        pending.Keep(CurrentForm(*upload), true, *upload, &base);
+        pending.NoStoreAfter(start + std::chrono::hours(1));
+        if (c.heardAt)
+            pending.HeardBase(start + seconds(*c.heardAt));
+        const PendingUploads::Heard heard{.at = start + seconds(c.metAt), .quickest = seconds(15)};
+        const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*colleagues, {}, heard);
+        EXPECT_TRUE(built.base);
+        EXPECT_EQ(built.uploads, c.uploadLeft ? std::vector<size_t>{0} : std::vector<size_t>{});
+        EXPECT_TRUE(pending.AnyUnsettled());
+    }
+    // A revision the watcher read soon after stays so when a save reads it
+    // again much later; a newer one counts from its own first reading.
+    PendingUploads later;
+    later.Keep(CurrentForm(*upload), true, *upload, &base);
+    EXPECT_EQ(later.FirstRead(7, start + seconds(12)), start + seconds(12));
+    EXPECT_EQ(later.FirstRead(7, start + seconds(90)), start + seconds(12));
+    EXPECT_EQ(later.FirstRead(8, start + seconds(90)), start + seconds(90));
+    PendingUploads pending;
+    std::unique_ptr<Project> added = CopyOf(base);
+    added->AddIteration("A");
+    pending.Keep(CurrentForm(*added), true, *added, &base);
+    pending.HeardBase(start);
+    std::unique_ptr<Project> onIt = CopyOf(*added);
+    onIt->AddIteration("B");
+    const PendingUploads::BuiltOn built =
+        pending.PossiblyBuiltOn(*onIt, {}, PendingUploads::Heard{.at = start, .quickest = seconds(15)});
     EXPECT_FALSE(built.base);
     EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
 }

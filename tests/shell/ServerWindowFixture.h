@@ -332,6 +332,7 @@ protected:
     static std::string HttpReason(int status) {
         switch (status) {
             case 401: return "Unauthorized";
+            case 403: return "Forbidden";
             case 404: return "Not Found";
             case 413: return "Payload Too Large";
             case 500: return "Internal Server Error";

@@ -1230,6 +1230,42 @@ TEST_F(ServerWindowTest, WatcherNoticesAnotherUsersSaveAndMergesOnYes) {
     EXPECT_FALSE(HasIteration(doc->GetProject(), "Unwatched sprint"));
 }
 
+// anna's request is lost before it is forwarded, while the server answers
+// throughout; the watcher meets bert's revision moments after it heard the
+// one anna's upload was made against, and she declines to merge it. Saving
+// long after, she meets that same revision: what tells is how soon it came
+// after the hearing, not how long she took, so he did not build on her
+// upload by hand and nothing is asked.
+TEST_F(ServerWindowTest, ARevisionTheWatcherMetSoonAfterTheHearingIsMergedWithoutAQuestionLater) {
+    ServerTimeouts timeouts;
+    timeouts.quickestStoreOnTop = 2000;
+    SetServerTimeouts(timeouts);
+    struct Restore {
+        ~Restore() { SetServerTimeouts({}); }
+    } restore;
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    doc->ApplyChange(doc->GetProject(), 0, [&] { doc->GetProject().name = "Anna's name"; });
+    SetFault({.operation = "SaveProjectV2", .unseen = true});
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_TRUE(doc->HasUnsettledUpload());
+    ASSERT_TRUE(doc->BaseHeardAt().has_value());
+
+    BertChanges(id, [](Project& p) { p.AddIteration("Bert's sprint"); });
+    scripted->AnswerAlways(u"Document 'Apollo' was modified on server", PromptAnswer::No);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->Watched().Contains(doc); }, 5000));
+    QTest::qWait(2500);
+
+    const size_t shown = scripted->shown.size();
+    EXPECT_TRUE(doc->DoFileSave());
+    for (size_t i = shown; i < scripted->shown.size(); ++i)
+        ADD_FAILURE() << scripted->Text(i);
+    const std::unique_ptr<Project> stored = StoredProject(id);
+    EXPECT_EQ(stored->name, "Anna's name");
+    EXPECT_TRUE(HasIteration(*stored, "Bert's sprint"));
+}
+
 // Each of bert's saves renames the same iteration; anna's copy takes each
 // one in through the watcher. With `localEdit`, anna renames the project
 // before the second merge and keeps that edit unsaved until the end.
@@ -1279,9 +1315,12 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     doc->SetModifiedFlag(true);
 
     // The first upload meets bert's revision; the one after the merge meets
-    // a gateway's time-out, and the service may still store it.
+    // a gateway's time-out, and the service may still store it. The network
+    // goes with it: the window hears nothing more of the server until bert
+    // has stored again.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint A"; });
     SetFault({.operation = "SaveProjectV2", .status = 504, .after = 1});
+    NetworkGoes();
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
@@ -1293,6 +1332,7 @@ TEST_F(ServerWindowTest, ASaveThatMergedAndThenFailedItsUploadAsksWhereTheCollea
     // cannot tell, and the two disagree on the project's name: the save
     // asks in bert's name, and Cancel keeps every edit of anna's.
     BertChanges(id, [](Project& p) { p.iterations.at(0)->name = "Sprint B"; });
+    NetworkBack();
     scripted->Answer(PromptAnswer::Cancel);
     EXPECT_FALSE(doc->DoFileSave());
     ASSERT_EQ(scripted->shown.size(), 2u);

@@ -41,6 +41,10 @@ enum class Bert {
     RenamesAsAnnaDid,
     // The second story of the first iteration, "Story-B".
     RenamesOtherStory,
+    // On anna's stored revision: her renamed story's name taken back, or
+    // that story renamed "Story-C".
+    TakesStoryRenameBack,
+    RenamesHerStoryAgain,
 };
 
 // What anna's first save uploads.
@@ -143,6 +147,11 @@ struct UploadRun {
     // and the server still held the revision the upload was made against)
     // does the service store it.
     bool lateStore = false;
+    // The upload is stored a moment after its page, after the window heard
+    // the server hold the revision it was made against and while it still
+    // awaits the outcome: a front end that passed the upload on and then
+    // answered with a page of its own.
+    bool storedAfterPage = false;
     // The server does not answer from the failed upload until bert has
     // stored: the window, asking every few seconds, never hears the revision
     // she knew, and both histories stay possible.
@@ -252,6 +261,14 @@ protected:
         doc.ApplyChange(doc.GetProject(), 0, [&] { doc.GetProject().name = name; });
     }
 
+    static void RenameFirstStory(KestrelmondeDoc& doc, const std::string& name) {
+        Story& story = *doc.GetProject().iterations.at(0)->stories.at(0);
+        doc.ApplyChange(story, 0, [&] {
+            story.name = name;
+            story.MarkModified();
+        });
+    }
+
     void SaveThroughRibbon() {
         ASSERT_TRUE(Command(cmd::FileSave)->isEnabled());
         Command(cmd::FileSave)->trigger();
@@ -357,6 +374,8 @@ protected:
                     RenameFirstIteration(bert, "Sprint 1");
                     BertAddsIteration(bert, "B-iter");
                     break;
+                case Bert::TakesStoryRenameBack: RenameFirstStory(bert, firstStoryBefore); break;
+                case Bert::RenamesHerStoryAgain: RenameFirstStory(bert, "Story-C"); break;
                 case Bert::RenamesOtherStory: {
                     Story& story = *bert.GetProject().iterations.at(0)->stories.at(1);
                     bert.ApplyChange(story, 0, [&] {
@@ -407,18 +426,17 @@ protected:
     // stored.
     static bool SettledAtOnce(const UploadRun& row) { return row.settlesAtOnce && row.first.drop; }
 
-    // A page in front of the service refused anna's first upload: no
-    // question follows whether it was stored.
+    // A page in front of the service answered anna's first upload; the
+    // server still answers right after it.
     static bool RefusedInFront(const UploadRun& row) {
         return row.first.status >= 400 && row.first.status < 500;
     }
 
-    // The window has settled that anna's first upload was not stored before
-    // bert stores: a refusal in front of the service, or a 503 page after
-    // which the server was heard to hold the revision she knew.
-    static bool SettledNotStored(const UploadRun& row) {
-        return RefusedInFront(row) ||
-               (row.first.status == 503 && (row.settlesAtOnce || row.serverAnswersFirst));
+    // The window heard the server hold the revision anna's first upload was
+    // made against moments before bert stored, and never heard a store of
+    // hers: he cannot have built on one by hand.
+    static bool HeardBeforeTheColleague(const UploadRun& row) {
+        return RefusedInFront(row) || (row.settlesAtOnce && !row.first.drop) || row.serverAnswersFirst;
     }
 
     // Until the window has settled whether its upload was stored, within
@@ -426,6 +444,14 @@ protected:
     void WaitUntilSettled(KestrelmondeDoc& doc) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.HasUnsettledUpload(); }, 5000));
         EXPECT_TRUE(doc.HasUnconfirmedUpload());
+    }
+
+    // Until the window has heard the server hold the revision its uploads
+    // were made against, at a question asked after `since`; the outcome stays
+    // unknown, since the service may still store the upload.
+    void WaitUntilHeard(KestrelmondeDoc& doc, PendingUploads::Clock::time_point since) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return doc.BaseHeardAt() && *doc.BaseHeardAt() >= since; }, 5000));
+        EXPECT_TRUE(doc.HasUnsettledUpload());
     }
 
     // Every text shown: none names anna; each is one the row may show. A
@@ -557,11 +583,33 @@ protected:
         ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
     }
 
+    // The service stores the upload a front end answered with a page, a
+    // moment after the window heard the revision the upload was made
+    // against: asking again within seconds, the window hears her store and
+    // takes it as her own before anyone can build on it.
+    void StoredAfterItsPage(KestrelmondeDoc& doc) {
+        ASSERT_TRUE(doc.BaseHeardAt().has_value());
+        std::optional<HttpRequest> late;
+        {
+            std::lock_guard lock(faultMutex);
+            late = std::exchange(heldUpload, std::nullopt);
+        }
+        ASSERT_TRUE(late.has_value());
+        service.Handle(*late);
+        const auto stored = service.Documents().begin()->second;
+        ASSERT_EQ(stored.lastAuthor, "anna");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return doc.GetProject().serverTimestamp == stored.revision; }, 5000));
+        EXPECT_FALSE(doc.HasUnconfirmedUpload());
+        EXPECT_TRUE(doc.IsModified());
+    }
+
     // anna adds an iteration and a story and renames the project; the upload
     // meets the row's fault. Then come her failed saves, bert's work and
     // perhaps the watcher.
     void FailedSaves(const UploadRun& row, KestrelmondeDoc& doc, const Guid& id, Outcome& out) {
         const std::string first = out.firstIteration;
+        firstStoryBefore = doc.GetProject().iterations.at(0)->stories.at(0)->name;
         if (row.bert == Bert::RenamesAsAnnaDid) {
             RenameFirstIteration(doc, "Sprint 1");
             out.story = false;
@@ -602,7 +650,7 @@ protected:
         }
         {
             std::lock_guard lock(faultMutex);
-            holdNextUpload = row.lateStore;
+            holdNextUpload = row.lateStore || row.storedAfterPage;
         }
         if (row.serverAnswersFirst || row.offlineThroughout) {
             Fault fault = row.first;
@@ -614,14 +662,23 @@ protected:
             SaveMeeting(row, row.first, !row.settlesAtOnce && !RefusedInFront(row));
         }
         EXPECT_EQ(doc.IsModified(), !SettledAtOnce(row));
-        EXPECT_EQ(doc.HasUnconfirmedUpload(), !RefusedInFront(row) && !SettledAtOnce(row));
+        // Whatever answered, a store of it may still come.
+        EXPECT_EQ(doc.HasUnconfirmedUpload(), !SettledAtOnce(row));
         if (row.serverAnswersFirst) {
             // Not while the server does not answer; within seconds once it
             // does.
             QTest::qWait(static_cast<int>(5 * row.recheck.count()));
-            EXPECT_TRUE(doc.HasUnsettledUpload());
+            EXPECT_FALSE(doc.BaseHeardAt().has_value());
+            const auto back = PendingUploads::Clock::now();
             NetworkBack();
-            WaitUntilSettled(doc);
+            WaitUntilHeard(doc, back);
+        } else if (HeardBeforeTheColleague(row) && row.recheck < std::chrono::hours(1) && !row.lateStore) {
+            // Heard right after the call, and again at the rechecks.
+            const auto after = PendingUploads::Clock::now();
+            WaitUntilHeard(doc, after);
+        }
+        if (row.storedAfterPage) {
+            ASSERT_NO_FATAL_FAILURE(StoredAfterItsPage(doc));
         }
         if (row.lateStore) {
             ASSERT_NO_FATAL_FAILURE(StoredAfterNotStoredWasSettled(doc));
@@ -640,9 +697,11 @@ protected:
         BertDoes(id, row.bert);
         switch (row.bert) {
             case Bert::RenamesOtherStory: out.secondStoryName = "Story-B"; break;
+            case Bert::TakesStoryRenameBack: out.firstStoryName.clear(); break;
+            case Bert::RenamesHerStoryAgain: out.firstStoryName = "Story-C"; break;
             case Bert::AddsIteration:
                 out.iterations.push_back("B-later");
-                if (row.anna == Anna::RenamesProject && !SettledNotStored(row)) {
+                if (row.anna == Anna::RenamesProject && !HeardBeforeTheColleague(row)) {
                     // Had he built on her upload, he would have renamed it
                     // back: the bases disagree on a name she set.
                     out.serverIterations = out.iterations;
@@ -737,9 +796,13 @@ protected:
             case Scenario::SameRenameTakenBack:
                 RenameProject(doc, "Łódź-A");
                 SaveMeeting(row, {.status = 504, .body = kGatewayTimeoutPage}, false);
+                // The window heard the revision she knew right after the
+                // page, moments before bert's revision: he did not build on
+                // a store of hers by hand, and the rename is his. Taken back
+                // before the watcher merges it, hers is no change.
                 BertWorks(id, [this](KestrelmondeDoc& bert) { RenameProject(bert, "Łódź-A"); });
                 out.serverName = "Łódź-A";
-                out.bertAsked = !row.watcherFirst;
+                out.name = row.watcherFirst ? "Apollo" : "Łódź-A";
                 if (row.watcherFirst)
                     WatcherPass(doc);
                 RenameProject(doc, "Apollo");
@@ -868,6 +931,8 @@ protected:
         bool cancelled_ = false;
     };
 
+    // The name of the first story of the first iteration before anna's work.
+    std::string firstStoryBefore;
     // Runs once before the next GetProjectRowVersion request is answered.
     std::function<void()> beforeRowVersion;
     // The next upload is kept for the service to store later.
@@ -1253,7 +1318,93 @@ INSTANTIATE_TEST_SUITE_P(
                   .watcherFirst = true,
                   .settlesAtOnce = true,
                   .recheck = std::chrono::milliseconds(100),
-                  .lateStore = true}),
+                  .lateStore = true},
+        // A front end passed her upload on and answered with a page; the
+        // service stored it a moment later. The window, asking within
+        // seconds, takes her store as hers; bert builds on it, and his
+        // change stands.
+        UploadRun{.label = "Forwarded503StoredAfterItsPageColleagueTakesHerRenameBack",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::TakesStoryRenameBack,
+                  .anna = Anna::RenamesStory,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "OldFormForwarded503StoredAfterItsPageColleagueTakesHerRenameBack",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::TakesStoryRenameBack,
+                  .anna = Anna::RenamesStory,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "Forwarded503StoredAfterItsPageColleagueRenamesHerStoryAgain",
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::RenamesHerStoryAgain,
+                  .anna = Anna::RenamesStory,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "OldFormForwarded503StoredAfterItsPageColleagueRenamesHerStoryAgain",
+                  .oldForm = true,
+                  .first = {.status = 503, .body = kUnavailablePage},
+                  .bert = Bert::RenamesHerStoryAgain,
+                  .anna = Anna::RenamesStory,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "Forwarded413StoredAfterItsPageProjectRenamed",
+                  .first = {.status = 413, .body = "too large"},
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "OldFormForwarded413StoredAfterItsPageProjectRenamed",
+                  .oldForm = true,
+                  .first = {.status = 413, .body = "too large"},
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        UploadRun{.label = "Forwarded403StoredAfterItsPageColleagueTakesHerRenameBack",
+                  .first = {.status = 403, .body = "forbidden"},
+                  .bert = Bert::TakesStoryRenameBack,
+                  .anna = Anna::RenamesStory,
+                  .recheck = std::chrono::milliseconds(100),
+                  .storedAfterPage = true},
+        // Her request lost before it was forwarded, while the server answers
+        // throughout: heard moments before bert's revision, the revision she
+        // knew is the one he built on.
+        UploadRun{.label = "LostRequestProjectRenamedThenColleaguesIteration",
+                  .first = {.unseen = true},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100)},
+        UploadRun{.label = "OldFormLostRequestProjectRenamedThenColleaguesIteration",
+                  .oldForm = true,
+                  .first = {.unseen = true},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100)},
+        UploadRun{.label = "LostRequestIterationAddedAndProjectRenamedThenColleaguesIteration",
+                  .first = {.unseen = true},
+                  .bert = Bert::AddsIteration,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100)},
+        UploadRun{.label = "OldFormLostRequestIterationAddedAndProjectRenamedThenColleaguesIteration",
+                  .oldForm = true,
+                  .first = {.unseen = true},
+                  .bert = Bert::AddsIteration,
+                  .settlesAtOnce = true,
+                  .recheck = std::chrono::milliseconds(100)},
+        // Offline from the lost request until bert has stored: both
+        // histories fit, and the question names him.
+        UploadRun{.label = "LostRequestOfflineWhileTheColleagueStoresProjectRenamed",
+                  .first = {.unseen = true},
+                  .bert = Bert::AddsIteration,
+                  .anna = Anna::RenamesProject,
+                  .recheck = std::chrono::milliseconds(100),
+                  .offlineThroughout = true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

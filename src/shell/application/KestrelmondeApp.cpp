@@ -38,7 +38,6 @@
 #include "shell/document/DocumentTemplate.h"
 #include "shell/document/ProjectFileDialogs.h"
 #include "shell/document/ShellDocument.h"
-#include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandRouter.h"
 #include "shell/frame/MainFrame.h"
 
@@ -165,8 +164,8 @@ void KestrelmondeApp::EndBusyMessage(const std::u16string& text) {
 void KestrelmondeApp::ShowStatusNote(const std::u16string& text) {
     // Long enough to be read after the command's own messages.
     constexpr int kNoteMs = 20000;
-    if (mainFrame_ && mainFrame_->GetStatusBar())
-        mainFrame_->GetStatusBar()->showMessage(QString::fromStdU16String(text), kNoteMs);
+    if (mainFrame_)
+        mainFrame_->ShowStatusNote(text, kNoteMs);
 }
 
 void KestrelmondeApp::SetDocumentTemplate(std::unique_ptr<DocumentTemplate> docTemplate) {

@@ -22,6 +22,7 @@
 #include "shell/common/RecentFileList.h"
 #include "shell/dialogs/AboutDlg.h"
 #include "shell/dialogs/NewVersionAvailableDlg.h"
+#include "shell/document/BusyMessage.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
 #include "shell/document/ServerProjectLoad.h"
@@ -174,6 +175,8 @@ bool KestrelmondeApp::OpenServerDocument(const Guid& guid, const std::u16string&
     if (!documents_->HasTemplate())
         return false;
     WaitCursor wait;
+    // Named from the download until the window is built.
+    const BusyMessage busy(FormatTranslatedMessage("MessageBox", "Opening '%1%'...", name));
     ShellDocument* opened = documents_->OpenWith(
         [&guid](ShellDocument& document) {
             auto* project = dynamic_cast<KestrelmondeDoc*>(&document);
@@ -221,10 +224,13 @@ bool KestrelmondeApp::HandleServerChanges() {
         // since one of them failed, may settle that it was not stored.
         if (!moved && entry.heardAt && project.id == entry.guid)
             document->HeardServerRevision(entry.revision, *entry.heardAt);
+        // A question the user answered comes back only with a later
+        // revision: a flag raised for another document asks nothing here.
+        const bool answered = moved && entry.Answered();
         // A page being edited is not interrupted; its question is held back
         // and asked at a later flag once the page holds no edits.
-        watched_.HoldBack(document, moved && pageHoldsEdits);
-        if (!moved || pageHoldsEdits)
+        watched_.HoldBack(document, moved && pageHoldsEdits && !answered);
+        if (!moved || pageHoldsEdits || answered)
             continue;
         // While an upload of the document awaits its reply, the revision may
         // be that upload, stored with its reply lost: the document then goes
@@ -238,11 +244,12 @@ bool KestrelmondeApp::HandleServerChanges() {
             server = LoadServerCopy(project.id, currentForm, &deletedNamed);
             if (!server)
                 return false;
+            const auto read = PendingUploads::Clock::now();
             // The entry names who stored its revision; a copy newer than
             // that is nobody's yet.
             const std::string author =
                 server->serverTimestamp == entry.revision ? entry.lastAuthor : std::string();
-            if (document->TakeOwnLostUpload(*server, deletedNamed, author) ==
+            if (document->TakeOwnLostUpload(*server, deletedNamed, author, read) ==
                 KestrelmondeDoc::LostUpload::Taken) {
                 document->TakeServerForm(currentForm);
                 continue;
@@ -263,6 +270,9 @@ bool KestrelmondeApp::HandleServerChanges() {
             UnregisterWatchedDocument(document);
             continue;
         }
+        // Whatever the merge then comes to (taken in, impossible and
+        // cancelled, a copy that cannot be read), this revision was asked.
+        watched_.MarkAnswered(document, entry.revision);
         if (!server && !(server = LoadServerCopy(project.id, currentForm)))
             return false;
         MergeServerCopy(*document, entry, std::move(server), currentForm);

@@ -1,5 +1,6 @@
 #include "shell/application/ServerWatcher.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -21,21 +22,22 @@ bool Sleep(std::stop_token& stop, std::chrono::milliseconds time) {
 
 }  // namespace
 
-void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
+bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
                     bool awaitingOnly) {
     const WatchTable before = table.Copy();
     if (before.empty())
-        return;
+        return false;
     // One snapshot of the settings for the whole pass, so the settings
     // dialog can write them meanwhile.
     const Options* options = Options::Instance();
     if (!options)
-        return;
+        return false;
     const ConnectionSettings settings = options->GetConnectionSettings();
     WatchTable found = before;
+    bool heard = false;
     for (auto& [document, entry] : found) {
         if (stop.stop_requested())
-            return;
+            return heard;
         if (awaitingOnly && !entry.AwaitsOutcome())
             continue;
         std::string author;
@@ -46,6 +48,7 @@ void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
             entry.revision = revision;
             entry.lastAuthor = author;
             entry.heardAt = asked;
+            heard = true;
         }
     }
     // A question held back while a page held edits is due once they are
@@ -54,6 +57,7 @@ void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
     const bool moved = table.WriteBack(before, found);
     if (moved || table.AnyHeldBack())
         raiseFlag();
+    return heard;
 }
 
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
@@ -62,16 +66,22 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
     // hurries the passes.
     auto previous = std::chrono::steady_clock::now();
     auto previousRecheck = previous;
+    auto recheck = timing.recheck;
     while (!stop.stop_requested()) {
         if (!Sleep(stop, timing.tick))
             break;
         const auto now = std::chrono::steady_clock::now();
         if (now - previous >= timing.period) {
             previous = previousRecheck = now;
-            RunWatcherPass(stop, table, raiseFlag);
-        } else if (now - previousRecheck >= timing.recheck && table.AnyAwaitingOutcome()) {
+            if (RunWatcherPass(stop, table, raiseFlag))
+                recheck = timing.recheck;
+        } else if (now - previousRecheck >= recheck && table.AnyAwaitingOutcome()) {
             previousRecheck = now;
-            RunWatcherPass(stop, table, raiseFlag, true);
+            // While the server answers only failures, nothing can be
+            // settled: ask less and less often, as far as the minute's pass.
+            recheck = RunWatcherPass(stop, table, raiseFlag, true)
+                          ? timing.recheck
+                          : std::max(timing.recheck, std::min(recheck * 2, timing.period));
         }
     }
 }

@@ -17,15 +17,19 @@ struct ServerWatcherTiming {
     std::chrono::milliseconds tick{1000};
     // While a document awaits the outcome of an upload, it alone is asked
     // this often: an outcome the server's answer settles is settled within
-    // seconds of the server answering again.
+    // seconds of the server answering again. Each such pass that hears no
+    // answer doubles the wait, up to `period`, so that an outage is not
+    // asked about every few seconds for as long as it lasts; the first
+    // answer heard brings it back to this.
     std::chrono::milliseconds recheck{5000};
 };
 
 // One pass: asks for the revision of every document in the table (only of
 // those awaiting an outcome, with `awaitingOnly`), writes what it found
 // back and raises the flag when a revision moved, or was heard unchanged
-// for a document awaiting an outcome.
-void RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
+// for a document awaiting an outcome. True when the server answered at
+// least one of its questions.
+bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
                     bool awaitingOnly = false);
 
 // Returns soon after stop is requested, also during a query.

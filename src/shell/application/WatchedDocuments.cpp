@@ -63,6 +63,13 @@ void WatchedDocuments::HoldBack(KestrelmondeDoc* document, bool held) {
         entry->second.heldBack = held;
 }
 
+void WatchedDocuments::MarkAnswered(KestrelmondeDoc* document, int64_t revision) {
+    std::lock_guard lock(mutex_);
+    const auto entry = table_.find(document);
+    if (entry != table_.end() && entry->second.revision == revision)
+        entry->second.answered = revision;
+}
+
 void WatchedDocuments::AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base) {
     std::lock_guard lock(mutex_);
     const auto entry = table_.find(document);

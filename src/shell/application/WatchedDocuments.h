@@ -21,6 +21,8 @@ struct DocumentWatchEntry {
     // An upload's outcome may be settled by hearing the revision it was
     // made against, and the server holds that one still.
     bool AwaitsOutcome() const { return awaitedBase && *awaitedBase == revision; }
+    // The user has answered the question about the revision known now.
+    bool Answered() const { return answered && *answered == revision; }
 
     Guid guid;
     int64_t revision = 0;    // the server revision known for the document
@@ -36,6 +38,11 @@ struct DocumentWatchEntry {
     // When the pass that last found the revision unchanged asked, while the
     // document awaited an outcome: the server held it then.
     std::optional<std::chrono::steady_clock::time_point> heardAt;
+    // The revision whose question the user answered while the document did
+    // not take it in (the merge impossible and cancelled, say): a flag
+    // raised for another document asks it no more; a revision after it
+    // asks again.
+    std::optional<int64_t> answered;
 };
 
 using WatchTable = std::map<KestrelmondeDoc*, DocumentWatchEntry>;
@@ -56,6 +63,9 @@ public:
     void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base);
     bool AnyAwaitingOutcome() const;
     void HoldBack(KestrelmondeDoc* document, bool held);
+    // The user answered the question about `revision`; an entry that has
+    // moved on since keeps what it has.
+    void MarkAnswered(KestrelmondeDoc* document, int64_t revision);
     bool AnyHeldBack() const;
 
     std::recursive_mutex& Mutex() const { return mutex_; }

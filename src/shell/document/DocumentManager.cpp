@@ -7,8 +7,10 @@
 
 #include <algorithm>
 
+#include "core/FormattedMessage.h"
 #include "core/Translator.h"
 #include "shell/common/RecentFileList.h"
+#include "shell/document/BusyMessage.h"
 #include "shell/document/DocumentTemplate.h"
 #include "shell/document/ShellDocument.h"
 
@@ -96,6 +98,9 @@ ShellDocument* DocumentManager::OpenDocumentFile(const std::u16string& path) {
             area_->setActiveSubWindow(FrameOf(open));
         return open;
     }
+    // Named from the read until the window is built: a large project keeps
+    // the window thread busy a while after the read.
+    const BusyMessage busy(FormatTranslatedMessage("MessageBox", "Opening '%1%'...", full));
     QMdiSubWindow* frame = nullptr;
     std::unique_ptr<ShellDocument> document =
         Create([&full](ShellDocument& made) { return made.OnOpenDocument(full); }, frame);

@@ -97,6 +97,11 @@ public:
     // against, each upload no store of which can come after that moment
     // was not stored (PendingUploads::HeardBase).
     void HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked);
+    // When the server was last found holding that revision while uploads
+    // awaited their outcome.
+    std::optional<PendingUploads::Clock::time_point> BaseHeardAt() const {
+        return pendingUploads_.BaseHeardAt();
+    }
     // How the server's newer copy stands to the uploads still awaiting their
     // reply. Taken: stored under the user's own login, it is one of them,
     // whose reply was lost; the document takes its revision as its base and
@@ -107,9 +112,10 @@ public:
     // is taken in the uploads are no longer awaited.
     enum class LostUpload { None, Taken, MayBeBuiltOn };
     // `deletedNamed`: the objects the copy names as deleted; `author`: the
-    // login that stored it, empty when not known.
+    // login that stored it, empty when not known; `heard`: a moment at or
+    // after the reply that showed the copy.
     LostUpload TakeOwnLostUpload(const Project& serverCopy, const std::vector<Guid>& deletedNamed,
-                                 const std::string& author);
+                                 const std::string& author, PendingUploads::Clock::time_point heard);
     // The server's copy just read was in the current form (the XML one):
     // someone converted the document, so its next upload is in that form
     // too and asks nothing of the older one.

@@ -19,6 +19,7 @@
 #include "platform/UserPrompt.h"
 #include "shell/common/BackgroundWork.h"
 #include "shell/document/BinaryFormLoss.h"
+#include "shell/document/BusyMessage.h"
 #include "shell/document/DateBeyondBinaryForm.h"
 #include "shell/document/DocumentHost.h"
 #include "shell/document/DocumentManager.h"
@@ -66,26 +67,6 @@ void ShowDateBeyondFormat(const std::u16string& path, Date date) {
                     DateBeyondBinaryFormText(date),
                 PromptButtons::Ok, PromptIcon::Error);
 }
-
-// The status bar names the long work while it runs; its end takes away
-// only its own word.
-class BusyMessage {
-public:
-    explicit BusyMessage(std::u16string text) : host_(DocumentHost::Instance()), text_(std::move(text)) {
-        if (host_)
-            host_->ShowBusyMessage(text_);
-    }
-    ~BusyMessage() {
-        if (host_)
-            host_->EndBusyMessage(text_);
-    }
-    BusyMessage(const BusyMessage&) = delete;
-    BusyMessage& operator=(const BusyMessage&) = delete;
-
-private:
-    DocumentHost* host_;
-    std::u16string text_;
-};
 
 // The document's side of the project-file service: its long work runs
 // with the windows painted, its failures and its question are the
@@ -160,7 +141,6 @@ private:
 
 bool KestrelmondeDoc::OnOpenDocument(const std::u16string& path) {
     WaitCursor wait;
-    BusyMessage busy(FormatTranslatedMessage("MessageBox", "Opening '%1%'...", path));
     DocumentFileHost host(*this);
     const std::optional<StorageKind> format = ProjectFile(*project_, serializer_, *merger_, host).Open(path);
     if (!format)

@@ -107,40 +107,27 @@ StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
     return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
 }
 
-// A status of 4xx: the service answers every request itself, with its
-// result or its SOAP fault; such a page comes from something in front of
-// it that refused the request and did not pass it on.
-bool RefusedInFrontOfTheService() {
-    const long status = LastServerCallHttpStatus();
-    return LastServerCallFailure() == TransportFailure::HttpError && status >= 400 && status < 500;
-}
-
 // Whether a failed upload may be on the server all the same. Only the
-// service's own SOAP fault, a server never reached and a refusal in front
-// of the service tell that nothing was stored. Anything else leaves it
-// open: a reply lost, cut off or late, a cancel, and a 5xx page without the
-// service's fault, such as a gateway's time-out while the service goes on
-// and stores the upload.
+// service's own SOAP fault and a server never reached tell that nothing was
+// stored. Anything else leaves it open: a reply lost, cut off or late, a
+// cancel, and any page without the service's fault. A front end may answer
+// with a page after it passed the request on: a router's own time limit
+// ending while the service goes on, a proxy whose upstream connection broke
+// after it sent the body, a filter refusing the service's reply.
 bool UploadMayBeStored(ServerResult result) {
     if (result != ServerResultConnectionFailed && result != ServerResultCancelled)
         return false;
     switch (LastServerCallFailure()) {
         case TransportFailure::NoConnection:
         case TransportFailure::ServerFault: return false;
-        default: return !RefusedInFrontOfTheService();
+        default: return true;
     }
 }
 
 // The moment after which no store of an upload that may be stored can come
-// (`ended`: when its call ended). A 503 page says the service could not take
-// the request: the proxy in front of a stopped or busy service answers so
-// without passing it on, and a service that took it all the same stored it
-// before that answer or not at all. Anything else may have left the
-// service at work on it (a gateway's 504 while the service goes on, a reply
-// lost or cut): it has until its time limit for a save.
+// (`ended`: when its call ended): whatever answered, the service may still
+// be at work on it until its time limit for a save.
 PendingUploads::Clock::time_point LastPossibleStore(PendingUploads::Clock::time_point ended) {
-    if (LastServerCallFailure() == TransportFailure::HttpError && LastServerCallHttpStatus() == 503)
-        return ended;
     return ended + std::chrono::milliseconds(GetServerTimeouts().serviceSave);
 }
 
@@ -567,12 +554,14 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     // Only a revision of the user's own login can be one of the uploads
     // awaiting their reply; who stored it is asked only while there are any.
     std::string author;
+    PendingUploads::Clock::time_point copyRead;
     for (int reads = 0;; ++reads) {
         other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
         deletedNamed.clear();
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
             return Newer::Failed;
+        copyRead = PendingUploads::Clock::now();
         if (!HasUnconfirmedUpload())
             break;
         // An author not learnt is never taken for another's: the copy may
@@ -601,7 +590,7 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         GiveBackOwnEdits(*own);
         own.reset();
     }
-    const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed, author);
+    const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed, author, copyRead);
     // A copy in the current form means a conversion (the colleague's, or
     // the user's own stored upload): the merge takes the form with the
     // content, and the upload that follows is in it. The older form's
@@ -707,7 +696,8 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
 
 KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& serverCopy,
                                                                const std::vector<Guid>& deletedNamed,
-                                                               const std::string& author) {
+                                                               const std::string& author,
+                                                               PendingUploads::Clock::time_point heard) {
     possibleBases_.reset();
     if (pendingUploads_.Empty())
         return LostUpload::None;
@@ -716,11 +706,17 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
     std::optional<size_t> held;
     PendingUploads::BuiltOn builtOn;
+    const PendingUploads::Clock::time_point firstRead =
+        pendingUploads_.FirstRead(serverCopy.serverTimestamp, heard);
     RunKeepingWindowsPainted([&] {
         if (ownLogin)
             held = pendingUploads_.HeldIndex(serverCopy);
         if (!held)
-            builtOn = pendingUploads_.PossiblyBuiltOn(serverCopy, deletedNamed);
+            builtOn = pendingUploads_.PossiblyBuiltOn(
+                serverCopy, deletedNamed,
+                PendingUploads::Heard{
+                    .at = firstRead,
+                    .quickest = std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop)});
         return true;
     });
     if (held) {

@@ -112,6 +112,8 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
         if (uploads_.empty()) {
             sent_.clear();
             sentKnown_ = true;
+            baseHeardAt_.reset();
+            firstRead_.clear();
             if (base) {
                 InsertObjectGuids(*base, sent_);
                 mentioned_.insert(sent_.begin(), sent_.end());
@@ -179,9 +181,19 @@ void PendingUploads::NoStoreAfter(Clock::time_point last) {
 }
 
 void PendingUploads::HeardBase(Clock::time_point asked) {
+    if (!baseHeardAt_ || *baseHeardAt_ < asked)
+        baseHeardAt_ = asked;
     for (Upload& upload : uploads_)
         if (upload.noStoreAfter < asked)
             upload.notStored = true;
+}
+
+PendingUploads::Clock::time_point PendingUploads::FirstRead(int64_t revision, Clock::time_point at) {
+    try {
+        return firstRead_.emplace(revision, at).first->second;
+    } catch (const std::bad_alloc&) {
+        return at;
+    }
 }
 
 bool PendingUploads::AnyUnsettled() const {
@@ -191,6 +203,8 @@ bool PendingUploads::AnyUnsettled() const {
 
 void PendingUploads::Clear() {
     uploads_.clear();
+    baseHeardAt_.reset();
+    firstRead_.clear();
     store_.Sweep();
     sent_.clear();
     sentKnown_ = true;
@@ -296,11 +310,15 @@ std::optional<size_t> PendingUploads::BuiltOnOrAfter(const Project& serverCopy,
 }
 
 PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOn(const Project& serverCopy,
-                                                        const std::vector<Guid>& deletedNamed) const {
+                                                        const std::vector<Guid>& deletedNamed,
+                                                        std::optional<Heard> heard) const {
     BuiltOn possible = PossiblyBuiltOnAny(serverCopy, deletedNamed);
+    // Whatever the outcome of the uploads, a store of one came after the
+    // base was last heard, and nobody built on it by hand this soon.
+    const bool tooSoon = heard && baseHeardAt_ && heard->at - *baseHeardAt_ < heard->quickest;
     BuiltOn left{.base = possible.base, .uploads = {}};
     for (const size_t k : possible.uploads)
-        if (!uploads_[k].notStored)
+        if (!uploads_[k].notStored && !tooSoon)
             left.uploads.push_back(k);
     return left.base || !left.uploads.empty() ? left : possible;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,8 +55,15 @@ public:
     // that was not stored. Its record stays, so that a store of it that
     // comes after all is still recognised as the user's own (HeldIndex), but
     // it is no longer a base a copy may have been built on (PossiblyBuiltOn).
+    // The latest such moment is kept: a store of any upload came after it.
     void HeardBase(Clock::time_point asked);
     bool LatestNotStored() const { return !uploads_.empty() && uploads_.back().notStored; }
+    std::optional<Clock::time_point> BaseHeardAt() const { return baseHeardAt_; }
+    // A newer revision's copy was read at `at`: when that revision was first
+    // read since the uploads (the watcher may have met it before a save
+    // does). What counts for it is how soon it came after the base was
+    // heard, not how long the user took to save on top of it.
+    Clock::time_point FirstRead(int64_t revision, Clock::time_point at);
     // Some upload's outcome is still unknown.
     bool AnyUnsettled() const;
     // A reply confirmed a stored upload, or the server's revision told which
@@ -96,11 +104,21 @@ public:
     // it. Where that would leave none, what BuiltOnOrAfter leaves. Less,
     // then, each upload settled as not stored, unless that would leave none:
     // the copy then shows that one was stored after all.
+    // `heard`, when given, is when a reply showed the copy, and `quickest`
+    // the least time a person takes to store on top of a revision: a copy
+    // shown within that time of the last hearing of the revision before
+    // the uploads was built on no upload whose store came after that
+    // hearing, which is every one; they are left out as a settled one is.
     struct BuiltOn {
         bool base = true;
         std::vector<size_t> uploads;
     };
-    BuiltOn PossiblyBuiltOn(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
+    struct Heard {
+        Clock::time_point at;
+        Clock::duration quickest;
+    };
+    BuiltOn PossiblyBuiltOn(const Project& serverCopy, const std::vector<Guid>& deletedNamed,
+                            std::optional<Heard> heard = std::nullopt) const;
 
 private:
     // However many saves fail, every upload that may be stored is kept:
@@ -144,6 +162,10 @@ private:
 
     ChunkStore store_;
     std::deque<Upload> uploads_;
+    // When the server was last asked and found holding the revision the
+    // uploads were made against.
+    std::optional<Clock::time_point> baseHeardAt_;
+    std::map<int64_t, Clock::time_point> firstRead_;
     // Every object sent since the base by an upload that may be stored,
     // and the base's own.
     std::set<Guid> sent_;

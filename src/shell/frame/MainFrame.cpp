@@ -33,6 +33,7 @@
 #include "shell/frame/ChildFrame.h"
 #include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandRouter.h"
+#include "shell/frame/StatusWords.h"
 #include "shell/frame/VisualManager.h"
 #include "shell/ribbon/ApplicationMenu.h"
 #include "shell/ribbon/RibbonBar.h"
@@ -96,6 +97,7 @@ bool MainFrame::Create() {
 
     statusBar_ = new ColorStatusBar(this);
     setStatusBar(statusBar_);
+    statusWords_ = new StatusWords(*statusBar_);
     // The string table's text of the pane until the first update.
     statusBar_->AddValidationPane(Translated("Common", "Validation OK"), width() * 2 / 3);
     router_.Action(cmd::ValidationPane);
@@ -352,20 +354,18 @@ void MainFrame::UpdateFrameTitle() {
 }
 
 void MainFrame::ShowBusyMessage(const std::u16string& text) {
-    if (!statusBar_)
-        return;
-    if (text.empty())
-        statusBar_->clearMessage();
-    else
-        statusBar_->showMessage(QString::fromStdU16String(text));
-    // The work that follows holds the event loop: paint the word now.
-    if (isVisible())
-        statusBar_->repaint();
+    if (statusWords_)
+        statusWords_->BeginWork(QString::fromStdU16String(text));
 }
 
 void MainFrame::EndBusyMessage(const std::u16string& text) {
-    if (statusBar_ && statusBar_->currentMessage() == QString::fromStdU16String(text))
-        ShowBusyMessage({});
+    if (statusWords_)
+        statusWords_->EndWork(QString::fromStdU16String(text));
+}
+
+void MainFrame::ShowStatusNote(const std::u16string& text, int ms) {
+    if (statusWords_)
+        statusWords_->ShowNote(QString::fromStdU16String(text), ms);
 }
 
 void MainFrame::RefreshRecentFiles() {

@@ -20,6 +20,7 @@ class QMimeData;
 namespace km {
 
 class ColorStatusBar;
+class StatusWords;
 class CommandRouter;
 class DocumentManager;
 class KestrelmondeDoc;
@@ -88,11 +89,13 @@ public:
     // Opens the local files among dropped items.
     void OpenDroppedFiles(const QMimeData& data);
 
-    // A message for long work in the status bar, painted at once; empty
-    // clears it.
+    // The word of long work in the status bar, painted at once.
     void ShowBusyMessage(const std::u16string& text);
-    // Clears the status bar if it still shows `text`.
+    // The work of `text` has ended: the status bar shows the newest word or
+    // note still standing (StatusWords).
     void EndBusyMessage(const std::u16string& text);
+    // A note on what a finished command did, shown for `ms`.
+    void ShowStatusNote(const std::u16string& text, int ms);
 
     // Re-reads the recent-files list into the application menu.
     void RefreshRecentFiles();
@@ -129,6 +132,7 @@ private:
     RecentFileList* recent_;
     MainFrameServices services_;
     ColorStatusBar* statusBar_ = nullptr;
+    StatusWords* statusWords_ = nullptr;
     int lastWorkType_ = -1;
     int lastWorkStatus_ = 0;
     RibbonBar* ribbon_ = nullptr;

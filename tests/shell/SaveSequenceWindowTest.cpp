@@ -252,6 +252,7 @@ protected:
         ServerWindowTest::SetUp();
         ServerTimeouts timeouts;
         timeouts.serviceSave = kServiceSaveMs;
+        timeouts.quickestStoreOnTop = kQuickestStoreOnTopMs;
         SetServerTimeouts(timeouts);
     }
 
@@ -1292,7 +1293,11 @@ protected:
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
                 << "the server's new revision against the window's project";
         } else if (save && uploadMetNoFault) {
-            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing";
+            std::string texts;
+            for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
+                texts += "; " + scripted->Text(n);
+            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing" << texts
+                          << WatchState();
         }
         if (!oracle) {
             EXPECT_EQ(ShapeDifference(window, local), "")
@@ -1363,12 +1368,10 @@ protected:
         return reload;
     }
 
-    // The watcher's question about Zeus, or the merge question that its Yes
-    // led to.
-    bool AboutZeus(size_t n) const {
-        const auto zeus = [&](size_t k) { return scripted->shown[k].text.rfind(u"Document 'Zeus'", 0) == 0; };
-        return zeus(n) || (n > 0 && scripted->shown[n].text.rfind(kMergeImpossible, 0) == 0 && zeus(n - 1));
-    }
+    // The watcher's question about Zeus. Zeus's merges never conflict
+    // (anna only adds to it, bert only renames), so every merge question is
+    // Apollo's.
+    bool AboutZeus(size_t n) const { return scripted->shown[n].text.rfind(u"Document 'Zeus'", 0) == 0; }
 
     // What meets the window's question who stored the copy, now and then.
     std::string ArmAuthorQuestion() {
@@ -1687,8 +1690,8 @@ protected:
         }
     }
 
-    // anna renames Zeus and saves it through the ribbon; the upload meets a
-    // fate of its own.
+    // anna adds an iteration to Zeus and saves it through the ribbon; the
+    // upload meets a fate of its own.
     std::string ZeusSaves() {
         KestrelmondeDoc* zeus = OpenDoc(zeusId);
         if (!zeus)
@@ -1697,8 +1700,14 @@ protected:
                                              Outcome::ReplyLost,      Outcome::GatewayTimeout,
                                              Outcome::RefusedInFront, Outcome::PageAfterForwarding};
         const Outcome fate = kFates[Below(static_cast<int>(std::size(kFates)))];
-        const std::string name = "Zeus-" + std::to_string(Below(4));
-        ApplyName(*zeus, NodeProject, zeus->GetProject().id, name);
+        const std::string name = Name("Z");
+        {
+            Project& project = zeus->GetProject();
+            StructureChange change(*zeus, project);
+            const IterationPtr iteration = project.AddIteration(name);
+            change.Added(*iteration, iteration->id);
+        }
+        zeus->SetModifiedFlag(true);
         ArmMergeAnswer();
         {
             std::lock_guard lock(uploadMutex);
@@ -1713,7 +1722,7 @@ protected:
             zeusArmed = Outcome::Stored;
         }
         ActivateApollo();
-        return "anna renames Zeus to '" + name + "' and saves it; the upload " + OutcomeText(fate);
+        return "anna adds the iteration '" + name + "' to Zeus and saves it; the upload " + OutcomeText(fate);
     }
 
     std::string BertStoresZeus() {

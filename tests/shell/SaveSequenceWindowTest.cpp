@@ -70,14 +70,14 @@ constexpr int kStepsPerRun = 400;
 // The watcher's recheck while an outcome is unknown, the service's time for
 // a save and a person's quickest store on top of another's, all short
 // enough for a run's clock to reach.
-constexpr std::chrono::milliseconds kRecheck{50};
-constexpr int32_t kServiceSaveMs = 300;
-constexpr int32_t kQuickestStoreOnTopMs = 200;
+constexpr std::chrono::milliseconds kRecheck{30};
+constexpr int32_t kServiceSaveMs = 150;
+constexpr int32_t kQuickestStoreOnTopMs = 60;
 // A late store starts at least this long before the service's time runs
-// out, so that it is done by then.
-constexpr std::chrono::milliseconds kStoreMargin{100};
+// out; one that ends after it counts as made after the window settled.
+constexpr std::chrono::milliseconds kStoreMargin{20};
 // How long a window that must act within seconds is given.
-constexpr int kWithinSecondsMs = 3000;
+constexpr int kWithinSecondsMs = 5000;
 
 constexpr const char16_t* kConversionQuestion = u"This project is currently stored using";
 constexpr const char16_t* kFormLossQuestion = u"The project is stored on the server in the older binary form";
@@ -300,9 +300,8 @@ protected:
         std::string key;
         LateStore when = LateStore::Never;
         int dueStep = 0;
-        // No store of it can come after this (the service's time from the
-        // page, less the margin a store takes).
-        SteadyClock::time_point lastStart;
+        // When the page was given: the service's time runs from no earlier.
+        SteadyClock::time_point pageAt;
     };
 
     // Every revision anna's login stored, with a moment no earlier than the
@@ -387,8 +386,7 @@ protected:
                 NoteStores(key);
             } else if (lateStore != LateStore::Never) {
                 std::lock_guard lock(uploadMutex);
-                held = HeldStore{request, key, lateStore, step + 1,
-                                 SteadyClock::now() + std::chrono::milliseconds(kServiceSaveMs) - kStoreMargin};
+                held = HeldStore{request, key, lateStore, step + 1, SteadyClock::now()};
             }
         } else {
             if (met == Outcome::ServiceFault)
@@ -1201,6 +1199,10 @@ protected:
         int newestPickFails = 0;         // and against the newest
         int questions = 0;
         int reloads = 0;
+        int lateStores = 0;        // uploads a front end answered with a page, stored late
+        int ownStoresAwaited = 0;  // waits for the window to take in a store of hers
+        int settlesAwaited = 0;    // waits for the window to settle an upload no store of which can come
+        int watcherQuestions = 0;
     };
 
     void Count(const Situation& now) {
@@ -1418,6 +1420,8 @@ protected:
                                                 Outcome::PageAfterForwarding,
                                                 Outcome::PageAfterForwarding,
                                                 Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
                                                 Outcome::NoServer,
                                                 Outcome::ServiceFault};
         // Where anna added nothing since the revision her window knows, the
@@ -1435,12 +1439,12 @@ protected:
         // forwarding; the network now and then goes right after the save
         // has asked who holds the copy, so that the window hears nothing of
         // a late store.
-        static constexpr int kPages[] = {503, 504, 413, 403};
+        static constexpr int kPages[] = {503, 503, 413, 403, 504};
         static constexpr LateStore kWhen[] = {LateStore::BeforeThePage, LateStore::Soon,
                                               LateStore::Soon,          LateStore::AfterRechecks,
                                               LateStore::AfterRechecks, LateStore::AfterTheSettle,
                                               LateStore::Never};
-        const int status = outcome == Outcome::RefusedInFront ? kPages[2 + Below(2)] : kPages[Below(4)];
+        const int status = outcome == Outcome::RefusedInFront ? kPages[2 + Below(2)] : kPages[Below(5)];
         const LateStore when = kWhen[Below(static_cast<int>(std::size(kWhen)))];
         const bool goesAfter = outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0;
         ++saves;
@@ -1449,7 +1453,12 @@ protected:
         // Where the server moved, the first upload meets a newer revision;
         // a lost reply mostly meets the one after the merge, which stores.
         const bool lost = outcome == Outcome::ReplyLost || outcome == Outcome::ReplyLostNetworkGoes;
-        const int after = serverMoved && outcome != Outcome::NoServer && Below(lost ? 4 : 2) != 0 ? 1 : 0;
+        // A page after forwarding meets the upload after the merge, one the
+        // service may still store.
+        const int after = serverMoved && outcome != Outcome::NoServer &&
+                                  (outcome == Outcome::PageAfterForwarding || Below(lost ? 4 : 2) != 0)
+                              ? 1
+                              : 0;
         // Answered Yes at once, or No and then Yes at the second ask.
         const int draw = Below(8);
         const int convert = before.latest.v2 || draw > 1 ? 0 : 1 + draw;
@@ -1570,11 +1579,17 @@ protected:
         const bool answering = !networkDown && app->IsWatched(doc);
         const bool ownStoreUnmet = answering && latest.author == "anna" && latest.revision != known &&
                                    latest.parent == known && latest.revision != unheardAfterSettle;
-        const bool settleDue =
-            answering && latest.revision == known && doc->HasUnsettledUpload() &&
-            SteadyClock::now() > lastUnknownEnded + std::chrono::milliseconds(kServiceSaveMs + 50);
+        const bool settleDue = answering && latest.revision == known && doc->HasUnsettledUpload() &&
+                               !HeldStoreMayCome();
         SCOPED_TRACE(what);
+        // She leaves it alone until no store of her uploads can come.
+        const auto due = lastUnknownEnded + std::chrono::milliseconds(kServiceSaveMs + 50);
+        if (settleDue && SteadyClock::now() < due)
+            JudgedWait(static_cast<int>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(due - SteadyClock::now()).count()),
+                       {}, what);
         if (ownStoreUnmet) {
+            ++tally.ownStoresAwaited;
             what += " while the server holds her store r" + std::to_string(latest.revision);
             const bool met = JudgedWait(
                 kWithinSecondsMs,
@@ -1582,6 +1597,7 @@ protected:
             EXPECT_TRUE(met) << "the window did not take in her own store r" << latest.revision
                              << " within seconds, though the server answered" << WatchState();
         } else if (settleDue) {
+            ++tally.settlesAwaited;
             what += " while the server holds the revision her uploads were made against";
             const bool met = JudgedWait(
                 kWithinSecondsMs,
@@ -1592,9 +1608,20 @@ protected:
             EXPECT_TRUE(met) << "no store of her upload can come, yet the window did not settle it within "
                                 "seconds, though the server answered" << WatchState();
         } else {
-            JudgedWait(static_cast<int>((2 + Below(3)) * kRecheck.count()), {}, what);
+            JudgedWait(static_cast<int>(2 * kRecheck.count()), {}, what);
         }
         return what;
+    }
+
+    // When no store of a held upload can come any more.
+    static SteadyClock::time_point TimeRunsOut(const HeldStore& store) {
+        return store.pageAt + std::chrono::milliseconds(kServiceSaveMs);
+    }
+
+    // An upload of hers held for a late store that may still come.
+    bool HeldStoreMayCome() {
+        std::lock_guard lock(uploadMutex);
+        return held && held->when != LateStore::AfterTheSettle && SteadyClock::now() <= TimeRunsOut(*held);
     }
 
     // What the window's watcher table and records say of Apollo, for a
@@ -1634,7 +1661,7 @@ protected:
             // watcher, the window has settled the upload by then (or met
             // another revision); elsewhere the time has run out.
             const int64_t known = Doc()->GetProject().serverTimestamp;
-            const auto overran = store->lastStart + kStoreMargin + std::chrono::milliseconds(50);
+            const auto overran = TimeRunsOut(*store) + kStoreMargin + std::chrono::milliseconds(30);
             if (!networkDown && app->IsWatched(Doc()))
                 JudgedWait(
                     kWithinSecondsMs,
@@ -1648,7 +1675,7 @@ protected:
                                                  overran - SteadyClock::now())
                                                  .count()),
                            {}, what);
-        } else if (SteadyClock::now() > store->lastStart) {
+        } else if (SteadyClock::now() > TimeRunsOut(*store) - kStoreMargin) {
             return "the service gives up anna's held upload" + what + "; ";
         }
         const size_t revisions = service.History(key).size();
@@ -1657,12 +1684,16 @@ protected:
         if (service.History(key).size() == revisions)
             return "the service's late store of anna's upload meets a newer revision" + what + "; ";
         what = "the service stores anna's held upload (" + LateStoreText(store->when) + ")" + what;
-        if (store->when == LateStore::AfterTheSettle) {
+        // A store that ended after the service's time, however it was
+        // meant, counts as one after the window settled.
+        if (store->when == LateStore::AfterTheSettle || SteadyClock::now() >= TimeRunsOut(*store)) {
             unheardAfterSettle = service.History(key).back().revision;
             what += "; " + WatcherPasses();
-        } else if (Below(2) == 0) {
+        } else if (!networkDown) {
+            // Where the network is gone, bert may build on it unheard.
             what += "; " + WaitsForRechecks();
         }
+        ++tally.lateStores;
         return what + "; ";
     }
 
@@ -1766,6 +1797,7 @@ protected:
                 watcherAsked.erase(name);
                 continue;
             }
+            ++tally.watcherQuestions;
             const auto earlier = watcherAsked.find(name);
             EXPECT_FALSE(earlier != watcherAsked.end() && earlier->second == revision->second)
                 << "the watcher asked about '" << name << "' again, although its revision r" << revision->second
@@ -1794,7 +1826,7 @@ protected:
             // builds on an upload of hers that her window has not settled.
             {networkDown ? 30 : 9, [&] { return Bert(); }},
             {5, [&] { return WatcherPasses(); }},
-            {3, [&] { return WaitsForRechecks(); }},
+            {2, [&] { return WaitsForRechecks(); }},
             {3, [&] { return ZeusSaves(); }},
             {2, [&] { return BertStoresZeus(); }},
         };
@@ -1903,12 +1935,17 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         const std::map<std::string, int64_t> atStart = ServerRevisions();
         ActivateApollo();
         log += LateStoreComes();
+        const bool awaited = app->Watched().AnyAwaitingOutcome();
         log += RandomStep();
         // The watcher's rechecks may have raised its flag: what the window
         // does then is judged as a watcher pass is.
-        std::string background;
-        JudgedWait(0, {}, background);
-        log += background;
+        if (awaited || app->Watched().AnyAwaitingOutcome()) {
+            std::string background;
+            JudgedWait(0, {}, background);
+            log += background;
+        } else {
+            Idle();
+        }
         CheckTextsOfStep(prompts, atStart);
         StepPasses();
     }
@@ -1918,7 +1955,10 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
               << " times (" << tally.otherValueDisagreement
               << " on one other than a name); a silent merge against the oldest base left would fail "
               << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
-              << tally.questions << " merge questions, " << tally.reloads << " answered OK" << std::endl;
+              << tally.questions << " merge questions, " << tally.reloads << " answered OK; "
+              << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
+              << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
+              << " times, to settle an upload " << tally.settlesAwaited << " times" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

@@ -1947,6 +1947,9 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
             Idle();
         }
         CheckTextsOfStep(prompts, atStart);
+        // A failure's trace was made as the step began.
+        if (HasFailure())
+            std::cout << "[ save sequence ] the failing step, " << log.substr(log.rfind("\n  ") + 3) << std::endl;
         StepPasses();
     }
     std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases

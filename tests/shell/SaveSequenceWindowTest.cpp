@@ -297,7 +297,6 @@ protected:
     // service to store later.
     struct HeldStore {
         HttpRequest request;
-        std::string key;
         LateStore when = LateStore::Never;
         int dueStep = 0;
         // When the page was given: the service's time runs from no earlier.
@@ -386,7 +385,7 @@ protected:
                 NoteStores(key);
             } else if (lateStore != LateStore::Never) {
                 std::lock_guard lock(uploadMutex);
-                held = HeldStore{request, key, lateStore, step + 1, SteadyClock::now()};
+                held = HeldStore{request, lateStore, step + 1, SteadyClock::now()};
             }
         } else {
             if (met == Outcome::ServiceFault)
@@ -1546,6 +1545,10 @@ protected:
         const bool asked = Check(before, false, false, reload);
         Learn(before, "");
         AfterAnswer(asked, reload, what);
+        // An answered question of Apollo's while Zeus awaits an outcome: its
+        // rechecks must not bring the question back.
+        if (asked && !reload && Below(2) == 0)
+            what += "; " + ZeusSaves(Outcome::GatewayTimeout) + "; " + WaitsForRechecks();
         return what;
     }
 
@@ -1723,14 +1726,14 @@ protected:
 
     // anna adds an iteration to Zeus and saves it through the ribbon; the
     // upload meets a fate of its own.
-    std::string ZeusSaves() {
+    std::string ZeusSaves(std::optional<Outcome> given = std::nullopt) {
         KestrelmondeDoc* zeus = OpenDoc(zeusId);
         if (!zeus)
             return "anna saves Zeus: it is not open";
         static constexpr Outcome kFates[] = {Outcome::Stored,         Outcome::ReplyLost,
                                              Outcome::ReplyLost,      Outcome::GatewayTimeout,
                                              Outcome::RefusedInFront, Outcome::PageAfterForwarding};
-        const Outcome fate = kFates[Below(static_cast<int>(std::size(kFates)))];
+        const Outcome fate = given ? *given : kFates[Below(static_cast<int>(std::size(kFates)))];
         const std::string name = Name("Z");
         {
             Project& project = zeus->GetProject();
@@ -1944,7 +1947,11 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
             JudgedWait(0, {}, background);
             log += background;
         } else {
+            // A flag raised before: what the window took in is still known.
+            Situation quiet;
+            quiet.known = Doc()->GetProject().serverTimestamp;
             Idle();
+            Learn(quiet, "");
         }
         CheckTextsOfStep(prompts, atStart);
         // A failure's trace was made as the step began.

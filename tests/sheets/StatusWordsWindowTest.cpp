@@ -2,9 +2,13 @@
 // itself from the command until the window is usable, and a save that
 // merged a colleague's changes keeps its note after the work that follows.
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -32,13 +36,33 @@ std::string LongLog(size_t bytes = size_t{2} << 20) {
     return log;
 }
 
-// Every word the status bar shows, and the words it was painted with.
+// Whether the bar as it is laid out now shows its message: dark pixels
+// in its message pane, the third at its start (the validation pane's red
+// text does not count).
+bool MessageSeen(QStatusBar& bar) {
+    const QImage image = bar.grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width() / 3; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            dark += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 110;
+        }
+    }
+    return dark > 20;
+}
+
+// Every word the status bar shows, the words it was painted with, and
+// those it showed where they could not be seen.
 struct StatusRecord {
     void Follow(QStatusBar& bar) {
         QObject::connect(&bar, &QStatusBar::messageChanged, [this](const QString& word) { words << word; });
         painter.bar = &bar;
         painter.painted = &painted;
         bar.installEventFilter(&painter);
+        // Looked at whenever events are handled, the long work's own
+        // included.
+        QObject::connect(&look, &QTimer::timeout, [this, &bar] { LookAt(bar); });
+        look.start(20);
     }
     // Handles events until the description's layout has been named and the
     // bar is empty again.
@@ -48,6 +72,11 @@ struct StatusRecord {
         while (clock.elapsed() < 120'000 && (!words.contains(kLayingOut) || !bar.currentMessage().isEmpty()))
             QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    // The bar's word, once its layout has followed the message, is seen.
+    void LookAt(QStatusBar& bar) {
+        if (!bar.currentMessage().isEmpty() && !MessageSeen(bar))
+            unseen << bar.currentMessage();
+    }
     // From the command to the usable window the bar is never empty.
     void ExpectNamedThroughout(const QString& opening) const {
         ASSERT_FALSE(words.empty());
@@ -55,6 +84,7 @@ struct StatusRecord {
         EXPECT_EQ(words.indexOf(QString()), words.size() - 1) << words.join('|').toStdString();
         for (const QString& word : words)
             EXPECT_TRUE(word.isEmpty() || painted.contains(word)) << word.toStdString();
+        EXPECT_TRUE(unseen.empty()) << unseen.join('|').toStdString();
     }
 
     struct Painter : QObject {
@@ -68,6 +98,8 @@ struct StatusRecord {
     } painter;
     QStringList words;
     QStringList painted;
+    QStringList unseen;
+    QTimer look;
 };
 
 enum class Way { File, RecentList, CommandLine };
@@ -148,6 +180,8 @@ protected:
 
 TEST_F(ServerWordsWindowTest, AServerOpenNamesTheDocumentUntilItsWindowIsBuilt) {
     StoreApollo();
+    // A slow download: the bar is looked at while the window waits for it.
+    SetFault({.operation = "GetProjectV2", .delayMs = 300});
     StatusRecord record;
     record.Follow(Bar());
     ASSERT_NE(OpenFirstFromServer(), nullptr);
@@ -186,6 +220,8 @@ TEST_F(ServerWordsWindowTest, TheNoteOfAMergedSaveOutlastsTheLayoutThatFollows) 
     WaitForTheLayout(saved);
     const QString note = "Changes stored on the server by user 'bert' were merged in before saving.";
     EXPECT_EQ(Bar().currentMessage(), note) << saved.words.join('|').toStdString();
+    EXPECT_TRUE(MessageSeen(Bar()));
+    EXPECT_TRUE(saved.unseen.empty()) << saved.unseen.join('|').toStdString();
     const QString other = folders.Path("other.kstt");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KM_FIXTURES_DIR "/xml/project-xp.kstt"), other));
     StatusRecord another;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "shell/common/CommandIds.h"
 
@@ -53,11 +54,20 @@ ColorStatusBar::ColorStatusBar(QWidget* parent) : QStatusBar(parent) {}
 ValidationPane* ColorStatusBar::AddValidationPane(const QString& initialText, int width) {
     validation_ = new ValidationPane(initialText, this);
     validation_->resize(width, validation_->sizeHint().height());
+    validation_->setMaximumWidth(width);
     // The message pane keeps a third and the validation pane two thirds as
     // the frame is resized.
     addWidget(new QWidget(this), 1);
     addPermanentWidget(validation_, 2);
     return validation_;
+}
+
+void ColorStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    // A message hides the message pane's own widget: by its stretch alone
+    // the validation pane then took the whole bar and covered the message.
+    if (validation_)
+        validation_->setMaximumWidth(event->size().width() * 2 / 3);
 }
 
 }  // namespace km

@@ -35,6 +35,9 @@ public:
     ValidationPane* AddValidationPane(const QString& initialText, int width);
     ValidationPane* GetValidationPane() const { return validation_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ValidationPane* validation_ = nullptr;
 };

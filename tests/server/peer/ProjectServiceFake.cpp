@@ -116,7 +116,7 @@ std::optional<ProjectInfo> ReadServerForm(const std::vector<uint8_t>& bytes) {
         Z_OK)
         return std::nullopt;
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(produced), "project.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc)
         return std::nullopt;
     std::optional<ProjectInfo> info;

@@ -87,7 +87,8 @@ constexpr const char16_t* kWatcherQuestion = u"Document '";
 constexpr const char* kProxyPage = "<html><body><h1>503 Service Unavailable</h1></body></html>";
 constexpr const char* kGatewayPage =
     "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
-constexpr const char* kFilterPage = "<html><body><h1>Refused</h1>The request was not let through.</body></html>";
+constexpr const char* kFilterPage =
+    "<html><body><h1>Refused</h1>The request was not let through.</body></html>";
 
 int StepsPerRun() {
     if (const char* given = std::getenv("KM_SAVE_SEQUENCE_STEPS"))
@@ -376,8 +377,11 @@ protected:
         }
         HttpResponse response;
         bool refused = false;
-        if (met == Outcome::GatewayTimeout || met == Outcome::ProxyUnavailable || met == Outcome::RefusedInFront) {
-            response = Page(met == Outcome::GatewayTimeout ? 504 : met == Outcome::ProxyUnavailable ? 503 : pageStatus);
+        if (met == Outcome::GatewayTimeout || met == Outcome::ProxyUnavailable ||
+            met == Outcome::RefusedInFront) {
+            response = Page(met == Outcome::GatewayTimeout     ? 504
+                            : met == Outcome::ProxyUnavailable ? 503
+                                                               : pageStatus);
         } else if (met == Outcome::PageAfterForwarding) {
             response = Page(pageStatus);
             if (lateStore == LateStore::BeforeThePage) {
@@ -1431,7 +1435,8 @@ protected:
         // Where the network will go, often a value was the last change, so
         // that anna's Undo right after (below) takes a value back.
         std::string first;
-        const bool mayBeStored = outcome == Outcome::ReplyLostNetworkGoes || outcome == Outcome::PageAfterForwarding;
+        const bool mayBeStored =
+            outcome == Outcome::ReplyLostNetworkGoes || outcome == Outcome::PageAfterForwarding;
         if (mayBeStored && !networkDown && Below(4) != 0)
             first = AnnaSetsValue() + "; ";
         // The page, and when the service stores an upload it was given after
@@ -1439,10 +1444,9 @@ protected:
         // has asked who holds the copy, so that the window hears nothing of
         // a late store.
         static constexpr int kPages[] = {503, 503, 413, 403, 504};
-        static constexpr LateStore kWhen[] = {LateStore::BeforeThePage, LateStore::Soon,
-                                              LateStore::Soon,          LateStore::AfterRechecks,
-                                              LateStore::AfterRechecks, LateStore::AfterTheSettle,
-                                              LateStore::Never};
+        static constexpr LateStore kWhen[] = {
+            LateStore::BeforeThePage, LateStore::Soon,           LateStore::Soon, LateStore::AfterRechecks,
+            LateStore::AfterRechecks, LateStore::AfterTheSettle, LateStore::Never};
         const int status = outcome == Outcome::RefusedInFront ? kPages[2 + Below(2)] : kPages[Below(5)];
         const LateStore when = kWhen[Below(static_cast<int>(std::size(kWhen)))];
         const bool goesAfter = outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0;
@@ -1582,15 +1586,16 @@ protected:
         const bool answering = !networkDown && app->IsWatched(doc);
         const bool ownStoreUnmet = answering && latest.author == "anna" && latest.revision != known &&
                                    latest.parent == known && latest.revision != unheardAfterSettle;
-        const bool settleDue = answering && latest.revision == known && doc->HasUnsettledUpload() &&
-                               !HeldStoreMayCome();
+        const bool settleDue =
+            answering && latest.revision == known && doc->HasUnsettledUpload() && !HeldStoreMayCome();
         SCOPED_TRACE(what);
         // She leaves it alone until no store of her uploads can come.
         const auto due = lastUnknownEnded + std::chrono::milliseconds(kServiceSaveMs + 50);
         if (settleDue && SteadyClock::now() < due)
-            JudgedWait(static_cast<int>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(due - SteadyClock::now()).count()),
-                       {}, what);
+            JudgedWait(
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(due - SteadyClock::now()).count()),
+                {}, what);
         if (ownStoreUnmet) {
             ++tally.ownStoresAwaited;
             what += " while the server holds her store r" + std::to_string(latest.revision);
@@ -1605,11 +1610,13 @@ protected:
             const bool met = JudgedWait(
                 kWithinSecondsMs,
                 [&] {
-                    return Doc() && (!Doc()->HasUnsettledUpload() || Doc()->GetProject().serverTimestamp != known);
+                    return Doc() &&
+                           (!Doc()->HasUnsettledUpload() || Doc()->GetProject().serverTimestamp != known);
                 },
                 what);
             EXPECT_TRUE(met) << "no store of her upload can come, yet the window did not settle it within "
-                                "seconds, though the server answered" << WatchState();
+                                "seconds, though the server answered"
+                             << WatchState();
         } else {
             JudgedWait(static_cast<int>(2 * kRecheck.count()), {}, what);
         }
@@ -1642,7 +1649,8 @@ protected:
         if (entry == table.end())
             return state + "not watched)";
         return state + "watched at r" + std::to_string(entry->second.revision) + ", awaiting " +
-               (entry->second.awaitedBase ? "r" + std::to_string(*entry->second.awaitedBase) : "nothing") + ")";
+               (entry->second.awaitedBase ? "r" + std::to_string(*entry->second.awaitedBase) : "nothing") +
+               ")";
     }
 
     // The service stores an upload a front end answered with a page, once
@@ -1675,8 +1683,8 @@ protected:
                     what);
             if (SteadyClock::now() < overran)
                 JudgedWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 overran - SteadyClock::now())
-                                                 .count()),
+                                                overran - SteadyClock::now())
+                                                .count()),
                            {}, what);
         } else if (SteadyClock::now() > TimeRunsOut(*store) - kStoreMargin) {
             return "the service gives up anna's held upload" + what + "; ";
@@ -1775,7 +1783,8 @@ protected:
 
     // The revision the server holds of each document.
     std::map<std::string, int64_t> ServerRevisions() {
-        return {{"Apollo", service.History(key).back().revision}, {"Zeus", service.History(zeusKey).back().revision}};
+        return {{"Apollo", service.History(key).back().revision},
+                {"Zeus", service.History(zeusKey).back().revision}};
     }
 
     // What every step's texts must keep: none names anna, and a question of
@@ -1785,7 +1794,8 @@ protected:
         const std::map<std::string, int64_t> now = ServerRevisions();
         for (size_t n = from; n < scripted->shown.size(); ++n) {
             const std::u16string& text = scripted->shown[n].text;
-            EXPECT_EQ(text.find(u"'anna'"), std::u16string::npos) << "a text names anna: " << scripted->Text(n);
+            EXPECT_EQ(text.find(u"'anna'"), std::u16string::npos)
+                << "a text names anna: " << scripted->Text(n);
             if (text.rfind(kWatcherQuestion, 0) != 0)
                 continue;
             const std::u16string prefix = kWatcherQuestion;
@@ -1803,8 +1813,8 @@ protected:
             ++tally.watcherQuestions;
             const auto earlier = watcherAsked.find(name);
             EXPECT_FALSE(earlier != watcherAsked.end() && earlier->second == revision->second)
-                << "the watcher asked about '" << name << "' again, although its revision r" << revision->second
-                << " did not move since anna answered: " << scripted->Text(n);
+                << "the watcher asked about '" << name << "' again, although its revision r"
+                << revision->second << " did not move since anna answered: " << scripted->Text(n);
             watcherAsked[name] = revision->second;
         }
     }
@@ -1956,7 +1966,8 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         CheckTextsOfStep(prompts, atStart);
         // A failure's trace was made as the step began.
         if (HasFailure())
-            std::cout << "[ save sequence ] the failing step, " << log.substr(log.rfind("\n  ") + 3) << std::endl;
+            std::cout << "[ save sequence ] the failing step, " << log.substr(log.rfind("\n  ") + 3)
+                      << std::endl;
         StepPasses();
     }
     std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases

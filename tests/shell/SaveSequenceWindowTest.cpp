@@ -368,12 +368,16 @@ protected:
         if (sent->id == zeusKey)
             return AnswerZeus(request);
         Outcome met = Outcome::Stored;
+        int status = 0;
+        LateStore when = LateStore::Never;
         {
             std::lock_guard lock(uploadMutex);
             if (armed && armed->second-- == 0) {
                 met = armed->first;
                 armed.reset();
             }
+            status = pageStatus;
+            when = lateStore;
         }
         HttpResponse response;
         bool refused = false;
@@ -381,15 +385,15 @@ protected:
             met == Outcome::RefusedInFront) {
             response = Page(met == Outcome::GatewayTimeout     ? 504
                             : met == Outcome::ProxyUnavailable ? 503
-                                                               : pageStatus);
+                                                               : status);
         } else if (met == Outcome::PageAfterForwarding) {
-            response = Page(pageStatus);
-            if (lateStore == LateStore::BeforeThePage) {
+            response = Page(status);
+            if (when == LateStore::BeforeThePage) {
                 service.Handle(request);
                 NoteStores(key);
-            } else if (lateStore != LateStore::Never) {
+            } else if (when != LateStore::Never) {
                 std::lock_guard lock(uploadMutex);
-                held = HeldStore{request, lateStore, step + 1, SteadyClock::now()};
+                held = HeldStore{request, when, step + 1, SteadyClock::now()};
             }
         } else {
             if (met == Outcome::ServiceFault)
@@ -1866,7 +1870,7 @@ protected:
     Guid zeusId;
     std::string zeusKey;
     std::mt19937 random;
-    int step = 0;
+    std::atomic<int> step{0};  // read by the server's thread as an upload is held
     int named = 0;
     std::set<int64_t> takenIn;
     // What the window knew before the uploads whose outcome it does not

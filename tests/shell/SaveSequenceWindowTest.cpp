@@ -1301,7 +1301,13 @@ protected:
         if (!stored.empty()) {
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
                 << "the server's new revision against the window's project";
-        } else if (save && uploadMetNoFault) {
+        } else if (save && uploadMetNoFault &&
+                   // A window that already holds the server's revision (a
+                   // late store of its own, taken in) has nothing to store.
+                   !(Doc()->GetProject().serverTimestamp == service.History(key).back().revision &&
+                     ShapeDifference(window, ShapeOf(*ReadCopy(service.History(key).back().bytes,
+                                                               service.History(key).back().v2)))
+                         .empty())) {
             std::string texts;
             for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
                 texts += "; " + scripted->Text(n);

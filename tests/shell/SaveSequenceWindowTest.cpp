@@ -6,9 +6,15 @@
 // taken back to an earlier value), Undo and Redo, and Save through the
 // ribbon, each save meeting a random fate (stored; stored with its reply
 // lost, sometimes with the network gone for some steps after it; never
-// forwarded, a gateway's 504; a proxy's 503; no server reached; the
-// service's fault), and now and then the window's question who stored the
-// copy fails or comes after a colleague stored. bert works through a
+// forwarded, a gateway's 504, a proxy's 503 or a filter's 4xx; forwarded
+// and then answered with such a page, the service storing the upload
+// before the page, a moment later, after the watcher's rechecks, after the
+// window settled it, or never; no server reached; the service's fault),
+// and now and then the window's question who stored the copy fails or
+// comes after a colleague stored. The watcher rechecks an upload of
+// unknown outcome at a period the run reaches, and a second small server
+// document (Zeus) is open beside it, with saves of its own that meet
+// unknown outcomes and a colleague who stores it. bert works through a
 // client of his own on the latest revision (adds, renames, sets values,
 // moves a story or task to another parent, deletes what anna added or
 // something else, or makes anna's names his own) and stores, sometimes
@@ -24,7 +30,13 @@
 // every value compared, except for objects kept where the bases the window
 // could not tell apart disagree on them (SaveHistoryOracle.h); a question
 // comes only where the true merge conflicts or those bases disagree on a
-// value. A run prints what it met at its end.
+// value. A question the watcher asked and anna answered does not come
+// again until that document's revision moves; a store of hers that the
+// server holds while it answers is taken in within seconds, and an
+// upload's outcome is settled within seconds once no store of it can come.
+// bert, a person, stores on top of a store of hers that her window has not
+// heard only once the quickest store on top of another's has passed. A
+// run prints what it met at its end.
 //
 // A failure names the run's seed and the steps up to it; KM_SAVE_SEQUENCE_SEED
 // replays that run, KM_SAVE_SEQUENCE_STEPS sets another length than its
@@ -37,6 +49,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "SaveHistoryOracle.h"
 #include "ServerWindowFixture.h"
@@ -54,6 +67,18 @@ namespace {
 
 constexpr int kStepsPerRun = 400;
 
+// The watcher's recheck while an outcome is unknown, the service's time for
+// a save and a person's quickest store on top of another's, all short
+// enough for a run's clock to reach.
+constexpr std::chrono::milliseconds kRecheck{30};
+constexpr int32_t kServiceSaveMs = 150;
+constexpr int32_t kQuickestStoreOnTopMs = 60;
+// A late store starts at least this long before the service's time runs
+// out; one that ends after it counts as made after the window settled.
+constexpr std::chrono::milliseconds kStoreMargin{20};
+// How long a window that must act within seconds is given.
+constexpr int kWithinSecondsMs = 5000;
+
 constexpr const char16_t* kConversionQuestion = u"This project is currently stored using";
 constexpr const char16_t* kFormLossQuestion = u"The project is stored on the server in the older binary form";
 constexpr const char16_t* kDeleteQuestion = u"Do you really want to delete";
@@ -62,6 +87,8 @@ constexpr const char16_t* kWatcherQuestion = u"Document '";
 constexpr const char* kProxyPage = "<html><body><h1>503 Service Unavailable</h1></body></html>";
 constexpr const char* kGatewayPage =
     "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
+constexpr const char* kFilterPage =
+    "<html><body><h1>Refused</h1>The request was not let through.</body></html>";
 
 int StepsPerRun() {
     if (const char* given = std::getenv("KM_SAVE_SEQUENCE_STEPS"))
@@ -90,9 +117,30 @@ enum class Outcome {
     ReplyLostNetworkGoes,
     GatewayTimeout,
     ProxyUnavailable,
+    // A filter's 413 or 403, the service never reached.
+    RefusedInFront,
+    // A front end forwarded the upload and then answered with a page of its
+    // own (a 503, 504, 413 or 403): the service may store it all the same.
+    PageAfterForwarding,
     NoServer,
     ServiceFault
 };
+
+// When the service stores an upload that a front end answered with a page
+// after forwarding it: before the page, a moment later (at the next step),
+// after the watcher's rechecks, after the window settled it as not stored
+// (a service that overran its time), or never.
+enum class LateStore { BeforeThePage, Soon, AfterRechecks, AfterTheSettle, Never };
+
+std::string LateStoreText(LateStore when) {
+    switch (when) {
+        case LateStore::BeforeThePage: return "stored before the page";
+        case LateStore::Soon: return "stored a moment later";
+        case LateStore::AfterRechecks: return "stored after the watcher's rechecks";
+        case LateStore::AfterTheSettle: return "stored after the window settled it";
+        default: return "never stored";
+    }
+}
 
 std::string OutcomeText(Outcome outcome) {
     switch (outcome) {
@@ -101,6 +149,8 @@ std::string OutcomeText(Outcome outcome) {
         case Outcome::ReplyLostNetworkGoes: return "is handled, its reply lost, and the network goes";
         case Outcome::GatewayTimeout: return "meets a gateway's 504";
         case Outcome::ProxyUnavailable: return "meets a proxy's 503";
+        case Outcome::RefusedInFront: return "meets a filter's page, not forwarded";
+        case Outcome::PageAfterForwarding: return "is forwarded and meets a page";
         case Outcome::NoServer: return "reaches no server";
         default: return "meets the service's fault";
     }
@@ -192,11 +242,27 @@ std::unique_ptr<Project> ReadCopy(const std::vector<uint8_t>& bytes, bool v2,
 
 class SaveSequenceWindowTest : public ServerWindowTest, public ::testing::WithParamInterface<ServerForm> {
 protected:
-    // The test runs the watcher's passes itself, so that a seed replays the
-    // same run.
+    // The test runs the watcher's full passes itself, so that a seed
+    // replays the same run; the recheck of an upload of unknown outcome
+    // runs on the watcher's thread at a period the run reaches.
     ServerWatcherTiming WatcherTiming() const override {
-        return {std::chrono::hours(24), std::chrono::milliseconds(10), std::chrono::hours(24)};
+        return {std::chrono::hours(24), std::chrono::milliseconds(10), kRecheck};
     }
+
+    void SetUp() override {
+        ServerWindowTest::SetUp();
+        ServerTimeouts timeouts;
+        timeouts.serviceSave = kServiceSaveMs;
+        timeouts.quickestStoreOnTop = kQuickestStoreOnTopMs;
+        SetServerTimeouts(timeouts);
+    }
+
+    void TearDown() override {
+        ServerWindowTest::TearDown();
+        SetServerTimeouts({});
+    }
+
+    using SteadyClock = std::chrono::steady_clock;
 
     // ---- anna's uploads: their fate, and what the window learned of it ----
 
@@ -218,22 +284,64 @@ protected:
     // n-th GetProjectRowVersion call of a save or a watcher pass).
     enum class AuthorQuestion { Answered, Fails, ColleagueStoresFirst };
 
-    static HttpResponse ProxyRefuses() {
+    static HttpResponse ProxyRefuses() { return Page(503); }
+
+    static HttpResponse Page(int status) {
         HttpResponse response;
-        response.status = 503;
-        response.reason = HttpReason(503);
-        response.body = kProxyPage;
+        response.status = status;
+        response.reason = status == 403 ? "Forbidden" : HttpReason(status);
+        response.body = status == 503 ? kProxyPage : status == 504 ? kGatewayPage : kFilterPage;
         return response;
     }
 
+    // An upload a front end forwarded and answered with a page, kept for the
+    // service to store later.
+    struct HeldStore {
+        HttpRequest request;
+        LateStore when = LateStore::Never;
+        int dueStep = 0;
+        // When the page was given: the service's time runs from no earlier.
+        SteadyClock::time_point pageAt;
+    };
+
+    // Every revision anna's login stored, with a moment no earlier than the
+    // one it was stored at.
+    void NoteStores(const std::string& document) {
+        const auto now = SteadyClock::now();
+        const std::vector<ProjectServiceFake::Revision> history = service.History(document);
+        std::lock_guard lock(uploadMutex);
+        for (const auto& revision : history)
+            if (revision.author == "anna")
+                annaStoredAt.emplace(std::make_pair(document, revision.revision), now);
+    }
+
+    // bert is a person: he builds on a store of anna's only once the
+    // quickest store on top of another's has passed since it.
+    void WaitOutQuickestStore(const std::string& document) {
+        const std::vector<ProjectServiceFake::Revision> history = service.History(document);
+        if (history.empty() || history.back().author != "anna")
+            return;
+        SteadyClock::time_point stored;
+        {
+            std::lock_guard lock(uploadMutex);
+            const auto at = annaStoredAt.find({document, history.back().revision});
+            if (at == annaStoredAt.end())
+                return;
+            stored = at->second;
+        }
+        std::this_thread::sleep_until(stored + std::chrono::milliseconds(kQuickestStoreOnTopMs + 10));
+    }
+
     HttpResponse Answer(const HttpRequest& request) override {
+        const bool upload = request.Header("SOAPAction").find("/SaveProject") != std::string::npos;
         // The network gone: a proxy answers every request of anna's. An
         // upload it refused is one more the window cannot know the fate of.
         if (networkDown) {
-            if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos)
-                if (std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request)) {
+            if (upload)
+                if (std::optional<ProjectServiceFake::UploadRequest> sent = service.ReadUpload(request);
+                    sent && sent->id == key) {
                     std::lock_guard lock(uploadMutex);
-                    uploads.push_back({std::move(*upload), false});
+                    uploads.push_back({std::move(*sent), false});
                 }
             return ProxyRefuses();
         }
@@ -252,38 +360,57 @@ protected:
                 ColleagueStoresNow();
             return ServerWindowTest::Answer(request);
         }
-        if (request.Header("SOAPAction").find("/SaveProject") == std::string::npos)
+        if (!upload)
             return ServerWindowTest::Answer(request);
-        std::optional<ProjectServiceFake::UploadRequest> upload = service.ReadUpload(request);
-        if (!upload || upload->login != "anna")
+        std::optional<ProjectServiceFake::UploadRequest> sent = service.ReadUpload(request);
+        if (!sent || sent->login != "anna")
             return ServerWindowTest::Answer(request);
+        if (sent->id == zeusKey)
+            return AnswerZeus(request);
         Outcome met = Outcome::Stored;
+        int status = 0;
+        LateStore when = LateStore::Never;
         {
             std::lock_guard lock(uploadMutex);
             if (armed && armed->second-- == 0) {
                 met = armed->first;
                 armed.reset();
             }
+            status = pageStatus;
+            when = lateStore;
         }
         HttpResponse response;
         bool refused = false;
-        if (met == Outcome::GatewayTimeout || met == Outcome::ProxyUnavailable) {
-            response.status = met == Outcome::GatewayTimeout ? 504 : 503;
-            response.reason = HttpReason(response.status);
-            response.body = met == Outcome::GatewayTimeout ? kGatewayPage : kProxyPage;
+        if (met == Outcome::GatewayTimeout || met == Outcome::ProxyUnavailable ||
+            met == Outcome::RefusedInFront) {
+            response = Page(met == Outcome::GatewayTimeout     ? 504
+                            : met == Outcome::ProxyUnavailable ? 503
+                                                               : status);
+        } else if (met == Outcome::PageAfterForwarding) {
+            response = Page(status);
+            if (when == LateStore::BeforeThePage) {
+                service.Handle(request);
+                NoteStores(key);
+            } else if (when != LateStore::Never) {
+                std::lock_guard lock(uploadMutex);
+                held = HeldStore{request, when, step + 1, SteadyClock::now()};
+            }
         } else {
             if (met == Outcome::ServiceFault)
                 service.FailUpload(1);
             const size_t revisions = service.History(key).size();
             response = service.Handle(request);
+            NoteStores(key);
             refused = service.History(key).size() == revisions;
             response.drop = met == Outcome::ReplyLost || met == Outcome::ReplyLostNetworkGoes;
             if (met == Outcome::ReplyLostNetworkGoes)
                 networkDown = true;
         }
         std::lock_guard lock(uploadMutex);
-        const bool told = !response.drop && response.status != 503 && response.status != 504;
-        uploads.push_back({std::move(*upload), told, told && refused});
+        // Only a reply of the service's own tells the outcome: any page of
+        // a front end leaves it open.
+        const bool told = !response.drop && (response.status < 400 || response.status == 500);
+        uploads.push_back({std::move(*sent), told, told && refused});
         return response;
     }
 
@@ -292,6 +419,11 @@ protected:
     // the first iteration of the latest revision, or the project where it
     // has none left.
     void ColleagueStoresNow() {
+        // A store of hers after the window settled it no colleague builds
+        // on before the window has met it.
+        if (service.History(key).back().revision == unheardAfterSettle)
+            return;
+        WaitOutQuickestStore(key);
         const auto stored = service.Documents().at(key);
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
@@ -327,6 +459,10 @@ protected:
     void OpenAnnasWindow() {
         ASSERT_TRUE(app->OpenServerDocument(id, u"Apollo"));
         ASSERT_NE(Doc(), nullptr);
+        // Zeus, open beside it and watched too.
+        ASSERT_TRUE(app->OpenServerDocument(zeusId, u"Zeus"));
+        ASSERT_NE(OpenDoc(zeusId), nullptr);
+        ActivateApollo();
         // The budget's rates unlocked, as a budget page does.
         EXPECT_TRUE(Doc()->GetProject().CheckPassword(kFullProjectBudgetPassword));
         Idle();
@@ -370,7 +506,37 @@ protected:
         });
     }
 
-    KestrelmondeDoc* Doc() { return Active(); }
+    // The open server document of that identity (a reload opens another).
+    KestrelmondeDoc* OpenDoc(const Guid& which) {
+        for (ShellDocument* open : app->Documents().Documents()) {
+            auto* document = dynamic_cast<KestrelmondeDoc*>(open);
+            if (document && document->GetStorageKind() == StorageServer && document->GetProject().id == which)
+                return document;
+        }
+        return nullptr;
+    }
+
+    KestrelmondeDoc* Doc() { return OpenDoc(id); }
+
+    // Apollo's window is the one the ribbon's commands act on.
+    void ActivateApollo() {
+        if (KestrelmondeDoc* apollo = Doc(); apollo && Active() != apollo)
+            app->Documents().ActivateDocument(apollo);
+    }
+
+    // The second document: a small project of one iteration.
+    void StoreZeus() {
+        Project project;
+        project.id = NewGuid();
+        project.name = "Zeus";
+        project.serverDocumentName = "Zeus";
+        project.type = 0;
+        project.user = {"anna", "bert"};
+        project.AddIteration("Zeus 1");
+        zeusId = project.id;
+        zeusKey = GuidToString(zeusId);
+        service.StoreAs("bert", Form(project));
+    }
 
     static void Idle() {
         for (int i = 0; i < 4; ++i)
@@ -902,6 +1068,14 @@ protected:
 
     std::string Bert() {
         const int stores = Below(4) == 0 ? 2 : 1;
+        const ProjectServiceFake::Revision latest = service.History(key).back();
+        // A store of hers the service made after the window settled it as
+        // not stored is nobody's base before the window has met it: the
+        // window could no longer tell it was built on.
+        if (latest.revision == unheardAfterSettle && Doc()->GetProject().serverTimestamp != latest.revision)
+            return "bert waits: a late store of anna's is not yet met";
+        if (latest.author == "anna" && Doc()->GetProject().serverTimestamp != latest.revision)
+            WaitOutQuickestStore(key);
         std::string what = "bert";
         for (int k = 0; k < stores; ++k)
             what += (k ? "; and stores again: " : " ") + BertStores();
@@ -926,7 +1100,7 @@ protected:
         return "r" + std::to_string(revision.revision) + " by " + revision.author;
     }
 
-    Situation Capture() {
+    Situation Capture(bool count = true) {
         Situation now;
         const Project& project = Doc()->GetProject();
         now.local = std::make_unique<Project>();
@@ -937,7 +1111,8 @@ protected:
         now.latest = service.History(key).back();
         if (now.latest.revision != now.known) {
             now.oracle = Judge(now, now.latest);
-            Count(now);
+            if (count)
+                Count(now);
         }
         return now;
     }
@@ -1031,6 +1206,10 @@ protected:
         int newestPickFails = 0;         // and against the newest
         int questions = 0;
         int reloads = 0;
+        int lateStores = 0;        // uploads a front end answered with a page, stored late
+        int ownStoresAwaited = 0;  // waits for the window to take in a store of hers
+        int settlesAwaited = 0;    // waits for the window to settle an upload no store of which can come
+        int watcherQuestions = 0;
     };
 
     void Count(const Situation& now) {
@@ -1049,12 +1228,8 @@ protected:
     // `reloaded`: the question was answered OK.
     bool Check(const Situation& before, bool save, bool uploadMetNoFault, bool reloaded) {
         bool asked = false;
-        for (size_t n = before.prompts; n < scripted->shown.size(); ++n) {
-            const std::u16string& text = scripted->shown[n].text;
-            EXPECT_EQ(text.find(u"'anna'"), std::u16string::npos)
-                << "a text names anna: " << scripted->Text(n);
-            asked = asked || text.rfind(kMergeImpossible, 0) == 0;
-        }
+        for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
+            asked = asked || (scripted->shown[n].text.rfind(kMergeImpossible, 0) == 0 && !AboutZeus(n));
         std::vector<ProjectServiceFake::Revision> stored = service.History(key);
         std::erase_if(stored, [&](const auto& r) { return r.revision <= before.latest.revision; });
         // This step's uploads whose replies were lost, and whether the
@@ -1126,8 +1301,18 @@ protected:
         if (!stored.empty()) {
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
                 << "the server's new revision against the window's project";
-        } else if (save && uploadMetNoFault) {
-            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing";
+        } else if (save && uploadMetNoFault &&
+                   // A window that already holds the server's revision (a
+                   // late store of its own, taken in) has nothing to store.
+                   !(Doc()->GetProject().serverTimestamp == service.History(key).back().revision &&
+                     ShapeDifference(window, ShapeOf(*ReadCopy(service.History(key).back().bytes,
+                                                               service.History(key).back().v2)))
+                         .empty())) {
+            std::string texts;
+            for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
+                texts += "; " + scripted->Text(n);
+            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing" << texts
+                          << WatchState();
         }
         if (!oracle) {
             EXPECT_EQ(ShapeDifference(window, local), "")
@@ -1194,8 +1379,14 @@ protected:
         // server's side changes: after a Cancel, OK is likelier.
         const bool reload = Below(lastCancelled ? 2 : 4) == 0;
         scripted->AnswerAlways(kMergeImpossible, reload ? PromptAnswer::Ok : PromptAnswer::Cancel);
+        standingReload = reload;
         return reload;
     }
+
+    // The watcher's question about Zeus. Zeus's merges never conflict
+    // (anna only adds to it, bert only renames), so every merge question is
+    // Apollo's.
+    bool AboutZeus(size_t n) const { return scripted->shown[n].text.rfind(u"Document 'Zeus'", 0) == 0; }
 
     // What meets the window's question who stored the copy, now and then.
     std::string ArmAuthorQuestion() {
@@ -1238,6 +1429,12 @@ protected:
                                                 Outcome::GatewayTimeout,
                                                 Outcome::ProxyUnavailable,
                                                 Outcome::ProxyUnavailable,
+                                                Outcome::RefusedInFront,
+                                                Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
+                                                Outcome::PageAfterForwarding,
                                                 Outcome::NoServer,
                                                 Outcome::ServiceFault};
         // Where anna added nothing since the revision her window knows, the
@@ -1248,15 +1445,33 @@ protected:
         // Where the network will go, often a value was the last change, so
         // that anna's Undo right after (below) takes a value back.
         std::string first;
-        if (outcome == Outcome::ReplyLostNetworkGoes && !networkDown && Below(4) != 0)
+        const bool mayBeStored =
+            outcome == Outcome::ReplyLostNetworkGoes || outcome == Outcome::PageAfterForwarding;
+        if (mayBeStored && !networkDown && Below(4) != 0)
             first = AnnaSetsValue() + "; ";
+        // The page, and when the service stores an upload it was given after
+        // forwarding; the network now and then goes right after the save
+        // has asked who holds the copy, so that the window hears nothing of
+        // a late store.
+        static constexpr int kPages[] = {503, 503, 413, 403, 504};
+        static constexpr LateStore kWhen[] = {
+            LateStore::BeforeThePage, LateStore::Soon,           LateStore::Soon, LateStore::AfterRechecks,
+            LateStore::AfterRechecks, LateStore::AfterTheSettle, LateStore::Never};
+        const int status = outcome == Outcome::RefusedInFront ? kPages[2 + Below(2)] : kPages[Below(5)];
+        const LateStore when = kWhen[Below(static_cast<int>(std::size(kWhen)))];
+        const bool goesAfter = outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0;
         ++saves;
         const Situation before = Capture();
         const bool serverMoved = before.latest.revision != before.known;
         // Where the server moved, the first upload meets a newer revision;
         // a lost reply mostly meets the one after the merge, which stores.
         const bool lost = outcome == Outcome::ReplyLost || outcome == Outcome::ReplyLostNetworkGoes;
-        const int after = serverMoved && outcome != Outcome::NoServer && Below(lost ? 4 : 2) != 0 ? 1 : 0;
+        // A page after forwarding meets the upload after the merge, one the
+        // service may still store.
+        const int after = serverMoved && outcome != Outcome::NoServer &&
+                                  (outcome == Outcome::PageAfterForwarding || Below(lost ? 4 : 2) != 0)
+                              ? 1
+                              : 0;
         // Answered Yes at once, or No and then Yes at the second ask.
         const int draw = Below(8);
         const int convert = before.latest.v2 || draw > 1 ? 0 : 1 + draw;
@@ -1269,7 +1484,12 @@ protected:
                             : "") +
             (networkDown ? " with the network gone" : "") + "; the upload " +
             (after ? "after the merge " : "") + OutcomeText(outcome) +
-            (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps" : "");
+            (outcome == Outcome::ReplyLostNetworkGoes ? " for " + std::to_string(downFor) + " steps" : "") +
+            (outcome == Outcome::RefusedInFront || outcome == Outcome::PageAfterForwarding
+                 ? " (" + std::to_string(status) + ")"
+                 : "") +
+            (outcome == Outcome::PageAfterForwarding ? ", " + LateStoreText(when) : "") +
+            (goesAfter ? "; then the network goes for " + std::to_string(downFor) + " steps" : "");
         const std::string question = ArmAuthorQuestion();
         what += question;
         SCOPED_TRACE(what);
@@ -1286,6 +1506,8 @@ protected:
             uploads.clear();
             if (outcome != Outcome::Stored && outcome != Outcome::NoServer)
                 armed = {outcome, after};
+            pageStatus = status;
+            lateStore = when;
         }
         if (outcome == Outcome::NoServer)
             app->GetOptions()->SetAttribute("WebServiceURL", "http://127.0.0.1:1/KestrelmondeWS.asmx");
@@ -1301,6 +1523,9 @@ protected:
             armed.reset();
         }
         DisarmAuthorQuestion();
+        lastUnknownEnded = SteadyClock::now();
+        if (goesAfter)
+            networkDown = true;
         if (networkDown && !wasDown)
             downSteps = downFor + 1;  // this one and as many more
         scripted->onShow = nullptr;
@@ -1313,7 +1538,7 @@ protected:
         // fate her window could not learn: the bases before that upload and
         // the upload itself then give different merges, and only the true
         // one is right.
-        if (networkDown && !wasDown && Below(4) != 0)
+        if (((networkDown && !wasDown) || outcome == Outcome::PageAfterForwarding) && Below(4) != 0)
             what += "; " + AnnaUndoes(false);
         return what;
     }
@@ -1334,7 +1559,274 @@ protected:
         const bool asked = Check(before, false, false, reload);
         Learn(before, "");
         AfterAnswer(asked, reload, what);
+        // An answered question of Apollo's while Zeus awaits an outcome: its
+        // rechecks must not bring the question back.
+        if (asked && !reload && Below(2) == 0)
+            what += "; " + ZeusSaves(Outcome::GatewayTimeout) + "; " + WaitsForRechecks();
         return what;
+    }
+
+    // Events processed for a while, judged as a watcher pass is: the
+    // watcher's rechecks act meanwhile. `until`, where given, ends the wait
+    // early; it holds when the wait ends, unless time ran out (false).
+    bool JudgedWait(int ms, const std::function<bool()>& until, std::string& what) {
+        const Situation before = Capture(false);
+        bool met = true;
+        if (until)
+            met = QTest::qWaitFor(until, ms);
+        else if (ms > 0)
+            QTest::qWait(ms);
+        Idle();
+        const bool asked = Check(before, false, false, standingReload);
+        Learn(before, "");
+        AfterAnswer(asked, standingReload, what);
+        return met;
+    }
+
+    // anna leaves the window alone for a few of the watcher's rechecks.
+    // Where the server answers and holds a store of hers the window has
+    // not taken in, the window takes it in within seconds; where it holds
+    // the revision her uploads were made against and no store of them can
+    // come any more, it settles them within seconds.
+    std::string WaitsForRechecks() {
+        std::string what = "anna leaves the window alone";
+        KestrelmondeDoc* doc = Doc();
+        const ProjectServiceFake::Revision latest = service.History(key).back();
+        const int64_t known = doc->GetProject().serverTimestamp;
+        const bool answering = !networkDown && app->IsWatched(doc);
+        const bool ownStoreUnmet = answering && latest.author == "anna" && latest.revision != known &&
+                                   latest.parent == known && latest.revision != unheardAfterSettle;
+        const bool settleDue =
+            answering && latest.revision == known && doc->HasUnsettledUpload() && !HeldStoreMayCome();
+        SCOPED_TRACE(what);
+        // She leaves it alone until no store of her uploads can come.
+        const auto due = lastUnknownEnded + std::chrono::milliseconds(kServiceSaveMs + 50);
+        if (settleDue && SteadyClock::now() < due)
+            JudgedWait(
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(due - SteadyClock::now()).count()),
+                {}, what);
+        if (ownStoreUnmet) {
+            ++tally.ownStoresAwaited;
+            what += " while the server holds her store r" + std::to_string(latest.revision);
+            const bool met = JudgedWait(
+                kWithinSecondsMs,
+                [&] { return Doc() && Doc()->GetProject().serverTimestamp == latest.revision; }, what);
+            EXPECT_TRUE(met) << "the window did not take in her own store r" << latest.revision
+                             << " within seconds, though the server answered" << WatchState();
+        } else if (settleDue) {
+            ++tally.settlesAwaited;
+            what += " while the server holds the revision her uploads were made against";
+            const bool met = JudgedWait(
+                kWithinSecondsMs,
+                [&] {
+                    return Doc() &&
+                           (!Doc()->HasUnsettledUpload() || Doc()->GetProject().serverTimestamp != known);
+                },
+                what);
+            EXPECT_TRUE(met) << "no store of her upload can come, yet the window did not settle it within "
+                                "seconds, though the server answered"
+                             << WatchState();
+        } else {
+            JudgedWait(static_cast<int>(2 * kRecheck.count()), {}, what);
+        }
+        return what;
+    }
+
+    // When no store of a held upload can come any more.
+    static SteadyClock::time_point TimeRunsOut(const HeldStore& store) {
+        return store.pageAt + std::chrono::milliseconds(kServiceSaveMs);
+    }
+
+    // An upload of hers held for a late store that may still come.
+    bool HeldStoreMayCome() {
+        std::lock_guard lock(uploadMutex);
+        return held && held->when != LateStore::AfterTheSettle && SteadyClock::now() <= TimeRunsOut(*held);
+    }
+
+    // What the window's watcher table and records say of Apollo, for a
+    // failure's message.
+    std::string WatchState() {
+        KestrelmondeDoc* doc = Doc();
+        if (!doc)
+            return " (the window is not open)";
+        std::lock_guard lock(app->Watched().Mutex());
+        const WatchTable table = app->Watched().Copy();
+        const auto entry = table.find(doc);
+        std::string state = " (the window at r" + std::to_string(doc->GetProject().serverTimestamp) + ", " +
+                            (doc->HasUnconfirmedUpload() ? "holding" : "without") + " records, " +
+                            (doc->HasUnsettledUpload() ? "one" : "none") + " unsettled; ";
+        if (entry == table.end())
+            return state + "not watched)";
+        return state + "watched at r" + std::to_string(entry->second.revision) + ", awaiting " +
+               (entry->second.awaitedBase ? "r" + std::to_string(*entry->second.awaitedBase) : "nothing") +
+               ")";
+    }
+
+    // The service stores an upload a front end answered with a page, once
+    // its time has come and while the service may still store it.
+    std::string LateStoreComes() {
+        std::optional<HeldStore> store;
+        {
+            std::lock_guard lock(uploadMutex);
+            if (held && step >= held->dueStep)
+                store = std::exchange(held, std::nullopt);
+        }
+        if (!store)
+            return "";
+        std::string what;
+        if (store->when == LateStore::AfterRechecks)
+            JudgedWait(static_cast<int>(2 * kRecheck.count()), {}, what);
+        if (store->when == LateStore::AfterTheSettle) {
+            // A service that overran its time: where the server answers the
+            // watcher, the window has settled the upload by then (or met
+            // another revision); elsewhere the time has run out.
+            const int64_t known = Doc()->GetProject().serverTimestamp;
+            const auto overran = TimeRunsOut(*store) + kStoreMargin + std::chrono::milliseconds(30);
+            if (!networkDown && app->IsWatched(Doc()))
+                JudgedWait(
+                    kWithinSecondsMs,
+                    [&] {
+                        return Doc() &&
+                               (!Doc()->HasUnsettledUpload() || Doc()->GetProject().serverTimestamp != known);
+                    },
+                    what);
+            if (SteadyClock::now() < overran)
+                JudgedWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                overran - SteadyClock::now())
+                                                .count()),
+                           {}, what);
+        } else if (SteadyClock::now() > TimeRunsOut(*store) - kStoreMargin) {
+            return "the service gives up anna's held upload" + what + "; ";
+        }
+        const size_t revisions = service.History(key).size();
+        service.Handle(store->request);
+        NoteStores(key);
+        if (service.History(key).size() == revisions)
+            return "the service's late store of anna's upload meets a newer revision" + what + "; ";
+        what = "the service stores anna's held upload (" + LateStoreText(store->when) + ")" + what;
+        // A store that ended after the service's time, however it was
+        // meant, counts as one after the window settled.
+        if (store->when == LateStore::AfterTheSettle || SteadyClock::now() >= TimeRunsOut(*store)) {
+            unheardAfterSettle = service.History(key).back().revision;
+            what += "; " + WatcherPasses();
+        } else if (!networkDown) {
+            // Where the network is gone, bert may build on it unheard.
+            what += "; " + WaitsForRechecks();
+        }
+        ++tally.lateStores;
+        return what + "; ";
+    }
+
+    // ---- Zeus, the second document ----
+
+    HttpResponse AnswerZeus(const HttpRequest& request) {
+        Outcome met = Outcome::Stored;
+        {
+            std::lock_guard lock(uploadMutex);
+            met = std::exchange(zeusArmed, Outcome::Stored);
+        }
+        HttpResponse response;
+        switch (met) {
+            case Outcome::GatewayTimeout: return Page(504);
+            case Outcome::RefusedInFront: return Page(413);
+            case Outcome::PageAfterForwarding:
+                service.Handle(request);
+                NoteStores(zeusKey);
+                return Page(503);
+            default:
+                response = service.Handle(request);
+                NoteStores(zeusKey);
+                response.drop = met == Outcome::ReplyLost;
+                return response;
+        }
+    }
+
+    // anna adds an iteration to Zeus and saves it through the ribbon; the
+    // upload meets a fate of its own.
+    std::string ZeusSaves(std::optional<Outcome> given = std::nullopt) {
+        KestrelmondeDoc* zeus = OpenDoc(zeusId);
+        if (!zeus)
+            return "anna saves Zeus: it is not open";
+        static constexpr Outcome kFates[] = {Outcome::Stored,         Outcome::ReplyLost,
+                                             Outcome::ReplyLost,      Outcome::GatewayTimeout,
+                                             Outcome::RefusedInFront, Outcome::PageAfterForwarding};
+        const Outcome fate = given ? *given : kFates[Below(static_cast<int>(std::size(kFates)))];
+        const std::string name = Name("Z");
+        {
+            Project& project = zeus->GetProject();
+            StructureChange change(*zeus, project);
+            const IterationPtr iteration = project.AddIteration(name);
+            change.Added(*iteration, iteration->id);
+        }
+        zeus->SetModifiedFlag(true);
+        ArmMergeAnswer();
+        {
+            std::lock_guard lock(uploadMutex);
+            zeusArmed = fate;
+        }
+        app->Documents().ActivateDocument(zeus);
+        if (Command(cmd::FileSave)->isEnabled())
+            Command(cmd::FileSave)->trigger();
+        Idle();
+        {
+            std::lock_guard lock(uploadMutex);
+            zeusArmed = Outcome::Stored;
+        }
+        ActivateApollo();
+        return "anna adds the iteration '" + name + "' to Zeus and saves it; the upload " + OutcomeText(fate);
+    }
+
+    std::string BertStoresZeus() {
+        const ProjectServiceFake::Revision latest = service.History(zeusKey).back();
+        const KestrelmondeDoc* zeus = OpenDoc(zeusId);
+        if (latest.author == "anna" && (!zeus || zeus->GetProject().serverTimestamp != latest.revision))
+            WaitOutQuickestStore(zeusKey);
+        const std::string name = Name("ZB-");
+        ServerWindowTest::BertChanges(zeusId, [&](Project& project) {
+            Iteration& iteration = *project.iterations.at(0);
+            iteration.name = name;
+            RaiseToModified(iteration.syncStatus);
+        });
+        return "bert renames Zeus's iteration to '" + name + "' and stores";
+    }
+
+    // The revision the server holds of each document.
+    std::map<std::string, int64_t> ServerRevisions() {
+        return {{"Apollo", service.History(key).back().revision},
+                {"Zeus", service.History(zeusKey).back().revision}};
+    }
+
+    // What every step's texts must keep: none names anna, and a question of
+    // the watcher's that anna answered comes again only once that
+    // document's revision has moved.
+    void CheckTextsOfStep(size_t from, const std::map<std::string, int64_t>& atStart) {
+        const std::map<std::string, int64_t> now = ServerRevisions();
+        for (size_t n = from; n < scripted->shown.size(); ++n) {
+            const std::u16string& text = scripted->shown[n].text;
+            EXPECT_EQ(text.find(u"'anna'"), std::u16string::npos)
+                << "a text names anna: " << scripted->Text(n);
+            if (text.rfind(kWatcherQuestion, 0) != 0)
+                continue;
+            const std::u16string prefix = kWatcherQuestion;
+            const size_t end = text.find(u'\'', prefix.size());
+            const std::string name = WideToUtf8(text.substr(prefix.size(), end - prefix.size()));
+            const auto revision = now.find(name);
+            if (revision == now.end())
+                continue;
+            // The question may be about the revision before one stored during
+            // the step.
+            if (atStart.at(name) != revision->second) {
+                watcherAsked.erase(name);
+                continue;
+            }
+            ++tally.watcherQuestions;
+            const auto earlier = watcherAsked.find(name);
+            EXPECT_FALSE(earlier != watcherAsked.end() && earlier->second == revision->second)
+                << "the watcher asked about '" << name << "' again, although its revision r"
+                << revision->second << " did not move since anna answered: " << scripted->Text(n);
+            watcherAsked[name] = revision->second;
+        }
     }
 
     std::string RandomStep() {
@@ -1357,6 +1849,9 @@ protected:
             // builds on an upload of hers that her window has not settled.
             {networkDown ? 30 : 9, [&] { return Bert(); }},
             {5, [&] { return WatcherPasses(); }},
+            {2, [&] { return WaitsForRechecks(); }},
+            {3, [&] { return ZeusSaves(); }},
+            {2, [&] { return BertStoresZeus(); }},
         };
         int total = 0;
         for (const Weighted& s : steps)
@@ -1378,8 +1873,10 @@ protected:
 
     Guid id;
     std::string key;
+    Guid zeusId;
+    std::string zeusKey;
     std::mt19937 random;
-    int step = 0;
+    std::atomic<int> step{0};  // read by the server's thread as an upload is held
     int named = 0;
     std::set<int64_t> takenIn;
     // What the window knew before the uploads whose outcome it does not
@@ -1403,6 +1900,22 @@ protected:
     std::vector<Guid> annaRenamed;
     std::vector<Guid> annaAdded;
     std::vector<EarlierValue> annaValues;
+    // The page and the late store that meet a forwarded upload.
+    int pageStatus = 503;
+    LateStore lateStore = LateStore::Never;
+    std::optional<HeldStore> held;
+    std::map<std::pair<std::string, int64_t>, SteadyClock::time_point> annaStoredAt;
+    // A store of hers that came after the window settled its upload, until
+    // the window meets it.
+    std::atomic<int64_t> unheardAfterSettle{-1};
+    // When the last of anna's saves of Apollo ended.
+    SteadyClock::time_point lastUnknownEnded;
+    // The standing answer to a merge question.
+    bool standingReload = false;
+    Outcome zeusArmed = Outcome::Stored;
+    // The server's revision of each document when the watcher last asked
+    // about it.
+    std::map<std::string, int64_t> watcherAsked;
 };
 
 TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
@@ -1415,8 +1928,20 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
     scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
     scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(kDeleteQuestion, PromptAnswer::Yes);
+    scripted->AnswerAlways(kWatcherQuestion, PromptAnswer::Yes);
+    // Where the network goes between the watcher's recheck and the window's
+    // handling of it, the window cannot load the server's copy and offers
+    // the server settings: anna closes them.
+    QTimer settingsCloser;
+    settingsCloser.setInterval(5);
+    QObject::connect(&settingsCloser, &QTimer::timeout, [] {
+        if (auto* settings = qobject_cast<OptionsDlg*>(QApplication::activeModalWidget()))
+            settings->reject();
+    });
+    settingsCloser.start();
     service.KeepHistory(true);
     StoreShared(GetParam().oldForm);
+    StoreZeus();
     ASSERT_NO_FATAL_FAILURE(OpenAnnasWindow());
 
     const std::set<int> only = OnlySteps();
@@ -1429,8 +1954,30 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         random.seed(stepSeed);
         log += "\n  " + std::to_string(step) + ": ";
         SCOPED_TRACE("steps so far:" + log + "...");
+        const size_t prompts = scripted->shown.size();
+        const std::map<std::string, int64_t> atStart = ServerRevisions();
+        ActivateApollo();
+        log += LateStoreComes();
+        const bool awaited = app->Watched().AnyAwaitingOutcome();
         log += RandomStep();
-        Idle();
+        // The watcher's rechecks may have raised its flag: what the window
+        // does then is judged as a watcher pass is.
+        if (awaited || app->Watched().AnyAwaitingOutcome()) {
+            std::string background;
+            JudgedWait(0, {}, background);
+            log += background;
+        } else {
+            // A flag raised before: what the window took in is still known.
+            Situation quiet;
+            quiet.known = Doc()->GetProject().serverTimestamp;
+            Idle();
+            Learn(quiet, "");
+        }
+        CheckTextsOfStep(prompts, atStart);
+        // A failure's trace was made as the step began.
+        if (HasFailure())
+            std::cout << "[ save sequence ] the failing step, " << log.substr(log.rfind("\n  ") + 3)
+                      << std::endl;
         StepPasses();
     }
     std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
@@ -1439,7 +1986,10 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
               << " times (" << tally.otherValueDisagreement
               << " on one other than a name); a silent merge against the oldest base left would fail "
               << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
-              << tally.questions << " merge questions, " << tally.reloads << " answered OK" << std::endl;
+              << tally.questions << " merge questions, " << tally.reloads << " answered OK; "
+              << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
+              << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
+              << " times, to settle an upload " << tally.settlesAwaited << " times" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

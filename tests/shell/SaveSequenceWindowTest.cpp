@@ -72,7 +72,8 @@ constexpr int kStepsPerRun = 400;
 // enough for a run's clock to reach.
 constexpr std::chrono::milliseconds kRecheck{30};
 constexpr int32_t kServiceSaveMs = 150;
-constexpr int32_t kQuickestStoreOnTopMs = 60;
+constexpr int32_t kQuickestStoreOnTopMs = 300;
+constexpr std::chrono::milliseconds kQuickestStoreOnTop{kQuickestStoreOnTopMs};
 // A late store starts at least this long before the service's time runs
 // out; one that ends after it counts as made after the window settled.
 constexpr std::chrono::milliseconds kStoreMargin{20};
@@ -1094,6 +1095,9 @@ protected:
         // What the window sent without learning its fate, at the start.
         std::vector<Unknown> unknown;
         size_t prompts = 0;
+        // When the window last heard the server hold the revision its
+        // uploads were made against.
+        std::optional<SteadyClock::time_point> baseHeard;
     };
 
     static std::string RevisionLabel(const ProjectServiceFake::Revision& revision) {
@@ -1108,6 +1112,7 @@ protected:
         now.known = project.serverTimestamp;
         now.prompts = scripted->shown.size();
         now.unknown = unknown;
+        now.baseHeard = Doc()->BaseHeardAt();
         now.latest = service.History(key).back();
         if (now.latest.revision != now.known) {
             now.oracle = Judge(now, now.latest);
@@ -1118,9 +1123,11 @@ protected:
     }
 
     // The true merge of the window's project with `latest`, and the bases
-    // the window could not tell apart.
+    // the window could not tell apart; `knownOnly`: it met `latest` too soon
+    // after it heard the revision it knew for any upload to be built on,
+    // so that revision is the only base left, unless the copy shows one.
     std::unique_ptr<MergeOracle> Judge(const Situation& now, const ProjectServiceFake::Revision& latest,
-                                       const std::vector<Unknown>& sentSince = {}) {
+                                       const std::vector<Unknown>& sentSince = {}, bool knownOnly = false) {
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
         std::map<int64_t, const ProjectServiceFake::Revision*> byNumber;
         for (const auto& revision : history)
@@ -1174,7 +1181,10 @@ protected:
             std::set<Guid> knew = knewBefore;
             for (const Guid& id : PendingUploads::ObjectGuids(*bases.front()))
                 knew.insert(id);
-            for (size_t k : BasesLeft(raw, namedBy, knew, *other, deletedNamed))
+            std::vector<size_t> left = BasesLeft(raw, namedBy, knew, *other, deletedNamed);
+            if (knownOnly && !left.empty() && left.front() == 0)
+                left = {0};
+            for (size_t k : left)
                 possible.push_back({labels[k], bases[k].get()});
         }
         auto oracle = std::make_unique<MergeOracle>(PossibleBase{RevisionLabel(*truth), trueBase.get()},
@@ -1210,6 +1220,7 @@ protected:
         int ownStoresAwaited = 0;  // waits for the window to take in a store of hers
         int settlesAwaited = 0;    // waits for the window to settle an upload no store of which can come
         int watcherQuestions = 0;
+        int knownOnly = 0;  // judgements too soon after the window heard its revision for an upload to count
     };
 
     void Count(const Situation& now) {
@@ -1227,6 +1238,16 @@ protected:
     // After a save or a watcher pass; true when a merge question came.
     // `reloaded`: the question was answered OK.
     bool Check(const Situation& before, bool save, bool uploadMetNoFault, bool reloaded) {
+        // A step that ended within the quickest store on top of another's
+        // since the window last heard the revision its uploads were made
+        // against (while they stood, so that moment only moved on) read
+        // every colleague's copy it met within that time: none can be built
+        // on an upload of hers (bert waits that long on a store of hers).
+        const bool soon = before.baseHeard && !before.unknown.empty() &&
+                          SteadyClock::now() - *before.baseHeard < kQuickestStoreOnTop;
+        const std::unique_ptr<MergeOracle> narrowed =
+            soon && before.oracle ? Judge(before, before.latest, {}, true) : nullptr;
+        const MergeOracle* atStart = narrowed ? narrowed.get() : before.oracle.get();
         bool asked = false;
         for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
             asked = asked || (scripted->shown[n].text.rfind(kMergeImpossible, 0) == 0 && !AboutZeus(n));
@@ -1261,21 +1282,21 @@ protected:
             colleague = true;
             colleagues = revision.revision;
             if (!mergedLatest)
-                later = Judge(before, revision, sentNow);
+                later = Judge(before, revision, sentNow, soon);
         }
+        tally.knownOnly += narrowed || (soon && later);
         std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
         const int64_t now = Doc()->GetProject().serverTimestamp;
         const bool beyondLatest = now != before.known && now != before.latest.revision;
-        const MergeOracle* oracle =
-            later && (beyondLatest || !before.oracle) ? later.get() : before.oracle.get();
+        const MergeOracle* oracle = later && (beyondLatest || !atStart) ? later.get() : atStart;
         if (asked) {
             ++tally.questions;
             // Before the window's read of a colleague's revision or after.
-            oracle = later ? later.get() : before.oracle.get();
+            oracle = later ? later.get() : atStart;
             EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
             if (oracle) {
                 const bool cause = !oracle->WhyAQuestionMayCome().empty() ||
-                                   (before.oracle && !before.oracle->WhyAQuestionMayCome().empty()) ||
+                                   (atStart && !atStart->WhyAQuestionMayCome().empty()) ||
                                    (colleague && mergedLatest);
                 EXPECT_TRUE(cause) << "a merge question, yet the true merge against "
                                    << oracle->TrueBaseLabel()
@@ -1989,7 +2010,9 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
               << tally.questions << " merge questions, " << tally.reloads << " answered OK; "
               << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
               << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
-              << " times, to settle an upload " << tally.settlesAwaited << " times" << std::endl;
+              << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
+              << " judgements met a colleague's revision too soon after the window heard its own for an upload"
+              << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

@@ -2001,18 +2001,19 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
                       << std::endl;
         StepPasses();
     }
-    std::cout << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
-              << " with two bases or more left; the true base an upload of unknown outcome "
-              << tally.trueBaseUnknown << " times; the bases disagree on a value " << tally.valueDisagreement
-              << " times (" << tally.otherValueDisagreement
-              << " on one other than a name); a silent merge against the oldest base left would fail "
-              << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
-              << tally.questions << " merge questions, " << tally.reloads << " answered OK; "
-              << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
-              << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
-              << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
-              << " judgements met a colleague's revision too soon after the window heard its own for an upload"
-              << std::endl;
+    std::cout
+        << "[ save sequence ] " << tally.judged << " situations judged, " << tally.severalBases
+        << " with two bases or more left; the true base an upload of unknown outcome "
+        << tally.trueBaseUnknown << " times; the bases disagree on a value " << tally.valueDisagreement
+        << " times (" << tally.otherValueDisagreement
+        << " on one other than a name); a silent merge against the oldest base left would fail "
+        << tally.oldestPickFails << " times, against the newest " << tally.newestPickFails << " times; "
+        << tally.questions << " merge questions, " << tally.reloads << " answered OK; "
+        << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
+        << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
+        << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
+        << " judgements met a colleague's revision too soon after the window heard its own for an upload"
+        << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

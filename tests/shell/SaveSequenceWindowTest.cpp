@@ -420,10 +420,20 @@ protected:
     // the first iteration of the latest revision, or the project where it
     // has none left.
     void ColleagueStoresNow() {
+        // Stored on the revision he read: an upload of anna's the service
+        // handles meanwhile (the watcher's questions run beside the
+        // window's) makes him read the latest again.
+        for (int tries = 0; tries < 10; ++tries)
+            if (ColleagueStoresOnTheLatest())
+                return;
+        ADD_FAILURE() << "the colleague never found the latest revision still stored";
+    }
+
+    bool ColleagueStoresOnTheLatest() {
         // A store of hers after the window settled it no colleague builds
         // on before the window has met it.
         if (service.History(key).back().revision == unheardAfterSettle)
-            return;
+            return true;
         WaitOutQuickestStore(key);
         const auto stored = service.Documents().at(key);
         Project project;
@@ -431,9 +441,9 @@ protected:
         if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok
                         : ReadBinaryProject(project, stored.bytes).ok)) {
             ADD_FAILURE() << "the colleague could not read the latest revision";
-            return;
+            return true;
         }
-        const std::string name = "C" + std::to_string(++colleagueStores);
+        const std::string name = "C" + std::to_string(colleagueStores + 1);
         if (project.iterations.empty()) {
             project.name = name;
         } else {
@@ -441,18 +451,25 @@ protected:
             iteration.name = name;
             RaiseToModified(iteration.syncStatus);
         }
+        int64_t made = 0;
         if (stored.v2) {
             std::vector<uint8_t> bytes;
             EXPECT_TRUE(serializer->Compress(bytes));
-            service.StoreAs("bert", bytes);
-            return;
+            made = service.StoreAs("bert", bytes, stored.revision);
+        } else {
+            made = service.StoreOldFormAs(
+                "bert", key, {"anna"},
+                [&](int64_t revision) {
+                    project.serverTimestamp = revision;
+                    std::vector<uint8_t> bytes;
+                    EXPECT_TRUE(WriteBinaryProject(project, bytes));
+                    return bytes;
+                },
+                stored.revision);
         }
-        service.StoreOldFormAs("bert", key, {"anna"}, [&](int64_t revision) {
-            project.serverTimestamp = revision;
-            std::vector<uint8_t> bytes;
-            EXPECT_TRUE(WriteBinaryProject(project, bytes));
-            return bytes;
-        });
+        if (made != 0)
+            ++colleagueStores;
+        return made != 0;
     }
 
     // ---- Setting up ----

@@ -330,12 +330,15 @@ void ProjectServiceFake::FailUpload(int n) {
     uploadsUntilFailure_ = n;
 }
 
-int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm) {
+int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm,
+                                    std::optional<int64_t> onto) {
     const std::optional<ProjectInfo> info = ReadServerForm(serverForm);
     if (!info)
         return 0;
     std::lock_guard lock(mutex_);
     Document& document = documents_[info->id];
+    if (onto && document.revision != *onto)
+        return 0;
     const int64_t parent = document.revision;
     if (document.owner.empty())
         document.owner = login;
@@ -356,11 +359,14 @@ void ProjectServiceFake::ReplaceCopy(const std::string& id, const std::vector<ui
     document.v2 = v2;
 }
 
-int64_t ProjectServiceFake::StoreOldFormAs(
-    const std::string& login, const std::string& id, const std::set<std::string>& users,
-    const std::function<std::vector<uint8_t>(int64_t revision)>& make) {
+int64_t ProjectServiceFake::StoreOldFormAs(const std::string& login, const std::string& id,
+                                           const std::set<std::string>& users,
+                                           const std::function<std::vector<uint8_t>(int64_t revision)>& make,
+                                           std::optional<int64_t> onto) {
     std::lock_guard lock(mutex_);
     Document& document = documents_[id];
+    if (onto && document.revision != *onto)
+        return 0;
     const int64_t parent = document.revision;
     document.owner = login;
     document.title = id;

@@ -79,8 +79,10 @@ public:
     void FailUpload(int n);
     // Stores a current-form project as another client of that login would,
     // whatever revision it was based on; returns the new revision (0 when
-    // the bytes are no project).
-    int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm);
+    // the bytes are no project). With `onto`, only while the stored revision
+    // is that one (0 otherwise): a colleague who read it stores on it.
+    int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm,
+                    std::optional<int64_t> onto = std::nullopt);
     // Hands these bytes out as the stored document's copy from now on, in
     // the form given, as a copy no client of ours wrote (damaged, or made
     // to exhaust a reader); no revision is made.
@@ -89,7 +91,8 @@ public:
     // gets, shared with the given users.
     int64_t StoreOldFormAs(const std::string& login, const std::string& id,
                            const std::set<std::string>& users,
-                           const std::function<std::vector<uint8_t>(int64_t revision)>& make);
+                           const std::function<std::vector<uint8_t>(int64_t revision)>& make,
+                           std::optional<int64_t> onto = std::nullopt);
 
 private:
     struct User {

@@ -19,8 +19,6 @@
 namespace km::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 // True once `done` holds, false when `limit` passed first.
 template <typename Done>
 bool HoldsWithin(Done done, std::chrono::milliseconds limit) {
@@ -28,7 +26,7 @@ bool HoldsWithin(Done done, std::chrono::milliseconds limit) {
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
@@ -61,21 +59,25 @@ TEST(ServerWatcherTest, TheRecheckBacksOffWhileTheServerAnswersFailuresAndComesB
     {
         // No minute's pass in the test; the recheck every 10 ms.
         std::jthread watcher([&](std::stop_token stop) {
-            WatchServerDocuments(stop, table, [] {}, {.period = 1h, .tick = 2ms, .recheck = 10ms});
+            WatchServerDocuments(stop, table, [] {},
+                                 {.period = std::chrono::hours(1),
+                                  .tick = std::chrono::milliseconds(2),
+                                  .recheck = std::chrono::milliseconds(10)});
         });
-        ASSERT_TRUE(HoldsWithin([&] { return asked() >= 4; }, 10s));
+        ASSERT_TRUE(HoldsWithin([&] { return asked() >= 4; }, std::chrono::milliseconds(10000)));
         // After four failures the waits are at least 160, 320 and 640 ms: at
         // most two more questions in the next 600 ms, where a recheck every
         // 10 ms would ask some sixty times.
         const size_t backedOff = asked();
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         EXPECT_LE(asked(), backedOff + 2);
 
         // The first answer brings the recheck back to its own interval; kept
         // at the 640 ms reached, a dozen more would take some eight seconds.
         down = false;
         const size_t back = asked();
-        EXPECT_TRUE(HoldsWithin([&] { return asked() >= back + 12; }, 4s)) << asked() - back;
+        EXPECT_TRUE(HoldsWithin([&] { return asked() >= back + 12; }, std::chrono::milliseconds(4000)))
+            << asked() - back;
     }
     server.Stop();
 }

@@ -65,12 +65,12 @@ TEST(ServerWatcherTest, TheRecheckBacksOffWhileTheServerAnswersFailuresAndComesB
                                   .recheck = std::chrono::milliseconds(10)});
         });
         ASSERT_TRUE(HoldsWithin([&] { return asked() >= 4; }, std::chrono::milliseconds(10000)));
-        // After four failures the waits are at least 160, 320 and 640 ms: at
-        // most two more questions in the next 600 ms, where a recheck every
-        // 10 ms would ask some sixty times.
+        // After four failures the waits are at least 120 ms, twelve
+        // rechecks' time: at most eight more questions in the next 600 ms,
+        // where a recheck every 10 ms would ask some sixty times.
         const size_t backedOff = asked();
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_LE(asked(), backedOff + 2);
+        EXPECT_LE(asked(), backedOff + 8);
 
         // The first answer brings the recheck back to its own interval; kept
         // at the 640 ms reached, a dozen more would take some eight seconds.

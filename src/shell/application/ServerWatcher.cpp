@@ -20,6 +20,13 @@ bool Sleep(std::stop_token& stop, std::chrono::milliseconds time) {
     return !wake.wait_for(lock, stop, time, [] { return false; }) && !stop.stop_requested();
 }
 
+// However long the server failed, a store of the user's that comes once it
+// answers again is heard within twelve rechecks' time (a minute: the
+// watcher's own period), not a test's day.
+std::chrono::milliseconds LongestRecheck(const ServerWatcherTiming& timing) {
+    return std::min(timing.period, timing.recheck * 12);
+}
+
 }  // namespace
 
 bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
@@ -81,7 +88,7 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
             // settled: ask less and less often, as far as the minute's pass.
             recheck = RunWatcherPass(stop, table, raiseFlag, true)
                           ? timing.recheck
-                          : std::max(timing.recheck, std::min(recheck * 2, timing.period));
+                          : std::max(timing.recheck, std::min(recheck * 2, LongestRecheck(timing)));
         }
     }
 }

@@ -128,7 +128,6 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     errorText_.clear();
     // Until the transfer has run, a failure is one of its set-up.
     failure_ = TransportFailure::Other;
-    httpStatus_ = 0;
 
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
     if (!handle)
@@ -195,7 +194,6 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
         return E_FAIL;
-    httpStatus_ = status;
 
     // An interim "100 Continue" is no answer: a proxy that takes a large
     // upload after it and then drops the connection ended the transfer

@@ -49,8 +49,6 @@ public:
     // What kind of failure the error text tells of; None after a transfer
     // that succeeded.
     TransportFailure GetFailure() const { return failure_; }
-    // The HTTP status of the last reply; 0 when none came.
-    long GetHttpStatus() const { return httpStatus_; }
 
     // What the web-service proxy writes before and reads after a send.
     std::string& RequestStream() { return requestStream_; }
@@ -94,7 +92,6 @@ private:
     ReadStreamOnString responseStream_;
     std::string errorText_;
     TransportFailure failure_ = TransportFailure::Other;
-    long httpStatus_ = 0;
 };
 
 // The reason phrase of an HTTP status as the error text shows it; empty for

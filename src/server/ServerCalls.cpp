@@ -40,7 +40,6 @@ constexpr size_t kMaxLoginUnits = 256;
 
 // The kind of the last failed transfer of a call made on this thread.
 thread_local TransportFailure lastFailure = TransportFailure::None;
-thread_local long lastHttpStatus = 0;
 
 // A login without its password: the server would only answer "Incorrect
 // password", which sends the user looking for a wrong one.
@@ -62,7 +61,6 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
                            SendsLogin sendsLogin = SendsLogin::Yes, std::u16string* heldFailure = nullptr) {
     std::optional<WaitCursor> wait(std::in_place);
     lastFailure = TransportFailure::None;
-    lastHttpStatus = 0;
     const ServerConnection connection = ReadServerConnection();
     if (sendsLogin == SendsLogin::Yes && LacksPassword(connection)) {
         wait.reset();
@@ -87,7 +85,6 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
         Runner()(Translator::Translate("ServerProgress", activity), stop, transfer);
     else
         transfer();
-    lastHttpStatus = proxy.GetHttpStatus();
     if (Failed(hr))
         lastFailure = proxy.GetFailure();
     if (Failed(hr) && stop.stop_requested())
@@ -114,10 +111,6 @@ void SetServerCallRunner(ServerCallRunner runner) {
 
 TransportFailure LastServerCallFailure() {
     return lastFailure;
-}
-
-long LastServerCallHttpStatus() {
-    return lastHttpStatus;
 }
 
 bool MayBeFixedInSettings(ServerResult result) {

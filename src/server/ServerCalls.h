@@ -41,9 +41,6 @@ bool MayBeFixedInSettings(ServerResult result);
 // The kind of failure of the last call made on this thread (None after a
 // call whose transfer succeeded).
 TransportFailure LastServerCallFailure();
-// The HTTP status of the last call made on this thread; 0 when no reply
-// came.
-long LastServerCallHttpStatus();
 
 // The message of a result (context "MessageBox"); for 999 it carries the
 // transport's error text.

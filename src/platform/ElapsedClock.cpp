@@ -1,0 +1,46 @@
+#include "platform/ElapsedClock.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace km {
+
+namespace {
+
+// What tests added to each clock, in nanoseconds.
+std::atomic<int64_t> skippedBoth{0};
+std::atomic<int64_t> wallOffset{0};
+
+ElapsedClock::duration Read(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
+ElapsedClock::time_point ElapsedClock::now() {
+    const duration skipped(skippedBoth.load());
+    return {.boot = Read(CLOCK_BOOTTIME) + skipped,
+            .wall = Read(CLOCK_REALTIME) + skipped + duration(wallOffset.load())};
+}
+
+ElapsedClock::duration ElapsedClock::Longest(const time_point& from, const time_point& to) {
+    return std::max({to.boot - from.boot, to.wall - from.wall, duration::zero()});
+}
+
+ElapsedClock::duration ElapsedClock::Shortest(const time_point& from, const time_point& to) {
+    return std::max(std::min(to.boot - from.boot, to.wall - from.wall), duration::zero());
+}
+
+void ElapsedClock::Skip(duration skipped) {
+    skippedBoth += skipped.count();
+}
+
+void ElapsedClock::SetWall(duration offset) {
+    wallOffset = offset.count();
+}
+
+}  // namespace km

@@ -52,6 +52,7 @@
 #include <thread>
 
 #include "SaveHistoryOracle.h"
+#include "SaveWorld.h"
 #include "ServerWindowFixture.h"
 #include "model/Story.h"
 #include "model/Task.h"
@@ -67,16 +68,23 @@ namespace {
 
 constexpr int kStepsPerRun = 400;
 
-// The watcher's recheck while an outcome is unknown, the service's time for
-// a save and a person's quickest store on top of another's, all short
-// enough for a run's clock to reach.
+// The watcher's recheck while an outcome is unknown runs on its thread in
+// real time. The service's time for a save and a person's quickest store on
+// top of another's are world time, which waits and sleeps skip: long beside
+// what the window's calls themselves take.
 constexpr std::chrono::milliseconds kRecheck{30};
-constexpr int32_t kServiceSaveMs = 150;
-constexpr int32_t kQuickestStoreOnTopMs = 300;
+constexpr int32_t kServiceSaveMs = 2000;
+constexpr int32_t kQuickestStoreOnTopMs = 4000;
+constexpr std::chrono::milliseconds kServiceSave{kServiceSaveMs};
 constexpr std::chrono::milliseconds kQuickestStoreOnTop{kQuickestStoreOnTopMs};
+// How much longer than the world the window may measure a gap between two
+// of its hearings: its calls' own time on either side. Where the world
+// measured less than the quickest store less this, the window must have
+// measured less than the quickest store.
+constexpr std::chrono::milliseconds kCallsMargin{2000};
 // A late store starts at least this long before the service's time runs
 // out; one that ends after it counts as made after the window settled.
-constexpr std::chrono::milliseconds kStoreMargin{20};
+constexpr std::chrono::milliseconds kStoreMargin{200};
 // How long a window that must act within seconds is given.
 constexpr int kWithinSecondsMs = 5000;
 
@@ -263,8 +271,6 @@ protected:
         SetServerTimeouts({});
     }
 
-    using SteadyClock = std::chrono::steady_clock;
-
     // ---- anna's uploads: their fate, and what the window learned of it ----
 
     struct Upload {
@@ -274,11 +280,13 @@ protected:
         bool told = false;
         // Told, and not stored.
         bool refused = false;
+        WorldClock::time_point answered{};
     };
     // One the window kept without learning its outcome.
     struct Unknown {
         ProjectServiceFake::UploadRequest request;
         std::string label;
+        WorldClock::time_point answered{};
     };
 
     // What meets the window's question who stored the server's copy (the
@@ -302,38 +310,85 @@ protected:
         LateStore when = LateStore::Never;
         int dueStep = 0;
         // When the page was given: the service's time runs from no earlier.
-        SteadyClock::time_point pageAt;
+        WorldClock::time_point pageAt{};
     };
 
-    // Every revision anna's login stored, with a moment no earlier than the
-    // one it was stored at.
+    // Every revision stored, with a moment of the world's no earlier than
+    // the one it was stored at.
     void NoteStores(const std::string& document) {
-        const auto now = SteadyClock::now();
-        const std::vector<ProjectServiceFake::Revision> history = service.History(document);
-        std::lock_guard lock(uploadMutex);
-        for (const auto& revision : history)
-            if (revision.author == "anna")
-                annaStoredAt.emplace(std::make_pair(document, revision.revision), now);
+        const WorldClock::time_point now = world.Now();
+        for (const auto& revision : service.History(document))
+            record.Stored(document, revision.revision, now);
     }
 
-    // bert is a person: he builds on a store of anna's only once the
-    // quickest store on top of another's has passed since it.
-    void WaitOutQuickestStore(const std::string& document) {
+    // bert is a person: he builds on a store of anna's (the revision he
+    // read, `revision`) only once the quickest store on top of another's
+    // has passed since it. He opens, reads and changes it meanwhile: the
+    // world's time passes, and the window's as it would.
+    void WaitOutQuickestStore(const std::string& document, int64_t revision) {
         const std::vector<ProjectServiceFake::Revision> history = service.History(document);
-        if (history.empty() || history.back().author != "anna")
+        const auto read = std::find_if(history.begin(), history.end(),
+                                       [&](const auto& r) { return r.revision == revision; });
+        if (read == history.end() || read->author != "anna")
             return;
-        SteadyClock::time_point stored;
-        {
-            std::lock_guard lock(uploadMutex);
-            const auto at = annaStoredAt.find({document, history.back().revision});
-            if (at == annaStoredAt.end())
-                return;
-            stored = at->second;
-        }
-        std::this_thread::sleep_until(stored + std::chrono::milliseconds(kQuickestStoreOnTopMs + 10));
+        if (const std::optional<WorldClock::time_point> stored = record.StoredAt(document, revision))
+            world.SkipTo(*stored + kQuickestStoreOnTop + std::chrono::milliseconds(10));
     }
 
+    // Every request the service meets; the window's questions about the
+    // document and what they heard go into the world's record.
     HttpResponse Answer(const HttpRequest& request) override {
+        const std::string document = DocumentKey();
+        const bool about = !document.empty() && request.body.find(document) != std::string::npos;
+        // bert's client shares the process (and, while he works, the
+        // window's settings): what is asked meanwhile is nobody's for sure.
+        const bool windows = about && !bertAtWork;
+        const WorldClock::time_point asked = world.Now();
+        const int64_t latest = windows ? service.Latest(document) : 0;
+        HttpResponse response = AnswerAsTheWorld(request);
+        if (windows)
+            NoteWhatTheWindowHeard(document, request, response, asked, latest);
+        return response;
+    }
+
+    static std::string ElementText(const std::string& body, const std::string& name) {
+        const size_t from = body.find("<" + name + ">");
+        if (from == std::string::npos)
+            return {};
+        const size_t start = from + name.size() + 2;
+        return body.substr(start, body.find('<', start) - start);
+    }
+
+    void NoteWhatTheWindowHeard(const std::string& document, const HttpRequest& request,
+                                const HttpResponse& response, WorldClock::time_point asked, int64_t latest) {
+        const std::string action = request.Header("SOAPAction");
+        const bool question = action.find("/GetProjectRowVersion\"") != std::string::npos;
+        const bool copy = action.find("/GetProjectV2\"") != std::string::npos;
+        if (question)
+            record.Asked(document);
+        if ((!question && !copy) || response.drop || response.status != 200)
+            return;
+        Hearing hearing;
+        hearing.held = windowHeld;
+        hearing.asked = asked;
+        hearing.answered = world.Now();
+        if (question) {
+            hearing.revision =
+                std::strtoll(ElementText(response.body, "GetProjectRowVersionResult").c_str(), nullptr, 10);
+            hearing.author = ElementText(response.body, "lastModifiedBy");
+        } else {
+            // The copy handed out is the revision stored throughout the
+            // answer; one stored meanwhile leaves it unsure.
+            if (ElementText(response.body, "error") != "0" || service.Latest(document) != latest)
+                return;
+            hearing.revision = latest;
+            hearing.copy = true;
+        }
+        if (hearing.revision != 0)
+            record.Heard(document, std::move(hearing));
+    }
+
+    HttpResponse AnswerAsTheWorld(const HttpRequest& request) {
         const bool upload = request.Header("SOAPAction").find("/SaveProject") != std::string::npos;
         // The network gone: a proxy answers every request of anna's. An
         // upload it refused is one more the window cannot know the fate of.
@@ -342,7 +397,7 @@ protected:
                 if (std::optional<ProjectServiceFake::UploadRequest> sent = service.ReadUpload(request);
                     sent && sent->id == key) {
                     std::lock_guard lock(uploadMutex);
-                    uploads.push_back({std::move(*sent), false});
+                    uploads.push_back({std::move(*sent), false, false, world.Now()});
                 }
             return ProxyRefuses();
         }
@@ -358,7 +413,7 @@ protected:
             if (met == AuthorQuestion::Fails)
                 return ProxyRefuses();
             if (met == AuthorQuestion::ColleagueStoresFirst)
-                ColleagueStoresNow();
+                ColleagueStoresNow(DocumentKey());
             return ServerWindowTest::Answer(request);
         }
         if (!upload)
@@ -394,7 +449,7 @@ protected:
                 NoteStores(key);
             } else if (when != LateStore::Never) {
                 std::lock_guard lock(uploadMutex);
-                held = HeldStore{request, when, step + 1, SteadyClock::now()};
+                held = HeldStore{request, when, step + 1, world.Now()};
             }
         } else {
             if (met == Outcome::ServiceFault)
@@ -411,7 +466,7 @@ protected:
         // Only a reply of the service's own tells the outcome: any page of
         // a front end leaves it open.
         const bool told = !response.drop && (response.status < 400 || response.status == 500);
-        uploads.push_back({std::move(*sent), told, told && refused});
+        uploads.push_back({std::move(*sent), told, told && refused, world.Now()});
         return response;
     }
 
@@ -419,23 +474,26 @@ protected:
     // thread runs it, while the window waits for its answer): he renames
     // the first iteration of the latest revision, or the project where it
     // has none left.
-    void ColleagueStoresNow() {
+    void ColleagueStoresNow(const std::string& document) {
+        // The step that armed him waits until he has stored: he stores
+        // within it, never in a later step that takes the server as its own.
+        std::lock_guard busy(colleagueMutex);
         // Stored on the revision he read: an upload of anna's the service
         // handles meanwhile (the watcher's questions run beside the
         // window's) makes him read the latest again.
         for (int tries = 0; tries < 10; ++tries)
-            if (ColleagueStoresOnTheLatest())
+            if (ColleagueStoresOnTheLatest(document))
                 return;
         ADD_FAILURE() << "the colleague never found the latest revision still stored";
     }
 
-    bool ColleagueStoresOnTheLatest() {
+    bool ColleagueStoresOnTheLatest(const std::string& document) {
         // A store of hers after the window settled it no colleague builds
         // on before the window has met it.
-        if (service.History(key).back().revision == unheardAfterSettle)
+        if (service.Latest(document) == unheardAfterSettle)
             return true;
-        WaitOutQuickestStore(key);
-        const auto stored = service.Documents().at(key);
+        const auto stored = service.Documents().at(document);
+        WaitOutQuickestStore(document, stored.revision);
         Project project;
         XMLSerializerPtr serializer = XMLSerializer::NewDocument(&project);
         if (!(stored.v2 ? serializer->Decompress(stored.bytes).ok
@@ -458,7 +516,7 @@ protected:
             made = service.StoreAs("bert", bytes, stored.revision);
         } else {
             made = service.StoreOldFormAs(
-                "bert", key, {"anna"},
+                "bert", document, {"anna"},
                 [&](int64_t revision) {
                     project.serverTimestamp = revision;
                     std::vector<uint8_t> bytes;
@@ -467,9 +525,18 @@ protected:
                 },
                 stored.revision);
         }
-        if (made != 0)
+        if (made != 0) {
             ++colleagueStores;
+            NoteStores(document);
+        }
         return made != 0;
+    }
+
+    // The key of the document the sequence works on, for the server's
+    // threads.
+    std::string DocumentKey() const {
+        std::lock_guard lock(keyMutex);
+        return key;
     }
 
     // ---- Setting up ----
@@ -495,7 +562,10 @@ protected:
     void StoreShared(bool oldForm) {
         std::unique_ptr<Project> project = FullProject("Apollo", {"anna", "bert"});
         id = project->id;
-        key = GuidToString(id);
+        {
+            std::lock_guard lock(keyMutex);
+            key = GuidToString(id);
+        }
         const IterationPtr backlog = project->AddIteration(Project::kProductBacklog);
         const StoryPtr story = backlog->AddStory("Wish");
         story->name = "Wish";
@@ -871,6 +941,7 @@ protected:
     std::string BertStores() {
         // bert's network is not anna's.
         const bool annasNetworkDown = networkDown.exchange(false);
+        bertAtWork = true;
         Options& options = *app->GetOptions();
         options.SetUserLogin("bert", false);
         options.SetUserPassword("secret2", false);
@@ -890,6 +961,8 @@ protected:
         }
         options.SetUserLogin("anna", false);
         options.SetUserPassword("secret1", false);
+        NoteStores(key);
+        bertAtWork = false;
         networkDown = annasNetworkDown;
         return what;
     }
@@ -1093,7 +1166,7 @@ protected:
         if (latest.revision == unheardAfterSettle && Doc()->GetProject().serverTimestamp != latest.revision)
             return "bert waits: a late store of anna's is not yet met";
         if (latest.author == "anna" && Doc()->GetProject().serverTimestamp != latest.revision)
-            WaitOutQuickestStore(key);
+            WaitOutQuickestStore(key, latest.revision);
         std::string what = "bert";
         for (int k = 0; k < stores; ++k)
             what += (k ? "; and stores again: " : " ") + BertStores();
@@ -1107,14 +1180,11 @@ protected:
         std::unique_ptr<Project> local;
         int64_t known = 0;  // the revision the window goes on from
         ProjectServiceFake::Revision latest;
-        // Null when the server holds nothing newer than the window knows.
-        std::unique_ptr<MergeOracle> oracle;
         // What the window sent without learning its fate, at the start.
         std::vector<Unknown> unknown;
         size_t prompts = 0;
-        // When the window last heard the server hold the revision its
-        // uploads were made against.
-        std::optional<SteadyClock::time_point> baseHeard;
+        // What it met goes into the run's tally.
+        bool count = true;
     };
 
     static std::string RevisionLabel(const ProjectServiceFake::Revision& revision) {
@@ -1129,22 +1199,38 @@ protected:
         now.known = project.serverTimestamp;
         now.prompts = scripted->shown.size();
         now.unknown = unknown;
-        now.baseHeard = Doc()->BaseHeardAt();
         now.latest = service.History(key).back();
-        if (now.latest.revision != now.known) {
-            now.oracle = Judge(now, now.latest);
-            if (count)
-                Count(now);
-        }
+        now.count = count;
         return now;
     }
 
+    // Whether the window first read the copy of `revision` too soon after it
+    // last heard the server hold the revision it knew, both after its
+    // uploads of unknown outcome were answered, for any of them to be built
+    // on: every store of one came after that hearing, and bert waits the
+    // quickest store on top of a store of hers. Measured on the world's
+    // clock, from the service's record of the window's questions; the
+    // window measures a little more (its calls' own time), so a margin is
+    // left where either judgement holds.
+    bool MetTooSoon(int64_t known, const std::vector<const Unknown*>& uploads, int64_t revision) const {
+        if (uploads.empty())
+            return false;
+        WorldClock::time_point from{};
+        for (const Unknown* upload : uploads)
+            from = std::max(from, upload->answered);
+        const std::optional<WorldClock::time_point> read = record.FirstCopyAt(key, revision, from);
+        const std::optional<WorldClock::time_point> held = record.LastHeldAt(key, known, from);
+        return read && held && *read - *held < kQuickestStoreOnTop - kCallsMargin;
+    }
+
     // The true merge of the window's project with `latest`, and the bases
-    // the window could not tell apart; `knownOnly`: it met `latest` too soon
-    // after it heard the revision it knew for any upload to be built on,
-    // so that revision is the only base left, unless the copy shows one.
+    // the window could not tell apart, as the world's record narrows them:
+    // a store of hers that the watcher heard as hers and read while the
+    // window was held it knows as its own; a revision
+    // it met too soon after it heard the one it knew (MetTooSoon) leaves
+    // that one the only base, unless the copy shows an upload.
     std::unique_ptr<MergeOracle> Judge(const Situation& now, const ProjectServiceFake::Revision& latest,
-                                       const std::vector<Unknown>& sentSince = {}, bool knownOnly = false) {
+                                       const std::vector<Unknown>& sentSince = {}) {
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
         std::map<int64_t, const ProjectServiceFake::Revision*> byNumber;
         for (const auto& revision : history)
@@ -1189,8 +1275,19 @@ protected:
             }
         }
         std::vector<PossibleBase> possible;
+        std::vector<const Unknown*> sent;
+        for (const std::vector<Unknown>* list : {&now.unknown, &sentSince})
+            for (const Unknown& upload : *list)
+                sent.push_back(&upload);
+        narrowedToKnown = false;
+        readOwnStore = false;
         if (latest.author == "anna") {
             possible.push_back({RevisionLabel(latest) + ", its own", trueBase.get()});
+        } else if (truth->revision != now.known && truth->author == "anna" &&
+                   record.HeardAndReadWhileHeld(key, truth->revision, "anna")) {
+            readOwnStore = true;
+            possible.push_back(
+                {RevisionLabel(*truth) + ", its own, which the watcher heard and read", trueBase.get()});
         } else {
             std::vector<const Project*> raw;
             for (const auto& base : bases)
@@ -1199,8 +1296,10 @@ protected:
             for (const Guid& id : PendingUploads::ObjectGuids(*bases.front()))
                 knew.insert(id);
             std::vector<size_t> left = BasesLeft(raw, namedBy, knew, *other, deletedNamed);
-            if (knownOnly && !left.empty() && left.front() == 0)
+            if (left.size() > 1 && left.front() == 0 && MetTooSoon(now.known, sent, latest.revision)) {
+                narrowedToKnown = true;
                 left = {0};
+            }
             for (size_t k : left)
                 possible.push_back({labels[k], bases[k].get()});
         }
@@ -1238,33 +1337,56 @@ protected:
         int settlesAwaited = 0;    // waits for the window to settle an upload no store of which can come
         int watcherQuestions = 0;
         int knownOnly = 0;  // judgements too soon after the window heard its revision for an upload to count
+        int ownStoresRead = 0;  // judgements where the window had read the store of hers bert built on
     };
 
-    void Count(const Situation& now) {
-        if (!now.oracle)
+    // What the world's record holds of the window's hearings since the
+    // revision it knew, for a failure's message.
+    std::string HeardText(const Situation& before, const std::vector<Unknown>& sentNow) const {
+        std::string text = "; the world at " + WorldTimeText(world.Now()) +
+                           "; its uploads of unknown outcome "
+                           "answered at";
+        for (const std::vector<Unknown>* list : {&before.unknown, &sentNow})
+            for (const Unknown& upload : *list)
+                text += " " + WorldTimeText(upload.answered);
+        return text + "; it heard " + record.Describe(key, before.known);
+    }
+
+    // The revisions the server stored after `from`, for a failure's message.
+    std::string HistoryText(int64_t from) const {
+        std::string text;
+        for (const auto& revision : service.History(key))
+            if (revision.revision > from)
+                text += (text.empty() ? "" : ", ") + RevisionLabel(revision) + " on r" +
+                        std::to_string(revision.parent);
+        return text;
+    }
+
+    // Right after the judgement of what the step began with.
+    void Count(const MergeOracle* oracle) {
+        if (!oracle)
             return;
         ++tally.judged;
         tally.severalBases += basesLeft > 1;
         tally.trueBaseUnknown += trueBaseUnknown;
-        tally.valueDisagreement += now.oracle->BasesDisagreeOnAValue();
-        tally.otherValueDisagreement += now.oracle->BasesDisagreeOnAValue(false);
-        tally.oldestPickFails += now.oracle->SilentPickFails(false);
-        tally.newestPickFails += now.oracle->SilentPickFails(true);
+        tally.valueDisagreement += oracle->BasesDisagreeOnAValue();
+        tally.otherValueDisagreement += oracle->BasesDisagreeOnAValue(false);
+        tally.oldestPickFails += oracle->SilentPickFails(false);
+        tally.newestPickFails += oracle->SilentPickFails(true);
     }
 
     // After a save or a watcher pass; true when a merge question came.
     // `reloaded`: the question was answered OK.
     bool Check(const Situation& before, bool save, bool uploadMetNoFault, bool reloaded) {
-        // A step that ended within the quickest store on top of another's
-        // since the window last heard the revision its uploads were made
-        // against (while they stood, so that moment only moved on) read
-        // every colleague's copy it met within that time: none can be built
-        // on an upload of hers (bert waits that long on a store of hers).
-        const bool soon = before.baseHeard && !before.unknown.empty() &&
-                          SteadyClock::now() - *before.baseHeard < kQuickestStoreOnTop;
-        const std::unique_ptr<MergeOracle> narrowed =
-            soon && before.oracle ? Judge(before, before.latest, {}, true) : nullptr;
-        const MergeOracle* atStart = narrowed ? narrowed.get() : before.oracle.get();
+        // Judged once the step has ended: what the window heard during it
+        // is in the world's record.
+        const std::unique_ptr<MergeOracle> judged =
+            before.latest.revision != before.known ? Judge(before, before.latest) : nullptr;
+        const MergeOracle* atStart = judged.get();
+        const bool narrowed = narrowedToKnown;
+        tally.ownStoresRead += readOwnStore;
+        if (before.count)
+            Count(atStart);
         bool asked = false;
         for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
             asked = asked || (scripted->shown[n].text.rfind(kMergeImpossible, 0) == 0 && !AboutZeus(n));
@@ -1279,7 +1401,7 @@ protected:
             std::lock_guard lock(uploadMutex);
             for (const Upload& upload : uploads) {
                 if (!upload.told && upload.request.parent == before.known)
-                    sentNow.push_back({upload.request, "anna's upload of this step"});
+                    sentNow.push_back({upload.request, "anna's upload of this step", upload.answered});
                 mergedLatest = mergedLatest || upload.request.parent == before.latest.revision;
             }
             lastUntold = !uploads.empty() && !uploads.back().told;
@@ -1299,9 +1421,9 @@ protected:
             colleague = true;
             colleagues = revision.revision;
             if (!mergedLatest)
-                later = Judge(before, revision, sentNow, soon);
+                later = Judge(before, revision, sentNow);
         }
-        tally.knownOnly += narrowed || (soon && later);
+        tally.knownOnly += narrowed || (later && narrowedToKnown);
         std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
         const int64_t now = Doc()->GetProject().serverTimestamp;
         const bool beyondLatest = now != before.known && now != before.latest.revision;
@@ -1318,7 +1440,7 @@ protected:
                 EXPECT_TRUE(cause) << "a merge question, yet the true merge against "
                                    << oracle->TrueBaseLabel()
                                    << " and every base the window could not tell apart agree ("
-                                   << oracle->BasesText() << ")";
+                                   << oracle->BasesText() << ")" << HeardText(before, sentNow);
             }
             EXPECT_TRUE(stored.empty()) << "a revision stored, then a merge question";
             const Shape window = ShapeOf(Doc()->GetProject());
@@ -1367,7 +1489,8 @@ protected:
                     (!stored.empty() && now == stored.back().revision) ||
                     (now == before.latest.revision && (!colleague || mergedLatest)) ||
                     (later && now == colleagues))
-            << "the window went on from r" << now;
+            << "the window went on from r" << now << " (the server's revisions since r" << before.known
+            << ": " << HistoryText(before.known) << HeardText(before, sentNow) << ")";
         if (beyondLatest && colleague && !later)
             return false;
         EXPECT_EQ(oracle->Deviation(window), "")
@@ -1390,8 +1513,9 @@ protected:
         for (size_t k = 0; k < uploads.size(); ++k) {
             const Upload& upload = uploads[k];
             if (k + 1 == uploads.size() && !upload.told && upload.request.parent == now)
-                unknown.push_back(
-                    {upload.request, "anna's upload against r" + std::to_string(now) + " that " + how});
+                unknown.push_back({upload.request,
+                                   "anna's upload against r" + std::to_string(now) + " that " + how,
+                                   upload.answered});
             else if (!upload.refused)
                 Remember(upload.request);
         }
@@ -1439,8 +1563,12 @@ protected:
     }
 
     void DisarmAuthorQuestion() {
-        std::lock_guard lock(uploadMutex);
-        armedQuestion.reset();
+        {
+            std::lock_guard lock(uploadMutex);
+            armedQuestion.reset();
+        }
+        // A colleague it let in has stored.
+        std::lock_guard busy(colleagueMutex);
     }
 
     void AfterAnswer(bool asked, bool reload, std::string& what) {
@@ -1561,7 +1689,7 @@ protected:
             armed.reset();
         }
         DisarmAuthorQuestion();
-        lastUnknownEnded = SteadyClock::now();
+        lastUnknownEnded = world.Now();
         if (goesAfter)
             networkDown = true;
         if (networkDown && !wasDown)
@@ -1638,12 +1766,8 @@ protected:
             answering && latest.revision == known && doc->HasUnsettledUpload() && !HeldStoreMayCome();
         SCOPED_TRACE(what);
         // She leaves it alone until no store of her uploads can come.
-        const auto due = lastUnknownEnded + std::chrono::milliseconds(kServiceSaveMs + 50);
-        if (settleDue && SteadyClock::now() < due)
-            JudgedWait(
-                static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(due - SteadyClock::now()).count()),
-                {}, what);
+        if (settleDue)
+            world.SkipTo(lastUnknownEnded + kServiceSave + std::chrono::milliseconds(50));
         if (ownStoreUnmet) {
             ++tally.ownStoresAwaited;
             what += " while the server holds her store r" + std::to_string(latest.revision);
@@ -1672,14 +1796,12 @@ protected:
     }
 
     // When no store of a held upload can come any more.
-    static SteadyClock::time_point TimeRunsOut(const HeldStore& store) {
-        return store.pageAt + std::chrono::milliseconds(kServiceSaveMs);
-    }
+    static WorldClock::time_point TimeRunsOut(const HeldStore& store) { return store.pageAt + kServiceSave; }
 
     // An upload of hers held for a late store that may still come.
     bool HeldStoreMayCome() {
         std::lock_guard lock(uploadMutex);
-        return held && held->when != LateStore::AfterTheSettle && SteadyClock::now() <= TimeRunsOut(*held);
+        return held && held->when != LateStore::AfterTheSettle && world.Now() <= TimeRunsOut(*held);
     }
 
     // What the window's watcher table and records say of Apollo, for a
@@ -1720,7 +1842,7 @@ protected:
             // watcher, the window has settled the upload by then (or met
             // another revision); elsewhere the time has run out.
             const int64_t known = Doc()->GetProject().serverTimestamp;
-            const auto overran = TimeRunsOut(*store) + kStoreMargin + std::chrono::milliseconds(30);
+            world.SkipTo(TimeRunsOut(*store) + kStoreMargin);
             if (!networkDown && app->IsWatched(Doc()))
                 JudgedWait(
                     kWithinSecondsMs,
@@ -1729,12 +1851,7 @@ protected:
                                (!Doc()->HasUnsettledUpload() || Doc()->GetProject().serverTimestamp != known);
                     },
                     what);
-            if (SteadyClock::now() < overran)
-                JudgedWait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                overran - SteadyClock::now())
-                                                .count()),
-                           {}, what);
-        } else if (SteadyClock::now() > TimeRunsOut(*store) - kStoreMargin) {
+        } else if (world.Now() > TimeRunsOut(*store) - kStoreMargin) {
             return "the service gives up anna's held upload" + what + "; ";
         }
         const size_t revisions = service.History(key).size();
@@ -1745,7 +1862,7 @@ protected:
         what = "the service stores anna's held upload (" + LateStoreText(store->when) + ")" + what;
         // A store that ended after the service's time, however it was
         // meant, counts as one after the window settled.
-        if (store->when == LateStore::AfterTheSettle || SteadyClock::now() >= TimeRunsOut(*store)) {
+        if (store->when == LateStore::AfterTheSettle || world.Now() >= TimeRunsOut(*store)) {
             unheardAfterSettle = service.History(key).back().revision;
             what += "; " + WatcherPasses();
         } else if (!networkDown) {
@@ -1819,7 +1936,7 @@ protected:
         const ProjectServiceFake::Revision latest = service.History(zeusKey).back();
         const KestrelmondeDoc* zeus = OpenDoc(zeusId);
         if (latest.author == "anna" && (!zeus || zeus->GetProject().serverTimestamp != latest.revision))
-            WaitOutQuickestStore(zeusKey);
+            WaitOutQuickestStore(zeusKey, latest.revision);
         const std::string name = Name("ZB-");
         ServerWindowTest::BertChanges(zeusId, [&](Project& project) {
             Iteration& iteration = *project.iterations.at(0);
@@ -1909,8 +2026,17 @@ protected:
             networkDown = false;
     }
 
+    WorldClock world;
+    WorldRecord record;
+    // bert's client is at work in this process.
+    std::atomic<bool> bertAtWork{false};
+    // The window's thread is held: a box stands, or it is busy.
+    std::atomic<bool> windowHeld{false};
+    // Held while a colleague stores on the server's thread.
+    std::mutex colleagueMutex;
     Guid id;
     std::string key;
+    mutable std::mutex keyMutex;
     Guid zeusId;
     std::string zeusKey;
     std::mt19937 random;
@@ -1929,6 +2055,8 @@ protected:
     int downSteps = 0;  // until the network comes back
     std::atomic<int> colleagueStores{0};
     bool trueBaseUnknown = false;  // of the last judgement
+    bool narrowedToKnown = false;
+    bool readOwnStore = false;
     size_t basesLeft = 0;
     Tally tally;
     bool lastCancelled = false;  // the last merge question
@@ -1942,12 +2070,11 @@ protected:
     int pageStatus = 503;
     LateStore lateStore = LateStore::Never;
     std::optional<HeldStore> held;
-    std::map<std::pair<std::string, int64_t>, SteadyClock::time_point> annaStoredAt;
     // A store of hers that came after the window settled its upload, until
     // the window meets it.
     std::atomic<int64_t> unheardAfterSettle{-1};
     // When the last of anna's saves of Apollo ended.
-    SteadyClock::time_point lastUnknownEnded;
+    WorldClock::time_point lastUnknownEnded{};
     // The standing answer to a merge question.
     bool standingReload = false;
     Outcome zeusArmed = Outcome::Stored;
@@ -2029,8 +2156,8 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         << tally.watcherQuestions << " questions of the watcher; " << tally.lateStores
         << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
         << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
-        << " judgements met a colleague's revision too soon after the window heard its own for an upload"
-        << std::endl;
+        << " judgements met a colleague's revision too soon after the window heard its own for an upload, "
+        << tally.ownStoresRead << " one built on a store of hers whose copy it had read" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

@@ -281,6 +281,12 @@ std::vector<ProjectServiceFake::Revision> ProjectServiceFake::History(const std:
     return found == history_.end() ? std::vector<Revision>{} : found->second;
 }
 
+int64_t ProjectServiceFake::Latest(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = documents_.find(id);
+    return found == documents_.end() ? 0 : found->second.revision;
+}
+
 void ProjectServiceFake::Record(const std::string& id, const Document& document, int64_t parent) {
     if (keepHistory_)
         history_[id].push_back(

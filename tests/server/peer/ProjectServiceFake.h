@@ -65,6 +65,8 @@ public:
     // Every revision the document `id` had while history was kept, oldest
     // first.
     std::vector<Revision> History(const std::string& id) const;
+    // The revision the document `id` is stored at now (0: it is not).
+    int64_t Latest(const std::string& id) const;
     // Nothing when the request is no upload the service could read.
     std::optional<UploadRequest> ReadUpload(const HttpRequest& request) const;
     // Every operation with an "error" value answers this one instead.

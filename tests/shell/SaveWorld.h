@@ -1,0 +1,88 @@
+#pragma once
+// The world of the save sequence: its own clock, and its own record, on
+// that clock, of what the service stored when and of what the window heard
+// (its questions, as the service met and answered them). The window's clock
+// may fall behind the world's: a machine that sleeps stops the window's
+// steady clock while the world goes on. What the sequence judges, it judges
+// from this record, never from the window's own stamps.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace km::test {
+
+class WorldClock {
+public:
+    using duration = std::chrono::nanoseconds;
+    // Since the world began.
+    using time_point = duration;
+
+    WorldClock();
+    time_point Now() const;
+    // Time passes for the world at once, and for the window's elapsed-time
+    // clock as across a suspend: the boot and wall clocks count it, the
+    // steady clock does not. A person's wait that nothing in the window
+    // needs to meet passes so too.
+    void Skip(duration passed);
+    void SkipTo(time_point at);
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    mutable std::mutex mutex_;
+    duration skipped_{};
+};
+
+// What the window heard of a document: a question who holds it (the
+// revision and who stored it), or a copy it read.
+struct Hearing {
+    int64_t revision = 0;
+    std::string author;  // empty for a copy
+    bool copy = false;
+    // The window's own thread was held meanwhile (a box stood, or it was
+    // busy): the watcher's thread asked.
+    bool held = false;
+    WorldClock::time_point asked;     // when the service met the question
+    WorldClock::time_point answered;  // when it answered
+};
+
+class WorldRecord {
+public:
+    void Stored(const std::string& document, int64_t revision, WorldClock::time_point at);
+    std::optional<WorldClock::time_point> StoredAt(const std::string& document, int64_t revision) const;
+    void Heard(const std::string& document, Hearing hearing);
+    // The window's questions who holds the document, answered or not.
+    void Asked(const std::string& document);
+    size_t Questions(const std::string& document) const;
+
+    // When the window last asked and heard the server hold `revision`,
+    // among its questions asked from `from` on.
+    std::optional<WorldClock::time_point> LastHeldAt(const std::string& document, int64_t revision,
+                                                     WorldClock::time_point from) const;
+    // When the window first read a copy of `revision` that the service
+    // handed out from `from` on.
+    std::optional<WorldClock::time_point> FirstCopyAt(const std::string& document, int64_t revision,
+                                                      WorldClock::time_point from = {}) const;
+    // Whether the watcher heard that `author` stored `revision` and read its
+    // copy while the window was held.
+    bool HeardAndReadWhileHeld(const std::string& document, int64_t revision,
+                               const std::string& author) const;
+    // Those the window heard of and when, for a failure's message.
+    std::string Describe(const std::string& document, int64_t from) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, int64_t>, WorldClock::time_point> stored_;
+    std::map<std::string, std::vector<Hearing>> heard_;
+    std::map<std::string, size_t> questions_;
+};
+
+// Milliseconds of world time, for a step's words.
+std::string WorldTimeText(WorldClock::duration time);
+
+}  // namespace km::test

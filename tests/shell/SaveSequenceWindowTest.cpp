@@ -1114,7 +1114,7 @@ protected:
         size_t prompts = 0;
         // When the window last heard the server hold the revision its
         // uploads were made against.
-        std::optional<SteadyClock::time_point> baseHeard;
+        std::optional<PendingUploads::Clock::time_point> baseHeard;
     };
 
     static std::string RevisionLabel(const ProjectServiceFake::Revision& revision) {
@@ -1261,7 +1261,8 @@ protected:
         // every colleague's copy it met within that time: none can be built
         // on an upload of hers (bert waits that long on a store of hers).
         const bool soon = before.baseHeard && !before.unknown.empty() &&
-                          SteadyClock::now() - *before.baseHeard < kQuickestStoreOnTop;
+                          PendingUploads::Clock::Longest(*before.baseHeard, PendingUploads::Clock::now()) <
+                              kQuickestStoreOnTop;
         const std::unique_ptr<MergeOracle> narrowed =
             soon && before.oracle ? Judge(before, before.latest, {}, true) : nullptr;
         const MergeOracle* atStart = narrowed ? narrowed.get() : before.oracle.get();
@@ -1361,6 +1362,18 @@ protected:
             EXPECT_EQ(ShapeDifference(window, local), "")
                 << "the window's project, the server's revision not taken in";
             EXPECT_TRUE(stored.empty() || lastUntold) << "stored without taking the server's revision in";
+            return false;
+        }
+        // Her own late store, which the watcher read before a colleague's
+        // on top of it reached the window: taken in as hers with nothing
+        // merged; the colleague's revision comes at a later pass.
+        const std::vector<ProjectServiceFake::Revision> history = service.History(key);
+        const bool herOwnStoreHeard =
+            now != history.back().revision && std::any_of(history.begin(), history.end(), [&](const auto& r) {
+                return r.revision == now && r.revision > before.known && r.author == "anna";
+            });
+        if (herOwnStoreHeard) {
+            EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, her own store taken in";
             return false;
         }
         EXPECT_TRUE(now == service.History(key).back().revision ||

@@ -107,6 +107,7 @@ public:
                                  const Guid& guid) override;
     void UnregisterWatchedDocument(KestrelmondeDoc* document) override;
     void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) override;
+    std::optional<ServerTimeline> WatchTimeline(KestrelmondeDoc* document) override;
     bool IsWatched(KestrelmondeDoc* document) override;
     void ReopenFromServerLater(ShellDocument* document, const Guid& guid,
                                const std::u16string& name) override;

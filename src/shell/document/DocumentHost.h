@@ -5,9 +5,11 @@
 // none and do without.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Guid.h"
+#include "shell/document/ServerTimeline.h"
 
 class QWidget;
 
@@ -45,6 +47,9 @@ public:
     // revision it stands on: the watcher asks after it every few seconds
     // while the server holds that revision.
     virtual void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) = 0;
+    // What the watcher's thread heard of the document; none when it is not
+    // watched.
+    virtual std::optional<ServerTimeline> WatchTimeline(KestrelmondeDoc* document) = 0;
     // Once the running command has returned: closes `document` if it is
     // still open and opens the server's copy of `guid`.
     virtual void ReopenFromServerLater(ShellDocument* document, const Guid& guid,

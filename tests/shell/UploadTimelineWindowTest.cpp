@@ -48,9 +48,13 @@ protected:
     using ms = std::chrono::milliseconds;
     using s = std::chrono::seconds;
 
-    // A pass over every document often enough for the test to reach, and
-    // the recheck of one that awaits an outcome more often still.
-    ServerWatcherTiming WatcherTiming() const override { return {ms(300), ms(10), ms(100)}; }
+    // The recheck of a document that awaits an outcome often enough for the
+    // test to reach; the pass over every document too, except where only
+    // the recheck may hear the server while the box stands.
+    ServerWatcherTiming WatcherTiming() const override {
+        const bool recheckAlone = GetParam().history == History::FailureBoxReadSlowly;
+        return {recheckAlone ? std::chrono::hours(1) : ms(300), ms(10), ms(100)};
+    }
 
     HttpResponse Answer(const HttpRequest& request) override {
         if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {

@@ -65,7 +65,7 @@ void KestrelmondeApp::InstallServerHooks() {
     };
     hooks_.watchServerDocuments = [this](std::stop_token stop) {
         WatchServerDocuments(
-            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming, &sought_);
     };
 }
 
@@ -210,6 +210,7 @@ std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm,
 }  // namespace
 
 bool KestrelmondeApp::HandleServerChanges() {
+    TakeFoundCopies();
     std::lock_guard lock(watchMutex_);
     const WatchTable copy = watched_.Copy();
     for (const auto& [document, entry] : copy) {

@@ -65,7 +65,7 @@ void KestrelmondeApp::InstallServerHooks() {
     };
     hooks_.watchServerDocuments = [this](std::stop_token stop) {
         WatchServerDocuments(
-            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming, &sought_);
     };
 }
 
@@ -214,6 +214,7 @@ std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm,
 }  // namespace
 
 bool KestrelmondeApp::HandleServerChanges() {
+    TakeFoundCopies();
     // No lock is held across the handling: its questions may stand for
     // minutes, while the watcher's thread goes on hearing the server.
     const WatchTable copy = watched_.Copy();

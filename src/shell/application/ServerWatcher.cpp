@@ -9,6 +9,7 @@
 #include "core/Options.h"
 #include "platform/ElapsedClock.h"
 #include "server/ServerCalls.h"
+#include "shell/application/SoughtCopies.h"
 #include "shell/application/WatchedDocuments.h"
 
 namespace km {
@@ -90,7 +91,8 @@ bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
 }
 
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
-                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing) {
+                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing,
+                          SoughtCopies* sought) {
     // A steady clock: setting the system clock back neither stops nor
     // hurries the passes.
     auto previous = std::chrono::steady_clock::now();
@@ -99,6 +101,8 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
     while (!stop.stop_requested()) {
         if (!Sleep(stop, timing.tick))
             break;
+        if (sought)
+            sought->AskWhenDue(stop, raiseFlag, timing);
         const auto now = std::chrono::steady_clock::now();
         if (now - previous >= timing.period) {
             previous = previousRecheck = now;

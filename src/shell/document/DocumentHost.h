@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ElapsedClock.h"
 #include "platform/Guid.h"
 #include "shell/document/ServerTimeline.h"
 
@@ -50,6 +51,12 @@ public:
     // What the watcher's thread heard of the document; none when it is not
     // watched.
     virtual std::optional<ServerTimeline> WatchTimeline(KestrelmondeDoc* document) = 0;
+    // The new document of a Save On Server As that the server may still
+    // store, no later than `within` after `ended`: the watcher looks for it
+    // until it does or no store can come, and the idle handling then hands
+    // it to the document that saved itself as it (SeeksCopy).
+    virtual void SeekServerCopy(const Guid& guid, const std::string& name, ElapsedClock::time_point ended,
+                                ElapsedClock::duration within) = 0;
     // Once the running command has returned: closes `document` if it is
     // still open and opens the server's copy of `guid`.
     virtual void ReopenFromServerLater(ShellDocument* document, const Guid& guid,

@@ -19,6 +19,7 @@
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/document/PendingUploads.h"
+#include "shell/document/SavedAsCopy.h"
 #include "shell/document/ServerTimeline.h"
 #include "shell/document/ShellDocument.h"
 
@@ -142,6 +143,18 @@ public:
     // How many times one save merges another user's newer revision before
     // it gives up; a server that keeps answering so must not hang the save.
     static int maxServerMerges;
+    // A Save On Server As whose new document the server may still store
+    // (KestrelmondeDocSavedCopy.cpp): the document went back to what it
+    // was, and the watcher looks for that document. Whether this document
+    // saved itself as `id` and may still become it.
+    bool SeeksCopy(const Guid& id) const;
+    // The server holds `id` at `revision`: the document becomes that server
+    // document where it is still what it went back to and the server's copy
+    // is exactly its upload; edits made since stay unsaved changes against
+    // that copy. False, telling nothing, otherwise. Either way the document
+    // no longer seeks it.
+    bool TakeFoundCopy(const Guid& id, int64_t revision);
+    void ForgetSoughtCopy(const Guid& id);
     // The name dialog of Save On Server As; tests answer it.
     std::function<std::optional<std::u16string>()> chooseServerName;
 
@@ -242,6 +255,12 @@ private:
     StorageIdentity CaptureIdentity();
     void RestoreIdentity(const StorageIdentity& identity);
     bool TakeStoredUploadOrRestore(const StorageIdentity& before);
+    // Before the identity goes back: the new document as uploaded. After:
+    // the document seeks it, recognising itself by what it went back to.
+    std::unique_ptr<SavedAsCopy> NoteSavedAs() const;
+    void SeekCopy(std::unique_ptr<SavedAsCopy> saved, ElapsedClock::time_point ended);
+    // Becomes the server document whose copy `stored` holds the upload.
+    void BecomeCopy(const SavedAsCopy& saved, Project& stored);
     void TakeUploaded(int64_t revision);
     // The save's merges and uploads until one is stored (SaveOnServer).
     struct OwnEdits;
@@ -295,6 +314,10 @@ private:
     // The failure of a Save On Server As's upload without a reply, told only
     // once the server is found not to hold the new document.
     std::u16string newDocumentFailure_;
+    // When that upload's call ended: a store of it may come until the
+    // service's time limit for a save has passed since.
+    std::optional<ElapsedClock::time_point> newDocumentEnded_;
+    std::unique_ptr<SavedAsCopy> savedAsCopy_;
     // The posted check, again after a while when work runs on a worker.
     void PostUndoGuard(const std::string& command, std::chrono::milliseconds delay);
     static constexpr std::chrono::milliseconds kUndoGuardBusyRetry{20};

@@ -96,15 +96,22 @@ void ShowNewerChangesKeepComing() {
 
 // Whether the server holds the document `id`, which only this client's
 // upload can have made (its GUID is new): asked after an upload whose reply
-// never came, cancelled or lost. Its revision when it does.
-StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
+// never came, cancelled or lost, whose call ended at `ended`. Its revision
+// when it does. Not there yet, it may still come while the service may be
+// at work on the upload: that is unknown too.
+StoredUpload FindStoredUpload(const Guid& id, int64_t& revision, ElapsedClock::time_point ended) {
     // An upload that never reached the server cannot have been stored.
     if (LastServerCallFailure() == TransportFailure::NoConnection)
         return StoredUpload::No;
     std::string author;
+    const ElapsedClock::time_point asked = ElapsedClock::now();
     if (!AskRowVersion(ReadServerConnection().settings, id, author, revision))
         return StoredUpload::Unknown;
-    return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
+    if (revision != 0)
+        return StoredUpload::Yes;
+    return StoreMayComeAfter(ended, asked, std::chrono::milliseconds(GetServerTimeouts().serviceSave))
+               ? StoredUpload::Unknown
+               : StoredUpload::No;
 }
 
 // Whether a failed upload may be on the server all the same. Only the
@@ -307,6 +314,7 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
         // the upload did not end stored.
         if (project_->serverTimestamp == 0) {
             newDocumentFailure_ = std::move(failure);
+            newDocumentEnded_ = ElapsedClock::now();
             return Upload::Unanswered;
         }
         // Settled at once while the server answers, unless the user stopped
@@ -852,9 +860,9 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     // knows of, and a second try would make another.
     const std::u16string name = Utf8ToWide(project_->serverDocumentName);
     const std::u16string failure = std::exchange(newDocumentFailure_, {});
+    const std::optional<ElapsedClock::time_point> ended = std::exchange(newDocumentEnded_, std::nullopt);
     int64_t revision = 0;
-    const StoredUpload stored =
-        HasUnconfirmedUpload() ? FindStoredUpload(project_->id, revision) : StoredUpload::No;
+    const StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
     // The upload's failure is told only where it did not end stored.
     if (stored != StoredUpload::Yes && !failure.empty())
         ShowMessage(failure);
@@ -872,7 +880,10 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
             PromptButtons::Ok, PromptIcon::Information);
         return true;
     }
+    // Until no store can come, the window looks for the new document.
+    std::unique_ptr<SavedAsCopy> saved = stored == StoredUpload::Unknown ? NoteSavedAs() : nullptr;
     RestoreIdentity(before);
+    SeekCopy(std::move(saved), ended.value_or(ElapsedClock::now()));
     if (stored == StoredUpload::Unknown)
         ShowMessage(FormatTranslatedMessage("MessageBox",
                                             "It could not be found out whether the server stored the "

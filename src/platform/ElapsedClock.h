@@ -19,8 +19,10 @@ public:
         duration boot{};  // counts a suspend; never set back
         duration wall{};  // the calendar's time; may be set back or forward
         // Ordered by the boot clock, which never goes back.
-        friend bool operator<(const time_point& a, const time_point& b) { return a.boot < b.boot; }
+        friend auto operator<=>(const time_point& a, const time_point& b) { return a.boot <=> b.boot; }
         friend bool operator==(const time_point& a, const time_point& b) = default;
+        // A moment `d` later on both clocks.
+        friend time_point operator+(time_point t, duration d) { return {t.boot + d, t.wall + d}; }
     };
 
     static time_point now();

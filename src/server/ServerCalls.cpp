@@ -260,6 +260,30 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
     return ServerResultOk;
 }
 
+ServerResult ServerGetProject(const ConnectionSettings& settings, std::stop_token stop, bool& currentForm,
+                              const Guid& projectId, std::vector<uint8_t>& bytes) {
+    const ServerConnection connection{settings};
+    if (LacksPassword(connection))
+        return ServerResultWrongPassword;
+    Proxy proxy;
+    ConfigureSoapClient(proxy, connection);
+    const ServerTimeouts timeouts = GetServerTimeouts();
+    proxy.SetTimeout(timeouts.getProject);
+    proxy.SetStopToken(std::move(stop));
+    proxy.SetConnectTimeout(timeouts.connect);
+    const Login login = ConfiguredLogin(connection);
+    int32_t error = 0;
+    bool v2 = false;
+    KestrelmondeWSClass::SoapBlobOut project;
+    if (Failed(proxy.GetProjectV2(login.login, login.password, GuidText(projectId), &error, &v2, &project)))
+        return ServerResultConnectionFailed;
+    if (error != ServerResultOk)
+        return error;
+    currentForm = v2;
+    bytes = project ? std::move(*project) : std::vector<uint8_t>();
+    return ServerResultOk;
+}
+
 ServerResult ServerRemoveProject(const Guid& projectId) {
     return RunServerCall(GetServerTimeouts().removeProject, "Removing the document from the server...",
                          [&](Proxy& proxy, const Login& l, int32_t& error) {

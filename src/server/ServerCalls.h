@@ -76,6 +76,12 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
                                         std::string& lastAuthor, int64_t& revision, const Guid& projectId,
                                         std::u16string* failure = nullptr);
 
+// For the server-watch thread: the project read with the login of
+// `settings`, without a wait cursor or a message; ends early, as a
+// failure, when stop is requested.
+ServerResult ServerGetProject(const ConnectionSettings& settings, std::stop_token stop, bool& currentForm,
+                              const Guid& projectId, std::vector<uint8_t>& bytes);
+
 ServerResult ServerRemoveProject(const Guid& projectId);
 ServerResult ServerRenameProject(const Guid& projectId, std::u16string_view newName);
 

@@ -1,7 +1,11 @@
 // The watcher's question about one server document, answered by the user,
 // while another document's upload awaits its outcome and the watcher asks
 // after that one every few moments: the question comes back only with a
-// later revision of its own document, in either server form.
+// later revision of its own document, in either server form, also after
+// the document was renamed on the server; and the watcher goes on asking
+// after the other document while that question stands.
+#include <thread>
+
 #include "ServerWindowFixture.h"
 
 namespace km::test {
@@ -10,6 +14,8 @@ namespace {
 constexpr const char* kGatewayPageOf504 =
     "<html><body><h1>Gateway</h1>The upstream server did not answer.</body></html>";
 constexpr const char* kApolloQuestion = "Document 'Apollo' was modified on server by user 'bert'.";
+// After the rename on the server.
+constexpr const char* kApollo2Question = "Document 'Apollo 2' was modified on server by user 'bert'.";
 constexpr const char* kBertsMergeImpossible =
     "Automatic merge of local and server changes made by user 'bert'";
 
@@ -76,6 +82,7 @@ TEST_P(AnsweredWatcherQuestionTest, ComesBackOnlyWithALaterRevisionWhileAnotherU
     scripted->AnswerAlways(u"The project is stored on the server in the older binary form",
                            PromptAnswer::Yes);
     scripted->AnswerAlways(Utf8ToWide(kApolloQuestion), PromptAnswer::Yes);
+    scripted->AnswerAlways(Utf8ToWide(kApollo2Question), PromptAnswer::Yes);
     scripted->AnswerAlways(Utf8ToWide(kBertsMergeImpossible), PromptAnswer::Cancel);
     const Guid apolloId = Store("Apollo");
     const Guid zeusId = Store("Zeus");
@@ -94,6 +101,9 @@ TEST_P(AnsweredWatcherQuestionTest, ComesBackOnlyWithALaterRevisionWhileAnotherU
     BertRenames(apolloId, "Bert's name");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(kBertsMergeImpossible) == 1; }, 5000));
     EXPECT_EQ(Shown(kApolloQuestion), 1u);
+    // Renamed on the server, as Open Document From Server does: the answer
+    // stays given.
+    app->ServerDocumentRenamed(apolloId, u"Apollo 2");
 
     // Zeus's upload meets a gateway's 504: its outcome stays unknown, and
     // the watcher asks after it at every recheck.
@@ -109,11 +119,23 @@ TEST_P(AnsweredWatcherQuestionTest, ComesBackOnlyWithALaterRevisionWhileAnotherU
     EXPECT_EQ(scripted->shown.size(), afterZeus) << scripted->Text(scripted->shown.size() - 1);
     EXPECT_TRUE(app->Watched().AnyAwaitingOutcome());
 
-    // Bert stores Apollo again: the question comes back, once.
+    // Bert stores Apollo again: the question comes back, once. While anna
+    // reads it, the watcher goes on asking after Zeus.
+    int askedWhileTheQuestionStood = -1;
+    scripted->onShow = [&](size_t shown) {
+        if (scripted->Text(shown).rfind(kApollo2Question, 0) != 0)
+            return;
+        const int before = Requests("GetProjectRowVersion");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        askedWhileTheQuestionStood = Requests("GetProjectRowVersion") - before;
+    };
     BertRenames(apolloId, "Bert's second name");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(kBertsMergeImpossible) == 2; }, 5000));
+    scripted->onShow = nullptr;
+    EXPECT_GT(askedWhileTheQuestionStood, 0);
     ASSERT_NO_FATAL_FAILURE(WatcherAsks(20));
-    EXPECT_EQ(Shown(kApolloQuestion), 2u);
+    EXPECT_EQ(Shown(kApolloQuestion), 1u);
+    EXPECT_EQ(Shown(kApollo2Question), 1u);
     EXPECT_EQ(scripted->shown.size(), afterZeus + 2) << scripted->Text(scripted->shown.size() - 1);
     EXPECT_EQ(apollo->GetProject().name, "Anna's name");
     EXPECT_TRUE(apollo->IsModified());

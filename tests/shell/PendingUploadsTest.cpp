@@ -313,7 +313,7 @@ TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome)
         uploads.push_back(CopyOf(uploads.empty() ? base : *uploads.back()));
         uploads.back()->name += "-" + std::to_string(seconds);
         pending.Keep(CurrentForm(*uploads.back()), true, *uploads.back(), &base);
-        pending.NoStoreAfter(start + std::chrono::seconds(seconds));
+        pending.NoStoreAfter(start, std::chrono::seconds(seconds));
     }
     std::unique_ptr<Project> colleagues = CopyOf(base);
     colleagues->AddIteration("B");
@@ -339,7 +339,7 @@ TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome)
     std::unique_ptr<Project> added = CopyOf(base);
     added->AddIteration("A");
     pending.Keep(CurrentForm(*added), true, *added, &base);
-    pending.NoStoreAfter(start);
+    pending.NoStoreAfter(start, {});
     pending.HeardBase(start + std::chrono::seconds(1));
     std::unique_ptr<Project> onIt = CopyOf(*added);
     onIt->AddIteration("B");
@@ -375,7 +375,7 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
         SCOPED_TRACE(c.label);
         PendingUploads pending;
         pending.Keep(CurrentForm(*upload), true, *upload, &base);
-        pending.NoStoreAfter(start + std::chrono::hours(1));
+        pending.NoStoreAfter(start, std::chrono::hours(1));
         if (c.heardAt)
             pending.HeardBase(start + seconds(*c.heardAt));
         const PendingUploads::Heard heard{.at = start + seconds(c.metAt), .quickest = seconds(15)};
@@ -388,9 +388,11 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
     // again much later; a newer one counts from its own first reading.
     PendingUploads later;
     later.Keep(CurrentForm(*upload), true, *upload, &base);
-    EXPECT_EQ(later.FirstRead(7, start + seconds(12)), start + seconds(12));
-    EXPECT_EQ(later.FirstRead(7, start + seconds(90)), start + seconds(12));
-    EXPECT_EQ(later.FirstRead(8, start + seconds(90)), start + seconds(90));
+    EXPECT_EQ(later.FirstHeard(7, start + seconds(12)), start + seconds(12));
+    EXPECT_EQ(later.FirstHeard(7, start + seconds(90)), start + seconds(12));
+    EXPECT_EQ(later.FirstHeard(8, start + seconds(90)), start + seconds(90));
+    // Heard earlier by the watcher than by the window: the earlier counts.
+    EXPECT_EQ(later.FirstHeard(8, start + seconds(30)), start + seconds(30));
     PendingUploads pending;
     std::unique_ptr<Project> added = CopyOf(base);
     added->AddIteration("A");
@@ -402,6 +404,50 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
         pending.PossiblyBuiltOn(*onIt, {}, PendingUploads::Heard{.at = start, .quickest = seconds(15)});
     EXPECT_FALSE(built.base);
     EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
+}
+
+// The two rules read a gap on the boot clock (which counts a suspend) and
+// the wall clock (set right after a paused machine resumes, and by hand at
+// any time), each believing the reading that keeps her upload possible: the
+// bound of a store by hand believes the longer gap, the end of the time a
+// store may come the shorter.
+TEST(PendingUploads, EachRuleBelievesTheClockThatKeepsHerUploadPossible) {
+    using Clock = PendingUploads::Clock;
+    using std::chrono::seconds;
+    Project base;
+    base.id = NewGuid();
+    base.AddIteration("Iteration 1");
+    std::unique_ptr<Project> upload = CopyOf(base);
+    upload->name = "Renamed";
+    std::unique_ptr<Project> colleagues = CopyOf(base);
+    colleagues->AddIteration("B");
+    const Clock::time_point start = Clock::now();
+    const auto later = [&](int boot, int wall) {
+        return Clock::time_point{.boot = start.boot + seconds(boot), .wall = start.wall + seconds(wall)};
+    };
+    struct Case {
+        const char* label;
+        int boot;  // seconds from the hearing of the base, or from the call's end
+        int wall;
+        bool tooSoonToBuildOnHers;
+        bool settledNotStored;
+    };
+    for (const Case& c :
+         {Case{"awake, soon", 5, 5, true, false}, Case{"awake, late", 700, 700, false, true},
+          Case{"a suspend", 70, 70, false, false}, Case{"a paused machine", 2, 700, false, false},
+          Case{"the wall clock set back", 5, -3595, true, false},
+          Case{"the wall clock set forward", 5, 3605, false, false},
+          Case{"set back, much later", 700, -2900, false, false}}) {
+        SCOPED_TRACE(c.label);
+        PendingUploads pending;
+        pending.Keep(CurrentForm(*upload), true, *upload, &base);
+        pending.NoStoreAfter(start, seconds(600));
+        pending.HeardBase(start);
+        const PendingUploads::Heard heard{.at = later(c.boot, c.wall), .quickest = seconds(15)};
+        EXPECT_EQ(pending.PossiblyBuiltOn(*colleagues, {}, heard).uploads.empty(), c.tooSoonToBuildOnHers);
+        pending.HeardBase(later(c.boot, c.wall));
+        EXPECT_EQ(pending.LatestNotStored(), c.settledNotStored);
+    }
 }
 
 }  // namespace

@@ -1485,6 +1485,18 @@ protected:
             EXPECT_TRUE(stored.empty() || lastUntold) << "stored without taking the server's revision in";
             return false;
         }
+        // Her own late store, which the watcher read before a colleague's
+        // on top of it reached the window: taken in as hers with nothing
+        // merged; the colleague's revision comes at a later pass.
+        const std::vector<ProjectServiceFake::Revision> history = service.History(key);
+        const bool herOwnStoreHeard =
+            now != history.back().revision && std::any_of(history.begin(), history.end(), [&](const auto& r) {
+                return r.revision == now && r.revision > before.known && r.author == "anna";
+            });
+        if (herOwnStoreHeard) {
+            EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, her own store taken in";
+            return false;
+        }
         EXPECT_TRUE(now == service.History(key).back().revision ||
                     (!stored.empty() && now == stored.back().revision) ||
                     (now == before.latest.revision && (!colleague || mergedLatest)) ||

@@ -54,7 +54,7 @@ TEST(ServerWatcherTest, TheRecheckBacksOffWhileTheServerAnswersFailuresAndComesB
     int key = 0;
     auto* const document = reinterpret_cast<KestrelmondeDoc*>(&key);
     table.Register(revision, document, "Zeus", id);
-    table.AwaitOutcome(document, revision);
+    table.AwaitOutcome(document, revision, revision, "anna");
     const auto asked = [&] { return server.Requests().size(); };
     {
         // No minute's pass in the test; the recheck every 10 ms.

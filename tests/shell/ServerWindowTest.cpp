@@ -907,8 +907,15 @@ TEST_F(ServerWindowTest, AFailedSaveOnServerAsLeavesTheLocalFileAsItWas) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_FALSE(app->Watched().Contains(doc));
     EXPECT_EQ(doc->GetTitle(), u"apollo.kstz");
-    ASSERT_EQ(scripted->shown.size(), 1u);
+    // A front end's page may come after it passed the upload on: the copy
+    // may still appear.
+    ASSERT_EQ(scripted->shown.size(), 2u);
     EXPECT_EQ(scripted->Text(0).rfind("Cannot connect to server.\n", 0), 0u) << scripted->Text(0);
+    EXPECT_EQ(scripted->Text(1).rfind("It could not be found out whether the server stored the document as "
+                                      "'Apollo copy'.",
+                                      0),
+              0u)
+        << scripted->Text(1);
     EXPECT_EQ(service.Documents().size(), 1u);
 
     // Save goes to the file, not to the server.

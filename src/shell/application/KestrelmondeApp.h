@@ -20,6 +20,7 @@
 
 #include "platform/Guid.h"
 #include "shell/application/ServerWatcher.h"
+#include "shell/application/SoughtCopies.h"
 #include "shell/application/TaskGroup.h"
 #include "shell/application/WatchedDocuments.h"
 #include "shell/common/CommandTarget.h"
@@ -107,9 +108,13 @@ public:
                                  const Guid& guid) override;
     void UnregisterWatchedDocument(KestrelmondeDoc* document) override;
     void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) override;
+    std::optional<ServerTimeline> WatchTimeline(KestrelmondeDoc* document) override;
     bool IsWatched(KestrelmondeDoc* document) override;
     void ReopenFromServerLater(ShellDocument* document, const Guid& guid,
                                const std::u16string& name) override;
+    void SeekServerCopy(const Guid& guid, const std::string& name, ElapsedClock::time_point ended,
+                        ElapsedClock::duration within) override;
+    SoughtCopies& Sought() { return sought_; }
     QWidget* DialogParent() const override;
     void ShowBusyMessage(const std::u16string& text) override;
     void EndBusyMessage(const std::u16string& text) override;
@@ -140,6 +145,10 @@ private:
     void MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
                          std::unique_ptr<Project> server, bool currentForm);
     void RunIdleTest();
+    // The idle handling of the copies the watcher found or gave up
+    // (KestrelmondeAppFoundCopies.cpp): a document that saved itself as one
+    // found becomes it where it can; else the user learns where it is.
+    void TakeFoundCopies();
     std::vector<CommandTarget*> Route() const;
     void WriteProfile();
     // Opens a file with a busy cursor and a word in the status bar.
@@ -150,6 +159,7 @@ private:
     TaskGroup tasks_;
     std::recursive_mutex watchMutex_;
     WatchedDocuments watched_{watchMutex_};
+    SoughtCopies sought_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> serverChanges_{false};
     std::atomic<bool> newVersion_{false};

@@ -65,7 +65,7 @@ void KestrelmondeApp::InstallServerHooks() {
     };
     hooks_.watchServerDocuments = [this](std::stop_token stop) {
         WatchServerDocuments(
-            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming);
+            stop, watched_, [this] { SetServerChangesFlag(); }, watcherTiming, &sought_);
     };
 }
 
@@ -79,9 +79,16 @@ void KestrelmondeApp::UnregisterWatchedDocument(KestrelmondeDoc* document) {
 }
 
 void KestrelmondeApp::SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) {
-    watched_.AwaitOutcome(document,
-                          awaited ? std::optional(document->GetProject().serverTimestamp) : std::nullopt,
-                          document->GetProject().serverTimestamp);
+    const int64_t revision = document->GetProject().serverTimestamp;
+    watched_.AwaitOutcome(document, awaited ? std::optional(revision) : std::nullopt, revision,
+                          document->RevisionAuthor());
+}
+
+std::optional<ServerTimeline> KestrelmondeApp::WatchTimeline(KestrelmondeDoc* document) {
+    std::optional<DocumentWatchEntry> entry = watched_.EntryOf(document);
+    if (!entry || entry->guid != document->GetProject().id)
+        return std::nullopt;
+    return std::move(entry->timeline);
 }
 
 bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {
@@ -111,12 +118,9 @@ void TakeServerName(KestrelmondeApp& app, KestrelmondeDoc& document, const std::
     Project& project = document.GetProject();
     if (project.serverDocumentName != WideToUtf8(name)) {
         project.serverDocumentName = WideToUtf8(name);
-        std::lock_guard lock(app.Watched().Mutex());
-        const WatchTable table = app.Watched().Copy();
-        const auto entry = table.find(&document);
-        if (entry != table.end())
-            app.RegisterWatchedDocument(entry->second.revision, &document, project.serverDocumentName,
-                                        project.id);
+        // Only the name changes: what the watcher heard, the outcome
+        // awaited and the question answered stay the document's.
+        app.Watched().Rename(&document, project.serverDocumentName);
     }
     app.Documents().SetTitle(&document, u"SERVER\\\\" + name);
 }
@@ -210,21 +214,25 @@ std::unique_ptr<Project> LoadServerCopy(const Guid& id, bool& currentForm,
 }  // namespace
 
 bool KestrelmondeApp::HandleServerChanges() {
-    std::lock_guard lock(watchMutex_);
+    TakeFoundCopies();
+    // No lock is held across the handling: its questions may stand for
+    // minutes, while the watcher's thread goes on hearing the server.
     const WatchTable copy = watched_.Copy();
     for (const auto& [document, entry] : copy) {
         // A document closed by an earlier answer is gone from the manager.
         const std::vector<ShellDocument*> open = documents_->Documents();
         if (std::find(open.begin(), open.end(), document) == open.end())
             continue;
+        Project& project = document->GetProject();
+        if (project.id != entry.guid)
+            continue;
         KestrelmondeView* view = TreeViewOf(*document) ? ViewOf(*document) : nullptr;
         const bool pageHoldsEdits = view && (view->IsActivePageModified() || view->IsAnyPageNew());
-        Project& project = document->GetProject();
-        const bool moved = project.serverTimestamp != entry.revision && project.id == entry.guid;
-        // The revision the document's uploads were made against, heard
-        // since one of them failed, may settle that it was not stored.
-        if (!moved && entry.heardAt && project.id == entry.guid)
-            document->HeardServerRevision(entry.revision, *entry.heardAt);
+        // What the watcher heard while the window was held may settle the
+        // uploads' outcome, or date a newer revision.
+        document->TakeTimeline(entry.timeline);
+        watched_.DropTimelineBefore(document, project.serverTimestamp);
+        const bool moved = entry.revision > project.serverTimestamp;
         // A question the user answered comes back only with a later
         // revision: a flag raised for another document asks nothing here.
         const bool answered = moved && entry.Answered();
@@ -232,6 +240,11 @@ bool KestrelmondeApp::HandleServerChanges() {
         // and asked at a later flag once the page holds no edits.
         watched_.HoldBack(document, moved && pageHoldsEdits && !answered);
         if (!moved || pageHoldsEdits || answered)
+            continue;
+        // Her own store the watcher read (late, its reply lost) goes first:
+        // a colleague's revision on top of it is then his change to it.
+        if (document->HasUnconfirmedUpload() && document->TakeOwnStoresHeard(entry.timeline) &&
+            project.serverTimestamp == entry.revision)
             continue;
         // While an upload of the document awaits its reply, the revision may
         // be that upload, stored with its reply lost: the document then goes
@@ -246,10 +259,10 @@ bool KestrelmondeApp::HandleServerChanges() {
             if (!server)
                 return false;
             const auto read = PendingUploads::Clock::now();
-            // The entry names who stored its revision; a copy newer than
-            // that is nobody's yet.
-            const std::string author =
-                server->serverTimestamp == entry.revision ? entry.lastAuthor : std::string();
+            // Who stored the copy is known where a pass heard its revision;
+            // a copy newer than that is nobody's yet.
+            const HeardRevision* heard = entry.timeline.Find(server->serverTimestamp);
+            const std::string author = heard ? heard->author : std::string();
             if (document->TakeOwnLostUpload(*server, deletedNamed, author, read) ==
                 KestrelmondeDoc::LostUpload::Taken) {
                 document->TakeServerForm(currentForm);
@@ -283,7 +296,7 @@ bool KestrelmondeApp::HandleServerChanges() {
 
 void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
                                       std::unique_ptr<Project> server, bool currentForm) {
-    if (document.MergeServerCopy(std::move(server))) {
+    if (document.MergeServerCopy(std::move(server), entry.lastAuthor)) {
         document.TakeServerForm(currentForm);
         return;
     }

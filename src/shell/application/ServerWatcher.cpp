@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "core/Options.h"
+#include "platform/ElapsedClock.h"
 #include "server/ServerCalls.h"
+#include "shell/application/SoughtCopies.h"
 #include "shell/application/WatchedDocuments.h"
 
 namespace km {
@@ -27,6 +31,24 @@ std::chrono::milliseconds LongestRecheck(const ServerWatcherTiming& timing) {
     return std::min(timing.period, timing.recheck * 12);
 }
 
+// A revision of the user's own login heard while an upload of the document
+// awaits its outcome may be that upload, stored late: read now, the window
+// still knows it for hers when a colleague stores on it before the window
+// is free to look.
+void ReadOwnCopy(std::stop_token stop, const ConnectionSettings& settings, WatchedDocuments& table,
+                 KestrelmondeDoc* document, const Guid& guid, int64_t revision) {
+    auto copy = std::make_shared<HeardCopy>();
+    copy->revision = revision;
+    copy->author = settings.userLogin;
+    try {
+        if (ServerGetProject(settings, stop, copy->currentForm, guid, copy->bytes) != ServerResultOk)
+            return;
+        table.KeepOwnCopy(document, guid, std::move(copy));
+    } catch (const std::bad_alloc&) {
+        // The window reads it itself when it gets to the revision.
+    }
+}
+
 }  // namespace
 
 bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
@@ -40,35 +62,37 @@ bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
     if (!options)
         return false;
     const ConnectionSettings settings = options->GetConnectionSettings();
-    WatchTable found = before;
     bool heard = false;
-    for (auto& [document, entry] : found) {
+    bool news = false;
+    for (const auto& [document, entry] : before) {
         if (stop.stop_requested())
-            return heard;
+            break;
         if (awaitingOnly && !entry.AwaitsOutcome())
             continue;
         std::string author;
         int64_t revision = 0;
         // The answer tells what the server held at some moment after this.
-        const auto asked = std::chrono::steady_clock::now();
-        if (ServerGetProjectRowVersion(settings, stop, author, revision, entry.guid) == ServerResultOk) {
-            entry.revision = revision;
-            entry.lastAuthor = author;
-            entry.heardAt = asked;
-            heard = true;
-        }
+        const auto asked = ElapsedClock::now();
+        if (ServerGetProjectRowVersion(settings, stop, author, revision, entry.guid) != ServerResultOk)
+            continue;
+        heard = true;
+        // Kept at once, whatever the window is doing meanwhile.
+        news = table.Heard(document, entry.guid, revision, author, asked, ElapsedClock::now()) || news;
+        if (!settings.userLogin.empty() && author == settings.userLogin &&
+            table.WantsOwnCopy(document, entry.guid, revision))
+            ReadOwnCopy(stop, settings, table, document, entry.guid, revision);
     }
     // A question held back while a page held edits is due once they are
     // applied or dropped, which nothing else announces: every pass raises
     // the flag again until the idle handling has asked it.
-    const bool moved = table.WriteBack(before, found);
-    if (moved || table.AnyHeldBack())
+    if (news || table.AnyHeldBack())
         raiseFlag();
     return heard;
 }
 
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
-                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing) {
+                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing,
+                          SoughtCopies* sought) {
     // A steady clock: setting the system clock back neither stops nor
     // hurries the passes.
     auto previous = std::chrono::steady_clock::now();
@@ -77,6 +101,8 @@ void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
     while (!stop.stop_requested()) {
         if (!Sleep(stop, timing.tick))
             break;
+        if (sought)
+            sought->AskWhenDue(stop, raiseFlag, timing);
         const auto now = std::chrono::steady_clock::now();
         if (now - previous >= timing.period) {
             previous = previousRecheck = now;

@@ -10,6 +10,7 @@
 
 namespace km {
 
+class SoughtCopies;
 class WatchedDocuments;
 
 struct ServerWatcherTiming {
@@ -32,8 +33,10 @@ struct ServerWatcherTiming {
 bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::function<void()>& raiseFlag,
                     bool awaitingOnly = false);
 
-// Returns soon after stop is requested, also during a query.
+// Returns soon after stop is requested, also during a query. `sought`,
+// when given: the new documents of Save On Server As it looks for too.
 void WatchServerDocuments(std::stop_token stop, WatchedDocuments& table,
-                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing = {});
+                          const std::function<void()>& raiseFlag, ServerWatcherTiming timing = {},
+                          SoughtCopies* sought = nullptr);
 
 }  // namespace km

@@ -1,17 +1,20 @@
 #pragma once
 // The open server documents that the server watcher asks about, shared by
 // the watcher's thread and the user-interface thread. Every access takes
-// the application's watch mutex, which the user-interface thread may hold
-// across a whole handling (it is recursive for that).
+// the application's watch mutex for a moment only: the window never holds
+// it across a question, so the watcher's thread goes on hearing the server
+// (and keeping each document's timeline) while a box stands.
 
-#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/ElapsedClock.h"
 #include "platform/Guid.h"
+#include "shell/document/ServerTimeline.h"
 
 namespace km {
 
@@ -25,7 +28,9 @@ struct DocumentWatchEntry {
     bool Answered() const { return answered && *answered == revision; }
 
     Guid guid;
-    int64_t revision = 0;    // the server revision known for the document
+    // The newest server revision known for the document: it only moves
+    // forward, and with its author.
+    int64_t revision = 0;
     std::string lastAuthor;  // who stored it, as the server said; empty at registration
     std::string name;        // the server document name
     // The revision moved while the document's page held edits: the question
@@ -35,14 +40,13 @@ struct DocumentWatchEntry {
     // was made against: until the server is found to hold another, the
     // watcher asks every few seconds, since hearing that one may settle it.
     std::optional<int64_t> awaitedBase;
-    // When the pass that last found the revision unchanged asked, while the
-    // document awaited an outcome: the server held it then.
-    std::optional<std::chrono::steady_clock::time_point> heardAt;
     // The revision whose question the user answered while the document did
     // not take it in (the merge impossible and cancelled, say): a flag
     // raised for another document asks it no more; a revision after it
     // asks again.
     std::optional<int64_t> answered;
+    // What the watcher's thread heard, for the window to take when it is free.
+    ServerTimeline timeline;
 };
 
 using WatchTable = std::map<KestrelmondeDoc*, DocumentWatchEntry>;
@@ -51,20 +55,33 @@ class WatchedDocuments {
 public:
     explicit WatchedDocuments(std::recursive_mutex& mutex) : mutex_(mutex) {}
 
+    // A fresh entry: a document opened, or stored under a new identity.
     void Register(int64_t revision, KestrelmondeDoc* document, const std::string& name, const Guid& guid);
+    // The server lists the document under a new name: all else it knew stays.
+    void Rename(KestrelmondeDoc* document, const std::string& name);
     void Unregister(KestrelmondeDoc* document);
     bool Contains(KestrelmondeDoc* document) const;
     WatchTable Copy() const;
-    // Takes the revisions a pass found into the table and answers whether
-    // one moved, or was heard unchanged for a document awaiting an outcome.
-    // An entry that was replaced or removed since `before` was copied keeps
-    // what it has: its newer registration wins over the pass.
-    bool WriteBack(const WatchTable& before, const WatchTable& found);
-    // `known`: the revision the document holds now. A save that merged a
-    // colleague's revision took it in without the watcher; the entry
-    // follows, or the recheck would wait for a revision it never finds.
-    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base,
-                      std::optional<int64_t> known = {});
+    std::optional<DocumentWatchEntry> EntryOf(KestrelmondeDoc* document) const;
+    // A query about `guid` asked at `asked` was answered at `answered` with
+    // `revision` by `author`. True when that is news for the window: the
+    // revision moved, or was heard unchanged while it awaits an outcome.
+    bool Heard(KestrelmondeDoc* document, const Guid& guid, int64_t revision, const std::string& author,
+               ElapsedClock::time_point asked, ElapsedClock::time_point answered);
+    // Whether a revision of the user's own login just heard should be read
+    // for the window: an upload of the document awaits its outcome and no
+    // copy of that revision is kept yet.
+    bool WantsOwnCopy(KestrelmondeDoc* document, const Guid& guid, int64_t revision) const;
+    void KeepOwnCopy(KestrelmondeDoc* document, const Guid& guid, std::shared_ptr<const HeardCopy> copy);
+    // The document stands on `revision`: what was heard before it is of no
+    // more use to it.
+    void DropTimelineBefore(KestrelmondeDoc* document, int64_t revision);
+    // `known`: the revision the document holds now, stored by `author`. A
+    // save that merged a colleague's revision took it in without the
+    // watcher; the entry follows, or the recheck would wait for a revision
+    // it never finds.
+    void AwaitOutcome(KestrelmondeDoc* document, std::optional<int64_t> base, int64_t known,
+                      const std::string& author);
     bool AnyAwaitingOutcome() const;
     void HoldBack(KestrelmondeDoc* document, bool held);
     // The user answered the question about `revision`; an entry that has
@@ -75,6 +92,8 @@ public:
     std::recursive_mutex& Mutex() const { return mutex_; }
 
 private:
+    DocumentWatchEntry* Find(KestrelmondeDoc* document, const Guid& guid);
+
     std::recursive_mutex& mutex_;
     WatchTable table_;
 };

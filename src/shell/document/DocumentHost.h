@@ -5,9 +5,12 @@
 // none and do without.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/ElapsedClock.h"
 #include "platform/Guid.h"
+#include "shell/document/ServerTimeline.h"
 
 class QWidget;
 
@@ -45,6 +48,15 @@ public:
     // revision it stands on: the watcher asks after it every few seconds
     // while the server holds that revision.
     virtual void SetOutcomeAwaited(KestrelmondeDoc* document, bool awaited) = 0;
+    // What the watcher's thread heard of the document; none when it is not
+    // watched.
+    virtual std::optional<ServerTimeline> WatchTimeline(KestrelmondeDoc* document) = 0;
+    // The new document of a Save On Server As that the server may still
+    // store, no later than `within` after `ended`: the watcher looks for it
+    // until it does or no store can come, and the idle handling then hands
+    // it to the document that saved itself as it (SeeksCopy).
+    virtual void SeekServerCopy(const Guid& guid, const std::string& name, ElapsedClock::time_point ended,
+                                ElapsedClock::duration within) = 0;
     // Once the running command has returned: closes `document` if it is
     // still open and opens the server's copy of `guid`.
     virtual void ReopenFromServerLater(ShellDocument* document, const Guid& guid,

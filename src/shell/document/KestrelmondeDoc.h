@@ -19,6 +19,8 @@
 #include "model/xml/XMLSerializer.h"
 #include "platform/Guid.h"
 #include "shell/document/PendingUploads.h"
+#include "shell/document/SavedAsCopy.h"
+#include "shell/document/ServerTimeline.h"
 #include "shell/document/ShellDocument.h"
 
 class QWidget;
@@ -92,16 +94,25 @@ public:
     // One of them may still be stored: neither a reply nor the server's
     // revision has settled it.
     bool HasUnsettledUpload() const { return pendingUploads_.AnyUnsettled(); }
-    // The server was heard to hold `revision` when asked at `asked` (the
-    // watcher's pass): where that is the revision the uploads were made
-    // against, each upload no store of which can come after that moment
-    // was not stored (PendingUploads::HeardBase).
-    void HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked);
+    // What the server watcher's thread heard while the window was busy
+    // elsewhere: the last hearing of the revision the uploads were made
+    // against settles those no store of which can come any more
+    // (PendingUploads::HeardBase), and each newer revision counts from the
+    // moment it was first heard.
+    void TakeTimeline(const ServerTimeline& timeline);
+    // Her own stores the watcher read while their outcome was awaited,
+    // oldest first, each taken where it is one of the uploads
+    // (TakeOwnLostUpload): a colleague's revision on top of one is then
+    // merged against it. True when one was taken.
+    bool TakeOwnStoresHeard(const ServerTimeline& timeline);
     // When the server was last found holding that revision while uploads
     // awaited their outcome.
     std::optional<PendingUploads::Clock::time_point> BaseHeardAt() const {
         return pendingUploads_.BaseHeardAt();
     }
+    // Who stored the revision the document stands on, where the window
+    // learnt it; empty when not known.
+    const std::string& RevisionAuthor() const { return revisionAuthor_; }
     // How the server's newer copy stands to the uploads still awaiting their
     // reply. Taken: stored under the user's own login, it is one of them,
     // whose reply was lost; the document takes its revision as its base and
@@ -126,10 +137,24 @@ public:
     // two cannot be merged. `asStoredForm`: a save in the older binary
     // form whose losses the user accepted merges the project as that form
     // holds it (model/merge/StoredFormMerge.h).
-    bool MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm = false);
+    // `author`: who stored the copy, where known.
+    bool MergeServerCopy(std::unique_ptr<Project> serverCopy, const std::string& author = {},
+                         bool asStoredForm = false);
     // How many times one save merges another user's newer revision before
     // it gives up; a server that keeps answering so must not hang the save.
     static int maxServerMerges;
+    // A Save On Server As whose new document the server may still store
+    // (KestrelmondeDocSavedCopy.cpp): the document went back to what it
+    // was, and the watcher looks for that document. Whether this document
+    // saved itself as `id` and may still become it.
+    bool SeeksCopy(const Guid& id) const;
+    // The server holds `id` at `revision`: the document becomes that server
+    // document where it is still what it went back to and the server's copy
+    // is exactly its upload; edits made since stay unsaved changes against
+    // that copy. False, telling nothing, otherwise. Either way the document
+    // no longer seeks it.
+    bool TakeFoundCopy(const Guid& id, int64_t revision);
+    void ForgetSoughtCopy(const Guid& id);
     // The name dialog of Save On Server As; tests answer it.
     std::function<std::optional<std::u16string>()> chooseServerName;
 
@@ -217,6 +242,9 @@ private:
     // Tells the watcher whether an upload's outcome is still unknown: it
     // then asks the server every few seconds.
     void NoteOutcomeAwaited();
+    // What the watcher heard of this document meanwhile, taken before a
+    // save judges a newer revision.
+    void TakeWatcherTimeline();
     // The upload's bytes in the form chosen; what is sent is kept until a
     // reply says whether it was stored. False when memory ran out.
     bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
@@ -227,6 +255,12 @@ private:
     StorageIdentity CaptureIdentity();
     void RestoreIdentity(const StorageIdentity& identity);
     bool TakeStoredUploadOrRestore(const StorageIdentity& before);
+    // Before the identity goes back: the new document as uploaded. After:
+    // the document seeks it, recognising itself by what it went back to.
+    std::unique_ptr<SavedAsCopy> NoteSavedAs() const;
+    void SeekCopy(std::unique_ptr<SavedAsCopy> saved, ElapsedClock::time_point ended);
+    // Becomes the server document whose copy `stored` holds the upload.
+    void BecomeCopy(const SavedAsCopy& saved, Project& stored);
     void TakeUploaded(int64_t revision);
     // The save's merges and uploads until one is stored (SaveOnServer).
     struct OwnEdits;
@@ -242,7 +276,8 @@ private:
     // upload: the document's own project, and the merge base it was
     // measured against, are put aside first (into `own`, once a save) so
     // that a save that stores nothing gives them back.
-    bool MergeStoredServerCopy(std::unique_ptr<Project> serverCopy, std::unique_ptr<OwnEdits>& own);
+    bool MergeStoredServerCopy(std::unique_ptr<Project> serverCopy, const std::string& author,
+                               std::unique_ptr<OwnEdits>& own);
     void GiveBackOwnEdits(OwnEdits& own);
     // The server's copy merged with the project (see MergeServerCopy); null
     // on a conflict.
@@ -275,9 +310,14 @@ private:
     // The bases the next merge of a server copy runs against, found by
     // TakeOwnLostUpload and used up by that merge.
     std::optional<PossibleBases> possibleBases_;
+    std::string revisionAuthor_;
     // The failure of a Save On Server As's upload without a reply, told only
     // once the server is found not to hold the new document.
     std::u16string newDocumentFailure_;
+    // When that upload's call ended: a store of it may come until the
+    // service's time limit for a save has passed since.
+    std::optional<ElapsedClock::time_point> newDocumentEnded_;
+    std::unique_ptr<SavedAsCopy> savedAsCopy_;
     // The posted check, again after a while when work runs on a worker.
     void PostUndoGuard(const std::string& command, std::chrono::milliseconds delay);
     static constexpr std::chrono::milliseconds kUndoGuardBusyRetry{20};

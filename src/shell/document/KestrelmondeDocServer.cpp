@@ -96,15 +96,22 @@ void ShowNewerChangesKeepComing() {
 
 // Whether the server holds the document `id`, which only this client's
 // upload can have made (its GUID is new): asked after an upload whose reply
-// never came, cancelled or lost. Its revision when it does.
-StoredUpload FindStoredUpload(const Guid& id, int64_t& revision) {
+// never came, cancelled or lost, whose call ended at `ended`. Its revision
+// when it does. Not there yet, it may still come while the service may be
+// at work on the upload: that is unknown too.
+StoredUpload FindStoredUpload(const Guid& id, int64_t& revision, ElapsedClock::time_point ended) {
     // An upload that never reached the server cannot have been stored.
     if (LastServerCallFailure() == TransportFailure::NoConnection)
         return StoredUpload::No;
     std::string author;
+    const ElapsedClock::time_point asked = ElapsedClock::now();
     if (!AskRowVersion(ReadServerConnection().settings, id, author, revision))
         return StoredUpload::Unknown;
-    return revision != 0 ? StoredUpload::Yes : StoredUpload::No;
+    if (revision != 0)
+        return StoredUpload::Yes;
+    return StoreMayComeAfter(ended, asked, std::chrono::milliseconds(GetServerTimeouts().serviceSave))
+               ? StoredUpload::Unknown
+               : StoredUpload::No;
 }
 
 // Whether a failed upload may be on the server all the same. Only the
@@ -124,11 +131,11 @@ bool UploadMayBeStored(ServerResult result) {
     }
 }
 
-// The moment after which no store of an upload that may be stored can come
-// (`ended`: when its call ended): whatever answered, the service may still
-// be at work on it until its time limit for a save.
-PendingUploads::Clock::time_point LastPossibleStore(PendingUploads::Clock::time_point ended) {
-    return ended + std::chrono::milliseconds(GetServerTimeouts().serviceSave);
+// How long after its call ended a store of an upload that may be stored can
+// come: whatever answered, the service may still be at work on it until its
+// time limit for a save.
+PendingUploads::Clock::duration StoreMayComeWithin() {
+    return std::chrono::milliseconds(GetServerTimeouts().serviceSave);
 }
 
 // The cause comes translated.
@@ -301,17 +308,21 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     // revision on the server tells. An upload known not to be stored leaves
     // none.
     if (UploadMayBeStored(result)) {
-        pendingUploads_.NoStoreAfter(LastPossibleStore(PendingUploads::Clock::now()));
+        pendingUploads_.NoStoreAfter(PendingUploads::Clock::now(), StoreMayComeWithin());
         // A document new to the server is looked for by its own identity
         // (TakeStoredUploadOrRestore), which tells the failure only where
         // the upload did not end stored.
         if (project_->serverTimestamp == 0) {
             newDocumentFailure_ = std::move(failure);
+            newDocumentEnded_ = ElapsedClock::now();
             return Upload::Unanswered;
         }
         // Settled at once while the server answers, unless the user stopped
         // the call.
         const Settled settled = result == ServerResultCancelled ? Settled::Unknown : SettleLostUpload();
+        // Awaited from the end of the call, before any box: the watcher
+        // hears the server while she reads the failure.
+        NoteOutcomeAwaited();
         if (settled != Settled::Stored) {
             tellFailure();
             return settled == Settled::NotStored ? Upload::Failed : Upload::Unanswered;
@@ -371,6 +382,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     // Stored with its reply lost: the document goes on from that revision,
     // and the uploads after it, made against the one before, were refused.
     pendingUploads_.Clear();
+    revisionAuthor_ = author;
     if (!xmlForm_ && !currentForm)
         MarkChangedAgainst(*project_, *copy);
     project_->serverTimestamp = revision;
@@ -379,11 +391,57 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     return latest ? Settled::Stored : Settled::Unknown;
 }
 
-void KestrelmondeDoc::HeardServerRevision(int64_t revision, PendingUploads::Clock::time_point asked) {
-    if (revision != project_->serverTimestamp || !HasUnsettledUpload())
+void KestrelmondeDoc::TakeTimeline(const ServerTimeline& timeline) {
+    if (!HasUnconfirmedUpload())
         return;
-    pendingUploads_.HeardBase(asked);
+    for (const HeardRevision& heard : timeline.revisions) {
+        if (heard.revision == project_->serverTimestamp)
+            pendingUploads_.HeardBase(heard.lastAsked);
+        else if (heard.revision > project_->serverTimestamp)
+            pendingUploads_.FirstHeard(heard.revision, heard.firstHeard);
+    }
     NoteOutcomeAwaited();
+}
+
+bool KestrelmondeDoc::TakeOwnStoresHeard(const ServerTimeline& timeline) {
+    bool took = false;
+    for (const auto& copy : timeline.ownCopies) {
+        if (!HasUnconfirmedUpload())
+            break;
+        if (copy->revision <= project_->serverTimestamp)
+            continue;
+        auto stored = std::make_unique<Project>();
+        std::vector<Guid> deletedNamed;
+        const bool read = RunKeepingWindowsPainted([&] {
+            try {
+                XMLSerializerPtr serializer;
+                return ReadServerCopy(copy->bytes, copy->currentForm, *stored, serializer, &deletedNamed).ok;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        });
+        // The copy read may be a later revision than the one whose author
+        // was heard: then who stored it is not known.
+        if (!read || stored->serverTimestamp != copy->revision)
+            continue;
+        const HeardRevision* heard = timeline.Find(copy->revision);
+        const PendingUploads::Clock::time_point at = heard ? heard->firstHeard : PendingUploads::Clock::now();
+        if (TakeOwnLostUpload(*stored, deletedNamed, copy->author, at) == LostUpload::Taken) {
+            TakeServerForm(copy->currentForm);
+            took = true;
+        }
+    }
+    return took;
+}
+
+void KestrelmondeDoc::TakeWatcherTimeline() {
+    DocumentHost* host = DocumentHost::Instance();
+    if (!host || !HasUnconfirmedUpload())
+        return;
+    if (const std::optional<ServerTimeline> timeline = host->WatchTimeline(this)) {
+        TakeTimeline(*timeline);
+        TakeOwnStoresHeard(*timeline);
+    }
 }
 
 void KestrelmondeDoc::NoteOutcomeAwaited() {
@@ -432,6 +490,7 @@ void KestrelmondeDoc::TakeBinaryForm(const BinaryFormatLoss& loss) {
 void KestrelmondeDoc::TakeUploaded(int64_t revision) {
     project_->isNew = false;
     project_->serverTimestamp = revision;
+    revisionAuthor_ = ReadServerConnection().settings.userLogin;
     project_->MarkAllSynchronized();
     const std::u16string title = ServerTitle(project_->serverDocumentName);
     if (manager_)
@@ -476,6 +535,7 @@ struct KestrelmondeDoc::OwnEdits {
     // The uploads of earlier saves still awaiting their reply, measured
     // against that revision.
     PendingUploads uploads;
+    std::string revisionAuthor;  // who stored that revision, where known
     bool xmlForm = false;
     bool modified = false;
 };
@@ -555,6 +615,12 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     // awaiting their reply; who stored it is asked only while there are any.
     std::string author;
     PendingUploads::Clock::time_point copyRead;
+    // Her own store the watcher read while the window was held, and a
+    // colleague's on top of it: hers is taken first, and his is merged
+    // against it. A merge as the older form holds the project keeps her
+    // uploads aside, and stays with what it found.
+    if (!own)
+        TakeWatcherTimeline();
     for (int reads = 0;; ++reads) {
         other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
@@ -600,8 +666,9 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     if (lost == LostUpload::Taken)
         return Newer::TakenAsOwn;
     const bool asStoredForm = choices.formLossAccepted && !choices.conversionAccepted && !xmlForm_;
-    const bool merged =
-        asStoredForm ? MergeStoredServerCopy(std::move(other), own) : MergeServerCopy(std::move(other));
+    const std::string otherAuthor = WideToUtf8(conflictLogin);
+    const bool merged = asStoredForm ? MergeStoredServerCopy(std::move(other), otherAuthor, own)
+                                     : MergeServerCopy(std::move(other), otherAuthor);
     if (!merged) {
         ReloadAfterFailedMerge(conflictLogin);
         return Newer::Failed;
@@ -636,11 +703,13 @@ std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<P
     return merged;
 }
 
-bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool asStoredForm) {
+bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, const std::string& author,
+                                      bool asStoredForm) {
     std::unique_ptr<Project> merged = MergedWithServerCopy(std::move(serverCopy), asStoredForm);
     if (!merged)
         return false;
     ReplaceProject(std::move(merged));
+    revisionAuthor_ = author;
     // The next merge, at a save or the watcher's next find, compares against
     // the revision just taken: measured against the one opened, the changes
     // taken now would count as the document's own and meet the server's
@@ -653,10 +722,10 @@ bool KestrelmondeDoc::MergeServerCopy(std::unique_ptr<Project> serverCopy, bool 
     return true;
 }
 
-bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy,
+bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy, const std::string& author,
                                             std::unique_ptr<OwnEdits>& own) {
     if (own)  // a later merge of the same save: the first one put them aside
-        return MergeServerCopy(std::move(serverCopy), true);
+        return MergeServerCopy(std::move(serverCopy), author, true);
     auto kept = std::make_unique<OwnEdits>();
     std::unique_ptr<Project> merged = MergedWithServerCopy(std::move(serverCopy), true);
     if (!merged)
@@ -671,6 +740,7 @@ bool KestrelmondeDoc::MergeStoredServerCopy(std::unique_ptr<Project> serverCopy,
     kept->modified = IsModified();
     own = std::move(kept);
     MoveInReplacement(std::move(merged));
+    own->revisionAuthor = std::exchange(revisionAuthor_, author);
     merger_->TakeOtherAsBase(&own->base);
     own->uploads = std::exchange(pendingUploads_, PendingUploads{});
     return true;
@@ -690,6 +760,7 @@ void KestrelmondeDoc::GiveBackOwnEdits(OwnEdits& own) {
     // the edits given back go on from them as before. The uploads since the
     // merge left no record, since the server told that it did not store them.
     pendingUploads_ = std::move(own.uploads);
+    revisionAuthor_ = std::move(own.revisionAuthor);
     xmlForm_ = own.xmlForm;
     SetModifiedFlag(own.modified);
 }
@@ -706,8 +777,8 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
     const bool ownLogin = !author.empty() && author == ReadServerConnection().settings.userLogin;
     std::optional<size_t> held;
     PendingUploads::BuiltOn builtOn;
-    const PendingUploads::Clock::time_point firstRead =
-        pendingUploads_.FirstRead(serverCopy.serverTimestamp, heard);
+    const PendingUploads::Clock::time_point firstHeard =
+        pendingUploads_.FirstHeard(serverCopy.serverTimestamp, heard);
     RunKeepingWindowsPainted([&] {
         if (ownLogin)
             held = pendingUploads_.HeldIndex(serverCopy);
@@ -715,7 +786,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
             builtOn = pendingUploads_.PossiblyBuiltOn(
                 serverCopy, deletedNamed,
                 PendingUploads::Heard{
-                    .at = firstRead,
+                    .at = firstHeard,
                     .quickest = std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop)});
         return true;
     });
@@ -725,6 +796,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         // document goes on from that revision without a merge. An upload of
         // changed objects must send what the document holds otherwise.
         pendingUploads_.Clear();
+        revisionAuthor_ = author;
         if (!xmlForm_) {
             Project stored;
             stored.CopyFrom(serverCopy, ProjectCopyOptions{.withHistory = false, .taken = {}});
@@ -788,9 +860,9 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     // knows of, and a second try would make another.
     const std::u16string name = Utf8ToWide(project_->serverDocumentName);
     const std::u16string failure = std::exchange(newDocumentFailure_, {});
+    const std::optional<ElapsedClock::time_point> ended = std::exchange(newDocumentEnded_, std::nullopt);
     int64_t revision = 0;
-    const StoredUpload stored =
-        HasUnconfirmedUpload() ? FindStoredUpload(project_->id, revision) : StoredUpload::No;
+    const StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
     // The upload's failure is told only where it did not end stored.
     if (stored != StoredUpload::Yes && !failure.empty())
         ShowMessage(failure);
@@ -808,7 +880,10 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
             PromptButtons::Ok, PromptIcon::Information);
         return true;
     }
+    // Until no store can come, the window looks for the new document.
+    std::unique_ptr<SavedAsCopy> saved = stored == StoredUpload::Unknown ? NoteSavedAs() : nullptr;
     RestoreIdentity(before);
+    SeekCopy(std::move(saved), ended.value_or(ElapsedClock::now()));
     if (stored == StoredUpload::Unknown)
         ShowMessage(FormatTranslatedMessage("MessageBox",
                                             "It could not be found out whether the server stored the "

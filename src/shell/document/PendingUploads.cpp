@@ -113,7 +113,7 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
             sent_.clear();
             sentKnown_ = true;
             baseHeardAt_.reset();
-            firstRead_.clear();
+            firstHeard_.clear();
             if (base) {
                 InsertObjectGuids(*base, sent_);
                 mentioned_.insert(sent_.begin(), sent_.end());
@@ -175,22 +175,29 @@ void PendingUploads::Unrecord(const Upload& upload) {
         mentioned_.erase(guid);
 }
 
-void PendingUploads::NoStoreAfter(Clock::time_point last) {
-    if (!uploads_.empty())
-        uploads_.back().noStoreAfter = last;
+void PendingUploads::NoStoreAfter(Clock::time_point ended, Clock::duration within) {
+    if (uploads_.empty())
+        return;
+    uploads_.back().ended = ended;
+    uploads_.back().storeWithin = within;
 }
 
 void PendingUploads::HeardBase(Clock::time_point asked) {
     if (!baseHeardAt_ || *baseHeardAt_ < asked)
         baseHeardAt_ = asked;
+    // Measured short: a wall clock set forward must not settle an upload
+    // the service may still store.
     for (Upload& upload : uploads_)
-        if (upload.noStoreAfter < asked)
+        if (upload.ended && Clock::Shortest(*upload.ended, asked) > upload.storeWithin)
             upload.notStored = true;
 }
 
-PendingUploads::Clock::time_point PendingUploads::FirstRead(int64_t revision, Clock::time_point at) {
+PendingUploads::Clock::time_point PendingUploads::FirstHeard(int64_t revision, Clock::time_point at) {
     try {
-        return firstRead_.emplace(revision, at).first->second;
+        const auto [kept, added] = firstHeard_.emplace(revision, at);
+        if (!added && at < kept->second)
+            kept->second = at;
+        return kept->second;
     } catch (const std::bad_alloc&) {
         return at;
     }
@@ -204,7 +211,7 @@ bool PendingUploads::AnyUnsettled() const {
 void PendingUploads::Clear() {
     uploads_.clear();
     baseHeardAt_.reset();
-    firstRead_.clear();
+    firstHeard_.clear();
     store_.Sweep();
     sent_.clear();
     sentKnown_ = true;
@@ -315,7 +322,9 @@ PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOn(const Project& serverCop
     BuiltOn possible = PossiblyBuiltOnAny(serverCopy, deletedNamed);
     // Whatever the outcome of the uploads, a store of one came after the
     // base was last heard, and nobody built on it by hand this soon.
-    const bool tooSoon = heard && baseHeardAt_ && heard->at - *baseHeardAt_ < heard->quickest;
+    // Measured long: a suspend between the two must not make a colleague's
+    // revision look too soon to be built on her store.
+    const bool tooSoon = heard && baseHeardAt_ && Clock::Longest(*baseHeardAt_, heard->at) < heard->quickest;
     BuiltOn left{.base = possible.base, .uploads = {}};
     for (const size_t k : possible.uploads)
         if (!uploads_[k].notStored && !tooSoon)

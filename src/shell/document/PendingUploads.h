@@ -6,7 +6,6 @@
 // server's copy with what was sent tells this apart from another client's
 // save, so the document can take the revision without a merge question.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/ChunkStore.h"
+#include "platform/ElapsedClock.h"
 #include "platform/Guid.h"
 
 namespace km {
@@ -26,7 +26,10 @@ class Project;
 
 class PendingUploads {
 public:
-    using Clock = std::chrono::steady_clock;
+    // Gaps are weighed on a clock that counts a suspend and a paused
+    // machine (ElapsedClock.h): each rule believes the reading that keeps
+    // an upload of hers possible, so that a gap misread never drops one.
+    using Clock = ElapsedClock;
 
     // The GUIDs of the project's iterations, stories and tasks in project
     // order.
@@ -47,9 +50,9 @@ public:
     // (the service's refusal or fault, or no server reached): it leaves no
     // record, and what it first sent may be first sent by a later one.
     void ForgetLatest();
-    // The latest upload's call ended without the service's reply, and no
-    // store of it can come after `last`.
-    void NoStoreAfter(Clock::time_point last);
+    // The latest upload's call ended at `ended` without the service's
+    // reply, and no store of it can come later than `within` after that.
+    void NoStoreAfter(Clock::time_point ended, Clock::duration within);
     // The server still held the revision the uploads were made against when
     // it was asked at `asked`: every upload no store of which can come after
     // that was not stored. Its record stays, so that a store of it that
@@ -59,11 +62,13 @@ public:
     void HeardBase(Clock::time_point asked);
     bool LatestNotStored() const { return !uploads_.empty() && uploads_.back().notStored; }
     std::optional<Clock::time_point> BaseHeardAt() const { return baseHeardAt_; }
-    // A newer revision's copy was read at `at`: when that revision was first
-    // read since the uploads (the watcher may have met it before a save
-    // does). What counts for it is how soon it came after the base was
-    // heard, not how long the user took to save on top of it.
-    Clock::time_point FirstRead(int64_t revision, Clock::time_point at);
+    // A newer revision was known to be on the server at `at` (an answer
+    // named its number, or its copy was read): the earliest such moment
+    // since the uploads, whoever heard it (the watcher's thread may have
+    // heard it while the window was held). What counts for it is how soon
+    // it came after the base was heard, not when the window got round to
+    // reading it.
+    Clock::time_point FirstHeard(int64_t revision, Clock::time_point at);
     // Some upload's outcome is still unknown.
     bool AnyUnsettled() const;
     // A reply confirmed a stored upload, or the server's revision told which
@@ -144,8 +149,10 @@ private:
         // of their GUIDs (empty: unknown): a copy with other objects is not
         // this upload, told without reading it back.
         ChunkStore::Sequence objects;
-        // No store of it can come after this.
-        Clock::time_point noStoreAfter = Clock::time_point::max();
+        // When its call ended and how long after that a store of it may
+        // come; none: no bound is known.
+        std::optional<Clock::time_point> ended;
+        Clock::duration storeWithin{};
         // Settled as not stored: the server was heard to hold the revision
         // it was made against after noStoreAfter.
         bool notStored = false;
@@ -165,7 +172,7 @@ private:
     // When the server was last asked and found holding the revision the
     // uploads were made against.
     std::optional<Clock::time_point> baseHeardAt_;
-    std::map<int64_t, Clock::time_point> firstRead_;
+    std::map<int64_t, Clock::time_point> firstHeard_;
     // Every object sent since the base by an upload that may be stored,
     // and the base's own.
     std::set<Guid> sent_;

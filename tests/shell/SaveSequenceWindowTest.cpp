@@ -18,7 +18,12 @@
 // client of his own on the latest revision (adds, renames, sets values,
 // moves a story or task to another parent, deletes what anna added or
 // something else, or makes anna's names his own) and stores, sometimes
-// twice; the watcher passes at random points. Merge questions are
+// twice; the watcher passes at random points. The world keeps its own
+// clock (SaveWorld.h), which the window's steady clock falls behind when
+// anna's machine sleeps; anna reads boxes slowly while the watcher goes on
+// and colleagues store; the window is held while the watcher hears a late
+// store of hers and a colleague's on top of it; the document is renamed on
+// the server, and saved on the server as a copy. Merge questions are
 // answered Cancel (the run goes on with the same window) or OK (it
 // reloads), the conversion at once or at the second ask, the watcher's
 // offer Yes or No. The test service keeps every revision with the
@@ -35,8 +40,10 @@
 // server holds while it answers is taken in within seconds, and an
 // upload's outcome is settled within seconds once no store of it can come.
 // bert, a person, stores on top of a store of hers that her window has not
-// heard only once the quickest store on top of another's has passed. A
-// run prints what it met at its end.
+// heard only once the quickest store on top of another's has passed, on
+// the world's clock. What the window may know is judged from the world's
+// own record of what was stored when and of what the window heard, never
+// from the window's stamps. A run prints what it met at its end.
 //
 // A failure names the run's seed and the steps up to it; KM_SAVE_SEQUENCE_SEED
 // replays that run, KM_SAVE_SEQUENCE_STEPS sets another length than its
@@ -82,6 +89,10 @@ constexpr std::chrono::milliseconds kQuickestStoreOnTop{kQuickestStoreOnTopMs};
 // measured less than the quickest store less this, the window must have
 // measured less than the quickest store.
 constexpr std::chrono::milliseconds kCallsMargin{2000};
+// A spell of reading a box between two of the watcher's questions: a
+// colleague's revision heard at the next question comes well within the
+// quickest store, less that margin, of the last hearing before it.
+constexpr std::chrono::milliseconds kSpell{kQuickestStoreOnTopMs / 3};
 // A late store starts at least this long before the service's time runs
 // out; one that ends after it counts as made after the window settled.
 constexpr std::chrono::milliseconds kStoreMargin{200};
@@ -140,6 +151,18 @@ enum class Outcome {
 // after the watcher's rechecks, after the window settled it as not stored
 // (a service that overran its time), or never.
 enum class LateStore { BeforeThePage, Soon, AfterRechecks, AfterTheSettle, Never };
+
+// What meets the upload of Save On Server As.
+enum class CopyFate { Stored, ReplyLost, NeverForwarded, PageAfterForwarding };
+
+std::string CopyFateText(CopyFate fate) {
+    switch (fate) {
+        case CopyFate::Stored: return "is stored";
+        case CopyFate::ReplyLost: return "is stored, its reply lost";
+        case CopyFate::NeverForwarded: return "meets a gateway's 504";
+        default: return "is forwarded and meets a page (503)";
+    }
+}
 
 std::string LateStoreText(LateStore when) {
     switch (when) {
@@ -303,6 +326,14 @@ protected:
         return response;
     }
 
+    // The upload of Save On Server As: the new document's key, the request
+    // a front end forwarded and answered with a page, and when it answered.
+    struct SentCopy {
+        std::string key;
+        std::optional<HttpRequest> held;
+        WorldClock::time_point answered{};
+    };
+
     // An upload a front end forwarded and answered with a page, kept for the
     // service to store later.
     struct HeldStore {
@@ -329,7 +360,7 @@ protected:
         const std::vector<ProjectServiceFake::Revision> history = service.History(document);
         const auto read = std::find_if(history.begin(), history.end(),
                                        [&](const auto& r) { return r.revision == revision; });
-        if (read == history.end() || read->author != "anna")
+        if (read == history.end() || read->author != "anna" || revision == windowAt)
             return;
         if (const std::optional<WorldClock::time_point> stored = record.StoredAt(document, revision))
             world.SkipTo(*stored + kQuickestStoreOnTop + std::chrono::milliseconds(10));
@@ -364,10 +395,15 @@ protected:
         const std::string action = request.Header("SOAPAction");
         const bool question = action.find("/GetProjectRowVersion\"") != std::string::npos;
         const bool copy = action.find("/GetProjectV2\"") != std::string::npos;
+        if ((question || copy) && !response.drop && response.status == 200)
+            NoteHearing(document, question, response, asked, latest);
+        // Counted once what it heard is recorded.
         if (question)
             record.Asked(document);
-        if ((!question && !copy) || response.drop || response.status != 200)
-            return;
+    }
+
+    void NoteHearing(const std::string& document, bool question, const HttpResponse& response,
+                     WorldClock::time_point asked, int64_t latest) {
         Hearing hearing;
         hearing.held = windowHeld;
         hearing.asked = asked;
@@ -389,6 +425,7 @@ protected:
     }
 
     HttpResponse AnswerAsTheWorld(const HttpRequest& request) {
+        const std::string key = DocumentKey();
         const bool upload = request.Header("SOAPAction").find("/SaveProject") != std::string::npos;
         // The network gone: a proxy answers every request of anna's. An
         // upload it refused is one more the window cannot know the fate of.
@@ -413,7 +450,7 @@ protected:
             if (met == AuthorQuestion::Fails)
                 return ProxyRefuses();
             if (met == AuthorQuestion::ColleagueStoresFirst)
-                ColleagueStoresNow(DocumentKey());
+                ColleagueStoresNow(key);
             return ServerWindowTest::Answer(request);
         }
         if (!upload)
@@ -423,6 +460,8 @@ protected:
             return ServerWindowTest::Answer(request);
         if (sent->id == zeusKey)
             return AnswerZeus(request);
+        if (sent->id != key)
+            return AnswerCopy(request, sent->id);
         Outcome met = Outcome::Stored;
         int status = 0;
         LateStore when = LateStore::Never;
@@ -501,6 +540,8 @@ protected:
             ADD_FAILURE() << "the colleague could not read the latest revision";
             return true;
         }
+        // Opened from the server's list, under the name it lists.
+        project.serverDocumentName = stored.title;
         const std::string name = "C" + std::to_string(colleagueStores + 1);
         if (project.iterations.empty()) {
             project.name = name;
@@ -554,6 +595,7 @@ protected:
         unknown.clear();
         knewBefore.clear();
         takenIn.insert(Doc()->GetProject().serverTimestamp);
+        windowAt = Doc()->GetProject().serverTimestamp;
     }
 
     // The shared project, with a PRODUCT BACKLOG without days, last stored
@@ -949,6 +991,8 @@ protected:
         {
             KestrelmondeDoc bert;
             if (bert.OpenFromServer(id)) {
+                // Opened from the server's list, under the name it lists.
+                bert.GetProject().serverDocumentName = service.Documents().at(key).title;
                 const int changes = 1 + Below(2);
                 for (int k = 0; k < changes; ++k)
                     what += (k ? "; " : "") + BertChanges(bert);
@@ -994,9 +1038,14 @@ protected:
             const bool hers = !annas.empty() && Below(2) == 0;
             const Listed object = hers ? Pick(annas) : Pick(all);
             std::string name = Name("B-r");
-            if (hers && Below(2) == 0)
-                if (const std::string* annasName = NameOf(Doc()->GetProject(), object.id))
-                    name = *annasName;
+            // Her name too, or one it had before she renamed it: he takes
+            // her rename back.
+            const int how = hers ? Below(3) : 2;
+            if (const std::string* annasName = NameOf(Doc()->GetProject(), object.id); how == 0 && annasName)
+                name = *annasName;
+            if (const auto earlier = earlierNames.find(object.id);
+                how == 1 && earlier != earlierNames.end() && !earlier->second.empty())
+                name = Pick(earlier->second);
             const std::string was = *NameOf(project, object.id);
             ApplyName(bert, object.kind, object.id, name);
             return "renames the " + KindText(object.kind) + " '" + was + "' to '" + name + "'" +
@@ -1218,7 +1267,7 @@ protected:
         WorldClock::time_point from{};
         for (const Unknown* upload : uploads)
             from = std::max(from, upload->answered);
-        const std::optional<WorldClock::time_point> read = record.FirstCopyAt(key, revision, from);
+        const std::optional<WorldClock::time_point> read = record.FirstHeardAt(key, revision, from);
         const std::optional<WorldClock::time_point> held = record.LastHeldAt(key, known, from);
         return read && held && *read - *held < kQuickestStoreOnTop - kCallsMargin;
     }
@@ -1284,7 +1333,8 @@ protected:
         if (latest.author == "anna") {
             possible.push_back({RevisionLabel(latest) + ", its own", trueBase.get()});
         } else if (truth->revision != now.known && truth->author == "anna" &&
-                   record.HeardAndReadWhileHeld(key, truth->revision, "anna")) {
+                   record.HeardWhileHeld(key, truth->revision, "anna") &&
+                   record.HeardWhileHeld(key, truth->revision, "")) {
             readOwnStore = true;
             possible.push_back(
                 {RevisionLabel(*truth) + ", its own, which the watcher heard and read", trueBase.get()});
@@ -1338,6 +1388,8 @@ protected:
         int watcherQuestions = 0;
         int knownOnly = 0;  // judgements too soon after the window heard its revision for an upload to count
         int ownStoresRead = 0;  // judgements where the window had read the store of hers bert built on
+        int sleeps = 0;
+        int copies = 0;  // copies saved on the server that the window became
     };
 
     // What the world's record holds of the window's hearings since the
@@ -1350,6 +1402,13 @@ protected:
             for (const Unknown& upload : *list)
                 text += " " + WorldTimeText(upload.answered);
         return text + "; it heard " + record.Describe(key, before.known);
+    }
+
+    std::string TextsSince(size_t from) const {
+        std::string texts;
+        for (size_t n = from; n < scripted->shown.size(); ++n)
+            texts += (texts.empty() ? "'" : "; '") + scripted->Text(n) + "'";
+        return texts;
     }
 
     // The revisions the server stored after `from`, for a failure's message.
@@ -1408,39 +1467,60 @@ protected:
         }
         // A colleague who stored while the window worked: before it read
         // the copy it merged, or between that read and its question who
-        // stored the copy, after which it must read the copy again; it is
-        // then judged against his revision. One who stored after the window
+        // stored the copy, after which it must read the copy again; a
+        // window that took his revision in is judged against it. One who
+        // stored while a box of the window's stood, after it read the copy,
+        // leaves his revision for later. One who stored on what the window
         // merged and sent leaves a window that took his revision in with no
         // project of its own to judge it by (rare; only the rest is checked).
+        const int64_t now = Doc()->GetProject().serverTimestamp;
+        // The revision of his the window took in: the one it stands on, or
+        // the one its stored upload was made against.
+        int64_t took = now;
+        for (const auto& revision : stored)
+            if (revision.revision == now && revision.author == "anna")
+                took = revision.parent;
         std::unique_ptr<MergeOracle> later;
+        std::vector<ProjectServiceFake::Revision> judgeable;
         bool colleague = false;
-        int64_t colleagues = 0;  // his newest revision
+        bool tookHis = false;  // the window took a revision of his in
         for (const auto& revision : stored) {
             if (revision.author == "anna")
                 continue;
             colleague = true;
-            colleagues = revision.revision;
-            if (!mergedLatest)
+            tookHis = tookHis || revision.revision == took;
+            if (mergedLatest || BuiltOnWhatItSent(before, revision.revision))
+                continue;
+            judgeable.push_back(revision);
+            if (revision.revision == took)
                 later = Judge(before, revision, sentNow);
         }
         tally.knownOnly += narrowed || (later && narrowedToKnown);
         std::erase_if(stored, [](const auto& r) { return r.author != "anna"; });
-        const int64_t now = Doc()->GetProject().serverTimestamp;
         const bool beyondLatest = now != before.known && now != before.latest.revision;
         const MergeOracle* oracle = later && (beyondLatest || !atStart) ? later.get() : atStart;
         if (asked) {
             ++tally.questions;
-            // Before the window's read of a colleague's revision or after.
+            // About the revision at its start, or a colleague's since.
+            bool colleaguesCause = false;
+            for (const ProjectServiceFake::Revision& revision : judgeable) {
+                std::unique_ptr<MergeOracle> judged = Judge(before, revision, sentNow);
+                if (judged && !judged->WhyAQuestionMayCome().empty()) {
+                    colleaguesCause = true;
+                    later = std::move(judged);
+                }
+            }
             oracle = later ? later.get() : atStart;
             EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
             if (oracle) {
-                const bool cause = !oracle->WhyAQuestionMayCome().empty() ||
+                const bool cause = !oracle->WhyAQuestionMayCome().empty() || colleaguesCause ||
                                    (atStart && !atStart->WhyAQuestionMayCome().empty()) ||
                                    (colleague && mergedLatest);
                 EXPECT_TRUE(cause) << "a merge question, yet the true merge against "
                                    << oracle->TrueBaseLabel()
                                    << " and every base the window could not tell apart agree ("
-                                   << oracle->BasesText() << ")" << HeardText(before, sentNow);
+                                   << oracle->BasesText() << ")" << HeardText(before, sentNow)
+                                   << "; the step's texts: " << TextsSince(before.prompts);
             }
             EXPECT_TRUE(stored.empty()) << "a revision stored, then a merge question";
             const Shape window = ShapeOf(Doc()->GetProject());
@@ -1468,11 +1548,8 @@ protected:
                      ShapeDifference(window, ShapeOf(*ReadCopy(service.History(key).back().bytes,
                                                                service.History(key).back().v2)))
                          .empty())) {
-            std::string texts;
-            for (size_t n = before.prompts; n < scripted->shown.size(); ++n)
-                texts += "; " + scripted->Text(n);
-            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing" << texts
-                          << WatchState();
+            ADD_FAILURE() << "a save that met no fault stored nothing and asked nothing; "
+                          << TextsSince(before.prompts) << WatchState();
         }
         if (!oracle) {
             EXPECT_EQ(ShapeDifference(window, local), "")
@@ -1497,16 +1574,32 @@ protected:
             EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, her own store taken in";
             return false;
         }
+        // A save that met a colleague's revision read it; a watcher's
+        // handling may take the copy it read before its question stood.
         EXPECT_TRUE(now == service.History(key).back().revision ||
                     (!stored.empty() && now == stored.back().revision) ||
-                    (now == before.latest.revision && (!colleague || mergedLatest)) ||
-                    (later && now == colleagues))
+                    (now == before.latest.revision && (!colleague || mergedLatest || !save)) ||
+                    (tookHis && now == took))
             << "the window went on from r" << now << " (the server's revisions since r" << before.known
             << ": " << HistoryText(before.known) << HeardText(before, sentNow) << ")";
-        if (beyondLatest && colleague && !later)
+        if (beyondLatest && tookHis && !later)
             return false;
         EXPECT_EQ(oracle->Deviation(window), "")
             << "the window's project after the merge; the bases left: " << oracle->BasesText();
+        return false;
+    }
+
+    // Whether a colleague's revision stored during the step lies on a
+    // revision of hers that the window sent after it merged in the step.
+    bool BuiltOnWhatItSent(const Situation& before, int64_t revision) const {
+        const std::vector<ProjectServiceFake::Revision> history = service.History(key);
+        std::map<int64_t, const ProjectServiceFake::Revision*> byNumber;
+        for (const auto& r : history)
+            byNumber[r.revision] = &r;
+        for (auto at = byNumber.find(revision); at != byNumber.end() && at->first > before.latest.revision;
+             at = byNumber.find(at->second->parent))
+            if (at->second->author == "anna" && at->second->parent != before.known)
+                return true;
         return false;
     }
 
@@ -1515,6 +1608,7 @@ protected:
     void Learn(const Situation& before, const std::string& how) {
         const int64_t now = Doc()->GetProject().serverTimestamp;
         takenIn.insert(now);
+        windowAt = now;
         if (now != before.known) {
             for (const Unknown& upload : unknown)
                 Remember(upload.request);
@@ -1673,11 +1767,9 @@ protected:
         SCOPED_TRACE(what);
         if (convert == 1)
             scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
-        if (convert == 2)
-            scripted->onShow = [this](size_t n) {
-                if (scripted->shown[n].text.rfind(kConversionQuestion, 0) == 0)
-                    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
-            };
+        convertAtSecondAsk = convert == 2;
+        // She reads a box of this save for a while now and then.
+        readsSlowly = outcome != Outcome::Stored && Below(3) == 0;
         const bool wasDown = networkDown;
         {
             std::lock_guard lock(uploadMutex);
@@ -1687,7 +1779,8 @@ protected:
             pageStatus = status;
             lateStore = when;
         }
-        if (outcome == Outcome::NoServer)
+        noServer = outcome == Outcome::NoServer;
+        if (noServer)
             app->GetOptions()->SetAttribute("WebServiceURL", "http://127.0.0.1:1/KestrelmondeWS.asmx");
         const bool enabled = Command(cmd::FileSave)->isEnabled();
         if (enabled)
@@ -1696,6 +1789,7 @@ protected:
             what += ": not enabled";
         Idle();
         app->GetOptions()->SetAttribute("WebServiceURL", server.Url());
+        noServer = false;
         {
             std::lock_guard lock(uploadMutex);
             armed.reset();
@@ -1706,7 +1800,8 @@ protected:
             networkDown = true;
         if (networkDown && !wasDown)
             downSteps = downFor + 1;  // this one and as many more
-        scripted->onShow = nullptr;
+        convertAtSecondAsk = readsSlowly = false;
+        what += std::exchange(boxes, {});
         scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
         const bool asked = Check(
             before, true, enabled && outcome == Outcome::Stored && !wasDown && question.empty(), reload);
@@ -1718,6 +1813,9 @@ protected:
         // one is right.
         if (((networkDown && !wasDown) || outcome == Outcome::PageAfterForwarding) && Below(4) != 0)
             what += "; " + AnnaUndoes(false);
+        // Now and then she closes the laptop's lid right after a page.
+        if (outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0)
+            what += "; " + AnnaSleeps();
         return what;
     }
 
@@ -1730,10 +1828,13 @@ protected:
         std::string what = std::string("the watcher passes") + (networkDown ? " with the network gone" : "") +
                            (declines ? "; anna declines its merge" : "") + ArmAuthorQuestion();
         SCOPED_TRACE(what);
+        readsSlowly = Below(3) == 0;
         std::stop_source stop;
         RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
         Idle();
         DisarmAuthorQuestion();
+        readsSlowly = false;
+        what += std::exchange(boxes, {});
         const bool asked = Check(before, false, false, reload);
         Learn(before, "");
         AfterAnswer(asked, reload, what);
@@ -1866,12 +1967,22 @@ protected:
         } else if (world.Now() > TimeRunsOut(*store) - kStoreMargin) {
             return "the service gives up anna's held upload" + what + "; ";
         }
+        // Now and then the window is held as it comes (HeldWhileHerStoreIsHeard).
+        const bool heldWindow = store->when != LateStore::AfterTheSettle && WatcherMustAsk() && Below(2) == 0;
+        windowHeld = heldWindow;
+        windowAt = Doc()->GetProject().serverTimestamp;
         const size_t revisions = service.History(key).size();
         service.Handle(store->request);
         NoteStores(key);
-        if (service.History(key).size() == revisions)
+        if (service.History(key).size() == revisions) {
+            windowHeld = false;
             return "the service's late store of anna's upload meets a newer revision" + what + "; ";
+        }
         what = "the service stores anna's held upload (" + LateStoreText(store->when) + ")" + what;
+        if (heldWindow) {
+            what += HeldWhileHerStoreIsHeard(service.Latest(key));
+            windowHeld = false;
+        }
         // A store that ended after the service's time, however it was
         // meant, counts as one after the window settled.
         if (store->when == LateStore::AfterTheSettle || world.Now() >= TimeRunsOut(*store)) {
@@ -1883,6 +1994,283 @@ protected:
         }
         ++tally.lateStores;
         return what + "; ";
+    }
+
+    // ---- The window held while the world goes on ----
+
+    // Whether the watcher must go on asking about the document: an upload
+    // of it awaits its outcome, and the server, answering, holds the
+    // revision it was made against.
+    bool WatcherMustAsk() {
+        KestrelmondeDoc* doc = Doc();
+        return doc && !networkDown && !noServer && app->IsWatched(doc) && doc->HasUnsettledUpload() &&
+               service.Latest(key) == doc->GetProject().serverTimestamp;
+    }
+
+    // Waits, the window's thread held, until the world's record shows
+    // `heard`; false when it did not within seconds.
+    static bool AwaitRecord(const std::function<bool()>& heard) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWithinSecondsMs);
+        while (!heard()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::string FirstLine(size_t n) const {
+        const std::string text = scripted->Text(n);
+        return text.substr(0, text.find('\n'));
+    }
+
+    // Every box: the conversion accepted at its second ask, and now and
+    // then the first box of a step read for a while.
+    void OnBox(size_t n) {
+        if (convertAtSecondAsk && scripted->shown[n].text.rfind(kConversionQuestion, 0) == 0)
+            scripted->AnswerAlways(kConversionQuestion, PromptAnswer::Yes);
+        if (readsSlowly && !bertAtWork) {
+            readsSlowly = false;
+            ReadsSlowly(n);
+        }
+    }
+
+    // anna reads the box for a while, the window held by it. The watcher's
+    // thread goes on: where an upload awaits its outcome it asks on, and
+    // the world waits for each of its questions between her spells of
+    // reading. Now and then a colleague stores meanwhile.
+    void ReadsSlowly(size_t n) {
+        const int spells = 4 + Below(3);
+        const int colleagueAfter = Below(2) == 0 ? 2 + Below(spells - 2) : -1;
+        windowHeld = true;
+        windowAt = Doc() ? Doc()->GetProject().serverTimestamp : 0;
+        boxes += "; she reads '" + FirstLine(n) + "' for " + WorldTimeText(spells * kSpell);
+        for (int k = 0; k < spells; ++k) {
+            world.Skip(kSpell);
+            if (k == colleagueAfter) {
+                ColleagueStoresNow(key);
+                boxes += ", a colleague storing meanwhile";
+            }
+            if (!WatcherMustAsk())
+                continue;
+            const size_t asked = record.Questions(key);
+            EXPECT_TRUE(AwaitRecord([&] { return record.Questions(key) > asked; }))
+                << "while a box stood ('" << FirstLine(n)
+                << "'), the watcher asked nothing about the document for seconds, though an upload of it "
+                   "awaited its outcome and the server answered"
+                << WatchState();
+        }
+        windowHeld = false;
+    }
+
+    // The window held (a long layout, a dialog) as a late store of hers
+    // comes: the watcher hears it, and may read it for the window; now and
+    // then anna renames the document in Open Document From Server; a
+    // colleague stores on her store once a person could, and the watcher's
+    // next pass hears him, all before the window is free.
+    std::string HeldWhileHerStoreIsHeard(int64_t stored) {
+        std::string what = "; the window is held while the watcher hears it";
+        EXPECT_TRUE(AwaitRecord([&] { return record.HeardWhileHeld(key, stored, "anna"); }))
+            << "the window held, the watcher did not hear her store r" << stored
+            << " within seconds, though an upload awaited its outcome and the server answered"
+            << WatchState();
+        AwaitRecord([&] { return record.HeardWhileHeld(key, stored, ""); });
+        if (Below(2) == 0)
+            what += "; " + RenamesOnServer();
+        ColleagueStoresNow(key);
+        std::stop_source stop;
+        RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
+        return what + "; a colleague stores on it, and the watcher's pass hears him";
+    }
+
+    // anna closes the laptop's lid: the window's steady clock stops, while
+    // the world, and the window's clock of elapsed time, go on. A held
+    // upload of hers the service stores meanwhile while it still may, and
+    // bert now and then stores, on it once a person could.
+    std::string AnnaSleeps() {
+        const auto length = kQuickestStoreOnTop * (2 + Below(3)) + kServiceSave;
+        const WorldClock::time_point wakes = world.Now() + length;
+        std::string what = "anna's machine sleeps for " + WorldTimeText(length);
+        std::optional<HeldStore> store;
+        {
+            std::lock_guard lock(uploadMutex);
+            if (held && held->when != LateStore::Never && held->when != LateStore::AfterTheSettle)
+                store = std::exchange(held, std::nullopt);
+        }
+        if (store && world.Now() < TimeRunsOut(*store) - kStoreMargin) {
+            world.SkipTo(std::min(world.Now() + kServiceSave / 2, TimeRunsOut(*store) - kStoreMargin));
+            const size_t revisions = service.History(key).size();
+            service.Handle(store->request);
+            NoteStores(key);
+            if (service.History(key).size() != revisions) {
+                ++tally.lateStores;
+                what += "; meanwhile the service stores her held upload";
+            }
+        }
+        if (Below(3) != 0)
+            what += "; meanwhile " + Bert();
+        world.SkipTo(wakes);
+        ++tally.sleeps;
+        return what + "; she wakes it";
+    }
+
+    // anna renames the document in Open Document From Server: the server
+    // lists it under the new name, and the window follows.
+    std::string RenamesOnServer() {
+        if (networkDown)
+            return "anna cannot rename the document on the server: the network is gone";
+        const std::string name = "Apollo " + std::to_string(step) + "." + std::to_string(++named);
+        service.Rename(key, name);
+        app->ServerDocumentRenamed(id, Utf8ToWide(name));
+        documentNames.insert(name);
+        return "anna renames the document on the server to '" + name + "'";
+    }
+
+    // anna saves the document on the server as a copy under a new name; the
+    // upload meets a fate of its own: stored, its reply lost, a gateway's
+    // 504 never forwarded, or forwarded and answered with a page, the
+    // service storing it a moment later, after two of the watcher's
+    // rechecks, or never. Once no store of it can come, the server having
+    // answered throughout, a copy the service holds is the window's
+    // document (or the window told her where it is); else the window is
+    // what it was. The sequence goes on with whichever it is.
+    std::string SavesOnServerAs() {
+        {
+            std::lock_guard lock(uploadMutex);
+            if (networkDown || held)
+                return "anna does not save a copy now";
+        }
+        static constexpr CopyFate kFates[] = {CopyFate::Stored, CopyFate::ReplyLost, CopyFate::NeverForwarded,
+                                              CopyFate::PageAfterForwarding, CopyFate::PageAfterForwarding};
+        static constexpr LateStore kWhen[] = {LateStore::Soon, LateStore::AfterRechecks, LateStore::Never};
+        const CopyFate fate = kFates[Below(static_cast<int>(std::size(kFates)))];
+        const LateStore when = kWhen[Below(static_cast<int>(std::size(kWhen)))];
+        const std::string name = "Apollo copy " + std::to_string(step) + "." + std::to_string(++named);
+        std::string what = "anna saves the document on the server as '" + name + "'; its upload " +
+                           CopyFateText(fate) +
+                           (fate == CopyFate::PageAfterForwarding ? ", " + LateStoreText(when) : "");
+        SCOPED_TRACE(what);
+        const size_t prompts = scripted->shown.size();
+        Doc()->chooseServerName = [name] { return std::optional<std::u16string>(Utf8ToWide(name)); };
+        {
+            std::lock_guard lock(uploadMutex);
+            copyFate = fate;
+            copy = {};
+        }
+        Command(cmd::SaveOnServerAs)->trigger();
+        Idle();
+        SentCopy sent;
+        {
+            std::lock_guard lock(uploadMutex);
+            copyFate = CopyFate::Stored;
+            sent = std::exchange(copy, {});
+        }
+        if (sent.key.empty()) {
+            Doc()->chooseServerName = nullptr;
+            return what + ": nothing sent";
+        }
+        if (sent.held && when != LateStore::Never) {
+            if (when == LateStore::AfterRechecks)
+                QTest::qWait(static_cast<int>(2 * kRecheck.count()));
+            service.Handle(*sent.held);
+        }
+        // No store of it can come any more.
+        world.SkipTo(sent.answered + kServiceSave + kStoreMargin);
+        if (service.Latest(sent.key) == 0) {
+            QTest::qWait(static_cast<int>(2 * kRecheck.count()));
+            Idle();
+            EXPECT_NE(Doc(), nullptr) << "no copy was stored, yet the window is no longer the document";
+            if (Doc())
+                Doc()->chooseServerName = nullptr;
+            return what;
+        }
+        KestrelmondeDoc* copied = nullptr;
+        const bool became =
+            QTest::qWaitFor([&] { return (copied = OpenDocOfKey(sent.key)) != nullptr; }, kWithinSecondsMs);
+        const bool told = ToldWhereTheCopyIs(name, prompts);
+        EXPECT_TRUE(became || told)
+            << "the service holds the copy '" << name
+            << "', yet the window did not become it within seconds, nor told where it "
+               "is, though the server answered throughout";
+        if (!became) {
+            if (Doc())
+                Doc()->chooseServerName = nullptr;
+            return what + "; the window tells where the copy is";
+        }
+        copied->chooseServerName = nullptr;
+        GoOnWithCopy(*copied, name);
+        return what + "; the window is the copy now";
+    }
+
+    bool ToldWhereTheCopyIs(const std::string& name, size_t from) const {
+        const std::u16string told = u"The server has stored the document as '" + Utf8ToWide(name) + u"'";
+        for (size_t n = from; n < scripted->shown.size(); ++n)
+            if (scripted->shown[n].text.rfind(told, 0) == 0 &&
+                scripted->shown[n].text.find(u"Recent Documents") != std::u16string::npos)
+                return true;
+        return false;
+    }
+
+    // The window became the copy: the sequence goes on with it, as a
+    // document of its own with nothing unknown.
+    void GoOnWithCopy(KestrelmondeDoc& copied, const std::string& name) {
+        id = copied.GetProject().id;
+        {
+            std::lock_guard lock(keyMutex);
+            key = GuidToString(id);
+        }
+        {
+            std::lock_guard lock(uploadMutex);
+            uploads.clear();
+            held.reset();
+        }
+        takenIn = {copied.GetProject().serverTimestamp};
+        windowAt = copied.GetProject().serverTimestamp;
+        unknown.clear();
+        knewBefore.clear();
+        unheardAfterSettle = -1;
+        // Its objects carry the GUIDs of the copy.
+        annaAdded.clear();
+        annaRenamed.clear();
+        earlierNames.clear();
+        annaValues.clear();
+        addedSinceKnown = false;
+        documentNames = {name};
+        watcherAsked.erase("Apollo");
+        ++tally.copies;
+    }
+
+    KestrelmondeDoc* OpenDocOfKey(const std::string& document) {
+        for (ShellDocument* open : app->Documents().Documents()) {
+            auto* doc = dynamic_cast<KestrelmondeDoc*>(open);
+            if (doc && doc->GetStorageKind() == StorageServer &&
+                GuidToString(doc->GetProject().id) == document)
+                return doc;
+        }
+        return nullptr;
+    }
+
+    HttpResponse AnswerCopy(const HttpRequest& request, const std::string& document) {
+        CopyFate fate = CopyFate::Stored;
+        {
+            std::lock_guard lock(uploadMutex);
+            fate = std::exchange(copyFate, CopyFate::Stored);
+            copy.key = document;
+        }
+        HttpResponse response;
+        if (fate == CopyFate::NeverForwarded) {
+            response = Page(504);
+        } else if (fate == CopyFate::PageAfterForwarding) {
+            response = Page(503);
+            std::lock_guard lock(uploadMutex);
+            copy.held = request;
+        } else {
+            response = service.Handle(request);
+            response.drop = fate == CopyFate::ReplyLost;
+        }
+        std::lock_guard lock(uploadMutex);
+        copy.answered = world.Now();
+        return response;
     }
 
     // ---- Zeus, the second document ----
@@ -1973,11 +2361,15 @@ protected:
             const std::u16string& text = scripted->shown[n].text;
             EXPECT_EQ(text.find(u"'anna'"), std::u16string::npos)
                 << "a text names anna: " << scripted->Text(n);
+            EXPECT_EQ(text.find(u"user ''"), std::u16string::npos)
+                << "a text names an empty user: " << scripted->Text(n);
             if (text.rfind(kWatcherQuestion, 0) != 0)
                 continue;
             const std::u16string prefix = kWatcherQuestion;
             const size_t end = text.find(u'\'', prefix.size());
-            const std::string name = WideToUtf8(text.substr(prefix.size(), end - prefix.size()));
+            const std::string shown = WideToUtf8(text.substr(prefix.size(), end - prefix.size()));
+            // Under any name the server gave the document.
+            const std::string name = documentNames.contains(shown) ? "Apollo" : shown;
             const auto revision = now.find(name);
             if (revision == now.end())
                 continue;
@@ -2019,6 +2411,9 @@ protected:
             {2, [&] { return WaitsForRechecks(); }},
             {3, [&] { return ZeusSaves(); }},
             {2, [&] { return BertStoresZeus(); }},
+            {2, [&] { return AnnaSleeps(); }},
+            {1, [&] { return RenamesOnServer(); }},
+            {1, [&] { return SavesOnServerAs(); }},
         };
         int total = 0;
         for (const Weighted& s : steps)
@@ -2089,6 +2484,19 @@ protected:
     WorldClock::time_point lastUnknownEnded{};
     // The standing answer to a merge question.
     bool standingReload = false;
+    // The window's settings name no server.
+    bool noServer = false;
+    // What meets the boxes of a step, and what it met.
+    bool convertAtSecondAsk = false;
+    bool readsSlowly = false;
+    std::string boxes;
+    // The revision the window stood on when last seen: a colleague need not
+    // wait on a store of hers it has taken in.
+    std::atomic<int64_t> windowAt{0};
+    // Every name the document had on the server.
+    std::set<std::string> documentNames{"Apollo"};
+    CopyFate copyFate = CopyFate::Stored;
+    SentCopy copy;
     Outcome zeusArmed = Outcome::Stored;
     // The server's revision of each document when the watcher last asked
     // about it.
@@ -2106,6 +2514,7 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
     scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(kDeleteQuestion, PromptAnswer::Yes);
     scripted->AnswerAlways(kWatcherQuestion, PromptAnswer::Yes);
+    scripted->onShow = [this](size_t n) { OnBox(n); };
     // Where the network goes between the watcher's recheck and the window's
     // handling of it, the window cannot load the server's copy and offers
     // the server settings: anna closes them.
@@ -2169,7 +2578,8 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         << " late stores; the window awaited to take in a store of hers " << tally.ownStoresAwaited
         << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
         << " judgements met a colleague's revision too soon after the window heard its own for an upload, "
-        << tally.ownStoresRead << " one built on a store of hers whose copy it had read" << std::endl;
+        << tally.ownStoresRead << " one built on a store of hers the watcher had heard and read; "
+        << tally.sleeps << " sleeps; " << tally.copies << " copies the window became" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

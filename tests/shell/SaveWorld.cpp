@@ -68,32 +68,28 @@ std::optional<WorldClock::time_point> WorldRecord::LastHeldAt(const std::string&
     return last;
 }
 
-std::optional<WorldClock::time_point> WorldRecord::FirstCopyAt(const std::string& document, int64_t revision,
-                                                               WorldClock::time_point from) const {
+std::optional<WorldClock::time_point> WorldRecord::FirstHeardAt(const std::string& document, int64_t revision,
+                                                                WorldClock::time_point from) const {
     std::lock_guard lock(mutex_);
     std::optional<WorldClock::time_point> first;
     const auto found = heard_.find(document);
     if (found == heard_.end())
         return first;
     for (const Hearing& h : found->second)
-        if (h.copy && h.revision == revision && h.answered >= from && (!first || h.answered < *first))
+        if ((h.copy || h.held) && h.revision == revision && h.answered >= from &&
+            (!first || h.answered < *first))
             first = h.answered;
     return first;
 }
 
-bool WorldRecord::HeardAndReadWhileHeld(const std::string& document, int64_t revision,
-                                        const std::string& author) const {
+bool WorldRecord::HeardWhileHeld(const std::string& document, int64_t revision,
+                                 const std::string& author) const {
     std::lock_guard lock(mutex_);
     const auto found = heard_.find(document);
-    if (found == heard_.end())
-        return false;
-    const auto any = [&](auto&& test) {
-        return std::any_of(found->second.begin(), found->second.end(), test);
-    };
-    return any([&](const Hearing& h) {
-               return h.held && !h.copy && h.revision == revision && h.author == author;
-           }) &&
-           any([&](const Hearing& h) { return h.held && h.copy && h.revision == revision; });
+    return found != heard_.end() &&
+           std::any_of(found->second.begin(), found->second.end(), [&](const Hearing& h) {
+               return h.held && h.revision == revision && h.copy == author.empty() && h.author == author;
+           });
 }
 
 std::string WorldRecord::Describe(const std::string& document, int64_t from) const {

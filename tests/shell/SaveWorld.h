@@ -64,14 +64,16 @@ public:
     // among its questions asked from `from` on.
     std::optional<WorldClock::time_point> LastHeldAt(const std::string& document, int64_t revision,
                                                      WorldClock::time_point from) const;
-    // When the window first read a copy of `revision` that the service
-    // handed out from `from` on.
-    std::optional<WorldClock::time_point> FirstCopyAt(const std::string& document, int64_t revision,
-                                                      WorldClock::time_point from = {}) const;
-    // Whether the watcher heard that `author` stored `revision` and read its
-    // copy while the window was held.
-    bool HeardAndReadWhileHeld(const std::string& document, int64_t revision,
-                               const std::string& author) const;
+    // When, from `from` on, the window first read a copy of `revision`, or
+    // the watcher first heard it while the window was held: the window
+    // counts the revision from then, or a little later. Who holds the
+    // document is asked beside the watcher too (right after an upload),
+    // and such an answer the window need not count.
+    std::optional<WorldClock::time_point> FirstHeardAt(const std::string& document, int64_t revision,
+                                                       WorldClock::time_point from) const;
+    // Whether, while the window was held, the watcher heard that `author`
+    // stored `revision` (`author` empty: read its copy).
+    bool HeardWhileHeld(const std::string& document, int64_t revision, const std::string& author) const;
     // Those the window heard of and when, for a failure's message.
     std::string Describe(const std::string& document, int64_t from) const;
 

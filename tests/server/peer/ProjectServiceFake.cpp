@@ -281,6 +281,12 @@ std::vector<ProjectServiceFake::Revision> ProjectServiceFake::History(const std:
     return found == history_.end() ? std::vector<Revision>{} : found->second;
 }
 
+void ProjectServiceFake::Rename(const std::string& id, const std::string& title) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = documents_.find(id); found != documents_.end())
+        found->second.title = title;
+}
+
 int64_t ProjectServiceFake::Latest(const std::string& id) const {
     std::lock_guard lock(mutex_);
     const auto found = documents_.find(id);

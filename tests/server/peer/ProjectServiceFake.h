@@ -85,6 +85,8 @@ public:
     // is that one (0 otherwise): a colleague who read it stores on it.
     int64_t StoreAs(const std::string& login, const std::vector<uint8_t>& serverForm,
                     std::optional<int64_t> onto = std::nullopt);
+    // Lists the document under a new title, as its owner's rename does.
+    void Rename(const std::string& id, const std::string& title);
     // Hands these bytes out as the stored document's copy from now on, in
     // the form given, as a copy no client of ours wrote (damaged, or made
     // to exhaust a reader); no revision is made.

@@ -358,6 +358,12 @@ TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsI
     EXPECT_EQ(project.email, std::vector<std::string>{"anna@example.org"});
     EXPECT_EQ(project.iterations.at(0)->name, iterationName);
     EXPECT_EQ(project.undoHistory->undoStack.size(), 1u);
+    // The watcher's entry knows bert's revision, which the save merged, and
+    // names him for the question a later flag asks.
+    const std::optional<DocumentWatchEntry> entry = app->Watched().EntryOf(doc);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->revision, service.Documents().at(key).revision);
+    EXPECT_EQ(entry->lastAuthor, "bert");
 
     scripted->shown.clear();
     scripted->Answer(PromptAnswer::No);

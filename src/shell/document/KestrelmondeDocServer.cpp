@@ -431,6 +431,9 @@ bool KestrelmondeDoc::TakeOwnStoresHeard(const ServerTimeline& timeline) {
             took = true;
         }
     }
+    // The bases found for a copy not taken are of no use to the merge of
+    // the newer one, which finds its own.
+    possibleBases_.reset();
     return took;
 }
 

@@ -1376,7 +1376,8 @@ TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
-    EXPECT_TRUE(doc->IsModified());
+    // Nothing was edited since: the document is that revision.
+    EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(HasIteration(doc->GetProject(), "First edit"));
 
     // The next save goes on from it with every edit.

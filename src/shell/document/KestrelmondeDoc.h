@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -288,6 +289,11 @@ private:
     void UnregisterWatch();
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NoteMergedChanges(const std::u16string& otherUser);
+    // The server turned out to hold an upload of an earlier save, which was
+    // told as failed, and the document went on from it: the user is told,
+    // and the document stays modified only if it changed since that upload
+    // was built (`changesAtUpload`: ChangeCount then, none when unknown).
+    void NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpload);
     void NewSerializer();
     void AfterProjectTakenIn();
     void AnnounceUndoneStep(ModelObject& object, int page, int32_t action, const Guid& child,

@@ -379,6 +379,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     if (!held)
         return Settled::Unknown;
     const bool latest = *held + 1 == pendingUploads_.Count();
+    const std::optional<uint64_t> changesAtUpload = pendingUploads_.ChangeCountAt(*held);
     // Stored with its reply lost: the document goes on from that revision,
     // and the uploads after it, made against the one before, were refused.
     pendingUploads_.Clear();
@@ -388,6 +389,9 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     project_->serverTimestamp = revision;
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
     TakeServerForm(currentForm);
+    // The latest one is this save's own, which then ends stored.
+    if (!latest)
+        NoteEarlierSaveStored(changesAtUpload);
     return latest ? Settled::Stored : Settled::Unknown;
 }
 
@@ -469,6 +473,7 @@ bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes)
         }
         pendingUploads_.Keep(std::move(whole), currentForm, *project_,
                              merger_->HasBase() ? &merger_->GetBase() : nullptr);
+        pendingUploads_.SetLatestChangeCount(ChangeCount());
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -686,6 +691,18 @@ void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
             otherUser));
 }
 
+void KestrelmondeDoc::NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpload) {
+    // Unchanged since that upload, the document is the server's revision:
+    // nothing is left to save.
+    if (changesAtUpload == ChangeCount())
+        SetModifiedFlag(false);
+    // Her save was told as failed, and nothing else shows that it was not.
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->ShowStatusNote(
+            FormatTranslatedMessage("MessageBox", "Your earlier save of '%1%' reached the server after all.",
+                                    Utf8ToWide(project_->serverDocumentName)));
+}
+
 std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<Project> serverCopy,
                                                                bool asStoredForm) {
     auto merged = std::make_unique<Project>();
@@ -798,6 +815,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         // reply was lost: it is the base of every edit since, and the
         // document goes on from that revision without a merge. An upload of
         // changed objects must send what the document holds otherwise.
+        const std::optional<uint64_t> changesAtUpload = pendingUploads_.ChangeCountAt(*held);
         pendingUploads_.Clear();
         revisionAuthor_ = author;
         if (!xmlForm_) {
@@ -808,6 +826,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
         NoteOutcomeAwaited();
+        NoteEarlierSaveStored(changesAtUpload);
         return LostUpload::Taken;
     }
     // Someone stored it on the revision before the uploads or on one of

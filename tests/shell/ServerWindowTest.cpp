@@ -2,6 +2,7 @@
 // loopback: open, save, merges with another user's revisions, Save On
 // Server As, and the watcher's question.
 #include "ServerWindowFixture.h"
+#include "platform/ElapsedClock.h"
 
 namespace km::test {
 namespace {
@@ -535,7 +536,6 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
         scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
     }
     Command(cmd::FileSave)->trigger();
-    RemoveFaults("GetProjectRowVersion");
     const size_t questions = row.oldForm ? 3 : 0;
     ASSERT_EQ(scripted->shown.size(), questions + 1);
     EXPECT_EQ(scripted->Text(questions).rfind("Cannot connect to server.\n", 0), 0u)
@@ -546,12 +546,20 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
     EXPECT_TRUE(HasIteration(doc->GetProject(), "B-iter"));
 
     if (row.colleague != Colleague::None) {
+        // He opens what the server holds, works and stores: longer than the
+        // quickest store by hand, however soon after her save the window
+        // last heard the server.
+        ElapsedClock::Skip(std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop) +
+                           std::chrono::seconds(5));
         ASSERT_NO_FATAL_FAILURE(BertStoresOnTop(key, [&](Project& bert) {
             bert.AddIteration("B-later");
             if (row.colleague == Colleague::RenamesProject)
                 bert.name = "Bert's name";
         }));
     }
+    // Back only now: the window heard nothing of the server between her
+    // upload and bert's store, and cannot tell what he built on.
+    RemoveFaults("GetProjectRowVersion");
     scripted->shown.clear();
     if (row.watcherFirst) {
         scripted->Answer(PromptAnswer::Yes);  // merge bert's revision

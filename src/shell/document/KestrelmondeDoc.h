@@ -244,8 +244,8 @@ private:
     // then asks the server every few seconds.
     void NoteOutcomeAwaited();
     // What the watcher heard of this document meanwhile, taken before a
-    // save judges a newer revision.
-    void TakeWatcherTimeline();
+    // save judges a newer revision; true when her own store was taken in.
+    bool TakeWatcherTimeline();
     // The upload's bytes in the form chosen; what is sent is kept until a
     // reply says whether it was stored. False when memory ran out.
     bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
@@ -268,7 +268,8 @@ private:
     Upload UploadMerging(std::unique_ptr<OwnEdits>& own);
     // The newer revision a save met, merged in, or taken as the document's
     // own lost upload; Failed when the save cannot go on.
-    enum class Newer { Merged, TakenAsOwn, Failed };
+    // NothingNewer: the server holds the revision the document stands on.
+    enum class Newer { Merged, TakenAsOwn, NothingNewer, Failed };
     // conflictLogin, the login the upload's reply named, becomes that of
     // the copy's author where the window asked who stored it.
     Newer MergeNewerRevision(std::u16string& conflictLogin, const UploadChoices& choices,

@@ -441,14 +441,15 @@ bool KestrelmondeDoc::TakeOwnStoresHeard(const ServerTimeline& timeline) {
     return took;
 }
 
-void KestrelmondeDoc::TakeWatcherTimeline() {
+bool KestrelmondeDoc::TakeWatcherTimeline() {
     DocumentHost* host = DocumentHost::Instance();
     if (!host || !HasUnconfirmedUpload())
-        return;
-    if (const std::optional<ServerTimeline> timeline = host->WatchTimeline(this)) {
-        TakeTimeline(*timeline);
-        TakeOwnStoresHeard(*timeline);
-    }
+        return false;
+    const std::optional<ServerTimeline> timeline = host->WatchTimeline(this);
+    if (!timeline)
+        return false;
+    TakeTimeline(*timeline);
+    return TakeOwnStoresHeard(*timeline);
 }
 
 void KestrelmondeDoc::NoteOutcomeAwaited() {
@@ -604,7 +605,13 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
             break;
         switch (MergeNewerRevision(conflictLogin, choices, own)) {
             case Newer::Merged: mergedFrom = conflictLogin; break;
-            case Newer::TakenAsOwn: break;
+            case Newer::TakenAsOwn:
+                // Her earlier upload, stored, is all the document holds:
+                // storing it again would only make a second revision of it.
+                if (!IsModified() && mergedFrom.empty())
+                    return Upload::Saved;
+                break;
+            case Newer::NothingNewer: break;
             case Newer::Failed: return Upload::Failed;
         }
     }
@@ -627,8 +634,7 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     // colleague's on top of it: hers is taken first, and his is merged
     // against it. A merge as the older form holds the project keeps her
     // uploads aside, and stays with what it found.
-    if (!own)
-        TakeWatcherTimeline();
+    const bool tookHers = !own && TakeWatcherTimeline();
     for (int reads = 0;; ++reads) {
         other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
@@ -636,6 +642,11 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
             return Newer::Failed;
         copyRead = PendingUploads::Clock::now();
+        // Her own store, which the watcher heard and the document took in
+        // just now, is all the server holds that is newer: there is nothing
+        // to merge.
+        if (other->serverTimestamp == project_->serverTimestamp)
+            return tookHers ? Newer::TakenAsOwn : Newer::NothingNewer;
         if (!HasUnconfirmedUpload())
             break;
         // An author not learnt is never taken for another's: the copy may

@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "WidgetBenchMain.h"
 #include "core/GuidText.h"
@@ -27,6 +30,7 @@
 #include "generator/ProjectGenerator.h"
 #include "model/Project.h"
 #include "model/xml/XMLSerializer.h"
+#include "platform/ElapsedClock.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/NetworkLibrary.h"
 #include "server/ServerCalls.h"
@@ -103,8 +107,34 @@ struct Peer {
     std::atomic<int64_t> serviceNs{0};
     // The next upload is stored, and its reply lost.
     std::atomic<bool> loseNextReply{false};
+    // The next upload is answered by a router's 503 and kept, for the
+    // service to store it later (StoreHeldUpload).
+    std::atomic<bool> holdNextUpload{false};
+    // The next revision query meets a proxy's 503, as when the network goes
+    // right after an upload: the save cannot settle its outcome at once.
+    std::atomic<bool> failNextRowVersion{false};
+    std::mutex heldMutex;
+    std::optional<test::HttpRequest> held;
     test::LoopbackHttpServer server{[this](const test::HttpRequest& request) {
         const auto started = std::chrono::steady_clock::now();
+        if (request.Header("SOAPAction").find("/SaveProjectV2\"") != std::string::npos &&
+            holdNextUpload.exchange(false)) {
+            std::lock_guard lock(heldMutex);
+            held = request;
+            test::HttpResponse page;
+            page.status = 503;
+            page.reason = "Service Unavailable";
+            page.body = "unavailable";
+            return page;
+        }
+        if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos &&
+            failNextRowVersion.exchange(false)) {
+            test::HttpResponse page;
+            page.status = 503;
+            page.reason = "Service Unavailable";
+            page.body = "unavailable";
+            return page;
+        }
         test::HttpResponse response = handler(request);
         if (request.Header("SOAPAction").find("/SaveProjectV2\"") != std::string::npos)
             response.drop = loseNextReply.exchange(false);
@@ -135,6 +165,17 @@ struct Peer {
         service.StoreAs("anna", bytes);
     }
 };
+
+void StoreHeldUpload(Peer& peer) {
+    std::optional<test::HttpRequest> late;
+    {
+        std::lock_guard lock(peer.heldMutex);
+        late = std::exchange(peer.held, std::nullopt);
+    }
+    if (!late)
+        std::abort();
+    peer.service.Handle(*late);
+}
 
 Peer& GetPeer() {
     static auto* peer = new Peer;
@@ -290,6 +331,7 @@ void SaveLosingTheReplyThenEdit(Peer& peer, Window& w, ScriptedPrompt& prompt, b
     w.doc->GetProject().AddIteration("Lost reply");
     w.doc->SetModifiedFlag(true);
     peer.loseNextReply = true;
+    peer.failNextRowVersion = true;
     if (w.doc->SaveOnServer() || !w.doc->HasUnconfirmedUpload())
         std::abort();
     prompt.shown.clear();
@@ -323,6 +365,74 @@ void BM_SaveOverItsOwnLostUpload(benchmark::State& state) {
     MeasureSaves(state, peer, w, prompt, [&] { SaveLosingTheReplyThenEdit(peer, w, prompt, false); });
 }
 BENCHMARK(BM_SaveOverItsOwnLostUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A save answered by a router's 503 after it passed the upload on, stored
+// by the service a moment later: the watcher's thread hears her store and
+// reads its copy (`watcher_read_ms`, off the window thread; the copy it
+// keeps for the window, `kept_copy_MB`), and the window takes it as hers
+// once it is free (timed). Compare with BM_SaveOverItsOwnLostUpload, where
+// the next save finds the same.
+void BM_TakeHerLateStoreHeardByTheWatcher(benchmark::State& state) {
+    Peer& peer = GetPeer();
+    ScriptedPrompt prompt;
+    Window w = OpenFromServer(peer.id);
+    QApplication::processEvents();
+    double peak = 0;
+    double windowMs = 0;
+    double readMs = 0;
+    double keptMB = 0;
+    WallAndService wall(peer);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.doc->GetProject().AddIteration("Late");
+        w.doc->SetModifiedFlag(true);
+        peer.holdNextUpload = true;
+        if (w.doc->SaveOnServer() || !w.doc->HasUnsettledUpload())
+            std::abort();
+        StoreHeldUpload(peer);
+        const auto stored = peer.service.Documents().at(GuidToString(peer.id));
+        auto copy = std::make_shared<HeardCopy>();
+        copy->revision = stored.revision;
+        copy->author = "anna";
+        const auto reading = std::chrono::steady_clock::now();
+        std::thread watcher([&] {
+            if (ServerGetProject(peer.options.GetConnectionSettings(), {}, copy->currentForm, peer.id,
+                                 copy->bytes) != ServerResultOk)
+                std::abort();
+        });
+        watcher.join();
+        readMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - reading).count();
+        keptMB = static_cast<double>(copy->bytes.size()) / (1024.0 * 1024.0);
+        ServerTimeline timeline;
+        timeline.revisions.push_back({.revision = stored.revision,
+                                      .author = "anna",
+                                      .firstHeard = ElapsedClock::now(),
+                                      .lastAsked = ElapsedClock::now()});
+        timeline.ownCopies.push_back(std::move(copy));
+        state.ResumeTiming();
+        HeapWatch watch;
+        WindowThreadTime window;
+        window.Start();
+        wall.Start();
+        if (!w.doc->TakeOwnStoresHeard(timeline) || w.doc->HasUnconfirmedUpload())
+            std::abort();
+        QApplication::processEvents();
+        wall.Stop();
+        window.Stop();
+        windowMs = std::max(windowMs, window.TotalMs());
+        peak = std::max(peak, watch.PeakMegabytes());
+        state.PauseTiming();
+        prompt.shown.clear();  // the failure box of each save
+        state.ResumeTiming();
+    }
+    wall.Report(state);
+    state.counters["watcher_read_ms"] = benchmark::Counter(readMs, benchmark::Counter::kAvgIterations);
+    state.counters["kept_copy_MB"] = keptMB;
+    state.counters["peak_heap_MB"] = peak;
+    state.counters["window_thread_ms"] = windowMs;
+}
+BENCHMARK(BM_TakeHerLateStoreHeardByTheWatcher)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same project as a local compressed file, for comparison.
 void BM_OpenAndSaveLocalFile(benchmark::State& state) {

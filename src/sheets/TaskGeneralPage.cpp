@@ -73,6 +73,15 @@ int FindAssignee(const QComboBox& list, const QString& name) {
     return -1;
 }
 
+// A field that shows a value the page works out: it takes no keys, so Tab
+// passes it by. A click still gives it the keyboard, to copy its text.
+QLineEdit* ReadOnlyField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    return field;
+}
+
 }  // namespace
 
 TaskGeneralPage::TaskGeneralPage(KestrelmondeDoc* document, Task& task)
@@ -87,8 +96,7 @@ bool TaskGeneralPage::IsXP() const {
 }
 
 void TaskGeneralPage::BuildControls() {
-    number_ = new QLineEdit(this);
-    number_->setReadOnly(true);
+    number_ = ReadOnlyField(this);
     number_->setMaximumWidth(60);
     name_ = new QLineEdit(this);
     change_ = new QCheckBox(Tr("Change Request"), this);
@@ -103,8 +111,7 @@ void TaskGeneralPage::BuildControls() {
     estimate_ = new QLineEdit(this);
     currentLabel_ = new QLabel(this);
     currentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    current_ = new QLineEdit(this);
-    current_->setReadOnly(true);
+    current_ = ReadOnlyField(this);
     assigned1_ = new QComboBox(this);
     assigned2_ = new QComboBox(this);
     description_ = new QPlainTextEdit(this);

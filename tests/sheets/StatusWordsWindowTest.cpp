@@ -21,6 +21,7 @@
 #include "shell/common/RecentFileList.h"
 #include "shell/frame/ColorStatusBar.h"
 #include "shell/frame/CommandRouter.h"
+#include "shell/frame/MainFrame.h"
 
 namespace km::test {
 namespace {
@@ -229,6 +230,70 @@ TEST_F(ServerWordsWindowTest, TheNoteOfAMergedSaveOutlastsTheLayoutThatFollows) 
     ASSERT_NE(app->Documents().OpenDocumentFile(other.toStdU16String()), nullptr);
     WaitForTheLayout(another);
     EXPECT_EQ(Bar().currentMessage(), note) << another.words.join('|').toStdString();
+}
+
+class GermanServerWordsWindowTest : public GermanServerWindowTest {
+protected:
+    ColorStatusBar& Bar() { return *app->GetMainFrame()->GetStatusBar(); }
+};
+
+// The columns from the first to the last dark pixel of the bar's message,
+// drawn left of the validation pane.
+int MessageInkWidth(ColorStatusBar& bar) {
+    const QImage image = bar.grab().toImage();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < bar.GetValidationPane()->x(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 110) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// In German the merged save's note is longer than a third of the bar; the
+// validation pane's own text is short, and leaves it the room.
+TEST_F(GermanServerWordsWindowTest, TheNoteOfAMergedSaveIsReadWholeInAWindow1600Wide) {
+    const Guid id = StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    MainFrame& frame = *app->GetMainFrame();
+    frame.resize(1600, 900);
+    QApplication::processEvents();
+    ASSERT_EQ(Bar().width(), 1600);
+    const int paneWidth = Bar().GetValidationPane()->width();
+
+    BertChanges(id, [](Project& p) { p.AddIteration("Bert's sprint"); });
+    doc->GetProject().name = "Apollo renamed";
+    doc->SetModifiedFlag(true);
+    Command(cmd::FileSave)->trigger();
+    ASSERT_FALSE(doc->IsModified());
+    const QString note = QString::fromUtf8(
+        "Änderungen, die Benutzer 'bert' auf dem Server gespeichert hat, wurden vor dem Speichern "
+        "übernommen.");
+    ASSERT_EQ(Bar().currentMessage(), note);
+    QApplication::processEvents();
+    const int noteWidth = Bar().fontMetrics().horizontalAdvance(note);
+    ASSERT_GT(noteWidth, Bar().width() / 3);
+    // Its ink spans the whole text: cut, it would end where the pane begins.
+    // So it does beside a short validation message, which stays whole too.
+    ValidationPane& pane = *Bar().GetValidationPane();
+    for (const QString& validation : {QString(), QStringLiteral("Validation OK")}) {
+        pane.SetText(validation);
+        QApplication::processEvents();
+        EXPECT_GE(MessageInkWidth(Bar()), noteWidth - 4) << validation.toStdString();
+        EXPECT_EQ(pane.DisplayedText(), validation);
+    }
+
+    // Without a message the panes share the bar as they did.
+    Bar().clearMessage();
+    QApplication::processEvents();
+    EXPECT_EQ(Bar().GetValidationPane()->width(), paneWidth);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // loopback: open, save, merges with another user's revisions, Save On
 // Server As, and the watcher's question.
 #include "ServerWindowFixture.h"
+#include "platform/ElapsedClock.h"
 
 namespace km::test {
 namespace {
@@ -358,6 +359,12 @@ TEST_F(ServerWindowTest, AnOldFormUploadThatFailsAfterTheMergeLeavesTheWindowAsI
     EXPECT_EQ(project.email, std::vector<std::string>{"anna@example.org"});
     EXPECT_EQ(project.iterations.at(0)->name, iterationName);
     EXPECT_EQ(project.undoHistory->undoStack.size(), 1u);
+    // The watcher's entry knows bert's revision, which the save merged, and
+    // names him for the question a later flag asks.
+    const std::optional<DocumentWatchEntry> entry = app->Watched().EntryOf(doc);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->revision, service.Documents().at(key).revision);
+    EXPECT_EQ(entry->lastAuthor, "bert");
 
     scripted->shown.clear();
     scripted->Answer(PromptAnswer::No);
@@ -529,7 +536,6 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
         scripted->Answer(PromptAnswer::No);   // no conversion, asked again after the merge
     }
     Command(cmd::FileSave)->trigger();
-    RemoveFaults("GetProjectRowVersion");
     const size_t questions = row.oldForm ? 3 : 0;
     ASSERT_EQ(scripted->shown.size(), questions + 1);
     EXPECT_EQ(scripted->Text(questions).rfind("Cannot connect to server.\n", 0), 0u)
@@ -540,12 +546,20 @@ TEST_P(UnknownUploadOutcomeTest, LaterWorkReachesTheServerWithEveryonesChanges) 
     EXPECT_TRUE(HasIteration(doc->GetProject(), "B-iter"));
 
     if (row.colleague != Colleague::None) {
+        // He opens what the server holds, works and stores: longer than the
+        // quickest store by hand, however soon after her save the window
+        // last heard the server.
+        ElapsedClock::Skip(std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop) +
+                           std::chrono::seconds(5));
         ASSERT_NO_FATAL_FAILURE(BertStoresOnTop(key, [&](Project& bert) {
             bert.AddIteration("B-later");
             if (row.colleague == Colleague::RenamesProject)
                 bert.name = "Bert's name";
         }));
     }
+    // Back only now: the window heard nothing of the server between her
+    // upload and bert's store, and cannot tell what he built on.
+    RemoveFaults("GetProjectRowVersion");
     scripted->shown.clear();
     if (row.watcherFirst) {
         scripted->Answer(PromptAnswer::Yes);  // merge bert's revision
@@ -1370,7 +1384,8 @@ TEST_F(ServerWindowTest, WatcherTakesTheUsersOwnLostUploadWithoutAsking) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(scripted->shown.size(), 1u) << scripted->Text(scripted->shown.size() - 1);
-    EXPECT_TRUE(doc->IsModified());
+    // Nothing was edited since: the document is that revision.
+    EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(HasIteration(doc->GetProject(), "First edit"));
 
     // The next save goes on from it with every edit.

@@ -157,6 +157,8 @@ struct UploadRun {
     // she knew, and both histories stay possible.
     bool offlineThroughout = false;
     bool german = false;
+    // She edits after the save whose upload is stored later.
+    bool editsBeforeTheStore = false;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
 };
 
@@ -601,7 +603,9 @@ protected:
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return doc.GetProject().serverTimestamp == stored.revision; }, 5000));
         EXPECT_FALSE(doc.HasUnconfirmedUpload());
-        EXPECT_TRUE(doc.IsModified());
+        // Nothing was edited since that upload: the document is her stored
+        // revision.
+        EXPECT_FALSE(doc.IsModified());
     }
 
     // anna adds an iteration and a story and renames the project; the upload
@@ -1405,6 +1409,132 @@ INSTANTIATE_TEST_SUITE_P(
                   .anna = Anna::RenamesProject,
                   .recheck = std::chrono::milliseconds(100),
                   .offlineThroughout = true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A save told as failed after a page, whose upload the service stores a
+// moment later: once the window takes the store in, at the watcher's recheck
+// or at her next save, the status bar says so, and the document is marked
+// modified only for what she edited since.
+class LateStoreNoteWindowTest : public UnknownUploadWindowTest {
+protected:
+    static bool TakenByTheWatcher(const UploadRun& row) { return row.recheck < std::chrono::hours(1); }
+
+    static QString Note(const UploadRun& row) {
+        return row.german ? QString::fromUtf8(
+                                "Ihr früheres Speichern von 'Apollo' hat den Server doch noch erreicht.")
+                          : QStringLiteral("Your earlier save of 'Apollo' reached the server after all.");
+    }
+
+    // The save meets the row's page, while the service gets her upload only
+    // later (`held`) or never; the window, which hears no store of it, tells
+    // the failure.
+    void SaveIntoAPage(const UploadRun& row, bool held = true) {
+        {
+            std::lock_guard lock(faultMutex);
+            holdNextUpload = held;
+        }
+        SaveMeeting(row, row.first, false);
+        ASSERT_FALSE(scripted->shown.empty());
+        const std::string told = scripted->Text(scripted->shown.size() - 1);
+        EXPECT_TRUE(told.rfind("Cannot connect to server.", 0) == 0 ||
+                    told.rfind("Keine Verbindung zum Server.", 0) == 0)
+            << told;
+    }
+
+    void StoreTheHeldUpload() {
+        std::optional<HttpRequest> late;
+        {
+            std::lock_guard lock(faultMutex);
+            late = std::exchange(heldUpload, std::nullopt);
+        }
+        ASSERT_TRUE(late.has_value());
+        service.Handle(*late);
+        ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
+    }
+};
+
+TEST_P(LateStoreNoteWindowTest, HerStoreTakenInIsToldAndOnlyLaterEditsStayUnsaved) {
+    const UploadRun& row = GetParam();
+    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
+    scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
+    scripted->AnswerAlways(u"Dieses Projekt ist im Format von Kestrelmonde 1.0", PromptAnswer::No);
+    scripted->AnswerAlways(u"Das Projekt ist auf dem Server im", PromptAnswer::Yes);
+    const Guid id = StoreShared(row.oldForm);
+    const std::string key = GuidToString(id);
+    KestrelmondeDoc* doc = OpenShared(id);
+    ASSERT_NE(doc, nullptr);
+    QStatusBar& bar = *app->GetMainFrame()->GetStatusBar();
+
+    RenameFirstStory(*doc, "Story-A");
+    ASSERT_NO_FATAL_FAILURE(SaveIntoAPage(row));
+    if (row.editsBeforeTheStore) {
+        ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, "A-after"));
+    }
+    EXPECT_NE(bar.currentMessage(), Note(row));
+    ASSERT_NO_FATAL_FAILURE(StoreTheHeldUpload());
+    const int64_t stored = service.Documents().at(key).revision;
+    if (TakenByTheWatcher(row)) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+        EXPECT_FALSE(doc->HasUnconfirmedUpload());
+        // Only an edit since that upload is left to save.
+        EXPECT_EQ(doc->IsModified(), row.editsBeforeTheStore);
+        EXPECT_EQ(app->GetMainFrame()->isWindowModified(), row.editsBeforeTheStore);
+        EXPECT_EQ(app->Documents().FrameOf(doc)->isWindowModified(), row.editsBeforeTheStore);
+        EXPECT_EQ(Command(cmd::FileSave)->isEnabled(), row.editsBeforeTheStore);
+        EXPECT_EQ(bar.currentMessage(), Note(row));
+    } else if (row.then == Then::Unavailable) {
+        // Her next save meets a page too: asking at once, the window finds
+        // her earlier upload stored, and tells this one's failure.
+        ASSERT_NO_FATAL_FAILURE(SaveIntoAPage(row, false));
+        EXPECT_EQ(doc->GetProject().serverTimestamp, stored);
+        EXPECT_FALSE(doc->HasUnconfirmedUpload());
+        EXPECT_EQ(doc->IsModified(), row.editsBeforeTheStore);
+        EXPECT_EQ(bar.currentMessage(), Note(row));
+    }
+    if (doc->IsModified())
+        SaveThroughRibbon();
+    EXPECT_EQ(bar.currentMessage(), Note(row));
+    EXPECT_FALSE(doc->IsModified());
+    const auto onServer = service.Documents().at(key);
+    EXPECT_EQ(onServer.lastAuthor, "anna");
+    EXPECT_EQ(doc->GetProject().serverTimestamp, onServer.revision);
+    const std::unique_ptr<Project> held = Opened(key);
+    EXPECT_EQ(held->iterations.at(0)->stories.at(0)->name, "Story-A");
+    EXPECT_EQ(HasIteration(*held, "A-after"), row.editsBeforeTheStore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LateStoreNoteWindowTest,
+    ::testing::Values(UploadRun{.label = "Forwarded503TakenByTheWatcher",
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100)},
+                      UploadRun{.label = "OldFormForwarded503TakenByTheWatcher",
+                                .oldForm = true,
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100)},
+                      UploadRun{.label = "Forwarded503EditedSinceTakenByTheWatcher",
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100),
+                                .editsBeforeTheStore = true},
+                      UploadRun{.label = "OldFormForwarded503EditedSinceTakenByTheWatcher",
+                                .oldForm = true,
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100),
+                                .editsBeforeTheStore = true},
+                      UploadRun{.label = "Forwarded503TakenByHerNextSave",
+                                .first = {.status = 503, .body = kUnavailablePage}},
+                      UploadRun{.label = "Forwarded503EditedSinceTakenWhenHerNextSaveMeetsAPageToo",
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .then = Then::Unavailable,
+                                .editsBeforeTheStore = true},
+                      UploadRun{.label = "OldFormForwarded503EditedSinceTakenByHerNextSave",
+                                .oldForm = true,
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .editsBeforeTheStore = true},
+                      UploadRun{.label = "GermanForwarded503TakenByTheWatcher",
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100),
+                                .german = true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -243,8 +244,8 @@ private:
     // then asks the server every few seconds.
     void NoteOutcomeAwaited();
     // What the watcher heard of this document meanwhile, taken before a
-    // save judges a newer revision.
-    void TakeWatcherTimeline();
+    // save judges a newer revision; true when her own store was taken in.
+    bool TakeWatcherTimeline();
     // The upload's bytes in the form chosen; what is sent is kept until a
     // reply says whether it was stored. False when memory ran out.
     bool BuildUpload(bool currentForm, std::vector<uint8_t>& bytes);
@@ -267,7 +268,8 @@ private:
     Upload UploadMerging(std::unique_ptr<OwnEdits>& own);
     // The newer revision a save met, merged in, or taken as the document's
     // own lost upload; Failed when the save cannot go on.
-    enum class Newer { Merged, TakenAsOwn, Failed };
+    // NothingNewer: the server holds the revision the document stands on.
+    enum class Newer { Merged, TakenAsOwn, NothingNewer, Failed };
     // conflictLogin, the login the upload's reply named, becomes that of
     // the copy's author where the window asked who stored it.
     Newer MergeNewerRevision(std::u16string& conflictLogin, const UploadChoices& choices,
@@ -288,6 +290,11 @@ private:
     void UnregisterWatch();
     void ReloadAfterFailedMerge(const std::u16string& otherUser);
     void NoteMergedChanges(const std::u16string& otherUser);
+    // The server turned out to hold an upload of an earlier save, which was
+    // told as failed, and the document went on from it: the user is told,
+    // and the document stays modified only if it changed since that upload
+    // was built (`changesAtUpload`: ChangeCount then, none when unknown).
+    void NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpload);
     void NewSerializer();
     void AfterProjectTakenIn();
     void AnnounceUndoneStep(ModelObject& object, int page, int32_t action, const Guid& child,

@@ -379,6 +379,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     if (!held)
         return Settled::Unknown;
     const bool latest = *held + 1 == pendingUploads_.Count();
+    const std::optional<uint64_t> changesAtUpload = pendingUploads_.ChangeCountAt(*held);
     // Stored with its reply lost: the document goes on from that revision,
     // and the uploads after it, made against the one before, were refused.
     pendingUploads_.Clear();
@@ -388,6 +389,9 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     project_->serverTimestamp = revision;
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
     TakeServerForm(currentForm);
+    // The latest one is this save's own, which then ends stored.
+    if (!latest)
+        NoteEarlierSaveStored(changesAtUpload);
     return latest ? Settled::Stored : Settled::Unknown;
 }
 
@@ -431,17 +435,21 @@ bool KestrelmondeDoc::TakeOwnStoresHeard(const ServerTimeline& timeline) {
             took = true;
         }
     }
+    // The bases found for a copy not taken are of no use to the merge of
+    // the newer one, which finds its own.
+    possibleBases_.reset();
     return took;
 }
 
-void KestrelmondeDoc::TakeWatcherTimeline() {
+bool KestrelmondeDoc::TakeWatcherTimeline() {
     DocumentHost* host = DocumentHost::Instance();
     if (!host || !HasUnconfirmedUpload())
-        return;
-    if (const std::optional<ServerTimeline> timeline = host->WatchTimeline(this)) {
-        TakeTimeline(*timeline);
-        TakeOwnStoresHeard(*timeline);
-    }
+        return false;
+    const std::optional<ServerTimeline> timeline = host->WatchTimeline(this);
+    if (!timeline)
+        return false;
+    TakeTimeline(*timeline);
+    return TakeOwnStoresHeard(*timeline);
 }
 
 void KestrelmondeDoc::NoteOutcomeAwaited() {
@@ -466,6 +474,7 @@ bool KestrelmondeDoc::BuildUpload(bool currentForm, std::vector<uint8_t>& bytes)
         }
         pendingUploads_.Keep(std::move(whole), currentForm, *project_,
                              merger_->HasBase() ? &merger_->GetBase() : nullptr);
+        pendingUploads_.SetLatestChangeCount(ChangeCount());
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -596,7 +605,13 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadMerging(std::unique_ptr<OwnEdits>
             break;
         switch (MergeNewerRevision(conflictLogin, choices, own)) {
             case Newer::Merged: mergedFrom = conflictLogin; break;
-            case Newer::TakenAsOwn: break;
+            case Newer::TakenAsOwn:
+                // Her earlier upload, stored, is all the document holds:
+                // storing it again would only make a second revision of it.
+                if (!IsModified() && mergedFrom.empty())
+                    return Upload::Saved;
+                break;
+            case Newer::NothingNewer: break;
             case Newer::Failed: return Upload::Failed;
         }
     }
@@ -619,8 +634,7 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     // colleague's on top of it: hers is taken first, and his is merged
     // against it. A merge as the older form holds the project keeps her
     // uploads aside, and stays with what it found.
-    if (!own)
-        TakeWatcherTimeline();
+    const bool tookHers = !own && TakeWatcherTimeline();
     for (int reads = 0;; ++reads) {
         other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
@@ -628,6 +642,11 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
             return Newer::Failed;
         copyRead = PendingUploads::Clock::now();
+        // Her own store, which the watcher heard and the document took in
+        // just now, is all the server holds that is newer: there is nothing
+        // to merge.
+        if (other->serverTimestamp == project_->serverTimestamp)
+            return tookHers ? Newer::TakenAsOwn : Newer::NothingNewer;
         if (!HasUnconfirmedUpload())
             break;
         // An author not learnt is never taken for another's: the copy may
@@ -681,6 +700,18 @@ void KestrelmondeDoc::NoteMergedChanges(const std::u16string& otherUser) {
         host->ShowStatusNote(FormatTranslatedMessage(
             "MessageBox", "Changes stored on the server by user '%1%' were merged in before saving.",
             otherUser));
+}
+
+void KestrelmondeDoc::NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpload) {
+    // Unchanged since that upload, the document is the server's revision:
+    // nothing is left to save.
+    if (changesAtUpload == ChangeCount())
+        SetModifiedFlag(false);
+    // Her save was told as failed, and nothing else shows that it was not.
+    if (DocumentHost* host = DocumentHost::Instance())
+        host->ShowStatusNote(
+            FormatTranslatedMessage("MessageBox", "Your earlier save of '%1%' reached the server after all.",
+                                    Utf8ToWide(project_->serverDocumentName)));
 }
 
 std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<Project> serverCopy,
@@ -795,6 +826,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         // reply was lost: it is the base of every edit since, and the
         // document goes on from that revision without a merge. An upload of
         // changed objects must send what the document holds otherwise.
+        const std::optional<uint64_t> changesAtUpload = pendingUploads_.ChangeCountAt(*held);
         pendingUploads_.Clear();
         revisionAuthor_ = author;
         if (!xmlForm_) {
@@ -805,6 +837,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });
         NoteOutcomeAwaited();
+        NoteEarlierSaveStored(changesAtUpload);
         return LostUpload::Taken;
     }
     // Someone stored it on the revision before the uploads or on one of

@@ -168,6 +168,15 @@ void PendingUploads::ForgetLatest() {
     store_.Sweep();
 }
 
+void PendingUploads::SetLatestChangeCount(uint64_t count) {
+    if (!uploads_.empty())
+        uploads_.back().changeCount = count;
+}
+
+std::optional<uint64_t> PendingUploads::ChangeCountAt(size_t index) const {
+    return index < uploads_.size() ? uploads_[index].changeCount : std::nullopt;
+}
+
 void PendingUploads::Unrecord(const Upload& upload) {
     for (const Guid& guid : upload.firstSent)
         sent_.erase(guid);

@@ -76,6 +76,12 @@ public:
     void Clear();
     bool Empty() const { return uploads_.empty(); }
     size_t Count() const { return uploads_.size(); }
+    // The document's change count (ShellDocument::ChangeCount) when the
+    // latest upload was built, and that of the upload at `index` (0: the
+    // oldest; none when not given): a document that has not changed since
+    // the upload the server turns out to hold has nothing unsaved.
+    void SetLatestChangeCount(uint64_t count);
+    std::optional<uint64_t> ChangeCountAt(size_t index) const;
     // The kept upload (0: the oldest) read back as a server copy of it is
     // read; null when it cannot be (memory ran out).
     std::unique_ptr<Project> ReadBack(size_t index) const;
@@ -156,6 +162,7 @@ private:
         // Settled as not stored: the server was heard to hold the revision
         // it was made against after noStoreAfter.
         bool notStored = false;
+        std::optional<uint64_t> changeCount;
     };
     BuiltOn PossiblyBuiltOnAny(const Project& serverCopy, const std::vector<Guid>& deletedNamed) const;
     // What the upload was the first to send or mention is no longer so.

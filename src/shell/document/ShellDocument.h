@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 #include "shell/common/CommandTarget.h"
@@ -64,11 +65,18 @@ public:
     void SetTitle(const std::u16string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
     void SetModifiedFlag(bool modified = true) {
+        if (modified)
+            ++changes_;
         if (modified_ == modified)
             return;
         modified_ = modified;
         emit ModifiedChanged(modified_);
     }
+
+    // Every edit marks the document modified, also one made while it is
+    // already: the count tells whether it changed since a moment it was
+    // read, such as an upload that the server turns out to hold.
+    uint64_t ChangeCount() const { return changes_; }
 
     // Ribbon filters of this document.
     int workStatusFilter = 0;  // 0 all, 1 to do, 2 done
@@ -85,6 +93,7 @@ private:
     std::u16string path_;
     std::u16string title_;
     bool modified_ = false;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace km

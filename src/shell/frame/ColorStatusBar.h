@@ -16,8 +16,13 @@ public:
     // What is drawn: line breaks become blanks, then the end is elided.
     QString DisplayedText() const;
     static QString SingleLine(const QString& text);
+    // The width that shows the text whole.
+    int TextWidth() const;
 
     QSize sizeHint() const override;
+
+signals:
+    void TextChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +44,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The validation pane's widest, for the bar's width, its message and
+    // the pane's text.
+    void FitPanes();
+
     ValidationPane* validation_ = nullptr;
 };
 

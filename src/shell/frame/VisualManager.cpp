@@ -1,5 +1,6 @@
 #include "shell/frame/VisualManager.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -27,6 +28,16 @@ void VisualManager::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     if (element == PE_IndicatorToolBarSeparator) {
         // A horizontal bar has a vertical separator.
         PlainLine(option->rect, !(option->state & State_Horizontal), painter, option->palette);
+        return;
+    }
+    const auto* field = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (element == PE_PanelLineEdit && field && (field->state & State_ReadOnly) &&
+        qobject_cast<const QLineEdit*>(widget)) {
+        // A read-only field lies on the window's face, as the platform's own
+        // read-only edit does; some styles draw it as every editable one.
+        QStyleOptionFrame readOnly(*field);
+        readOnly.palette.setBrush(QPalette::Base, readOnly.palette.window());
+        QProxyStyle::drawPrimitive(element, &readOnly, painter, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

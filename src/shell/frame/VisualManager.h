@@ -1,6 +1,7 @@
 #pragma once
 // The application's look: the platform style, except that separators in
-// bars and popup menus are a plain line across the middle of their space.
+// bars and popup menus are a plain line across the middle of their space,
+// and a read-only line edit lies on the window's face.
 
 #include <QProxyStyle>
 

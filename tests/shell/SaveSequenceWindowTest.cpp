@@ -1461,7 +1461,8 @@ protected:
             for (const Upload& upload : uploads) {
                 if (!upload.told && upload.request.parent == before.known)
                     sentNow.push_back({upload.request, "anna's upload of this step", upload.answered});
-                mergedLatest = mergedLatest || upload.request.parent == before.latest.revision;
+                mergedLatest = mergedLatest || (before.latest.revision != before.known &&
+                                                upload.request.parent == before.latest.revision);
             }
             lastUntold = !uploads.empty() && !uploads.back().told;
         }
@@ -1526,10 +1527,24 @@ protected:
             const Shape window = ShapeOf(Doc()->GetProject());
             if (reloaded) {
                 ++tally.reloads;
-                const auto newest = service.History(key).back();
-                EXPECT_EQ(Doc()->GetProject().serverTimestamp, newest.revision) << "the window reloaded";
-                EXPECT_EQ(ShapeDifference(window, ShapeOf(*ReadCopy(newest.bytes, newest.v2))), "")
-                    << "the window's project once the question was answered OK";
+                // The newest revision when it reloaded: a colleague may
+                // store again within the step.
+                const std::vector<ProjectServiceFake::Revision> history = service.History(key);
+                const auto reloadedFrom = std::find_if(history.begin(), history.end(), [&](const auto& r) {
+                    return r.revision == Doc()->GetProject().serverTimestamp;
+                });
+                EXPECT_TRUE(reloadedFrom != history.end() &&
+                            reloadedFrom->revision >= before.latest.revision &&
+                            std::all_of(reloadedFrom + 1, history.end(),
+                                        [](const auto& r) { return r.author != "anna"; }))
+                    << "the window reloaded r" << Doc()->GetProject().serverTimestamp << " ("
+                    << HistoryText(before.known) << ")";
+                if (reloadedFrom != history.end()) {
+                    EXPECT_EQ(
+                        ShapeDifference(window, ShapeOf(*ReadCopy(reloadedFrom->bytes, reloadedFrom->v2))),
+                        "")
+                        << "the window's project once the question was answered OK";
+                }
             } else {
                 EXPECT_EQ(ShapeDifference(window, ShapeOf(*before.local)), "")
                     << "the window's project once the question was cancelled";
@@ -1558,7 +1573,9 @@ protected:
         }
         if (now == before.known) {
             EXPECT_EQ(ShapeDifference(window, local), "")
-                << "the window's project, the server's revision not taken in";
+                << "the window's project, the server's revision not taken in (the server's revisions since r"
+                << before.known << ": " << HistoryText(before.known) << HeardText(before, sentNow)
+                << "; the step's texts: " << TextsSince(before.prompts) << ")";
             EXPECT_TRUE(stored.empty() || lastUntold) << "stored without taking the server's revision in";
             return false;
         }

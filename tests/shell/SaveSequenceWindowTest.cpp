@@ -1859,6 +1859,8 @@ protected:
         // rechecks must not bring the question back.
         if (asked && !reload && Below(2) == 0)
             what += "; " + ZeusSaves(Outcome::GatewayTimeout) + "; " + WaitsForRechecks();
+        else if (asked && !reload && Below(2) == 0)
+            what += "; " + RenameStep();
         return what;
     }
 
@@ -1985,7 +1987,7 @@ protected:
             return "the service gives up anna's held upload" + what + "; ";
         }
         // Now and then the window is held as it comes (HeldWhileHerStoreIsHeard).
-        const bool heldWindow = store->when != LateStore::AfterTheSettle && WatcherMustAsk() && Below(2) == 0;
+        const bool heldWindow = store->when != LateStore::AfterTheSettle && WatcherMustAsk() && Below(4) != 0;
         windowHeld = heldWindow;
         windowAt = Doc()->GetProject().serverTimestamp;
         const size_t revisions = service.History(key).size();
@@ -2064,11 +2066,14 @@ protected:
         boxes += "; she reads '" + FirstLine(n) + "' for " + WorldTimeText(spells * kSpell);
         for (int k = 0; k < spells; ++k) {
             world.Skip(kSpell);
+            // Where it must ask, it asks once more after a colleague
+            // stored: that question hears him.
+            const bool mustAsk = WatcherMustAsk();
             if (k == colleagueAfter) {
                 ColleagueStoresNow(key);
                 boxes += ", a colleague storing meanwhile";
             }
-            if (!WatcherMustAsk())
+            if (!mustAsk)
                 continue;
             const size_t asked = record.Questions(key);
             EXPECT_TRUE(AwaitRecord([&] { return record.Questions(key) > asked; }))
@@ -2141,6 +2146,19 @@ protected:
         app->ServerDocumentRenamed(id, Utf8ToWide(name));
         documentNames.insert(name);
         return "anna renames the document on the server to '" + name + "'";
+    }
+
+    // A rename as a step of its own: where an upload awaited its outcome, the
+    // window goes on awaiting it (anna then leaves it alone); where she had
+    // answered the watcher's question, it is not asked again.
+    std::string RenameStep() {
+        const bool awaited = WatcherMustAsk();
+        std::string what = RenamesOnServer();
+        if (awaited)
+            what += "; " + WaitsForRechecks();
+        else if (lastCancelled)
+            what += "; " + WatcherPasses();
+        return what;
     }
 
     // anna saves the document on the server as a copy under a new name; the
@@ -2429,7 +2447,7 @@ protected:
             {3, [&] { return ZeusSaves(); }},
             {2, [&] { return BertStoresZeus(); }},
             {2, [&] { return AnnaSleeps(); }},
-            {1, [&] { return RenamesOnServer(); }},
+            {1, [&] { return RenameStep(); }},
             {1, [&] { return SavesOnServerAs(); }},
         };
         int total = 0;

@@ -1502,16 +1502,22 @@ protected:
         const MergeOracle* oracle = later && (beyondLatest || !atStart) ? later.get() : atStart;
         if (asked) {
             ++tally.questions;
+            // A save may merge silently before a later question: the
+            // window then holds that merge once the question is cancelled.
+            const MergeOracle* mergedBefore = now == before.latest.revision ? atStart
+                                              : now != before.known         ? later.get()
+                                                                            : nullptr;
             // About the revision at its start, or a colleague's since.
             bool colleaguesCause = false;
+            std::unique_ptr<MergeOracle> causing;
             for (const ProjectServiceFake::Revision& revision : judgeable) {
                 std::unique_ptr<MergeOracle> judged = Judge(before, revision, sentNow);
                 if (judged && !judged->WhyAQuestionMayCome().empty()) {
                     colleaguesCause = true;
-                    later = std::move(judged);
+                    causing = std::move(judged);
                 }
             }
-            oracle = later ? later.get() : atStart;
+            oracle = causing ? causing.get() : later ? later.get() : atStart;
             EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
             if (oracle) {
                 const bool cause = !oracle->WhyAQuestionMayCome().empty() || colleaguesCause ||
@@ -1545,9 +1551,12 @@ protected:
                         "")
                         << "the window's project once the question was answered OK";
                 }
-            } else {
+            } else if (now == before.known) {
                 EXPECT_EQ(ShapeDifference(window, ShapeOf(*before.local)), "")
                     << "the window's project once the question was cancelled";
+            } else if (mergedBefore) {
+                EXPECT_EQ(mergedBefore->Deviation(window), "")
+                    << "the window's project, merged within the step before a question it cancelled";
             }
             return true;
         }
@@ -1830,9 +1839,17 @@ protected:
         // one is right.
         if (((networkDown && !wasDown) || outcome == Outcome::PageAfterForwarding) && Below(4) != 0)
             what += "; " + AnnaUndoes(false);
-        // Now and then she closes the laptop's lid right after a page.
-        if (outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0)
+        // Now and then she closes the laptop's lid right after a page; or
+        // bert stores at once, on the revision her window knew, and the
+        // watcher passes; or, after a merge whose upload the service
+        // refused, she saves Zeus into a 504 and leaves the window alone.
+        const int then = Below(6);
+        if (outcome == Outcome::PageAfterForwarding && !networkDown && then == 0)
             what += "; " + AnnaSleeps();
+        else if (then == 1 && WatcherMustAsk())
+            what += "; " + Bert() + "; " + WatcherPasses();
+        else if (then == 2 && after == 1 && outcome == Outcome::ServiceFault)
+            what += "; " + ZeusSaves(Outcome::GatewayTimeout) + "; " + WaitsForRechecks();
         return what;
     }
 
@@ -1869,12 +1886,15 @@ protected:
     // early; it holds when the wait ends, unless time ran out (false).
     bool JudgedWait(int ms, const std::function<bool()>& until, std::string& what) {
         const Situation before = Capture(false);
+        readsSlowly = Below(4) == 0;
         bool met = true;
         if (until)
             met = QTest::qWaitFor(until, ms);
         else if (ms > 0)
             QTest::qWait(ms);
         Idle();
+        readsSlowly = false;
+        what += std::exchange(boxes, {});
         const bool asked = Check(before, false, false, standingReload);
         Learn(before, "");
         AfterAnswer(asked, standingReload, what);
@@ -2378,7 +2398,12 @@ protected:
             iteration.name = name;
             RaiseToModified(iteration.syncStatus);
         });
-        return "bert renames Zeus's iteration to '" + name + "' and stores";
+        std::string what = "bert renames Zeus's iteration to '" + name + "' and stores";
+        // The watcher's question about Zeus while an upload of Apollo awaits
+        // its outcome: the watcher goes on asking about Apollo under it.
+        if (WatcherMustAsk() && Below(2) == 0)
+            what += "; " + WatcherPasses();
+        return what;
     }
 
     // The revision the server holds of each document.

@@ -1737,9 +1737,13 @@ protected:
                                                 Outcome::ServiceFault};
         // Where anna added nothing since the revision her window knows, the
         // server's copy cannot rule that revision out: the reply is then
-        // often lost and the network goes.
+        // often lost and the network goes, or a page comes after forwarding
+        // and the service stores the upload a little later.
         const Outcome drawn = kOutcomes[Below(static_cast<int>(std::size(kOutcomes)))];
-        const Outcome outcome = !addedSinceKnown && Below(2) == 0 ? Outcome::ReplyLostNetworkGoes : drawn;
+        const int unruled = !addedSinceKnown ? Below(4) : 3;
+        const Outcome outcome = unruled < 2   ? Outcome::ReplyLostNetworkGoes
+                                : unruled < 3 ? Outcome::PageAfterForwarding
+                                              : drawn;
         // Where the network will go, often a value was the last change, so
         // that anna's Undo right after (below) takes a value back.
         std::string first;
@@ -1756,7 +1760,8 @@ protected:
             LateStore::BeforeThePage, LateStore::Soon,           LateStore::Soon, LateStore::AfterRechecks,
             LateStore::AfterRechecks, LateStore::AfterTheSettle, LateStore::Never};
         const int status = outcome == Outcome::RefusedInFront ? kPages[2 + Below(2)] : kPages[Below(5)];
-        const LateStore when = kWhen[Below(static_cast<int>(std::size(kWhen)))];
+        const LateStore when =
+            unruled == 2 ? kWhen[1 + Below(4)] : kWhen[Below(static_cast<int>(std::size(kWhen)))];
         const bool goesAfter = outcome == Outcome::PageAfterForwarding && !networkDown && Below(3) == 0;
         ++saves;
         const Situation before = Capture();
@@ -1841,19 +1846,23 @@ protected:
             what += "; " + AnnaUndoes(false);
         // Now and then she closes the laptop's lid right after a page; or
         // bert stores at once, on the revision her window knew, and the
-        // watcher passes; or, after a merge whose upload the service
-        // refused, she saves Zeus into a 504 and leaves the window alone.
+        // watcher passes; or he stores Zeus, whose question then stands
+        // while the outcome is awaited; after a merge whose upload the
+        // service refused, she saves Zeus into a 504 and leaves the window
+        // alone.
         const int then = Below(6);
         if (outcome == Outcome::PageAfterForwarding && !networkDown && then == 0)
             what += "; " + AnnaSleeps();
         else if (then == 1 && WatcherMustAsk())
             what += "; " + Bert() + "; " + WatcherPasses();
-        else if (then == 2 && after == 1 && outcome == Outcome::ServiceFault)
+        else if (then == 2 && WatcherMustAsk())
+            what += "; " + BertStoresZeus();
+        else if (after == 1 && outcome == Outcome::ServiceFault)
             what += "; " + ZeusSaves(Outcome::GatewayTimeout) + "; " + WaitsForRechecks();
         return what;
     }
 
-    std::string WatcherPasses() {
+    std::string WatcherPasses(bool slowly = false) {
         const Situation before = Capture();
         const bool reload = ArmMergeAnswer();
         // Now and then anna declines the watcher's offer to merge.
@@ -1862,7 +1871,7 @@ protected:
         std::string what = std::string("the watcher passes") + (networkDown ? " with the network gone" : "") +
                            (declines ? "; anna declines its merge" : "") + ArmAuthorQuestion();
         SCOPED_TRACE(what);
-        readsSlowly = Below(3) == 0;
+        readsSlowly = slowly || Below(3) == 0;
         std::stop_source stop;
         RunWatcherPass(stop.get_token(), app->Watched(), [this] { app->SetServerChangesFlag(); });
         Idle();
@@ -2400,9 +2409,10 @@ protected:
         });
         std::string what = "bert renames Zeus's iteration to '" + name + "' and stores";
         // The watcher's question about Zeus while an upload of Apollo awaits
-        // its outcome: the watcher goes on asking about Apollo under it.
+        // its outcome, read for a while: the watcher goes on asking about
+        // Apollo under it.
         if (WatcherMustAsk() && Below(2) == 0)
-            what += "; " + WatcherPasses();
+            what += "; " + WatcherPasses(Below(2) == 0);
         return what;
     }
 

@@ -1512,12 +1512,15 @@ protected:
             std::unique_ptr<MergeOracle> causing;
             for (const ProjectServiceFake::Revision& revision : judgeable) {
                 std::unique_ptr<MergeOracle> judged = Judge(before, revision, sentNow);
-                if (judged && !judged->WhyAQuestionMayCome().empty()) {
-                    colleaguesCause = true;
+                if (judged && (!causing || !judged->WhyAQuestionMayCome().empty())) {
+                    colleaguesCause = colleaguesCause || !judged->WhyAQuestionMayCome().empty();
                     causing = std::move(judged);
                 }
             }
-            oracle = causing ? causing.get() : later ? later.get() : atStart;
+            oracle = colleaguesCause ? causing.get()
+                     : later         ? later.get()
+                     : atStart       ? atStart
+                                     : causing.get();
             EXPECT_NE(oracle, nullptr) << "a merge question, yet the server held nothing newer";
             if (oracle) {
                 const bool cause = !oracle->WhyAQuestionMayCome().empty() || colleaguesCause ||

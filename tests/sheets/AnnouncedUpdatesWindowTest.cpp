@@ -47,10 +47,6 @@ protected:
     bool Enabled(int id) const { return app->Router().Action(id)->isEnabled(); }
     QString ApplyText() const { return Sheet()->ApplyButton()->text(); }
 
-    // Lets the timers of the updates run, and nothing else: no input event
-    // goes by.
-    static void Settle() { QTest::qWait(150); }
-
     void SelectTests() {
         Tree().SelectNode(Tree().NodeOf(&Tests()));
         Settle();

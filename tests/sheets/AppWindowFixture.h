@@ -18,6 +18,7 @@
 #include "shell/application/KestrelmondeApp.h"
 #include "shell/document/DocumentManager.h"
 #include "shell/document/KestrelmondeDoc.h"
+#include "shell/frame/CommandRouter.h"
 #include "shell/frame/KestrelmondeDocTemplate.h"
 #include "shell/frame/MainFrame.h"
 #include "shell/tree/TreeView.h"
@@ -62,6 +63,14 @@ protected:
         KestrelmondeView::SetSheetFactory(nullptr);
         ProjectFileLock::retries = 50;
         ProjectFileLock::retryDelayMs = 100;
+    }
+
+    // Lets the scheduled updates of the buttons and commands run, and
+    // nothing else: no input event goes by. A loaded machine can hold the
+    // event loop past the update's delay, so it waits for the pass itself.
+    void Settle() const {
+        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !app->Router().UpdatePending(); }, 10000));
     }
 
     static void Idle() {

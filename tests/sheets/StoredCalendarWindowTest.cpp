@@ -22,7 +22,6 @@ protected:
     void SetUp() override { StartActive("iteration-with-budget-day.kstt"); }
     void TearDown() override { Stop(); }
 
-    static void Settle() { QTest::qWait(150); }
     Iteration& Backlog() const { return *Document().GetProject().iterations[0]; }
     Iteration& Zurich() const { return *Document().GetProject().iterations[1]; }
     // From the project's node, so that the iteration's sheet is made anew.

@@ -37,6 +37,8 @@ public:
     void UpdateAll();
     // Coalesces requests into one pass a little later on the event loop.
     void ScheduleUpdate();
+    // Whether a scheduled pass has yet to run.
+    bool UpdatePending() const { return updateTimer_.isActive(); }
 
 private:
     bool UpdateOne(int id, QAction* action, const std::vector<CommandTarget*>& route);

@@ -588,6 +588,12 @@ protected:
         // Zeus, open beside it and watched too.
         ASSERT_TRUE(app->OpenServerDocument(zeusId, u"Zeus"));
         ASSERT_NE(OpenDoc(zeusId), nullptr);
+        // A command meant for Apollo that reaches Zeus fails the run
+        // instead of waiting for a name nobody types.
+        OpenDoc(zeusId)->chooseServerName = [] {
+            ADD_FAILURE() << "Save On Server As reached Zeus";
+            return std::optional<std::u16string>();
+        };
         ActivateApollo();
         // The budget's rates unlocked, as a budget page does.
         EXPECT_TRUE(Doc()->GetProject().CheckPassword(kFullProjectBudgetPassword));
@@ -1593,11 +1599,14 @@ protected:
         }
         // Her own late store, which the watcher read before a colleague's
         // on top of it reached the window: taken in as hers with nothing
-        // merged; the colleague's revision comes at a later pass.
+        // merged; the colleague's revision comes at a later pass. (The
+        // upload this step's save made after it merged is judged above,
+        // against the window's project.)
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
         const bool herOwnStoreHeard =
             now != history.back().revision && std::any_of(history.begin(), history.end(), [&](const auto& r) {
-                return r.revision == now && r.revision > before.known && r.author == "anna";
+                return r.revision == now && r.revision > before.known && r.author == "anna" &&
+                       !(mergedLatest && r.parent == before.latest.revision);
             });
         if (herOwnStoreHeard) {
             EXPECT_EQ(ShapeDifference(window, local), "") << "the window's project, her own store taken in";
@@ -2617,6 +2626,9 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         const std::map<std::string, int64_t> atStart = ServerRevisions();
         ActivateApollo();
         log += LateStoreComes();
+        // The watcher's question about Zeus, met while the late store
+        // came, leaves Zeus's window active.
+        ActivateApollo();
         const bool awaited = app->Watched().AnyAwaitingOutcome();
         log += RandomStep();
         // The watcher's rechecks may have raised its flag: what the window

@@ -115,6 +115,10 @@ OwnImage OwnValues(Iteration& iteration) {
 OwnImage OwnValues(Project& project) {
     // The password given in this run (see EncipheredRatesAside).
     Aside password(project.password);
+    // The name the server lists the document under is the server's: a
+    // rename there makes no revision, so copies read before and after it
+    // disagree on a name nobody edited in the project.
+    Aside serverName(project.serverDocumentName);
     Aside iterations(project.iterations);
     Aside deleted(project.deletedIteration);
     Aside isNew(project.isNew);

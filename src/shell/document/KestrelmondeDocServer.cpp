@@ -218,7 +218,11 @@ void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
     while (pendingUploads_.Count() > identity.pendingUploads)
         pendingUploads_.ForgetLatest();
     SetModifiedFlag(identity.modified);
-    if (identity.watched)
+    // An entry still standing keeps its timeline and its answered question.
+    DocumentHost* host = DocumentHost::Instance();
+    if (identity.watched && host && host->IsWatched(this))
+        NoteOutcomeAwaited();
+    else if (identity.watched)
         RegisterWatch();
     else
         UnregisterWatch();
@@ -870,7 +874,9 @@ bool KestrelmondeDoc::OnSaveOnServerAs() {
     const StorageIdentity before = CaptureIdentity();
     project_->serverTimestamp = 0;
     project_->MarkAllNew();
-    UnregisterWatch();
+    // The watch entry stays the old identity's until the upload is known
+    // stored: a failed save gives that identity back with what the watcher
+    // heard and the question it answered.
     project_->serverDocumentName = WideToUtf8(*name);
     project_->id = NewGuid();
     for (auto& iteration : project_->iterations)

@@ -103,6 +103,15 @@ TEST(PossibleBases, AgreeingMergesGoOnKeptObjectsStayAndValuesThatDifferFail) {
              EXPECT_EQ(r.iterations.size(), 4u);
              EXPECT_EQ(r.iterations.at(1)->startDate, base.iterations.at(1)->startDate + kSecondsPerDay);
          }},
+        // Nor is the name the server lists the document under: renamed
+        // there, the upload carries the new name, the colleague's copy of
+        // the revision read before it the old. The window's name holds.
+        {"AServerNameNobodyEditedDoesNotCount", [](Project& p) { p.serverDocumentName = "Apollo 2"; },
+         nothingSince, false, [](Project& p) { p.AddIteration("O"); }, true,
+         [](const Project& r, const Project&) {
+             EXPECT_EQ(r.iterations.size(), 3u);
+             EXPECT_EQ(r.serverDocumentName, "Apollo 2");
+         }},
         {"ThreeStartDatesDoNotCount", [](Project& p) { test::It(p, 1).startDate += kSecondsPerDay; },
          [](Project& p, const Project& base) { test::It(p, 1).startDate = base.iterations.at(1)->startDate; },
          true, [](Project& p) { test::It(p, 1).startDate += kSecondsPerDay; }, true,

@@ -381,7 +381,9 @@ int64_t ProjectServiceFake::StoreOldFormAs(const std::string& login, const std::
         return 0;
     const int64_t parent = document.revision;
     document.owner = login;
-    document.title = id;
+    // The older form carries no name: a store keeps the one listed.
+    if (document.title.empty())
+        document.title = id;
     document.revision = ++lastRevision_;
     document.bytes = make(document.revision);
     document.v2 = false;
@@ -526,7 +528,10 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         Document& document = documents_[info->id];
         if (document.owner.empty())
             document.owner = login;
-        document.title = info->title.empty() ? info->id : info->title;
+        if (!info->title.empty())
+            document.title = info->title;
+        else if (document.title.empty())
+            document.title = info->id;
         const bool changesOnly = !v2 && !document.bytes.empty() && !document.v2;
         document.bytes = changesOnly ? PutOldFormChangesInPlace(document.bytes, bytes) : bytes;
         document.v2 = v2;

@@ -35,14 +35,6 @@ protected:
         SetServerTimeouts({});
         ElapsedClock::SetWall({});
     }
-    HttpResponse Answer(const HttpRequest& request) override {
-        if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {
-            std::lock_guard lock(faultMutex);
-            if (std::exchange(holdNextUpload, false))
-                heldUpload = request;
-        }
-        return ServerWindowTest::Answer(request);
-    }
 
     // anna's "Apollo": a local file, or opened from the server, where bert
     // keeps it in the older form.
@@ -66,10 +58,7 @@ protected:
     void SaveAsIntoAPage(KestrelmondeDoc& doc) {
         doc.chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
         const std::u16string title = doc.GetTitle();
-        {
-            std::lock_guard lock(faultMutex);
-            holdNextUpload = true;
-        }
+        HoldNextUpload();
         // The current form whatever the document's: a page meets it.
         SetFault({.operation = "SaveProjectV2", .status = 503, .body = kPageAfterForwarding});
         Command(cmd::SaveOnServerAs)->trigger();
@@ -78,25 +67,13 @@ protected:
         EXPECT_EQ(scripted->Text(1), kMayStillAppear);
         EXPECT_EQ(doc.GetTitle(), title);
         EXPECT_EQ(Copies(), 0);
-        std::lock_guard lock(faultMutex);
-        ASSERT_TRUE(heldUpload.has_value());
-        const auto upload = service.ReadUpload(*heldUpload);
+        const std::optional<HttpRequest> held = HeldUpload();
+        ASSERT_TRUE(held.has_value());
+        const auto upload = service.ReadUpload(*held);
         ASSERT_TRUE(upload.has_value());
         copyId = StringToGuid(upload->id);
         EXPECT_TRUE(doc.SeeksCopy(copyId));
         EXPECT_TRUE(app->Sought().Seeks(copyId));
-    }
-
-    // The service stores the upload now.
-    void StoreHeldUpload() {
-        std::optional<HttpRequest> late;
-        {
-            std::lock_guard lock(faultMutex);
-            late = std::exchange(heldUpload, std::nullopt);
-        }
-        ASSERT_TRUE(late.has_value());
-        service.Handle(*late);
-        ASSERT_EQ(Copies(), 1);
     }
 
     // As the tree adds one and its page names it.
@@ -127,8 +104,6 @@ protected:
     }
 
     Guid copyId;
-    bool holdNextUpload = false;
-    std::optional<HttpRequest> heldUpload;
 };
 
 // What happens between the failed Save On Server As and the store.
@@ -173,6 +148,7 @@ TEST_P(LateCopyTest, TheWindowTakesTheCopyOrTellsWhereItIs) {
         case Meanwhile::ColleagueStoresOnTheCopy: NetworkGoes(); break;
     }
     ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
+    ASSERT_EQ(Copies(), 1);
     const std::unique_ptr<Project> uploaded = StoredProject(copyId);
     if (row.meanwhile == Meanwhile::ColleagueStoresOnTheCopy) {
         BertChanges(copyId, [](Project& p) { p.name = "Bert's copy"; });

@@ -282,6 +282,28 @@ protected:
                   .lasting = true});
     }
     void NetworkBack() { RemoveFaults("GetProjectRowVersion"); }
+    // The next upload, in either form, is also kept for the service to store
+    // later, as a front end passes it on and answers before the service has
+    // stored it (a page after forwarding).
+    void HoldNextUpload(bool hold = true) {
+        std::lock_guard lock(faultMutex);
+        holdNextUpload = hold;
+    }
+    // The upload held back, if any; it stays held.
+    std::optional<HttpRequest> HeldUpload() {
+        std::lock_guard lock(faultMutex);
+        return heldUpload;
+    }
+    // The service stores the upload held back, now.
+    void StoreHeldUpload() {
+        std::optional<HttpRequest> late;
+        {
+            std::lock_guard lock(faultMutex);
+            late = std::exchange(heldUpload, std::nullopt);
+        }
+        ASSERT_TRUE(late.has_value());
+        service.Handle(*late);
+    }
     void RemoveFaults(const std::string& operation) {
         std::lock_guard lock(faultMutex);
         std::erase_if(faults, [&](const Fault& f) { return f.operation == operation; });
@@ -306,6 +328,11 @@ protected:
     }
     // Every request passes here; a test may meet some its own way.
     virtual HttpResponse Answer(const HttpRequest& request) {
+        if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {
+            std::lock_guard lock(faultMutex);
+            if (std::exchange(holdNextUpload, false))
+                heldUpload = request;
+        }
         std::optional<Fault> met = FaultFor(request);
         if (met && met->unseen) {
             HttpResponse lost;
@@ -353,6 +380,8 @@ protected:
     ProjectServiceFake service;
     std::mutex faultMutex;
     std::vector<Fault> faults;
+    bool holdNextUpload = false;
+    std::optional<HttpRequest> heldUpload;
     LoopbackHttpServer server{[this](const HttpRequest& r) { return Answer(r); }};
     std::unique_ptr<KestrelmondeApp> app;
     std::unique_ptr<ScriptedPrompt> scripted;

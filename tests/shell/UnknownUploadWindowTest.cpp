@@ -573,14 +573,8 @@ protected:
     // upload was made against.
     void StoredAfterNotStoredWasSettled(KestrelmondeDoc& doc) {
         WaitUntilSettled(doc);
-        std::optional<HttpRequest> late;
-        {
-            std::lock_guard lock(faultMutex);
-            late = std::exchange(heldUpload, std::nullopt);
-        }
-        ASSERT_TRUE(late.has_value());
         const int64_t before = service.Documents().begin()->second.revision;
-        service.Handle(*late);
+        ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
         ASSERT_NE(service.Documents().begin()->second.revision, before);
         ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
     }
@@ -591,13 +585,7 @@ protected:
     // takes it as her own before anyone can build on it.
     void StoredAfterItsPage(KestrelmondeDoc& doc) {
         ASSERT_TRUE(doc.BaseHeardAt().has_value());
-        std::optional<HttpRequest> late;
-        {
-            std::lock_guard lock(faultMutex);
-            late = std::exchange(heldUpload, std::nullopt);
-        }
-        ASSERT_TRUE(late.has_value());
-        service.Handle(*late);
+        ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
         const auto stored = service.Documents().begin()->second;
         ASSERT_EQ(stored.lastAuthor, "anna");
         EXPECT_TRUE(
@@ -652,10 +640,7 @@ protected:
                 out.story = false;
             RenameProject(doc, "Apollo-A");
         }
-        {
-            std::lock_guard lock(faultMutex);
-            holdNextUpload = row.lateStore || row.storedAfterPage;
-        }
+        HoldNextUpload(row.lateStore || row.storedAfterPage);
         if (row.serverAnswersFirst || row.offlineThroughout) {
             Fault fault = row.first;
             fault.operation = Upload(row);
@@ -939,19 +924,11 @@ protected:
     std::string firstStoryBefore;
     // Runs once before the next GetProjectRowVersion request is answered.
     std::function<void()> beforeRowVersion;
-    // The next upload is kept for the service to store later.
-    bool holdNextUpload = false;
-    std::optional<HttpRequest> heldUpload;
     HttpResponse Answer(const HttpRequest& request) override {
         std::function<void()> before;
         if (request.Header("SOAPAction").find("/GetProjectRowVersion\"") != std::string::npos) {
             std::lock_guard lock(faultMutex);
             before = std::exchange(beforeRowVersion, nullptr);
-        }
-        if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {
-            std::lock_guard lock(faultMutex);
-            if (std::exchange(holdNextUpload, false))
-                heldUpload = request;
         }
         if (before)
             before();
@@ -1429,10 +1406,7 @@ protected:
     // later (`held`) or never; the window, which hears no store of it, tells
     // the failure.
     void SaveIntoAPage(const UploadRun& row, bool held = true) {
-        {
-            std::lock_guard lock(faultMutex);
-            holdNextUpload = held;
-        }
+        HoldNextUpload(held);
         SaveMeeting(row, row.first, false);
         ASSERT_FALSE(scripted->shown.empty());
         const std::string told = scripted->Text(scripted->shown.size() - 1);
@@ -1442,13 +1416,7 @@ protected:
     }
 
     void StoreTheHeldUpload() {
-        std::optional<HttpRequest> late;
-        {
-            std::lock_guard lock(faultMutex);
-            late = std::exchange(heldUpload, std::nullopt);
-        }
-        ASSERT_TRUE(late.has_value());
-        service.Handle(*late);
+        ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
         ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
     }
 };

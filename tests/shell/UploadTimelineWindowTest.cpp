@@ -56,26 +56,11 @@ protected:
         return {recheckAlone ? std::chrono::hours(1) : ms(300), ms(10), ms(100)};
     }
 
-    HttpResponse Answer(const HttpRequest& request) override {
-        if (request.Header("SOAPAction").find("/SaveProject") != std::string::npos) {
-            std::lock_guard lock(faultMutex);
-            if (std::exchange(holdNextUpload, false))
-                heldUpload = request;
-        }
-        return ServerWindowTest::Answer(request);
-    }
-
     std::string Upload() const { return GetParam().oldForm ? "SaveProject" : "SaveProjectV2"; }
 
     // The service stores the upload a front end answered with a page.
-    void StoreHeldUpload() {
-        std::optional<HttpRequest> late;
-        {
-            std::lock_guard lock(faultMutex);
-            late = std::exchange(heldUpload, std::nullopt);
-        }
-        ASSERT_TRUE(late.has_value());
-        service.Handle(*late);
+    void StoreHerHeldUpload() {
+        ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
         ASSERT_EQ(service.Documents().at(key).lastAuthor, "anna");
     }
 
@@ -128,8 +113,6 @@ protected:
 
     Guid id;
     std::string key;
-    bool holdNextUpload = false;
-    std::optional<HttpRequest> heldUpload;
 };
 
 TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWithoutACause) {
@@ -147,7 +130,7 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
     const auto bertTakesRenameBack = [](Project& p) { p.name = "Apollo"; };
     switch (row.history) {
         case History::SleepBeforeTheColleague: {
-            holdNextUpload = true;
+            HoldNextUpload();
             SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
             const auto before = ElapsedClock::now();
             Save();
@@ -157,7 +140,7 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             NetworkGoes();
             QTest::qWait(300);
             ElapsedClock::Skip(s(70));
-            ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
+            ASSERT_NO_FATAL_FAILURE(StoreHerHeldUpload());
             BertStores(bertTakesRenameBack);
             NetworkBack();
             // Whether bert built on her store nothing shows: he is asked about.
@@ -191,11 +174,11 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             break;
         }
         case History::HerStoreThenHisWhileHeld: {
-            holdNextUpload = true;
+            HoldNextUpload();
             SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
             WhileTheFailureBoxStands([&] {
                 HoldTheWindow();
-                StoreHeldUpload();
+                StoreHerHeldUpload();
                 HoldTheWindow();
                 ElapsedClock::Skip(s(20));
                 BertStores(bertTakesRenameBack);
@@ -215,11 +198,11 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             break;
         }
         case History::RenameBeforeTheHandling: {
-            holdNextUpload = true;
+            HoldNextUpload();
             SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
             WhileTheFailureBoxStands([&] {
                 HoldTheWindow();
-                StoreHeldUpload();
+                StoreHerHeldUpload();
                 HoldTheWindow();
                 // As Open Document From Server's rename tells the window.
                 app->ServerDocumentRenamed(id, u"Apollo 2");

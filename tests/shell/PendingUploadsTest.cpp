@@ -348,6 +348,22 @@ TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome)
     EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
 }
 
+// A revision, her upload of a rename made on it, and a colleague's copy
+// that adds an iteration to it.
+struct RenameBesideAColleague {
+    Project base;
+    std::unique_ptr<Project> upload;
+    std::unique_ptr<Project> colleagues;
+    RenameBesideAColleague() {
+        base.id = NewGuid();
+        base.AddIteration("Iteration 1");
+        upload = CopyOf(base);
+        upload->name = "Renamed";
+        colleagues = CopyOf(base);
+        colleagues->AddIteration("B");
+    }
+};
+
 // A colleague's copy met within the quickest store by hand of the last
 // hearing of the revision before the uploads was built on none of them,
 // whatever their outcome: a store of one came after that hearing. Met later,
@@ -356,13 +372,7 @@ TEST(PendingUploads, HearingTheBaseSettlesOnlyUploadsNoStoreOfWhichCanStillCome)
 TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
     using Clock = PendingUploads::Clock;
     using std::chrono::seconds;
-    Project base;
-    base.id = NewGuid();
-    base.AddIteration("Iteration 1");
-    std::unique_ptr<Project> upload = CopyOf(base);
-    upload->name = "Renamed";
-    std::unique_ptr<Project> colleagues = CopyOf(base);
-    colleagues->AddIteration("B");
+    RenameBesideAColleague h;
     const Clock::time_point start = Clock::now();
     struct Case {
         const char* label;
@@ -374,12 +384,12 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
                           Case{"met later", 10, 25, true}}) {
         SCOPED_TRACE(c.label);
         PendingUploads pending;
-        pending.Keep(CurrentForm(*upload), true, *upload, &base);
+        pending.Keep(CurrentForm(*h.upload), true, *h.upload, &h.base);
         pending.NoStoreAfter(start, std::chrono::hours(1));
         if (c.heardAt)
             pending.HeardBase(start + seconds(*c.heardAt));
         const PendingUploads::Heard heard{.at = start + seconds(c.metAt), .quickest = seconds(15)};
-        const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*colleagues, {}, heard);
+        const PendingUploads::BuiltOn built = pending.PossiblyBuiltOn(*h.colleagues, {}, heard);
         EXPECT_TRUE(built.base);
         EXPECT_EQ(built.uploads, c.uploadLeft ? std::vector<size_t>{0} : std::vector<size_t>{});
         EXPECT_TRUE(pending.AnyUnsettled());
@@ -387,16 +397,16 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
     // A revision the watcher read soon after stays so when a save reads it
     // again much later; a newer one counts from its own first reading.
     PendingUploads later;
-    later.Keep(CurrentForm(*upload), true, *upload, &base);
+    later.Keep(CurrentForm(*h.upload), true, *h.upload, &h.base);
     EXPECT_EQ(later.FirstHeard(7, start + seconds(12)), start + seconds(12));
     EXPECT_EQ(later.FirstHeard(7, start + seconds(90)), start + seconds(12));
     EXPECT_EQ(later.FirstHeard(8, start + seconds(90)), start + seconds(90));
     // Heard earlier by the watcher than by the window: the earlier counts.
     EXPECT_EQ(later.FirstHeard(8, start + seconds(30)), start + seconds(30));
     PendingUploads pending;
-    std::unique_ptr<Project> added = CopyOf(base);
+    std::unique_ptr<Project> added = CopyOf(h.base);
     added->AddIteration("A");
-    pending.Keep(CurrentForm(*added), true, *added, &base);
+    pending.Keep(CurrentForm(*added), true, *added, &h.base);
     pending.HeardBase(start);
     std::unique_ptr<Project> onIt = CopyOf(*added);
     onIt->AddIteration("B");
@@ -414,13 +424,7 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
 TEST(PendingUploads, EachRuleBelievesTheClockThatKeepsHerUploadPossible) {
     using Clock = PendingUploads::Clock;
     using std::chrono::seconds;
-    Project base;
-    base.id = NewGuid();
-    base.AddIteration("Iteration 1");
-    std::unique_ptr<Project> upload = CopyOf(base);
-    upload->name = "Renamed";
-    std::unique_ptr<Project> colleagues = CopyOf(base);
-    colleagues->AddIteration("B");
+    RenameBesideAColleague h;
     const Clock::time_point start = Clock::now();
     const auto later = [&](int boot, int wall) {
         return Clock::time_point{.boot = start.boot + seconds(boot), .wall = start.wall + seconds(wall)};
@@ -440,11 +444,11 @@ TEST(PendingUploads, EachRuleBelievesTheClockThatKeepsHerUploadPossible) {
           Case{"set back, much later", 700, -2900, false, false}}) {
         SCOPED_TRACE(c.label);
         PendingUploads pending;
-        pending.Keep(CurrentForm(*upload), true, *upload, &base);
+        pending.Keep(CurrentForm(*h.upload), true, *h.upload, &h.base);
         pending.NoStoreAfter(start, seconds(600));
         pending.HeardBase(start);
         const PendingUploads::Heard heard{.at = later(c.boot, c.wall), .quickest = seconds(15)};
-        EXPECT_EQ(pending.PossiblyBuiltOn(*colleagues, {}, heard).uploads.empty(), c.tooSoonToBuildOnHers);
+        EXPECT_EQ(pending.PossiblyBuiltOn(*h.colleagues, {}, heard).uploads.empty(), c.tooSoonToBuildOnHers);
         pending.HeardBase(later(c.boot, c.wall));
         EXPECT_EQ(pending.LatestNotStored(), c.settledNotStored);
     }

@@ -1944,9 +1944,12 @@ protected:
         if (ownStoreUnmet) {
             ++tally.ownStoresAwaited;
             what += " while the server holds her store r" + std::to_string(latest.revision);
+            // A box of the window's that she reads for a while may let a
+            // colleague store on hers meanwhile: then the window may take
+            // both in at once (what it took in is judged all the same).
             const bool met = JudgedWait(
                 kWithinSecondsMs,
-                [&] { return Doc() && Doc()->GetProject().serverTimestamp == latest.revision; }, what);
+                [&] { return Doc() && Doc()->GetProject().serverTimestamp >= latest.revision; }, what);
             EXPECT_TRUE(met) << "the window did not take in her own store r" << latest.revision
                              << " within seconds, though the server answered" << WatchState();
         } else if (settleDue) {

@@ -27,12 +27,22 @@ ElapsedClock::time_point ElapsedClock::now() {
             .wall = Read(CLOCK_REALTIME) + skipped + duration(wallOffset.load())};
 }
 
+ElapsedClock::time_point ElapsedClock::Answered(std::optional<std::chrono::seconds> server) {
+    time_point at = now();
+    at.server = server;
+    return at;
+}
+
 ElapsedClock::duration ElapsedClock::Longest(const time_point& from, const time_point& to) {
-    return std::max({to.boot - from.boot, to.wall - from.wall, duration::zero()});
+    duration longest = std::max({to.boot - from.boot, to.wall - from.wall, duration::zero()});
+    // Within its second each answer may have come at its start or its end.
+    if (from.server && to.server)
+        longest = std::max<duration>(longest, *to.server - *from.server + std::chrono::seconds(1));
+    return longest;
 }
 
 ElapsedClock::duration ElapsedClock::Shortest(const time_point& from, const time_point& to) {
-    return std::max(std::min(to.boot - from.boot, to.wall - from.wall), duration::zero());
+    return std::max(to.boot - from.boot, duration::zero());
 }
 
 void ElapsedClock::Skip(duration skipped) {

@@ -126,6 +126,7 @@ bool CurlAtlSoapClient::ApplyProxy(void* handle) const {
 HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
     const std::string actionLine = WideToUtf8(soapActionLine);
     errorText_.clear();
+    serverDate_.reset();
     // Until the transfer has run, a failure is one of its set-up.
     failure_ = TransportFailure::Other;
 
@@ -219,8 +220,19 @@ HRESULT CurlAtlSoapClient::SendRequest(std::u16string_view soapActionLine) {
         return E_FAIL;
     }
     failure_ = TransportFailure::None;
+    NoteServerDate(curl);
     responseStream_.SetData(std::move(reply.bytes));
     return S_OK;
+}
+
+void CurlAtlSoapClient::NoteServerDate(void* handle) {
+    curl_header* date = nullptr;
+    if (curl_easy_header(static_cast<CURL*>(handle), "Date", 0, CURLH_HEADER, -1, &date) != CURLHE_OK ||
+        !date || !date->value)
+        return;
+    const time_t seconds = curl_getdate(date->value, nullptr);
+    if (seconds > 0)
+        serverDate_ = std::chrono::seconds(seconds);
 }
 
 void CurlAtlSoapClient::SetSoapFaultText() {

@@ -5,7 +5,9 @@
 // message. A transport serves exactly one operation; nothing (connection,
 // cookie) is kept between calls.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -49,6 +51,9 @@ public:
     // What kind of failure the error text tells of; None after a transfer
     // that succeeded.
     TransportFailure GetFailure() const { return failure_; }
+    // The Date of the service's answer to the last transfer that succeeded,
+    // in seconds since the epoch; none when it carried none that reads.
+    std::optional<std::chrono::seconds> GetServerDate() const { return serverDate_; }
 
     // What the web-service proxy writes before and reads after a send.
     std::string& RequestStream() { return requestStream_; }
@@ -74,6 +79,7 @@ private:
     void SetHttpErrorText(long status);
     void NoteRedirect(void* curl);
     void SetCurlErrorText(int code);
+    void NoteServerDate(void* curl);
 
     std::string url_;
     std::string proxyHost_;
@@ -92,6 +98,7 @@ private:
     ReadStreamOnString responseStream_;
     std::string errorText_;
     TransportFailure failure_ = TransportFailure::Other;
+    std::optional<std::chrono::seconds> serverDate_;
 };
 
 // The reason phrase of an HTTP status as the error text shows it; empty for

@@ -40,6 +40,8 @@ constexpr size_t kMaxLoginUnits = 256;
 
 // The kind of the last failed transfer of a call made on this thread.
 thread_local TransportFailure lastFailure = TransportFailure::None;
+// The Date of the service's answer to the last call made on this thread.
+thread_local std::optional<std::chrono::seconds> lastAnswerDate;
 
 // A login without its password: the server would only answer "Incorrect
 // password", which sends the user looking for a wrong one.
@@ -61,6 +63,7 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
                            SendsLogin sendsLogin = SendsLogin::Yes, std::u16string* heldFailure = nullptr) {
     std::optional<WaitCursor> wait(std::in_place);
     lastFailure = TransportFailure::None;
+    lastAnswerDate.reset();
     const ServerConnection connection = ReadServerConnection();
     if (sendsLogin == SendsLogin::Yes && LacksPassword(connection)) {
         wait.reset();
@@ -87,6 +90,7 @@ ServerResult RunServerCall(int32_t timeout, const char* activity, Operation&& op
         transfer();
     if (Failed(hr))
         lastFailure = proxy.GetFailure();
+    lastAnswerDate = proxy.GetServerDate();
     if (Failed(hr) && stop.stop_requested())
         return ServerResultCancelled;
     const ServerResult result = Failed(hr) ? ServerResultConnectionFailed : error;
@@ -111,6 +115,10 @@ void SetServerCallRunner(ServerCallRunner runner) {
 
 TransportFailure LastServerCallFailure() {
     return lastFailure;
+}
+
+std::optional<std::chrono::seconds> LastServerAnswerDate() {
+    return lastAnswerDate;
 }
 
 bool MayBeFixedInSettings(ServerResult result) {
@@ -238,6 +246,7 @@ ServerResult ServerGetProjectRowVersion(std::string& lastAuthor, int64_t& revisi
 ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std::stop_token stop,
                                         std::string& lastAuthor, int64_t& revision, const Guid& projectId,
                                         std::u16string* failure) {
+    lastAnswerDate.reset();
     ServerConnection connection{settings};
     // This call runs without a login; the snapshot need not carry one.
     connection.settings.userLogin.clear();
@@ -250,7 +259,9 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
     proxy.SetConnectTimeout(timeouts.connect);
     int64_t rowVersion = 0;
     KestrelmondeWSClass::SoapTextOut author;
-    if (Failed(proxy.GetProjectRowVersion(GuidText(projectId), &rowVersion, &author))) {
+    const HRESULT hr = proxy.GetProjectRowVersion(GuidText(projectId), &rowVersion, &author);
+    lastAnswerDate = proxy.GetServerDate();
+    if (Failed(hr)) {
         if (failure)
             *failure = GetServerErrorText(proxy, ServerResultConnectionFailed);
         return ServerResultConnectionFailed;
@@ -262,6 +273,7 @@ ServerResult ServerGetProjectRowVersion(const ConnectionSettings& settings, std:
 
 ServerResult ServerGetProject(const ConnectionSettings& settings, std::stop_token stop, bool& currentForm,
                               const Guid& projectId, std::vector<uint8_t>& bytes) {
+    lastAnswerDate.reset();
     const ServerConnection connection{settings};
     if (LacksPassword(connection))
         return ServerResultWrongPassword;
@@ -275,7 +287,10 @@ ServerResult ServerGetProject(const ConnectionSettings& settings, std::stop_toke
     int32_t error = 0;
     bool v2 = false;
     KestrelmondeWSClass::SoapBlobOut project;
-    if (Failed(proxy.GetProjectV2(login.login, login.password, GuidText(projectId), &error, &v2, &project)))
+    const HRESULT hr =
+        proxy.GetProjectV2(login.login, login.password, GuidText(projectId), &error, &v2, &project);
+    lastAnswerDate = proxy.GetServerDate();
+    if (Failed(hr))
         return ServerResultConnectionFailed;
     if (error != ServerResultOk)
         return error;

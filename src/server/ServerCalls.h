@@ -4,8 +4,10 @@
 // with its time limit and, except for the background revision query, shows
 // the message of a failure itself. Nothing throws out of a call.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -41,6 +43,11 @@ bool MayBeFixedInSettings(ServerResult result);
 // The kind of failure of the last call made on this thread (None after a
 // call whose transfer succeeded).
 TransportFailure LastServerCallFailure();
+// The Date of the service's answer to the last call made on this thread,
+// in seconds since the epoch; none after a call without an answer, or one
+// whose answer carried no Date. The server's clock stops with none of this
+// machine's.
+std::optional<std::chrono::seconds> LastServerAnswerDate();
 
 // The message of a result (context "MessageBox"); for 999 it carries the
 // transport's error text.

@@ -416,40 +416,58 @@ TEST(PendingUploads, ACopyMetSoonAfterTheBaseWasHeardWasBuiltOnNoUpload) {
     EXPECT_EQ(built.uploads, (std::vector<size_t>{0}));
 }
 
-// The two rules read a gap on the boot clock (which counts a suspend) and
-// the wall clock (set right after a paused machine resumes, and by hand at
-// any time), each believing the reading that keeps her upload possible: the
-// bound of a store by hand believes the longer gap, the end of the time a
-// store may come the shorter.
+// The two rules read a gap on the boot clock (which counts a suspend), the
+// wall clock (set right after a paused machine resumes, slowly or late, and
+// by hand at any time) and, where both moments are a server's answers, the
+// server's clock (its replies' Date, whole seconds), each believing the
+// reading that keeps her upload possible: the bound of a store by hand
+// believes the longest gap any of them may have measured, the end of the
+// time a store may come the boot clock alone, which never counts more than
+// really passed.
 TEST(PendingUploads, EachRuleBelievesTheClockThatKeepsHerUploadPossible) {
     using Clock = PendingUploads::Clock;
     using std::chrono::seconds;
     RenameBesideAColleague h;
+    constexpr int kNoDate = -1000000;
+    const seconds serverStart(1'800'000'000);
     const Clock::time_point start = Clock::now();
-    const auto later = [&](int boot, int wall) {
-        return Clock::time_point{.boot = start.boot + seconds(boot), .wall = start.wall + seconds(wall)};
+    const auto at = [&](int boot, int wall, int server) {
+        Clock::time_point t{.boot = start.boot + seconds(boot), .wall = start.wall + seconds(wall)};
+        if (server != kNoDate)
+            t.server = serverStart + seconds(server);
+        return t;
     };
     struct Case {
         const char* label;
         int boot;  // seconds from the hearing of the base, or from the call's end
         int wall;
+        int server;  // kNoDate: the answers carried no Date
         bool tooSoonToBuildOnHers;
         bool settledNotStored;
     };
-    for (const Case& c :
-         {Case{"awake, soon", 5, 5, true, false}, Case{"awake, late", 700, 700, false, true},
-          Case{"a suspend", 70, 70, false, false}, Case{"a paused machine", 2, 700, false, false},
-          Case{"the wall clock set back", 5, -3595, true, false},
-          Case{"the wall clock set forward", 5, 3605, false, false},
-          Case{"set back, much later", 700, -2900, false, false}}) {
+    for (const Case& c : {
+             Case{"awake, soon", 5, 5, kNoDate, true, false},
+             Case{"awake, soon, dated", 5, 5, 5, true, false},
+             Case{"awake, late", 700, 700, kNoDate, false, true},
+             Case{"a suspend", 70, 70, 70, false, false},
+             Case{"a paused machine, its wall set right", 2, 700, kNoDate, false, false},
+             Case{"a paused machine, its wall slewed", 2, 5, 70, false, false},
+             Case{"a paused machine, the server undated", 2, 5, kNoDate, true, false},
+             Case{"within the server's second", 1, 1, 14, false, false},
+             Case{"the wall clock set back", 5, -3595, 5, true, false},
+             Case{"the wall clock set forward", 5, 3605, 5, false, false},
+             Case{"set back, much later", 700, -2900, 700, false, true},
+             Case{"set back by 300 s, once 600 s have passed", 601, 301, kNoDate, false, true},
+             Case{"the server's clock set back", 5, 5, -3595, true, false},
+         }) {
         SCOPED_TRACE(c.label);
         PendingUploads pending;
         pending.Keep(CurrentForm(*h.upload), true, *h.upload, &h.base);
         pending.NoStoreAfter(start, seconds(600));
-        pending.HeardBase(start);
-        const PendingUploads::Heard heard{.at = later(c.boot, c.wall), .quickest = seconds(15)};
+        pending.HeardBase(at(0, 0, c.server == kNoDate ? kNoDate : 0));
+        const PendingUploads::Heard heard{.at = at(c.boot, c.wall, c.server), .quickest = seconds(15)};
         EXPECT_EQ(pending.PossiblyBuiltOn(*h.colleagues, {}, heard).uploads.empty(), c.tooSoonToBuildOnHers);
-        pending.HeardBase(later(c.boot, c.wall));
+        pending.HeardBase(at(c.boot, c.wall, c.server));
         EXPECT_EQ(pending.LatestNotStored(), c.settledNotStored);
     }
 }

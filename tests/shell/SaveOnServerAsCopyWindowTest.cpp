@@ -14,8 +14,9 @@ namespace {
 
 constexpr const char* kPageAfterForwarding = "<html><body><h1>503 Service Unavailable</h1></body></html>";
 constexpr const char* kMayStillAppear =
-    "It could not be found out whether the server stored the document as 'Apollo copy'.\nLook for it in "
-    "'Open Document From Server' before you save it on the server again.";
+    "It could not be found out whether the server stored the document as 'Apollo copy'.\nIt may still "
+    "appear on the server during the next minutes.\nLook for it in 'Open Document From Server' before you "
+    "save it on the server again.";
 constexpr const char* kBecameTheCopy =
     "The server has stored the document as 'Apollo copy', although its reply did not arrive.\nThe "
     "document is now that server document.";

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -37,6 +38,7 @@
 #include "model/Story.h"
 #include "model/UndoHistory.h"
 #include "model/binary/BinaryProjectFormat.h"
+#include "platform/ElapsedClock.h"
 #include "platform/ScriptedPrompt.h"
 #include "server/ServerCalls.h"
 #include "server/ServerTimeouts.h"
@@ -349,6 +351,7 @@ protected:
             return refused;
         }
         HttpResponse response = service.Handle(request);
+        DateIfAsked(response);
         if (met) {
             response.delayMs = met->delayMs;
             response.drop = met->drop;
@@ -356,6 +359,25 @@ protected:
         }
         return response;
     }
+    // The service's answers carry the Date of its own clock, as a real
+    // server's do, once a test asks for it: the rules that weigh gaps read
+    // it where it is, and most tests weigh none.
+    void DateIfAsked(HttpResponse& response) const {
+        if (serverDates)
+            response.headerLines.push_back(HttpDateLine(ServerNow()));
+    }
+    virtual std::chrono::system_clock::time_point ServerNow() const {
+        return std::chrono::system_clock::now() + std::chrono::milliseconds(serverAheadMs.load());
+    }
+    // Time passes for the server and for every clock of this machine but
+    // the steady one, as across a suspend.
+    void Suspend(std::chrono::milliseconds passed) {
+        ElapsedClock::Skip(passed);
+        serverAheadMs += passed.count();
+    }
+    // Time passes for the server alone: a paused virtual machine counts
+    // none of it, until its wall clock is set right.
+    void Pause(std::chrono::milliseconds passed) { serverAheadMs += passed.count(); }
     static std::string HttpReason(int status) {
         switch (status) {
             case 401: return "Unauthorized";
@@ -380,6 +402,9 @@ protected:
     ProjectServiceFake service;
     std::mutex faultMutex;
     std::vector<Fault> faults;
+    std::atomic<bool> serverDates{false};
+    // How far the server's clock runs ahead of this machine's real time.
+    std::atomic<int64_t> serverAheadMs{0};
     bool holdNextUpload = false;
     std::optional<HttpRequest> heldUpload;
     LoopbackHttpServer server{[this](const HttpRequest& r) { return Answer(r); }};

@@ -750,6 +750,67 @@ TEST_F(GermanServerWindowTest, TheOldFormsTwoQuestionsNameTheConversionAsTheReme
     EXPECT_TRUE(doc->IsModified());
 }
 
+// The naming dialogs' refusals, in Open Document From Server's rename and
+// in Save On Server As, and the word after a Save On Server As into a page
+// given after forwarding, as the German user reads them.
+TEST_F(GermanServerWindowTest, TheNamingRefusalsAndTheWordAfterASaveAsIntoAPageAreGerman) {
+    StoreApollo();
+    KestrelmondeDoc* doc = OpenFirstFromServer();
+    ASSERT_NE(doc, nullptr);
+    const auto refusedNames = [](QLineEdit* edit, const std::function<void()>& ok) {
+        for (const char* name : {"  ", "APOLLO"}) {
+            edit->setText(QString::fromUtf8(name));
+            ok();
+        }
+    };
+    {
+        ModalDriver driver;
+        driver.Then([](QWidget* modal) {
+            auto* dialog = qobject_cast<OpenFromServerDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->DocumentList()->setCurrentRow(0);
+            QMetaObject::invokeMethod(dialog, &OpenFromServerDlg::OnRename, Qt::QueuedConnection);
+        });
+        driver.Then([&](QWidget* modal) {
+            auto* rename = qobject_cast<RenameServerDocumentDlg*>(modal);
+            ASSERT_NE(rename, nullptr);
+            refusedNames(rename->NewNameEdit(), [rename] { rename->RenameButton()->click(); });
+            rename->reject();
+        });
+        driver.Then(ModalDriver::Reject());
+        Command(cmd::OpenFromServer)->trigger();
+        ASSERT_EQ(driver.Ran(), 3);
+    }
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ServerSaveNewDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            refusedNames(dialog->NameEdit(), [dialog] { dialog->OnOkClicked(); });
+            dialog->NameEdit()->setText(QStringLiteral("Apollo Kopie"));
+            dialog->OnOkClicked();
+        });
+        HoldNextUpload();
+        SetFault({.operation = "SaveProjectV2", .status = 503, .body = "unavailable"});
+        Command(cmd::SaveOnServerAs)->trigger();
+        ASSERT_EQ(driver.Ran(), 1);
+    }
+    const std::string noName = "Bitte geben Sie einen Dokumentnamen ein.";
+    const std::string taken =
+        "Ein Dokument mit diesem Namen existiert bereits. Bitte geben Sie einen neuen Namen ein.";
+    ASSERT_EQ(scripted->shown.size(), 6u);
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(scripted->Text(i), noName);
+    for (size_t i : {1u, 3u})
+        EXPECT_EQ(scripted->Text(i), taken);
+    EXPECT_EQ(scripted->Text(4).rfind("Keine Verbindung zum Server.", 0), 0u) << scripted->Text(4);
+    EXPECT_EQ(scripted->Text(5),
+              "Es ließ sich nicht feststellen, ob der Server das Dokument als 'Apollo Kopie' gespeichert "
+              "hat.\nEs kann in den nächsten Minuten noch auf dem Server erscheinen.\nSuchen Sie es unter "
+              "'Dokument vom Server öffnen', bevor Sie es erneut auf dem Server speichern.");
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo");
+}
+
 TEST_F(ServerWindowTest, AServerThatKeepsReportingConflictsEndsInAMessage) {
     StoreApollo();
     KestrelmondeDoc* doc = OpenFirstFromServer();

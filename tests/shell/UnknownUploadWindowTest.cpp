@@ -1415,6 +1415,36 @@ protected:
             << told;
     }
 
+    // The same for an older-form save that meets the row's colleague's
+    // revision first and merges it as the older form holds the project (her
+    // project's new name holds letters that form lacks, a loss she accepts):
+    // the upload of that merge meets the page. The conversion question
+    // comes again after the merge, before that upload.
+    void MergingSaveIntoAPage(const UploadRun& row, const Guid& id, KestrelmondeDoc& doc) {
+        BertDoes(id, row.bert);
+        RenameProject(doc, "Łódź-A");
+        int asked = 0;
+        scripted->onShow = [&](size_t shown) {
+            if (scripted->Text(shown).rfind("This project is currently stored using", 0) != 0 || ++asked != 2)
+                return;
+            HoldNextUpload();
+            Fault page = row.first;
+            page.operation = Upload(row);
+            SetFault(page);
+        };
+        SaveThroughRibbon();
+        scripted->onShow = nullptr;
+        EXPECT_EQ(asked, 2);
+        size_t lossAsked = 0;
+        for (size_t i = 0; i < scripted->shown.size(); ++i)
+            lossAsked += scripted->Text(i).rfind("The project is stored on the server", 0) == 0;
+        EXPECT_EQ(lossAsked, 1u);
+        ASSERT_TRUE(HeldUpload().has_value());
+        ASSERT_FALSE(scripted->shown.empty());
+        const std::string told = scripted->Text(scripted->shown.size() - 1);
+        EXPECT_EQ(told.rfind("Cannot connect to server.", 0), 0u) << told;
+    }
+
     void StoreTheHeldUpload() {
         ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
         ASSERT_EQ(service.Documents().begin()->second.lastAuthor, "anna");
@@ -1434,7 +1464,11 @@ TEST_P(LateStoreNoteWindowTest, HerStoreTakenInIsToldAndOnlyLaterEditsStayUnsave
     QStatusBar& bar = *app->GetMainFrame()->GetStatusBar();
 
     RenameFirstStory(*doc, "Story-A");
-    ASSERT_NO_FATAL_FAILURE(SaveIntoAPage(row));
+    if (row.bert == Bert::Nothing) {
+        ASSERT_NO_FATAL_FAILURE(SaveIntoAPage(row));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(MergingSaveIntoAPage(row, id, *doc));
+    }
     if (row.editsBeforeTheStore) {
         ASSERT_NO_FATAL_FAILURE(AddIterationInTree(*doc, "A-after"));
     }
@@ -1469,6 +1503,8 @@ TEST_P(LateStoreNoteWindowTest, HerStoreTakenInIsToldAndOnlyLaterEditsStayUnsave
     const std::unique_ptr<Project> held = Opened(key);
     EXPECT_EQ(held->iterations.at(0)->stories.at(0)->name, "Story-A");
     EXPECT_EQ(HasIteration(*held, "A-after"), row.editsBeforeTheStore);
+    EXPECT_EQ(HasIteration(*held, "B-later"), row.bert == Bert::AddsIteration);
+    EXPECT_EQ(HasIteration(doc->GetProject(), "B-later"), row.bert == Bert::AddsIteration);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1487,6 +1523,19 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadRun{.label = "OldFormForwarded503EditedSinceTakenByTheWatcher",
                                 .oldForm = true,
                                 .first = {.status = 503, .body = kUnavailablePage},
+                                .recheck = std::chrono::milliseconds(100),
+                                .editsBeforeTheStore = true},
+                      // bert's revision merged as the older form holds the project, by
+                      // the save whose upload meets the page.
+                      UploadRun{.label = "OldFormMergedForwarded503TakenByTheWatcher",
+                                .oldForm = true,
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .bert = Bert::AddsIteration,
+                                .recheck = std::chrono::milliseconds(100)},
+                      UploadRun{.label = "OldFormMergedForwarded503EditedSinceTakenByTheWatcher",
+                                .oldForm = true,
+                                .first = {.status = 503, .body = kUnavailablePage},
+                                .bert = Bert::AddsIteration,
                                 .recheck = std::chrono::milliseconds(100),
                                 .editsBeforeTheStore = true},
                       UploadRun{.label = "Forwarded503TakenByHerNextSave",

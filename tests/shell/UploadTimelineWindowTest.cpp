@@ -5,7 +5,8 @@
 // the colleague's store, a failure box read for longer than a colleague
 // takes to store, the window held while the watcher hears her late store and
 // a colleague's on top of it, and a rename on the server before the window
-// gets to what it heard. The watcher runs on its own thread throughout.
+// gets to what it heard or while her upload awaits its outcome. The watcher
+// runs on its own thread throughout.
 #include <thread>
 
 #include "ServerWindowFixture.h"
@@ -16,9 +17,9 @@ namespace {
 
 enum class History {
     // A router's 503 after it passed the upload on; the window hears the
-    // revision she built on, then the laptop sleeps: meanwhile her upload is
-    // stored and bert takes her rename back. Nothing he stored shows
-    // whether he built on her store.
+    // revision she built on, then the machine sleeps or is paused (the row's
+    // clocks): meanwhile her upload is stored and bert takes her rename
+    // back. Nothing he stored shows whether he built on her store.
     SleepBeforeTheColleague,
     // Her upload is lost on its way ("Error code: 52"); the server answers
     // throughout. She reads the failure box for longer than a colleague
@@ -32,12 +33,45 @@ enum class History {
     // upload is stored and heard, and the document is renamed on the server
     // before the window gets to what the watcher heard.
     RenameBeforeTheHandling,
+    // Her upload is lost on its way; while the failure box stands, bert
+    // stores on the revision she built on right after the window last
+    // heard it, the watcher hears him at once, and the box stands on past
+    // the bound while the watcher's passes hear his revision again. It
+    // counts from when it was first heard.
+    HisStoreHeardSoonThenHeld,
+    // A save whose upload the service never saw; the wall clock is then set
+    // back (the row's clocks). The window asks every few seconds until no
+    // store of it can come, on a clock that no setting moves.
+    WallSetBackAfterAFailedSave,
+    // A router's 503 after forwarding; while her upload awaits its outcome,
+    // the document is renamed on the server: by her, in Open Document From
+    // Server, or by bert. Then her upload is stored, and the service names
+    // each copy it hands out by the title it lists (the new one). With
+    // `...AndHisOnIt`, bert stores on her store while the window is held.
+    HerRenameThenHerStore,
+    HisRenameThenHerStore,
+    HerRenameThenHerStoreAndHisOnIt,
+};
+
+// How each clock of her machine and the server's moves while the history
+// sleeps, in seconds. A suspend moves them all but the steady clock; a
+// paused virtual machine moves the server's alone, and its wall clock is
+// put right later, slowly or at once.
+struct Clocks {
+    int boot = 70;
+    int wall = 70;
+    int server = 70;
+    // The service's answers carry their Date.
+    bool dated = true;
+    // The wall clock is put right only once the window has asked.
+    bool wallLate = false;
 };
 
 struct TimelineRow {
     const char* label;
     History history;
     bool oldForm = false;
+    Clocks clocks = {};
     friend void PrintTo(const TimelineRow& row, std::ostream* out) { *out << row.label; }
 };
 
@@ -52,8 +86,28 @@ protected:
     // test to reach; the pass over every document too, except where only
     // the recheck may hear the server while the box stands.
     ServerWatcherTiming WatcherTiming() const override {
-        const bool recheckAlone = GetParam().history == History::FailureBoxReadSlowly;
+        const History history = GetParam().history;
+        const bool recheckAlone =
+            history == History::FailureBoxReadSlowly || history == History::WallSetBackAfterAFailedSave;
         return {recheckAlone ? std::chrono::hours(1) : ms(300), ms(10), ms(100)};
+    }
+
+    void TearDown() override {
+        ElapsedClock::SetWall({});
+        ServerWindowTest::TearDown();
+    }
+
+    // The row's clocks move as the history sleeps.
+    void Sleep() {
+        const Clocks& c = GetParam().clocks;
+        ElapsedClock::Skip(s(c.boot));
+        serverAheadMs += std::chrono::duration_cast<ms>(s(c.server)).count();
+        if (!c.wallLate)
+            SetTheWallRight();
+    }
+    void SetTheWallRight() {
+        const Clocks& c = GetParam().clocks;
+        ElapsedClock::SetWall(s(c.wall - c.boot));
     }
 
     std::string Upload() const { return GetParam().oldForm ? "SaveProject" : "SaveProjectV2"; }
@@ -124,6 +178,7 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
     ASSERT_TRUE(app->OpenServerDocument(id, u"Apollo"));
     KestrelmondeDoc* doc = Active();
     ASSERT_NE(doc, nullptr);
+    serverDates = row.clocks.dated;
     doc->ApplyChange(doc->GetProject(), 0, [&] { doc->GetProject().name = "Apollo-A"; });
 
     const auto bertRenamesIteration = [](Project& p) { p.iterations.at(0)->name = "Bert's iteration"; };
@@ -135,17 +190,18 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             const auto before = ElapsedClock::now();
             Save();
             ASSERT_TRUE(QTest::qWaitFor([&] { return doc->BaseHeardAt() && *doc->BaseHeardAt() >= before; }));
-            // The lid closes: no network, and a minute passes on every clock
-            // but the steady one.
+            // The lid closes, or the host pauses the machine: no network,
+            // and a minute passes on the clocks that count it.
             NetworkGoes();
             QTest::qWait(300);
-            ElapsedClock::Skip(s(70));
+            Sleep();
             ASSERT_NO_FATAL_FAILURE(StoreHerHeldUpload());
             BertStores(bertTakesRenameBack);
             NetworkBack();
             // Whether bert built on her store nothing shows: he is asked about.
             ASSERT_TRUE(QTest::qWaitFor([&] { return Count(kMergeImpossible) > 0; }, 5000));
             EXPECT_EQ(Count(kModifiedByBert), 1u);
+            SetTheWallRight();
             Save();
             EXPECT_EQ(Stored()->name, "Apollo");
             break;
@@ -197,6 +253,100 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             EXPECT_TRUE(HasIteration(*stored, "A-later"));
             break;
         }
+        case History::HisStoreHeardSoonThenHeld: {
+            SetFault({.operation = Upload(), .unseen = true});
+            doc->ApplyChange(doc->GetProject(), 0, [&] { doc->GetProject().AddIteration("A-iter"); });
+            WhileTheFailureBoxStands([&] {
+                HoldTheWindow();
+                BertStores([](Project& p) {
+                    p.name = "Apollo";
+                    p.iterations.at(0)->name = "Bert's iteration";
+                });
+                HoldTheWindow();
+                Suspend(s(24));
+                HoldTheWindow();
+                HoldTheWindow();
+            });
+            Save();
+            // He came within seconds of the last hearing of hers: built on
+            // no upload of hers, and her rename is no change of his.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Count(kModifiedByBert) > 0; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return doc->GetProject().serverTimestamp == service.Documents().at(key).revision; }));
+            Save();
+            const std::unique_ptr<Project> stored = Stored();
+            EXPECT_EQ(stored->name, "Apollo-A");
+            EXPECT_TRUE(HasIteration(*stored, "A-iter"));
+            EXPECT_TRUE(HasIteration(*stored, "Bert's iteration"));
+            break;
+        }
+        case History::WallSetBackAfterAFailedSave: {
+            SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
+            Save();
+            ASSERT_TRUE(doc->HasUnsettledUpload());
+            SetTheWallRight();
+            const auto rechecks = [&] { return Requests("GetProjectRowVersion"); };
+            // Short of the service's time for a save on the boot clock: the
+            // window goes on asking.
+            Suspend(s(GetServerTimeouts().serviceSave / 1000 - 5));
+            int before = rechecks();
+            QTest::qWait(1500);
+            EXPECT_TRUE(doc->HasUnsettledUpload());
+            EXPECT_GT(rechecks(), before);
+            // Past it: settled within a recheck or two, and no more asking.
+            Suspend(s(5));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->HasUnsettledUpload(); }, 3000));
+            QTest::qWait(300);
+            before = rechecks();
+            QTest::qWait(1500);
+            EXPECT_EQ(rechecks(), before);
+            break;
+        }
+        case History::HerRenameThenHerStore:
+        case History::HisRenameThenHerStore:
+        case History::HerRenameThenHerStoreAndHisOnIt: {
+            const bool herRename = row.history != History::HisRenameThenHerStore;
+            const bool hisOnHers = row.history == History::HerRenameThenHerStoreAndHisOnIt;
+            service.WriteListedNames(true);
+            HoldNextUpload();
+            SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
+            Save();
+            ASSERT_TRUE(doc->HasUnsettledUpload());
+            service.Rename(key, "Apollo 2");
+            if (herRename)
+                app->ServerDocumentRenamed(id, u"Apollo 2");
+            // The window is held while the watcher hears what the server
+            // stores.
+            StoreHerHeldUpload();
+            if (hisOnHers) {
+                HoldTheWindow();
+                ElapsedClock::Skip(s(20));
+                BertStores(bertRenamesIteration);
+                HoldTheWindow();
+            }
+            ASSERT_EQ(service.Documents().at(key).title, "Apollo 2");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return doc->GetProject().serverTimestamp == service.Documents().at(key).revision; },
+                5000));
+            QTest::qWait(400);
+            // Her store is hers, whoever renamed the document; only bert's
+            // store on it is asked about, in his name.
+            EXPECT_FALSE(doc->HasUnconfirmedUpload());
+            EXPECT_EQ(Count("was modified on server"), hisOnHers ? 1u : 0u);
+            EXPECT_EQ(Count(kModifiedByBert), hisOnHers ? 1u : 0u);
+            const std::string name = herRename ? "Apollo 2" : "Apollo";
+            EXPECT_EQ(app->GetMainFrame()->GetStatusBar()->currentMessage().toStdString(),
+                      "Your earlier save of '" + name + "' reached the server after all.");
+            // Nothing was edited since: nothing is left to save, and no save
+            // stores the same project again.
+            EXPECT_FALSE(doc->IsModified());
+            EXPECT_FALSE(Command(cmd::FileSave)->isEnabled());
+            const std::unique_ptr<Project> stored = Stored();
+            EXPECT_EQ(stored->name, "Apollo-A");
+            EXPECT_EQ(service.Documents().at(key).lastAuthor, hisOnHers ? "bert" : "anna");
+            EXPECT_EQ(HasIteration(doc->GetProject(), "Bert's iteration"), hisOnHers);
+            break;
+        }
         case History::RenameBeforeTheHandling: {
             HoldNextUpload();
             SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
@@ -223,14 +373,43 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
 
 INSTANTIATE_TEST_SUITE_P(
     Histories, UploadTimelineWindowTest,
-    ::testing::Values(TimelineRow{"SleepBeforeTheColleague", History::SleepBeforeTheColleague},
-                      TimelineRow{"OldFormSleepBeforeTheColleague", History::SleepBeforeTheColleague, true},
-                      TimelineRow{"FailureBoxReadSlowly", History::FailureBoxReadSlowly},
-                      TimelineRow{"OldFormFailureBoxReadSlowly", History::FailureBoxReadSlowly, true},
-                      TimelineRow{"HerStoreThenHisWhileHeld", History::HerStoreThenHisWhileHeld},
-                      TimelineRow{"OldFormHerStoreThenHisWhileHeld", History::HerStoreThenHisWhileHeld, true},
-                      TimelineRow{"RenameBeforeTheHandling", History::RenameBeforeTheHandling},
-                      TimelineRow{"OldFormRenameBeforeTheHandling", History::RenameBeforeTheHandling, true}),
+    ::testing::Values(
+        TimelineRow{"SleepBeforeTheColleague", History::SleepBeforeTheColleague},
+        TimelineRow{"OldFormSleepBeforeTheColleague", History::SleepBeforeTheColleague, true},
+        // A paused machine: neither local clock counts the pause; its
+        // wall clock is slewed by 3 s, or set right after the recheck.
+        TimelineRow{"PausedWallSlewed", History::SleepBeforeTheColleague, false, {0, 3, 70}},
+        TimelineRow{"OldFormPausedWallSlewed", History::SleepBeforeTheColleague, true, {0, 3, 70}},
+        TimelineRow{"PausedWallSetLate", History::SleepBeforeTheColleague, false, {0, 70, 70, true, true}},
+        TimelineRow{
+            "OldFormPausedWallSetLate", History::SleepBeforeTheColleague, true, {0, 70, 70, true, true}},
+        // The local clocks disagree, the server's Date is not read.
+        TimelineRow{"PausedWallSetRightUndated", History::SleepBeforeTheColleague, false, {0, 70, 0, false}},
+        TimelineRow{
+            "OldFormPausedWallSetRightUndated", History::SleepBeforeTheColleague, true, {0, 70, 0, false}},
+        TimelineRow{
+            "SuspendWallSetBackUndated", History::SleepBeforeTheColleague, false, {70, -3530, 0, false}},
+        TimelineRow{"OldFormSuspendWallSetBackUndated",
+                    History::SleepBeforeTheColleague,
+                    true,
+                    {70, -3530, 0, false}},
+        TimelineRow{"HisStoreHeardSoonThenHeld", History::HisStoreHeardSoonThenHeld},
+        TimelineRow{"OldFormHisStoreHeardSoonThenHeld", History::HisStoreHeardSoonThenHeld, true},
+        TimelineRow{"WallSetBack300", History::WallSetBackAfterAFailedSave, false, {0, -300, 0}},
+        TimelineRow{"WallSetBack3600", History::WallSetBackAfterAFailedSave, false, {0, -3600, 0}},
+        TimelineRow{"FailureBoxReadSlowly", History::FailureBoxReadSlowly},
+        TimelineRow{"OldFormFailureBoxReadSlowly", History::FailureBoxReadSlowly, true},
+        TimelineRow{"HerStoreThenHisWhileHeld", History::HerStoreThenHisWhileHeld},
+        TimelineRow{"OldFormHerStoreThenHisWhileHeld", History::HerStoreThenHisWhileHeld, true},
+        TimelineRow{"RenameBeforeTheHandling", History::RenameBeforeTheHandling},
+        TimelineRow{"OldFormRenameBeforeTheHandling", History::RenameBeforeTheHandling, true},
+        TimelineRow{"HerRenameThenHerStore", History::HerRenameThenHerStore},
+        TimelineRow{"OldFormHerRenameThenHerStore", History::HerRenameThenHerStore, true},
+        TimelineRow{"HisRenameThenHerStore", History::HisRenameThenHerStore},
+        TimelineRow{"OldFormHisRenameThenHerStore", History::HisRenameThenHerStore, true},
+        TimelineRow{"HerRenameThenHerStoreAndHisOnIt", History::HerRenameThenHerStoreAndHisOnIt},
+        TimelineRow{"OldFormHerRenameThenHerStoreAndHisOnIt", History::HerRenameThenHerStoreAndHisOnIt,
+                    true}),
     [](const ::testing::TestParamInfo<TimelineRow>& info) { return std::string(info.param.label); });
 
 }  // namespace

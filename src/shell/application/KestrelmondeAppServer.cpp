@@ -258,7 +258,7 @@ bool KestrelmondeApp::HandleServerChanges() {
             server = LoadServerCopy(project.id, currentForm, &deletedNamed);
             if (!server)
                 return false;
-            const auto read = PendingUploads::Clock::now();
+            const auto read = ElapsedClock::Answered(LastServerAnswerDate());
             // Who stored the copy is known where a pass heard its revision;
             // a copy newer than that is nobody's yet.
             const HeardRevision* heard = entry.timeline.Find(server->serverTimestamp);

@@ -72,12 +72,15 @@ bool RunWatcherPass(std::stop_token stop, WatchedDocuments& table, const std::fu
         std::string author;
         int64_t revision = 0;
         // The answer tells what the server held at some moment after this.
-        const auto asked = ElapsedClock::now();
+        auto asked = ElapsedClock::now();
         if (ServerGetProjectRowVersion(settings, stop, author, revision, entry.guid) != ServerResultOk)
             continue;
         heard = true;
+        // On the server's clock both are the moment it answered.
+        asked.server = LastServerAnswerDate();
+        const auto answered = ElapsedClock::Answered(asked.server);
         // Kept at once, whatever the window is doing meanwhile.
-        news = table.Heard(document, entry.guid, revision, author, asked, ElapsedClock::now()) || news;
+        news = table.Heard(document, entry.guid, revision, author, asked, answered) || news;
         if (!settings.userLogin.empty() && author == settings.userLogin &&
             table.WantsOwnCopy(document, entry.guid, revision))
             ReadOwnCopy(stop, settings, table, document, entry.guid, revision);

@@ -52,16 +52,24 @@ enum class StoredUpload { No, Yes, Unknown };
 // asked quietly: false when the server does not answer. `failure`, when
 // given, receives the message of a failure; `cancelled`, whether the user
 // stopped the call.
+// `answered`, when given, receives the server's clock when it answered (the
+// Date of its answer; none without one).
 bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::string& author, int64_t& revision,
-                   std::u16string* failure = nullptr, bool* cancelled = nullptr) {
+                   std::u16string* failure = nullptr, bool* cancelled = nullptr,
+                   std::optional<std::chrono::seconds>* answered = nullptr) {
     std::stop_source stop;
     ServerResult result = ServerResultConnectionFailed;
+    std::optional<std::chrono::seconds> date;
     RunWithProgress(
         Translator::Translate("ServerProgress", "Asking the server whether it stored the document..."),
         [&stop] { stop.request_stop(); },
         [&] {
             result = ServerGetProjectRowVersion(settings, stop.get_token(), author, revision, id, failure);
+            // Read on the thread that made the call.
+            date = LastServerAnswerDate();
         });
+    if (answered)
+        *answered = date;
     if (cancelled)
         *cancelled = result != ServerResultOk && stop.stop_requested();
     return result == ServerResultOk;
@@ -356,8 +364,9 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     const ConnectionSettings settings = ReadServerConnection().settings;
     std::string author;
     int64_t revision = 0;
-    const PendingUploads::Clock::time_point asked = PendingUploads::Clock::now();
-    if (!AskRowVersion(settings, project_->id, author, revision) || revision == 0)
+    PendingUploads::Clock::time_point asked = PendingUploads::Clock::now();
+    if (!AskRowVersion(settings, project_->id, author, revision, nullptr, nullptr, &asked.server) ||
+        revision == 0)
         return Settled::Unknown;
     if (revision == project_->serverTimestamp) {
         pendingUploads_.HeardBase(asked);
@@ -572,6 +581,9 @@ bool KestrelmondeDoc::SaveOnServer() {
         // objects: a conflict. The user accepted the form's loss at the
         // question; the undo steps before the merge go, as a stored save's do.
         SetModifiedFlag(true);
+        // That mark is no edit since the upload: were it found stored later,
+        // nothing would be left to save.
+        pendingUploads_.SetLatestChangeCount(ChangeCount());
     } else {
         // Nothing was stored: the document is again what it was before the
         // save.
@@ -645,7 +657,7 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         deletedNamed.clear();
         if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
             return Newer::Failed;
-        copyRead = PendingUploads::Clock::now();
+        copyRead = ElapsedClock::Answered(LastServerAnswerDate());
         // Her own store, which the watcher heard and the document took in
         // just now, is all the server holds that is newer: there is nothing
         // to merge.
@@ -926,8 +938,9 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     if (stored == StoredUpload::Unknown)
         ShowMessage(FormatTranslatedMessage("MessageBox",
                                             "It could not be found out whether the server stored the "
-                                            "document as '%1%'.\nLook for it in 'Open Document From Server' "
-                                            "before you save it on the server again.",
+                                            "document as '%1%'.\nIt may still appear on the server "
+                                            "during the next minutes.\nLook for it in 'Open Document "
+                                            "From Server' before you save it on the server again.",
                                             name),
                     PromptButtons::Ok, PromptIcon::Warning);
     return false;

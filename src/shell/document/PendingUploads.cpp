@@ -59,7 +59,10 @@ void InsertObjectGuids(const Project& project, std::set<Guid>& guids) {
 // What the two forms write of a project, side by side: the XML text holds
 // what the older form cannot (e-mail addresses, work types, rates), the
 // binary image what the XML text cannot (any character, the older form's
-// header). Where the copy stands on the server is left out.
+// header). Where the copy stands on the server is left out: its revision,
+// and the name the server lists it under, which a service may write into
+// each copy it hands out. A rename there makes no revision, so an upload
+// kept before it names the document otherwise than its stored copy does.
 struct ContentText {
     std::string xml;
     std::vector<uint8_t> image;
@@ -68,9 +71,11 @@ struct ContentText {
 
 bool WriteContent(Project& project, ContentText& out) {
     const int64_t revision = std::exchange(project.serverTimestamp, 0);
+    std::string listedName = std::exchange(project.serverDocumentName, {});
     const bool ok = XMLSerializer(&project).Text(false, out.xml) &&
                     SaveSnapshotImage(project, out.image, SnapshotOptions{.keepEncryptedRates = true});
     project.serverTimestamp = revision;
+    project.serverDocumentName = std::move(listedName);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // TLS with a certificate made at test time. It records every request.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -76,6 +77,10 @@ private:
     std::vector<std::thread> workers_;
     std::vector<HttpRequest> requests_;
 };
+
+// "Date: Wed, 16 Dec 2026 22:47:16 GMT": the header line of a reply made
+// at `at`, as a server writes it.
+std::string HttpDateLine(std::chrono::system_clock::time_point at);
 
 // A port on 127.0.0.1 on which nothing listens.
 int UnusedLoopbackPort();

@@ -149,8 +149,11 @@ std::optional<ProjectInfo> ReadOldForm(const std::vector<uint8_t>& bytes) {
 
 // The project as the service hands it out: the server stamps its own
 // revision into the project's serverTimestamp, which the client's merge and
-// watch rely on. Bytes that are no project go out unchanged.
-std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t revision) {
+// watch rely on (0: it is left as uploaded), and, where given, the title it
+// lists the document under into its serverDocumentName. Bytes that are no
+// project go out unchanged.
+std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t revision,
+                                   const std::string* listedName = nullptr) {
     if (bytes.size() < 8)
         return bytes;
     uint64_t length = 0;
@@ -169,9 +172,14 @@ std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t re
         return bytes;
     xmlNodePtr root = xmlDocGetRootElement(doc);
     for (xmlNodePtr p = root ? root->children : nullptr; p; p = p->next) {
-        if (p->type == XML_ELEMENT_NODE && !xmlStrcmp(p->name, reinterpret_cast<const xmlChar*>("project")))
+        if (p->type != XML_ELEMENT_NODE || xmlStrcmp(p->name, reinterpret_cast<const xmlChar*>("project")))
+            continue;
+        if (revision != 0)
             xmlSetProp(p, reinterpret_cast<const xmlChar*>("serverTimestamp"),
                        reinterpret_cast<const xmlChar*>(std::to_string(revision).c_str()));
+        if (listedName)
+            xmlSetProp(p, reinterpret_cast<const xmlChar*>("serverDocumentName"),
+                       reinterpret_cast<const xmlChar*>(listedName->c_str()));
     }
     xmlChar* text = nullptr;
     int size = 0;
@@ -184,11 +192,15 @@ std::vector<uint8_t> StampRevision(const std::vector<uint8_t>& bytes, int64_t re
 
 // The same for a project in the older binary form, whose revision lies in
 // its project record: read and written again.
-std::vector<uint8_t> StampOldFormRevision(const std::vector<uint8_t>& bytes, int64_t revision) {
+std::vector<uint8_t> StampOldFormRevision(const std::vector<uint8_t>& bytes, int64_t revision,
+                                          const std::string* listedName = nullptr) {
     Project project;
     if (!ReadBinaryProject(project, bytes).ok)
         return bytes;
-    project.serverTimestamp = revision;
+    if (revision != 0)
+        project.serverTimestamp = revision;
+    if (listedName)
+        project.serverDocumentName = *listedName;
     std::vector<uint8_t> stamped;
     return WriteBinaryProject(project, stamped) ? stamped : bytes;
 }
@@ -332,6 +344,11 @@ void ProjectServiceFake::StampRevisions(bool on) {
     stampRevisions_ = on;
 }
 
+void ProjectServiceFake::WriteListedNames(bool on) {
+    std::lock_guard lock(mutex_);
+    listedNames_ = on;
+}
+
 void ProjectServiceFake::ForceConflict(const std::string& login) {
     std::lock_guard lock(mutex_);
     forcedConflict_ = login;
@@ -354,7 +371,8 @@ int64_t ProjectServiceFake::StoreAs(const std::string& login, const std::vector<
     const int64_t parent = document.revision;
     if (document.owner.empty())
         document.owner = login;
-    document.title = info->title.empty() ? info->id : info->title;
+    if (!listedNames_ || document.title.empty())
+        document.title = info->title.empty() ? info->id : info->title;
     document.bytes = serverForm;
     document.v2 = true;
     document.revision = ++lastRevision_;
@@ -528,7 +546,7 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         Document& document = documents_[info->id];
         if (document.owner.empty())
             document.owner = login;
-        if (!info->title.empty())
+        if (!info->title.empty() && (!listedNames_ || document.title.empty()))
             document.title = info->title;
         else if (document.title.empty())
             document.title = info->id;
@@ -552,11 +570,13 @@ std::string ProjectServiceFake::Dispatch(Call& call) {
         const Document& document = d->second;
         return Envelope(op, Element("error", "0") + Element("v2", document.v2 ? "true" : "false") +
                                 Element("GetProjectV2Result", [&] {
+                                    if (!stampRevisions_ && !listedNames_)
+                                        return Base64Encode(document.bytes.data(), document.bytes.size());
+                                    const int64_t revision = stampRevisions_ ? document.revision : 0;
+                                    const std::string* name = listedNames_ ? &document.title : nullptr;
                                     const std::vector<uint8_t> out =
-                                        !stampRevisions_ ? document.bytes
-                                        : document.v2
-                                            ? StampRevision(document.bytes, document.revision)
-                                            : StampOldFormRevision(document.bytes, document.revision);
+                                        document.v2 ? StampRevision(document.bytes, revision, name)
+                                                    : StampOldFormRevision(document.bytes, revision, name);
                                     return Base64Encode(out.data(), out.size());
                                 }()));
     }

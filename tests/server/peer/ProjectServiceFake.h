@@ -74,6 +74,13 @@ public:
     // Hands projects out with the stored revision in their serverTimestamp,
     // as the real service does; off, the bytes go out exactly as uploaded.
     void StampRevisions(bool on);
+    // Keeps the title a document is listed under apart from what is
+    // uploaded, as a service may: an upload or a store no longer changes
+    // the title of a document already listed (only a rename does), and
+    // each copy handed out, in either form, names the document by its title
+    // in its serverDocumentName. Off, an upload's name lists the document,
+    // and copies go out with the name they were uploaded with.
+    void WriteListedNames(bool on);
     // Every upload answers that this login stored a newer revision.
     void ForceConflict(const std::string& login);
     // The n-th upload from now (1: the next) answers HTTP 500 and stores
@@ -121,6 +128,7 @@ private:
     std::string forcedConflict_;
     int uploadsUntilFailure_ = 0;
     bool stampRevisions_ = false;
+    bool listedNames_ = false;
     bool keepHistory_ = false;
 };
 

@@ -17,9 +17,11 @@ constexpr const char* kMayStillAppear =
     "It could not be found out whether the server stored the document as 'Apollo copy'.\nIt may still "
     "appear on the server during the next minutes.\nLook for it in 'Open Document From Server' before you "
     "save it on the server again.";
-constexpr const char* kBecameTheCopy =
-    "The server has stored the document as 'Apollo copy', although its reply did not arrive.\nThe "
-    "document is now that server document.";
+constexpr const char* kRenamedCopy = "Apollo copy for bert";
+std::string BecameTheCopy(const std::string& name) {
+    return "The server has stored the document as '" + name +
+           "', although its reply did not arrive.\nThe document is now that server document.";
+}
 constexpr const char* kToldWhereItIs =
     "The server has stored the document as 'Apollo copy', although its reply did not arrive.\nIt is "
     "listed under 'Recent Documents' and in 'Open Document From Server'.";
@@ -89,17 +91,18 @@ protected:
         doc.ApplyChange(*added, 0, [&] { added->name = name; });
     }
 
+    // Under the name it was saved as, or the one it was renamed to.
     int Copies() const {
         int copies = 0;
         for (const auto& [key, stored] : service.Documents())
-            copies += stored.title == "Apollo copy" ? 1 : 0;
+            copies += stored.title == "Apollo copy" || stored.title == kRenamedCopy ? 1 : 0;
         return copies;
     }
 
-    bool RecentListHolds(const Guid& id) const {
+    bool RecentListHolds(const Guid& id, const std::u16string& name = u"Apollo copy") const {
         const RecentFileList& recent = *app->GetRecentFileList();
         for (int k = 0; k < recent.GetSize(); ++k)
-            if (recent.GetEntryGuid(k) == id && recent.GetEntryName(k) == u"Apollo copy")
+            if (recent.GetEntryGuid(k) == id && recent.GetEntryName(k) == name)
                 return true;
         return false;
     }
@@ -116,6 +119,10 @@ enum class Meanwhile {
     // bert finds the copy in the server's list and stores on it before the
     // window hears of it.
     ColleagueStoresOnTheCopy,
+    // The service writes the name it lists a document under into each copy
+    // it hands out, and the copy is renamed there before the window hears
+    // of it.
+    CopyRenamedOnServer,
 };
 
 struct LateCopyRow {
@@ -129,6 +136,8 @@ class LateCopyTest : public SaveOnServerAsCopyTest, public ::testing::WithParamI
 
 TEST_P(LateCopyTest, TheWindowTakesTheCopyOrTellsWhereItIs) {
     const LateCopyRow& row = GetParam();
+    const bool renamed = row.meanwhile == Meanwhile::CopyRenamedOnServer;
+    service.WriteListedNames(renamed);
     KestrelmondeDoc* doc = OpenApollo(row.oldForm);
     ASSERT_NE(doc, nullptr);
     const Guid formerId = doc->GetProject().id;
@@ -146,7 +155,8 @@ TEST_P(LateCopyTest, TheWindowTakesTheCopyOrTellsWhereItIs) {
             app->Documents().DiscardDocument(doc);
             doc = nullptr;
             break;
-        case Meanwhile::ColleagueStoresOnTheCopy: NetworkGoes(); break;
+        case Meanwhile::ColleagueStoresOnTheCopy:
+        case Meanwhile::CopyRenamedOnServer: NetworkGoes(); break;
     }
     ASSERT_NO_FATAL_FAILURE(StoreHeldUpload());
     ASSERT_EQ(Copies(), 1);
@@ -155,11 +165,17 @@ TEST_P(LateCopyTest, TheWindowTakesTheCopyOrTellsWhereItIs) {
         BertChanges(copyId, [](Project& p) { p.name = "Bert's copy"; });
         NetworkBack();
     }
-    const bool taken = row.meanwhile == Meanwhile::Nothing || row.meanwhile == Meanwhile::Edits;
+    if (renamed) {
+        service.Rename(GuidToString(copyId), kRenamedCopy);
+        NetworkBack();
+    }
+    const std::string listedName = renamed ? kRenamedCopy : "Apollo copy";
+    const bool taken =
+        row.meanwhile != Meanwhile::ClosesTheWindow && row.meanwhile != Meanwhile::ColleagueStoresOnTheCopy;
     ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->shown.size() == 3; }, 5000));
-    EXPECT_EQ(scripted->Text(2), taken ? kBecameTheCopy : kToldWhereItIs);
+    EXPECT_EQ(scripted->Text(2), taken ? BecameTheCopy(listedName) : kToldWhereItIs);
     EXPECT_FALSE(app->Sought().Any());
-    EXPECT_TRUE(RecentListHolds(copyId));
+    EXPECT_TRUE(RecentListHolds(copyId, Utf8ToWide(listedName)));
     if (!taken) {
         if (doc) {
             EXPECT_EQ(doc->GetProject().id, formerId);
@@ -169,10 +185,12 @@ TEST_P(LateCopyTest, TheWindowTakesTheCopyOrTellsWhereItIs) {
         return;
     }
 
-    // The document is that server document, as a stored Save On Server As
-    // makes it; what anna did since is unsaved against it.
+    // The document is that server document under the name the server lists,
+    // as a stored Save On Server As makes it; what anna did since is unsaved
+    // against it.
     const auto stored = service.Documents().at(GuidToString(copyId));
-    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo copy");
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\" + Utf8ToWide(listedName));
+    EXPECT_EQ(doc->GetProject().serverDocumentName, listedName);
     EXPECT_EQ(doc->GetStorageKind(), StorageServer);
     EXPECT_EQ(doc->GetProject().id, copyId);
     EXPECT_EQ(doc->GetProject().serverTimestamp, stored.revision);
@@ -208,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         LateCopyRow{.label = "EditedSince", .meanwhile = Meanwhile::Edits},
         LateCopyRow{.label = "OlderFormEditedSince", .oldForm = true, .meanwhile = Meanwhile::Edits},
         LateCopyRow{.label = "WindowClosed", .meanwhile = Meanwhile::ClosesTheWindow},
-        LateCopyRow{.label = "ColleagueStoredOnIt", .meanwhile = Meanwhile::ColleagueStoresOnTheCopy}),
+        LateCopyRow{.label = "ColleagueStoredOnIt", .meanwhile = Meanwhile::ColleagueStoresOnTheCopy},
+        LateCopyRow{.label = "RenamedOnTheServer", .meanwhile = Meanwhile::CopyRenamedOnServer}),
     [](const ::testing::TestParamInfo<LateCopyRow>& info) { return std::string(info.param.label); });
 
 // The store never comes: the window said that the copy may still appear,

@@ -117,7 +117,7 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
     ShowMessage(FormatTranslatedMessage("MessageBox",
                                         "The server has stored the document as '%1%', although its "
                                         "reply did not arrive.\nThe document is now that server document.",
-                                        Utf8ToWide(saved->name)),
+                                        Utf8ToWide(project_->serverDocumentName)),
                 PromptButtons::Ok, PromptIcon::Information);
     return true;
 }
@@ -125,7 +125,9 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
 void KestrelmondeDoc::BecomeCopy(const SavedAsCopy& saved, Project& stored) {
     TakeNewGuids(*project_, saved.newGuids);
     project_->id = saved.id;
-    project_->serverDocumentName = saved.name;
+    // The name the server lists it under, which a rename there may have
+    // changed since the upload: the title and the later saves follow it.
+    project_->serverDocumentName = stored.serverDocumentName.empty() ? saved.name : stored.serverDocumentName;
     storageKind_ = StorageServer;
     SetPathNameOnly({});
     // The uploads of what the document was are none of this one's.

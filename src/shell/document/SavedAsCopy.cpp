@@ -25,14 +25,17 @@ void TakeNewGuid(Guid& id, const std::map<Guid, Guid>& newGuids) {
 }
 
 // The XML text of what the project holds, written from a copy as a merge
-// base is made (synchronized, not new) without where it stands. False when
-// memory ran out.
+// base is made (synchronized, not new) without where it stands: neither its
+// revision nor the name the server lists it under, which a service may write
+// into each copy it hands out and a rename changes without a store. False
+// when memory ran out.
 bool ComparedText(const Project& project, std::string& text) {
     try {
         const std::unique_ptr<Project> copy = Merger::CopyForBase(project);
         if (!copy)
             return false;
         copy->serverTimestamp = 0;
+        copy->serverDocumentName.clear();
         copy->selectedNode.clear();
         copy->projectLastActiveIndex = 0;
         copy->iterationLastActiveIndex = 0;

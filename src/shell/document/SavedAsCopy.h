@@ -49,12 +49,12 @@ bool StoreMayComeAfter(ElapsedClock::time_point ended, ElapsedClock::time_point 
 void TakeNewGuids(Project& project, const std::map<Guid, Guid>& newGuids);
 
 // Whether the server's copy `stored`, as a copy from the server is read,
-// holds exactly the upload `sent`, apart from its revision: nobody stored
-// on top of it yet.
+// holds exactly the upload `sent`, apart from its revision and the name it
+// is listed under: nobody stored on top of it yet.
 bool HoldsUpload(const Project& stored, const Project& sent);
 
 // Whether `project` holds what `sent` holds: where either stands (its
-// revision, its selected node and pages) is left out.
+// revision, its listed name, its selected node and pages) is left out.
 bool SameContent(const Project& project, const Project& sent);
 
 }  // namespace km

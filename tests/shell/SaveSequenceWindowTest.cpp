@@ -283,6 +283,7 @@ protected:
 
     void SetUp() override {
         ServerWindowTest::SetUp();
+        serverDates = true;
         ServerTimeouts timeouts;
         timeouts.serviceSave = kServiceSaveMs;
         timeouts.quickestStoreOnTop = kQuickestStoreOnTopMs;
@@ -292,7 +293,11 @@ protected:
     void TearDown() override {
         ServerWindowTest::TearDown();
         SetServerTimeouts({});
+        ElapsedClock::SetWall({});
     }
+
+    // The service dates its answers on the world's clock.
+    std::chrono::system_clock::time_point ServerNow() const override { return world.ServerNow(); }
 
     // ---- anna's uploads: their fate, and what the window learned of it ----
 
@@ -377,6 +382,8 @@ protected:
         const WorldClock::time_point asked = world.Now();
         const int64_t latest = windows ? service.Latest(document) : 0;
         HttpResponse response = AnswerAsTheWorld(request);
+        // Dated on the world's clock before the world notes the answer.
+        DateIfAsked(response);
         if (windows)
             NoteWhatTheWindowHeard(document, request, response, asked, latest);
         return response;
@@ -601,7 +608,7 @@ protected:
         unknown.clear();
         knewBefore.clear();
         takenIn.insert(Doc()->GetProject().serverTimestamp);
-        windowAt = Doc()->GetProject().serverTimestamp;
+        windowAt = learnedAt = Doc()->GetProject().serverTimestamp;
     }
 
     // The shared project, with a PRODUCT BACKLOG without days, last stored
@@ -1247,6 +1254,11 @@ protected:
     }
 
     Situation Capture(bool count = true) {
+        // A revision the window took in during a step that judged nothing
+        // (its waits let the idle handling run): noted before the uploads
+        // are taken as the bases of what comes next.
+        if (Doc()->GetProject().serverTimestamp != learnedAt)
+            TookIn(Doc()->GetProject().serverTimestamp);
         Situation now;
         const Project& project = Doc()->GetProject();
         now.local = std::make_unique<Project>();
@@ -1395,6 +1407,7 @@ protected:
         int knownOnly = 0;  // judgements too soon after the window heard its revision for an upload to count
         int ownStoresRead = 0;  // judgements where the window had read the store of hers bert built on
         int sleeps = 0;
+        int pauses = 0;
         int copies = 0;  // copies saved on the server that the window became
     };
 
@@ -1571,9 +1584,20 @@ protected:
         }
         const Shape window = ShapeOf(Doc()->GetProject());
         const Shape local = ShapeOf(*before.local);
+        const std::vector<ProjectServiceFake::Revision> history = service.History(key);
         if (!stored.empty()) {
-            EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(stored.back().bytes, stored.back().v2)), window), "")
-                << "the server's new revision against the window's project";
+            // A colleague's revision on her store, which the window took in
+            // with it within the step (a box she read let him store on it):
+            // merged against her store, which held the window's project,
+            // it is his revision.
+            const auto held = std::find_if(history.begin(), history.end(), [&](const auto& r) {
+                return tookHis && r.revision == now && DescendsFrom(history, now, stored.back().revision);
+            });
+            const ProjectServiceFake::Revision& heldNow = held != history.end() ? *held : stored.back();
+            EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(heldNow.bytes, heldNow.v2)), window), "")
+                << "the server's new revision against the window's project (the server's revisions since r"
+                << before.known << ": " << HistoryText(before.known) << HeardText(before, sentNow)
+                << WatchState() << "; the step's texts: " << TextsSince(before.prompts) << ")";
         } else if (save && uploadMetNoFault &&
                    // A window that already holds the server's revision (a
                    // late store of its own, taken in) has nothing to store.
@@ -1602,7 +1626,6 @@ protected:
         // merged; the colleague's revision comes at a later pass. (The
         // upload this step's save made after it merged is judged above,
         // against the window's project.)
-        const std::vector<ProjectServiceFake::Revision> history = service.History(key);
         const bool herOwnStoreHeard =
             now != history.back().revision && std::any_of(history.begin(), history.end(), [&](const auto& r) {
                 return r.revision == now && r.revision > before.known && r.author == "anna" &&
@@ -1627,6 +1650,19 @@ protected:
         return false;
     }
 
+    // Whether `revision` lies on `ancestor` in the server's history.
+    static bool DescendsFrom(const std::vector<ProjectServiceFake::Revision>& history, int64_t revision,
+                             int64_t ancestor) {
+        std::map<int64_t, int64_t> parents;
+        for (const auto& r : history)
+            parents[r.revision] = r.parent;
+        for (auto at = parents.find(revision); at != parents.end() && at->first > ancestor;
+             at = parents.find(at->second))
+            if (at->second == ancestor)
+                return true;
+        return false;
+    }
+
     // Whether a colleague's revision stored during the step lies on a
     // revision of hers that the window sent after it merged in the step.
     bool BuiltOnWhatItSent(const Situation& before, int64_t revision) const {
@@ -1645,14 +1681,10 @@ protected:
     // learning its fate.
     void Learn(const Situation& before, const std::string& how) {
         const int64_t now = Doc()->GetProject().serverTimestamp;
+        if (now != before.known || now != learnedAt)
+            TookIn(now);
         takenIn.insert(now);
         windowAt = now;
-        if (now != before.known) {
-            for (const Unknown& upload : unknown)
-                Remember(upload.request);
-            unknown.clear();
-            addedSinceKnown = false;
-        }
         std::lock_guard lock(uploadMutex);
         for (size_t k = 0; k < uploads.size(); ++k) {
             const Upload& upload = uploads[k];
@@ -1664,6 +1696,18 @@ protected:
                 Remember(upload.request);
         }
         uploads.clear();
+    }
+
+    // The window went on from another revision: every upload whose outcome
+    // it did not know is no longer a base, as the window drops its records
+    // once it takes a revision in or stores a save.
+    void TookIn(int64_t now) {
+        takenIn.insert(now);
+        windowAt = learnedAt = now;
+        for (const Unknown& upload : unknown)
+            Remember(upload.request);
+        unknown.clear();
+        addedSinceKnown = false;
     }
 
     // What an upload that may be stored sent or named deleted: once it is
@@ -1940,7 +1984,8 @@ protected:
         SCOPED_TRACE(what);
         // She leaves it alone until no store of her uploads can come.
         if (settleDue)
-            world.SkipTo(lastUnknownEnded + kServiceSave + std::chrono::milliseconds(50));
+            world.SkipTo(lastUnknownEnded + kServiceSave + std::chrono::milliseconds(50) +
+                         world.LagSince(lastUnknownEnded));
         if (ownStoreUnmet) {
             ++tally.ownStoresAwaited;
             what += " while the server holds her store r" + std::to_string(latest.revision);
@@ -2018,7 +2063,7 @@ protected:
             // watcher, the window has settled the upload by then (or met
             // another revision); elsewhere the time has run out.
             const int64_t known = Doc()->GetProject().serverTimestamp;
-            world.SkipTo(TimeRunsOut(*store) + kStoreMargin);
+            world.SkipTo(TimeRunsOut(*store) + kStoreMargin + world.LagSince(store->pageAt));
             if (!networkDown && app->IsWatched(Doc()))
                 JudgedWait(
                     kWithinSecondsMs,
@@ -2150,13 +2195,23 @@ protected:
     }
 
     // anna closes the laptop's lid: the window's steady clock stops, while
-    // the world, and the window's clock of elapsed time, go on. A held
-    // upload of hers the service stores meanwhile while it still may, and
-    // bert now and then stores, on it once a person could.
+    // the world, and the window's clock of elapsed time, go on. Or the
+    // host of her virtual machine sleeps: neither her boot clock nor her
+    // wall clock counts the pause, and the wall clock is then slewed by a
+    // few seconds or set right at once; only the server's answers tell how
+    // long it was. Or her wall clock is set back an hour after a suspend. A
+    // held upload of hers the service stores meanwhile while it still may,
+    // and bert now and then stores, on it once a person could.
     std::string AnnaSleeps() {
         const auto length = kQuickestStoreOnTop * (2 + Below(3)) + kServiceSave;
         const WorldClock::time_point wakes = world.Now() + length;
-        std::string what = "anna's machine sleeps for " + WorldTimeText(length);
+        const int kind = Below(5);
+        const bool paused = kind >= 3;
+        std::string what =
+            std::string(paused ? "anna's virtual machine is paused for " : "anna's machine sleeps for ") +
+            WorldTimeText(length);
+        if (paused)
+            world.Pause();
         std::optional<HeldStore> store;
         {
             std::lock_guard lock(uploadMutex);
@@ -2176,8 +2231,21 @@ protected:
         if (Below(3) != 0)
             what += "; meanwhile " + Bert();
         world.SkipTo(wakes);
+        world.Resume();
         ++tally.sleeps;
-        return what + "; she wakes it";
+        if (kind == 2) {
+            world.SetWallBy(-std::chrono::hours(1));
+            return what + "; she wakes it, and her wall clock is set back an hour";
+        }
+        if (!paused)
+            return what + "; she wakes it";
+        ++tally.pauses;
+        if (kind == 3) {
+            world.SetWallBy(std::chrono::seconds(3));
+            return what + "; it resumes, its wall clock slewed by 3 s";
+        }
+        world.SetWallBy(length);
+        return what + "; it resumes, its wall clock set right";
     }
 
     // anna renames the document in Open Document From Server: the server
@@ -2254,7 +2322,7 @@ protected:
             service.Handle(*sent.held);
         }
         // No store of it can come any more.
-        world.SkipTo(sent.answered + kServiceSave + kStoreMargin);
+        world.SkipTo(sent.answered + kServiceSave + kStoreMargin + world.LagSince(sent.answered));
         if (service.Latest(sent.key) == 0) {
             QTest::qWait(static_cast<int>(2 * kRecheck.count()));
             Idle();
@@ -2304,7 +2372,7 @@ protected:
             held.reset();
         }
         takenIn = {copied.GetProject().serverTimestamp};
-        windowAt = copied.GetProject().serverTimestamp;
+        windowAt = learnedAt = copied.GetProject().serverTimestamp;
         unknown.clear();
         knewBefore.clear();
         unheardAfterSettle = -1;
@@ -2578,6 +2646,9 @@ protected:
     // The revision the window stood on when last seen: a colleague need not
     // wait on a store of hers it has taken in.
     std::atomic<int64_t> windowAt{0};
+    // The revision the window stood on when the run last noted what it took
+    // in and what it sent (Learn).
+    int64_t learnedAt = 0;
     // Every name the document had on the server.
     std::set<std::string> documentNames{"Apollo"};
     CopyFate copyFate = CopyFate::Stored;
@@ -2667,7 +2738,8 @@ TEST_P(SaveSequenceWindowTest, EverySaveKeepsTheTrueMerge) {
         << " times, to settle an upload " << tally.settlesAwaited << " times; " << tally.knownOnly
         << " judgements met a colleague's revision too soon after the window heard its own for an upload, "
         << tally.ownStoresRead << " one built on a store of hers the watcher had heard and read; "
-        << tally.sleeps << " sleeps; " << tally.copies << " copies the window became" << std::endl;
+        << tally.sleeps << " sleeps (" << tally.pauses << " of them pauses); " << tally.copies
+        << " copies the window became" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SaveSequenceWindowTest,

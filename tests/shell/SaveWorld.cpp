@@ -6,7 +6,8 @@
 
 namespace km::test {
 
-WorldClock::WorldClock() : start_(std::chrono::steady_clock::now()) {}
+WorldClock::WorldClock()
+    : start_(std::chrono::steady_clock::now()), calendarStart_(std::chrono::system_clock::now()) {}
 
 WorldClock::time_point WorldClock::Now() const {
     std::lock_guard lock(mutex_);
@@ -16,11 +17,41 @@ WorldClock::time_point WorldClock::Now() const {
 void WorldClock::Skip(duration passed) {
     if (passed <= duration::zero())
         return;
-    {
-        std::lock_guard lock(mutex_);
-        skipped_ += passed;
-    }
-    ElapsedClock::Skip(passed);
+    std::lock_guard lock(mutex_);
+    if (paused_)
+        lags_.emplace_back(std::chrono::steady_clock::now() - start_ + skipped_, passed);
+    else
+        ElapsedClock::Skip(passed);
+    skipped_ += passed;
+}
+
+void WorldClock::Pause() {
+    std::lock_guard lock(mutex_);
+    paused_ = true;
+}
+
+void WorldClock::Resume() {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+}
+
+void WorldClock::SetWallBy(duration by) {
+    std::lock_guard lock(mutex_);
+    wallOffset_ += by;
+    ElapsedClock::SetWall(wallOffset_);
+}
+
+WorldClock::duration WorldClock::LagSince(time_point since) const {
+    std::lock_guard lock(mutex_);
+    duration lag{};
+    for (const auto& [at, length] : lags_)
+        if (at >= since)
+            lag += length;
+    return lag;
+}
+
+std::chrono::system_clock::time_point WorldClock::ServerNow() const {
+    return calendarStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(Now());
 }
 
 void WorldClock::SkipTo(time_point at) {

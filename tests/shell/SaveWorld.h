@@ -3,8 +3,10 @@
 // that clock, of what the service stored when and of what the window heard
 // (its questions, as the service met and answered them). The window's clock
 // may fall behind the world's: a machine that sleeps stops the window's
-// steady clock while the world goes on. What the sequence judges, it judges
-// from this record, never from the window's own stamps.
+// steady clock while the world goes on, and a paused one its boot and wall
+// clocks too; the server's clock, which dates its answers, is the world's.
+// What the sequence judges, it judges from this record, never from the
+// window's own stamps.
 
 #include <chrono>
 #include <cstdint>
@@ -31,11 +33,31 @@ public:
     // needs to meet passes so too.
     void Skip(duration passed);
     void SkipTo(time_point at);
+    // From now on until Resume, the window's machine is paused (a virtual
+    // machine whose host sleeps): what the world skips, none of the
+    // window's clocks counts, neither the boot clock nor the wall clock.
+    void Pause();
+    void Resume();
+    // Her wall clock is set back or forward (by a time service, by hand);
+    // the world's time and her boot clock go on as they were.
+    void SetWallBy(duration by);
+    // How much of the world's time since `since` her boot clock did not
+    // count: the window measures no store's end on the wall clock, and the
+    // boot clock stops while the machine is paused.
+    duration LagSince(time_point since) const;
+    // The server's clock, which stops for none of this: the world's time
+    // from a calendar moment taken at its start.
+    std::chrono::system_clock::time_point ServerNow() const;
 
 private:
     std::chrono::steady_clock::time_point start_;
+    std::chrono::system_clock::time_point calendarStart_;
     mutable std::mutex mutex_;
     duration skipped_{};
+    bool paused_ = false;
+    // What the window's clocks did not count, and when, in world time.
+    std::vector<std::pair<time_point, duration>> lags_;
+    duration wallOffset_{};
 };
 
 // What the window heard of a document: a question who holds it (the

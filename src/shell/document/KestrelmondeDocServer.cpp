@@ -665,6 +665,10 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
             return tookHers ? Newer::TakenAsOwn : Newer::NothingNewer;
         if (!HasUnconfirmedUpload())
             break;
+        // The revision was on the server when this copy came, whether or not
+        // a newer one makes the loop read it again: it counts from its first
+        // read.
+        pendingUploads_.FirstHeard(other->serverTimestamp, copyRead);
         // An author not learnt is never taken for another's: the copy may
         // be the user's own upload. A newer revision is read again; without
         // an answer the save fails as the connection did, before anything

@@ -150,6 +150,19 @@ protected:
 
     std::unique_ptr<Project> Stored() { return StoredEitherForm(key); }
 
+    // The watcher offers to merge bert's revision, the window takes it in,
+    // and her next save stores her rename and iteration beside his.
+    void ExpectBothKeptAfterTheWatchersOffer(KestrelmondeDoc& doc) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Count(kModifiedByBert) > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return doc.GetProject().serverTimestamp == service.Documents().at(key).revision; }));
+        Save();
+        const std::unique_ptr<Project> stored = Stored();
+        EXPECT_EQ(stored->name, "Apollo-A");
+        EXPECT_TRUE(HasIteration(*stored, "A-iter"));
+        EXPECT_TRUE(HasIteration(*stored, "Bert's iteration"));
+    }
+
     size_t Count(const char* text) const {
         size_t n = 0;
         for (size_t i = 0; i < scripted->shown.size(); ++i)
@@ -219,14 +232,7 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             Save();
             // His revision came within seconds of the last hearing of hers:
             // he built on no upload of hers, and both are kept.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Count(kModifiedByBert) > 0; }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return doc->GetProject().serverTimestamp == service.Documents().at(key).revision; }));
-            Save();
-            const std::unique_ptr<Project> stored = Stored();
-            EXPECT_EQ(stored->name, "Apollo-A");
-            EXPECT_TRUE(HasIteration(*stored, "A-iter"));
-            EXPECT_TRUE(HasIteration(*stored, "Bert's iteration"));
+            ExpectBothKeptAfterTheWatchersOffer(*doc);
             break;
         }
         case History::HerStoreThenHisWhileHeld: {
@@ -270,14 +276,7 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             Save();
             // He came within seconds of the last hearing of hers: built on
             // no upload of hers, and her rename is no change of his.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Count(kModifiedByBert) > 0; }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return doc->GetProject().serverTimestamp == service.Documents().at(key).revision; }));
-            Save();
-            const std::unique_ptr<Project> stored = Stored();
-            EXPECT_EQ(stored->name, "Apollo-A");
-            EXPECT_TRUE(HasIteration(*stored, "A-iter"));
-            EXPECT_TRUE(HasIteration(*stored, "Bert's iteration"));
+            ExpectBothKeptAfterTheWatchersOffer(*doc);
             break;
         }
         case History::WallSetBackAfterAFailedSave: {

@@ -98,6 +98,11 @@ struct UndoRecord {
     SyncState syncState;
     // Where the project was stored when the step was made (project steps).
     ProjectStorage storage;
+    // The copy the state is measured against has moved since the step was
+    // made, although the objects' state may still equal `syncState`: the
+    // state the step's images hold is no longer the objects' own, and the
+    // step is applied as after a save.
+    bool measuredAgainstEarlierCopy = false;
 };
 
 class UndoHistory {
@@ -161,6 +166,12 @@ public:
     // the worker that opened the project. Only room: without memory it
     // does nothing.
     void PrepareImageBuffers(Project& project);
+
+    // The copy the objects' state is measured against became another
+    // while that state may have stayed as it was (a document going on from
+    // its own upload, found stored later, marks only what differs from it):
+    // every step is applied as after a save.
+    void MeasureAgainstNewCopy();
 
     void ClearUndo();
     void ClearRedo();

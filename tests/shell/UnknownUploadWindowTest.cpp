@@ -4,6 +4,7 @@
 // then holds, no question names the user herself, nothing of anyone's is
 // lost or undone without a word, and the server and the window end up
 // holding everyone's changes.
+#include "SaveHistoryOracle.h"
 #include "ServerWindowFixture.h"
 #include "core/ZlibSlices.h"
 #include "model/Story.h"
@@ -97,6 +98,23 @@ enum class Scenario {
     OwnDeletionAfterLostReply,
 };
 
+// What anna does with Undo and Redo to the piece she adds or deletes, once
+// her window took in her store of a save told as failed.
+enum class Afterwards {
+    Nothing,
+    // She adds it (and describes it, a story) and saves; after her store
+    // she undoes all of that.
+    UndoesAddition,
+    // She deletes it and saves; after her store she undoes the deletion.
+    UndoesDeletion,
+    // She adds it, deletes it and undoes that, and saves; after her store
+    // she redoes the deletion.
+    RedoesDeletion,
+    // She adds it and saves, and undoes the addition before her store
+    // comes; after it she redoes the addition and undoes it again.
+    UndoesAdditionAgain,
+};
+
 // What anna's window and the server hold at the end.
 struct Outcome {
     std::vector<std::string> iterations;
@@ -159,6 +177,10 @@ struct UploadRun {
     bool german = false;
     // She edits after the save whose upload is stored later.
     bool editsBeforeTheStore = false;
+    // What she adds or deletes (an iteration, a story of the first
+    // iteration, a task of its first story), and what she does with it.
+    NodeKind piece = NodeStory;
+    Afterwards afterwards = Afterwards::Nothing;
     friend void PrintTo(const UploadRun& row, std::ostream* out) { *out << row.label; }
 };
 
@@ -1552,6 +1574,153 @@ INSTANTIATE_TEST_SUITE_P(
                                 .first = {.status = 503, .body = kUnavailablePage},
                                 .recheck = std::chrono::milliseconds(100),
                                 .german = true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// What anna takes back or brings back with Undo or Redo after her window
+// took in her store of a save told as failed reaches the server with her
+// next save: in the older form, whose upload sends only what is marked
+// changed, the steps made before her store held the marks of the revision
+// before it, and a piece her store first sent stayed on the server when an
+// undo took it back.
+class UndoAfterHerStoreWindowTest : public LateStoreNoteWindowTest {
+protected:
+    // Adds the row's piece through the tree and names it; a story is
+    // described too.
+    Guid AddPiece(KestrelmondeDoc& doc, NodeKind kind) {
+        TreeView& tree = *TreeViewOf(doc);
+        Project& project = doc.GetProject();
+        Iteration& first = *project.iterations.at(0);
+        if (kind == NodeIteration)
+            tree.SelectNode(tree.topLevelItem(0));
+        else if (kind == NodeStory)
+            tree.SelectNode(tree.FindNodeByGuid(nullptr, NodeIteration, first.id));
+        else
+            tree.SelectNode(tree.FindNodeByGuid(nullptr, NodeStory, first.stories.at(0)->id));
+        tree.OnCommand(kind == NodeIteration ? treecmd::AddIteration
+                       : kind == NodeStory   ? treecmd::AddStory
+                                             : treecmd::AddTask);
+        NodeKind selected = NodeNone;
+        const Guid added = tree.GetSelectedObjectGuid(selected);
+        EXPECT_EQ(selected, kind);
+        if (kind == NodeIteration) {
+            Iteration& iteration = *project.FindIterationByGuid(added);
+            doc.ApplyChange(iteration, 0, [&] { iteration.name = "A-piece"; });
+        } else if (kind == NodeStory) {
+            Story& story = *first.FindStoryByGuid(added);
+            doc.ApplyChange(story, 0, [&] { story.name = "A-piece"; });
+            doc.ApplyChange(story, 0, [&] {
+                story.description = "about 2";
+                story.MarkModified();
+            });
+        } else {
+            Task& task = *first.stories.at(0)->FindTaskByGuid(added);
+            doc.ApplyChange(task, 0, [&] { task.name = "A-piece"; });
+        }
+        return added;
+    }
+
+    // An iteration, story or task the shared project holds: the first
+    // iteration, its second story, or its first story's first task.
+    static Guid ExistingPiece(const Project& project, NodeKind kind) {
+        const Iteration& first = *project.iterations.at(0);
+        return kind == NodeIteration ? first.id
+               : kind == NodeStory   ? first.stories.at(1)->id
+                                     : first.stories.at(0)->tasks.at(0)->id;
+    }
+
+    void DeletePiece(KestrelmondeDoc& doc, NodeKind kind, const Guid& id) {
+        TreeView& tree = *TreeViewOf(doc);
+        tree.SelectNode(tree.FindNodeByGuid(nullptr, kind, id));
+        tree.OnCommand(treecmd::Delete);
+        ASSERT_FALSE(ShapeOf(doc.GetProject()).Has(id));
+    }
+
+    // Undo (or Redo) until the window holds the piece or lacks it.
+    void StepUntil(bool redo, const KestrelmondeDoc& doc, const Guid& id, bool held) {
+        for (int step = 0; step < 5 && ShapeOf(doc.GetProject()).Has(id) != held; ++step)
+            ASSERT_TRUE(app->Router().Execute(redo ? cmd::Redo : cmd::Undo));
+        ASSERT_EQ(ShapeOf(doc.GetProject()).Has(id), held);
+    }
+};
+
+TEST_P(UndoAfterHerStoreWindowTest, WhatAStepTakesBackOrBringsBackReachesTheServer) {
+    const UploadRun& row = GetParam();
+    scripted->AnswerAlways(kConversionQuestion, PromptAnswer::No);
+    scripted->AnswerAlways(kFormLossQuestion, PromptAnswer::Yes);
+    const Guid id = StoreShared(row.oldForm);
+    const std::string key = GuidToString(id);
+    KestrelmondeDoc* doc = OpenShared(id);
+    ASSERT_NE(doc, nullptr);
+
+    Guid piece;
+    if (row.afterwards == Afterwards::UndoesDeletion) {
+        piece = ExistingPiece(doc->GetProject(), row.piece);
+        ASSERT_NO_FATAL_FAILURE(DeletePiece(*doc, row.piece, piece));
+    } else {
+        piece = AddPiece(*doc, row.piece);
+    }
+    if (row.afterwards == Afterwards::RedoesDeletion) {
+        ASSERT_NO_FATAL_FAILURE(DeletePiece(*doc, row.piece, piece));
+        ASSERT_NO_FATAL_FAILURE(StepUntil(false, *doc, piece, true));
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveIntoAPage(row));
+    if (row.afterwards == Afterwards::UndoesAdditionAgain) {
+        ASSERT_NO_FATAL_FAILURE(StepUntil(false, *doc, piece, false));
+    }
+    ASSERT_NO_FATAL_FAILURE(StoreTheHeldUpload());
+    const int64_t stored = service.Documents().at(key).revision;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->GetProject().serverTimestamp == stored; }, 5000));
+    ASSERT_FALSE(doc->HasUnconfirmedUpload());
+
+    bool held = false;
+    switch (row.afterwards) {
+        case Afterwards::Nothing: break;
+        case Afterwards::UndoesAddition: ASSERT_NO_FATAL_FAILURE(StepUntil(false, *doc, piece, false)); break;
+        case Afterwards::UndoesDeletion:
+            ASSERT_NO_FATAL_FAILURE(StepUntil(false, *doc, piece, true));
+            held = true;
+            break;
+        case Afterwards::RedoesDeletion: ASSERT_NO_FATAL_FAILURE(StepUntil(true, *doc, piece, false)); break;
+        case Afterwards::UndoesAdditionAgain:
+            ASSERT_NO_FATAL_FAILURE(StepUntil(true, *doc, piece, true));
+            ASSERT_NO_FATAL_FAILURE(StepUntil(false, *doc, piece, false));
+            break;
+    }
+    SaveThroughRibbon();
+    EXPECT_FALSE(doc->IsModified());
+    const auto onServer = service.Documents().at(key);
+    EXPECT_EQ(onServer.lastAuthor, "anna");
+    EXPECT_EQ(doc->GetProject().serverTimestamp, onServer.revision);
+    const Shape server = ShapeOf(*Opened(key));
+    EXPECT_EQ(server.Has(piece), held);
+    EXPECT_EQ(ShapeDifference(server, ShapeOf(doc->GetProject())), "");
+}
+
+// A row of the save told as failed after a gateway's 504, whose upload the
+// service stores later, taken in by the watcher's recheck.
+UploadRun TakeBackRow(const char* label, NodeKind piece, Afterwards afterwards, bool oldForm = true) {
+    return UploadRun{.label = label,
+                     .oldForm = oldForm,
+                     .first = {.status = 504, .body = kGatewayTimeoutPage},
+                     .recheck = std::chrono::milliseconds(100),
+                     .piece = piece,
+                     .afterwards = afterwards};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UndoAfterHerStoreWindowTest,
+    ::testing::Values(
+        TakeBackRow("OldFormStoryAndItsDescriptionUndone", NodeStory, Afterwards::UndoesAddition),
+        TakeBackRow("OldFormTaskUndone", NodeTask, Afterwards::UndoesAddition),
+        TakeBackRow("OldFormIterationUndone", NodeIteration, Afterwards::UndoesAddition),
+        TakeBackRow("OldFormStoryDeletionUndone", NodeStory, Afterwards::UndoesDeletion),
+        TakeBackRow("OldFormTaskDeletionUndone", NodeTask, Afterwards::UndoesDeletion),
+        TakeBackRow("OldFormIterationDeletionUndone", NodeIteration, Afterwards::UndoesDeletion),
+        TakeBackRow("OldFormStoryDeletionRedone", NodeStory, Afterwards::RedoesDeletion),
+        TakeBackRow("OldFormStoryUndoneBeforeRedoneAndUndoneAfter", NodeStory,
+                    Afterwards::UndoesAdditionAgain),
+        // The current form's upload is the whole project.
+        TakeBackRow("StoryAndItsDescriptionUndone", NodeStory, Afterwards::UndoesAddition, false)),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -71,7 +71,7 @@ public:
     StepStandIn(const UndoRecord& record, SnapshotKind kind, ModelObject& object, Project& project)
         : kind_(kind), object_(object), project_(project), before_(project) {
         LastActiveIndices(record).ApplyTo(project);
-        savedSince_ = CaptureSyncState(kind, object) != record.syncState;
+        savedSince_ = record.measuredAgainstEarlierCopy || CaptureSyncState(kind, object) != record.syncState;
         if (savedSince_) {
             saved_ = CaptureSyncState(kind, object, true);
             RestoreSyncState(kind, object, record.syncState);
@@ -400,12 +400,26 @@ UndoApplyOutcome UndoHistory::Apply(bool redo, Project& project, int32_t& pageIn
         standIn.PutBackAll();
         return {};
     }
+    // Applied as after a save, the step left in its inverse's image of the
+    // objects before it the state it was made with (put there to compare),
+    // not the one they had: applied from that image, the inverse would put
+    // back marks of an earlier copy and drop a deletion named since. It is
+    // applied as after a save too.
+    if (standIn.SavedSince())
+        Stack(!redo).back().measuredAgainstEarlierCopy = true;
     stack.pop_back();
     lastApplied_ = std::move(changes);
     pageIndex = page;
     action = recordAction;
     childGuid = child;
     return {UndoApplyOutcome::Applied};
+}
+
+void UndoHistory::MeasureAgainstNewCopy() {
+    for (auto* stack : {&undoStack, &redoStack}) {
+        for (UndoRecord& record : *stack)
+            record.measuredAgainstEarlierCopy = true;
+    }
 }
 
 // The last image becomes room for the next once nothing needs its bytes

@@ -299,6 +299,12 @@ private:
     // and the document stays modified only if it changed since that upload
     // was built (`changesAtUpload`: ChangeCount then, none when unknown).
     void NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpload);
+    // In the older form, the document goes on from its own upload `stored`:
+    // what it holds otherwise is marked to be sent, and the steps made
+    // before, whose images hold the state against the revision before, are
+    // applied as after a save, so that what an undo or redo takes back or
+    // brings back is sent too.
+    void GoOnFromOwnUpload(Project& stored);
     void NewSerializer();
     void AfterProjectTakenIn();
     void AnnounceUndoneStep(ModelObject& object, int page, int32_t action, const Guid& child,

@@ -402,7 +402,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     pendingUploads_.Clear();
     revisionAuthor_ = author;
     if (!xmlForm_ && !currentForm)
-        MarkChangedAgainst(*project_, *copy);
+        GoOnFromOwnUpload(*copy);
     project_->serverTimestamp = revision;
     RunKeepingWindowsPainted([&] { return merger_->SetBase(*copy); });
     TakeServerForm(currentForm);
@@ -749,6 +749,17 @@ void KestrelmondeDoc::NoteEarlierSaveStored(std::optional<uint64_t> changesAtUpl
                                     Utf8ToWide(project_->serverDocumentName)));
 }
 
+void KestrelmondeDoc::GoOnFromOwnUpload(Project& stored) {
+    MarkChangedAgainst(*project_, stored);
+    // The marks stay where the document holds what the upload holds: a step
+    // made before would find them as it left them and put back its image's,
+    // measured against the revision before, which lacks what the upload
+    // first sent: an undo that takes such an object back would not name it
+    // deleted, and one that brings back what the upload deleted would not
+    // mark it new.
+    project_->undoHistory->MeasureAgainstNewCopy();
+}
+
 std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<Project> serverCopy,
                                                                bool asStoredForm) {
     auto merged = std::make_unique<Project>();
@@ -869,7 +880,7 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
         if (!xmlForm_) {
             Project stored;
             stored.CopyFrom(serverCopy, ProjectCopyOptions{.withHistory = false, .taken = {}});
-            MarkChangedAgainst(*project_, stored);
+            GoOnFromOwnUpload(stored);
         }
         project_->serverTimestamp = serverCopy.serverTimestamp;
         RunKeepingWindowsPainted([&] { return merger_->SetBase(serverCopy); });

@@ -139,6 +139,77 @@ TEST(UndoState, UndoOfADeletedIterationBringsItBackWithItsIdsDaysAndState) {
     EXPECT_FALSE(project->FindIterationByGuid(id));
 }
 
+bool Names(const std::vector<Guid>& deleted, const Guid& id) {
+    return std::find(deleted.begin(), deleted.end(), id) != deleted.end();
+}
+
+// Adds a story to the iteration as a step of the iteration, marked new.
+Guid AddStoryStep(Project& project, Iteration& iteration, const std::string& name) {
+    UndoHistory& history = *project.undoHistory;
+    EXPECT_TRUE(history.TakeIterationSnapshot(iteration));
+    const StoryPtr story = iteration.AddStory(name);
+    story->MarkNew();
+    EXPECT_TRUE(history.RecordIterationChange(iteration, 0, false, true, UndoRemovesChild, story->id));
+    return story->id;
+}
+
+// The copy the state is measured against moves while the marks stay as they
+// are (a document goes on from its own upload, found stored later, and
+// marks only what it holds otherwise): a step made before names deleted
+// what its undo takes back and marks new what its undo brings back, which
+// the copy holds and lacks. Its images hold the marks of the copy before,
+// where the story was new, or the deletion already named.
+TEST(UndoState, AStepMadeBeforeTheCopyMovedSendsWhatItsUndoChanges) {
+    for (const bool added : {true, false}) {
+        SCOPED_TRACE(added ? "a story added" : "a story deleted");
+        auto project = OpenedProject(1);
+        Iteration& iteration = *project->iterations[0];
+        UndoHistory& history = *project->undoHistory;
+        Guid story;
+        if (added) {
+            story = AddStoryStep(*project, iteration, "NEW-1");
+        } else {
+            ASSERT_TRUE(history.TakeIterationSnapshot(iteration));
+            story = iteration.stories[2]->id;
+            iteration.RemoveStory(iteration.stories[2].get());
+            iteration.deletedStory.push_back(story);
+            iteration.MarkModified();
+            ASSERT_TRUE(history.RecordIterationChange(iteration, 0, false, true, UndoBringsChild, story));
+        }
+        history.MeasureAgainstNewCopy();
+        ASSERT_TRUE(Undo(*project));
+        if (added) {
+            EXPECT_TRUE(Names(iteration.deletedStory, story));
+            EXPECT_NE(iteration.syncStatus, SyncSynchronized);
+        } else {
+            ASSERT_NE(iteration.FindStoryByGuid(story), nullptr);
+            EXPECT_EQ(iteration.FindStoryByGuid(story)->syncStatus, SyncNew);
+            EXPECT_FALSE(Names(iteration.deletedStory, story));
+        }
+    }
+}
+
+// After a save, an undo names deleted a story that the saved copy holds;
+// a second undo, of a step made before the save, and its redo keep that
+// name: the redo's image holds the marks the second step was made with,
+// before the first story was stored, not those it undid.
+TEST(UndoState, ARedoOfAStepMadeBeforeASaveKeepsWhatAnUndoSinceNamedDeleted) {
+    auto project = OpenedProject(1);
+    Iteration& iteration = *project->iterations[0];
+    const Guid first = AddStoryStep(*project, iteration, "NEW-1");
+    const Guid second = AddStoryStep(*project, iteration, "NEW-2");
+    project->MarkAllSynchronized();
+    ASSERT_TRUE(Undo(*project));
+    ASSERT_TRUE(Undo(*project));
+    EXPECT_TRUE(Names(iteration.deletedStory, first));
+    EXPECT_TRUE(Names(iteration.deletedStory, second));
+    ASSERT_TRUE(Undo(*project, true));
+    ASSERT_NE(iteration.FindStoryByGuid(first), nullptr);
+    EXPECT_FALSE(Names(iteration.deletedStory, first));
+    EXPECT_TRUE(Names(iteration.deletedStory, second));
+    EXPECT_NE(iteration.syncStatus, SyncSynchronized);
+}
+
 // An undo keeps a story whose record the step left byte for byte instead of
 // reading it anew, but only under the iteration that holds it: stories
 // swapped between two iterations unchanged (the same bytes, elsewhere) come

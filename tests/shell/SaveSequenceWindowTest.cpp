@@ -2156,22 +2156,41 @@ protected:
         for (int k = 0; k < spells; ++k) {
             world.Skip(kSpell);
             // Where it must ask, it asks once more after a colleague
-            // stored: that question hears him.
+            // stored: that question hears him. Counted before he stores:
+            // the watcher's thread may hear him before this one counts,
+            // and then asks no more.
             const bool mustAsk = WatcherMustAsk();
+            const size_t asked = record.Questions(key);
+            int64_t his = 0;
             if (k == colleagueAfter) {
+                const int64_t before = service.Latest(key);
                 ColleagueStoresNow(key);
+                if (service.Latest(key) != before)
+                    his = service.Latest(key);
                 boxes += ", a colleague storing meanwhile";
             }
             if (!mustAsk)
                 continue;
-            const size_t asked = record.Questions(key);
-            EXPECT_TRUE(AwaitRecord([&] { return record.Questions(key) > asked; }))
-                << "while a box stood ('" << FirstLine(n)
+            EXPECT_TRUE(AwaitRecord([&] {
+                return his != 0 ? HeardHimWhileHeld(his) : record.Questions(key) > asked;
+            })) << "while a box stood ('"
+                << FirstLine(n)
                 << "'), the watcher asked nothing about the document for seconds, though an upload of it "
                    "awaited its outcome and the server answered"
+                << (his != 0 ? " (nothing heard of the colleague's store r" + std::to_string(his) + ")" : "")
                 << WatchState();
         }
         windowHeld = false;
+    }
+
+    // Whether, while the window was held, the watcher heard a colleague's
+    // store `his` or one after it (a question armed for the window's own
+    // may let another in first).
+    bool HeardHimWhileHeld(int64_t his) const {
+        for (int64_t revision = his; revision <= service.Latest(key); ++revision)
+            if (record.HeardWhileHeld(key, revision, "bert"))
+                return true;
+        return false;
     }
 
     // The window held (a long layout, a dialog) as a late store of hers

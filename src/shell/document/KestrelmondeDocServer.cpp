@@ -936,10 +936,20 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     const std::u16string failure = std::exchange(newDocumentFailure_, {});
     const std::optional<ElapsedClock::time_point> ended = std::exchange(newDocumentEnded_, std::nullopt);
     int64_t revision = 0;
-    const StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
+    StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
     // The upload's failure is told only where it did not end stored.
-    if (stored != StoredUpload::Yes && !failure.empty())
+    if (stored != StoredUpload::Yes && !failure.empty()) {
         ShowMessage(failure);
+        // She may have read the box for a while: a store that came
+        // meanwhile is told at once, with no word that it may still come.
+        std::string author;
+        int64_t heard = 0;
+        if (stored == StoredUpload::Unknown &&
+            AskRowVersion(ReadServerConnection().settings, project_->id, author, heard) && heard != 0) {
+            stored = StoredUpload::Yes;
+            revision = heard;
+        }
+    }
     if (stored == StoredUpload::Yes) {
         // What it holds is this project as it is, in the current form: the
         // upload was its last act.

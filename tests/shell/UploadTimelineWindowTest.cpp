@@ -108,6 +108,7 @@ protected:
 
     void TearDown() override {
         ElapsedClock::SetWall({});
+        BeforeAnswer(nullptr);
         ServerWindowTest::TearDown();
     }
 
@@ -387,9 +388,9 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             ASSERT_TRUE(doc->HasUnsettledUpload());
             ASSERT_TRUE(doc->BaseHeardAt());
             BertStores(bertRenamesIteration);
+            int questions = 0;
+            int reads = 0;
             if (byTheQuestion) {
-                int questions = 0;
-                int reads = 0;
                 BeforeAnswer([&](const std::string& action) {
                     if (action.find("/GetProjectRowVersion\"") != std::string::npos && questions++ == 0)
                         BertStores([](Project& p) { p.AddIteration("Bert's second"); });

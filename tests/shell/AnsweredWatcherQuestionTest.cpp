@@ -36,27 +36,9 @@ protected:
     }
 
     // Bert's project, shared with anna, in the row's form.
-    Guid Store(const std::string& name) {
-        if (GetParam().oldForm)
-            return StoreOldForm(name);
-        Project project;
-        project.id = NewGuid();
-        project.name = name;
-        project.serverDocumentName = name;
-        project.type = 0;
-        project.user = {"anna", "bert"};
-        project.AddIteration("Iteration 1");
-        service.StoreAs("bert", Form(project));
-        return project.id;
-    }
-
-    // Bert renames the project and stores it, in the form it is stored in.
+    Guid Store(const std::string& name) { return StoreShared(name, GetParam().oldForm); }
     void BertRenames(const Guid& id, const std::string& name) {
-        const auto rename = [&](Project& project) { project.name = name; };
-        if (GetParam().oldForm)
-            StoreBertsOldFormChange(GuidToString(id), rename);
-        else
-            BertChanges(id, rename);
+        ServerWindowTest::BertRenames(id, name, GetParam().oldForm);
     }
 
     size_t Shown(const std::string& start) const {

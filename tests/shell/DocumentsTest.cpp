@@ -3,7 +3,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
+
+#include <optional>
 
 #include "FrameFixture.h"
 #include "shell/common/CommandIds.h"
@@ -52,6 +55,44 @@ TEST_F(DocumentsTest, ClosingAsksTheDocumentFirst) {
     document->saveModifiedResult = true;
     documents->FrameOf(document)->close();  // the frame's close box
     QCoreApplication::processEvents();
+    EXPECT_TRUE(documents->Documents().empty());
+}
+
+// A handling that runs events holds its document: closed meanwhile, the
+// document leaves the list and its window the area at once, but both live
+// until the last hold (a copy too) is let go.
+TEST_F(DocumentsTest, ADocumentClosedWhileHeldLivesUntilTheLastHoldIsLetGo) {
+    StubDocument* held = OpenStub(u"/tmp/held.kstz");
+    StubDocument* other = OpenStub(u"/tmp/other.kstz");
+    QPointer<ShellDocument> alive(held);
+    QPointer<QMdiSubWindow> window(documents->FrameOf(held));
+    DocumentHold hold = documents->Hold(held);
+    std::optional<DocumentHold> copy(hold);
+
+    documents->DiscardDocument(held);
+    EXPECT_FALSE(documents->IsOpen(held));
+    EXPECT_TRUE(documents->IsDiscarded(held));
+    EXPECT_EQ(held->closed, 1);
+    EXPECT_EQ(documents->Documents(), std::vector<ShellDocument*>{other});
+    EXPECT_EQ(documents->ActiveDocument(), other);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(frame->MdiArea()->subWindowList().contains(window.data()));
+    // Closing it again does nothing more.
+    EXPECT_TRUE(documents->CloseDocument(held));
+    EXPECT_EQ(held->closed, 1);
+
+    hold.Reset();
+    EXPECT_TRUE(alive);
+    copy.reset();
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(documents->IsDiscarded(held));
+
+    // Unheld, a document goes at once.
+    QPointer<ShellDocument> unheld(other);
+    documents->DiscardDocument(other);
+    EXPECT_FALSE(unheld);
     EXPECT_TRUE(documents->Documents().empty());
 }
 

@@ -140,16 +140,28 @@ protected:
     }
 
     // Bert's project "Apollo", shared with anna.
-    Guid StoreApollo() {
+    Guid StoreApollo() { return StoreShared("Apollo", false); }
+    // Bert's project of that name, shared with anna, in either server form.
+    Guid StoreShared(const std::string& name, bool oldForm) {
+        if (oldForm)
+            return StoreOldForm(name);
         Project project;
         project.id = NewGuid();
-        project.name = "Apollo";
-        project.serverDocumentName = "Apollo";
+        project.name = name;
+        project.serverDocumentName = name;
         project.type = 0;
         project.user = {"anna", "bert"};
         project.AddIteration("Iteration 1");
         service.StoreAs("bert", Form(project));
         return project.id;
+    }
+    // Bert renames the project and stores it, in the form it is stored in.
+    void BertRenames(const Guid& id, const std::string& name, bool oldForm) {
+        const auto rename = [&](Project& project) { project.name = name; };
+        if (oldForm)
+            StoreBertsOldFormChange(GuidToString(id), rename);
+        else
+            BertChanges(id, rename);
     }
 
     // Bert (or another client of the given user) loads the stored project,

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -240,6 +241,7 @@ bool KestrelmondeApp::InitInstance(const QStringList& arguments) {
     mainFrame_->SetProductTitle(QString::fromStdString(GetProductVersionString()));
     connect(channel_.get(), &InstanceChannel::CommandReceived, mainFrame_, &MainFrame::OnExecute);
     router_->SetRouteProvider([this] { return Route(); });
+    router_->SetHoldProvider([this] { return std::any(documents_->Hold(documents_->ActiveDocument())); });
 
     if (registerFileTypes_)
         RegisterFileTypes(DefaultDataHome(), QCoreApplication::applicationFilePath());
@@ -476,8 +478,12 @@ bool KestrelmondeApp::IsIdleMessage() {
         QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
         return true;
     }
-    // A modal dialog holds the flags back; its closing runs the test again.
+    // A modal dialog holds the flags back, and so does an open menu (its
+    // command may be about to run on the document); its closing runs the
+    // test again.
     QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        modal = QApplication::activePopupWidget();
     const bool frameEnabled = !modal && (!mainFrame_ || mainFrame_->isEnabled());
     if (!frameEnabled) {
         if (modal && heldBackBy_ != modal) {
@@ -486,6 +492,18 @@ bool KestrelmondeApp::IsIdleMessage() {
         }
         return true;
     }
+    // Nor is it idle while a command, or an earlier handling, still runs: a
+    // box it showed has closed, but the events of that moment run on before
+    // it returns, and the handlers would meet its document half way.
+    if ((router_ && router_->Running()) || handlingIdle_) {
+        QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
+        return true;
+    }
+    handlingIdle_ = true;
+    const struct Ended {
+        bool& flag;
+        ~Ended() { flag = false; }
+    } ended{handlingIdle_};
     if (newVersion_.exchange(false)) {
         if (hooks_.showNewVersionDialog)
             hooks_.showNewVersionDialog();

@@ -139,6 +139,9 @@ protected:
 
 private:
     void PostIdleTest();
+    // The handling of one watched document, which the caller holds; false
+    // ends the idle test.
+    bool HandleServerChangesOf(KestrelmondeDoc& document, const DocumentWatchEntry& entry);
     // Merges the server's copy into the watched document, or offers to
     // reload the server's copy when the merge fails. `currentForm`: the copy
     // was in the current form, which the merged document then keeps.
@@ -185,6 +188,7 @@ private:
     bool handedOver_ = false;
     bool frameShown_ = false;
     int idleRuns_ = 0;
+    bool handlingIdle_ = false;
 };
 
 }  // namespace km

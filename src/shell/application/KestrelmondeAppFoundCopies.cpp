@@ -52,6 +52,8 @@ void KestrelmondeApp::TakeFoundCopies() {
                 holders.seeking->ForgetSoughtCopy(copy.guid);
             continue;
         }
+        // Its server calls run events, which may close the window meanwhile.
+        const DocumentHold hold = documents_->Hold(holders.seeking);
         if (holders.seeking && holders.seeking->TakeFoundCopy(copy.guid, *copy.revision))
             continue;
         // The window was closed, went on as something else, or the copy is

@@ -71,6 +71,10 @@ void KestrelmondeApp::InstallServerHooks() {
 
 void KestrelmondeApp::RegisterWatchedDocument(int64_t revision, KestrelmondeDoc* document,
                                               const std::string& name, const Guid& guid) {
+    // A closed document that a handling still holds is watched no more:
+    // the table would outlive it.
+    if (documents_->IsDiscarded(document))
+        return;
     watched_.Register(revision, document, name, guid);
 }
 
@@ -220,83 +224,109 @@ bool KestrelmondeApp::HandleServerChanges() {
     const WatchTable copy = watched_.Copy();
     for (const auto& [document, entry] : copy) {
         // A document closed by an earlier answer is gone from the manager.
-        const std::vector<ShellDocument*> open = documents_->Documents();
-        if (std::find(open.begin(), open.end(), document) == open.end())
+        if (!documents_->IsOpen(document))
             continue;
-        Project& project = document->GetProject();
-        if (project.id != entry.guid)
-            continue;
-        KestrelmondeView* view = TreeViewOf(*document) ? ViewOf(*document) : nullptr;
-        const bool pageHoldsEdits = view && (view->IsActivePageModified() || view->IsAnyPageNew());
-        // What the watcher heard while the window was held may settle the
-        // uploads' outcome, or date a newer revision.
-        document->TakeTimeline(entry.timeline);
-        watched_.DropTimelineBefore(document, project.serverTimestamp);
-        const bool moved = entry.revision > project.serverTimestamp;
-        // A question the user answered comes back only with a later
-        // revision: a flag raised for another document asks nothing here.
-        const bool answered = moved && entry.Answered();
-        // A page being edited is not interrupted; its question is held back
-        // and asked at a later flag once the page holds no edits.
-        watched_.HoldBack(document, moved && pageHoldsEdits && !answered);
-        if (!moved || pageHoldsEdits || answered)
-            continue;
-        // Her own store the watcher read (late, its reply lost) goes first:
-        // a colleague's revision on top of it is then his change to it.
-        if (document->HasUnconfirmedUpload() && document->TakeOwnStoresHeard(entry.timeline) &&
-            project.serverTimestamp == entry.revision)
-            continue;
-        // While an upload of the document awaits its reply, the revision may
-        // be that upload, stored with its reply lost: the document then goes
-        // on from it, and there is nothing to ask. Or a colleague stored on
-        // it or on the revision before: the merge that follows a Yes runs
-        // against each one it may have been built on.
-        std::unique_ptr<Project> server;
-        bool currentForm = false;
-        if (document->HasUnconfirmedUpload()) {
-            std::vector<Guid> deletedNamed;
-            server = LoadServerCopy(project.id, currentForm, &deletedNamed);
-            if (!server)
-                return false;
-            const auto read = ElapsedClock::Answered(LastServerAnswerDate());
-            // Who stored the copy is known where a pass heard its revision;
-            // a copy newer than that is nobody's yet.
-            const HeardRevision* heard = entry.timeline.Find(server->serverTimestamp);
-            const std::string author = heard ? heard->author : std::string();
-            if (document->TakeOwnLostUpload(*server, deletedNamed, author, read) ==
-                KestrelmondeDoc::LostUpload::Taken) {
-                document->TakeServerForm(currentForm);
-                continue;
-            }
-            // A revision stored since this pass found the entry's: its author
-            // is not the one the entry names (perhaps the user's own lost
-            // upload). The next pass finds it and asks in its author's name.
-            if (server->serverTimestamp != entry.revision)
-                continue;
-        }
-        const PromptAnswer answer = ShowMessage(
-            FormatTranslatedMessageArgs("MessageBox",
-                                        "Document '%1%' was modified on server by user '%2%'.\nDo you "
-                                        "want to merge changes of both projects if possible?",
-                                        {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
-            PromptButtons::YesNo, PromptIcon::Question);
-        if (answer != PromptAnswer::Yes) {
-            UnregisterWatchedDocument(document);
-            continue;
-        }
-        // Whatever the merge then comes to (taken in, impossible and
-        // cancelled, a copy that cannot be read), this revision was asked.
-        watched_.MarkAnswered(document, entry.revision);
-        if (!server && !(server = LoadServerCopy(project.id, currentForm)))
+        // The server calls and questions below run events, and work posted
+        // before (a reload the user asked for, a window's close) may close
+        // the document meanwhile: it stays alive until this handling lets
+        // go, which does nothing more to it once it is closed.
+        const DocumentHold hold = documents_->Hold(document);
+        if (!HandleServerChangesOf(*document, entry))
             return false;
-        MergeServerCopy(*document, entry, std::move(server), currentForm);
     }
+    return true;
+}
+
+bool KestrelmondeApp::HandleServerChangesOf(KestrelmondeDoc& document, const DocumentWatchEntry& entry) {
+    Project& project = document.GetProject();
+    if (project.id != entry.guid)
+        return true;
+    KestrelmondeView* view = TreeViewOf(document) ? ViewOf(document) : nullptr;
+    const bool pageHoldsEdits = view && (view->IsActivePageModified() || view->IsAnyPageNew());
+    const auto open = [&] { return documents_->IsOpen(&document); };
+    // What the watcher heard while the window was held may settle the
+    // uploads' outcome, or date a newer revision.
+    document.TakeTimeline(entry.timeline);
+    watched_.DropTimelineBefore(&document, project.serverTimestamp);
+    const bool moved = entry.revision > project.serverTimestamp;
+    // A question the user answered comes back only with a later
+    // revision: a flag raised for another document asks nothing here.
+    const bool answered = moved && entry.Answered();
+    // A page being edited is not interrupted; its question is held back
+    // and asked at a later flag once the page holds no edits.
+    watched_.HoldBack(&document, moved && pageHoldsEdits && !answered);
+    if (!moved || pageHoldsEdits || answered)
+        return true;
+    // Her own store the watcher read (late, its reply lost) goes first:
+    // a colleague's revision on top of it is then his change to it.
+    if (document.HasUnconfirmedUpload() && document.TakeOwnStoresHeard(entry.timeline) &&
+        (!open() || document.GetProject().serverTimestamp == entry.revision))
+        return true;
+    if (!open())
+        return true;
+    // While an upload of the document awaits its reply, the revision may
+    // be that upload, stored with its reply lost: the document then goes
+    // on from it, and there is nothing to ask. Or a colleague stored on
+    // it or on the revision before: the merge that follows a Yes runs
+    // against each one it may have been built on.
+    std::unique_ptr<Project> server;
+    bool currentForm = false;
+    if (document.HasUnconfirmedUpload()) {
+        std::vector<Guid> deletedNamed;
+        server = LoadServerCopy(document.GetProject().id, currentForm, &deletedNamed);
+        if (!open())
+            return true;
+        if (!server)
+            return false;
+        const auto read = ElapsedClock::Answered(LastServerAnswerDate());
+        // Who stored the copy is known where a pass heard its revision;
+        // a copy newer than that is nobody's yet.
+        const HeardRevision* heard = entry.timeline.Find(server->serverTimestamp);
+        const std::string author = heard ? heard->author : std::string();
+        if (document.TakeOwnLostUpload(*server, deletedNamed, author, read) ==
+            KestrelmondeDoc::LostUpload::Taken) {
+            if (open())
+                document.TakeServerForm(currentForm);
+            return true;
+        }
+        // A revision stored since this pass found the entry's: its author
+        // is not the one the entry names (perhaps the user's own lost
+        // upload). The next pass finds it and asks in its author's name.
+        if (!open() || server->serverTimestamp != entry.revision)
+            return true;
+    }
+    const PromptAnswer answer = ShowMessage(
+        FormatTranslatedMessageArgs("MessageBox",
+                                    "Document '%1%' was modified on server by user '%2%'.\nDo you "
+                                    "want to merge changes of both projects if possible?",
+                                    {Utf8ToWide(entry.name), Utf8ToWide(entry.lastAuthor)}),
+        PromptButtons::YesNo, PromptIcon::Question);
+    if (!open())
+        return true;
+    if (answer != PromptAnswer::Yes) {
+        UnregisterWatchedDocument(&document);
+        return true;
+    }
+    // Whatever the merge then comes to (taken in, impossible and
+    // cancelled, a copy that cannot be read), this revision was asked.
+    watched_.MarkAnswered(&document, entry.revision);
+    if (!server) {
+        server = LoadServerCopy(document.GetProject().id, currentForm);
+        if (!open())
+            return true;
+        if (!server)
+            return false;
+    }
+    MergeServerCopy(document, entry, std::move(server), currentForm);
     return true;
 }
 
 void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentWatchEntry& entry,
                                       std::unique_ptr<Project> server, bool currentForm) {
-    if (document.MergeServerCopy(std::move(server), entry.lastAuthor)) {
+    const bool merged = document.MergeServerCopy(std::move(server), entry.lastAuthor);
+    if (!documents_->IsOpen(&document))
+        return;
+    if (merged) {
         document.TakeServerForm(currentForm);
         return;
     }
@@ -307,10 +337,12 @@ void KestrelmondeApp::MergeServerCopy(KestrelmondeDoc& document, const DocumentW
                         "Click 'OK' to reload server changes with lost of recent local modification",
                         Utf8ToWide(entry.lastAuthor)),
                     PromptButtons::OkCancel, PromptIcon::Warning);
-    if (reload == PromptAnswer::Ok) {
+    if (reload != PromptAnswer::Ok)
+        return;
+    // Posted work may have reloaded or closed it while the box stood.
+    if (documents_->IsOpen(&document))
         documents_->DiscardDocument(&document);
-        OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
-    }
+    OpenServerDocument(entry.guid, Utf8ToWide(entry.name));
 }
 
 }  // namespace km

@@ -19,6 +19,8 @@ namespace km {
 DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {}
 
 DocumentManager::~DocumentManager() {
+    for (Entry& entry : discarded_)
+        delete entry.frame.data();
     for (Entry& entry : entries_) {
         if (entry.frame) {
             entry.frame->removeEventFilter(this);
@@ -217,9 +219,10 @@ void DocumentManager::Destroy(ShellDocument* document) {
     if (found == entries_.end())
         return;
     document->OnCloseDocument();
-    QMdiSubWindow* frame = found->frame.data();
-    std::unique_ptr<ShellDocument> owned = std::move(found->document);
+    Entry closed = std::move(*found);
     entries_.erase(found);
+    QMdiSubWindow* frame = closed.frame.data();
+    const bool held = holds_.count(document) != 0;
     if (frame) {
         // The windows share one state: the window that comes forward after a
         // maximised one closes is maximised too, as the area's own closing
@@ -228,13 +231,63 @@ void DocumentManager::Destroy(ShellDocument* document) {
         frame->removeEventFilter(this);
         if (area_)
             area_->removeSubWindow(frame);
-        delete frame;
+        if (held)
+            frame->hide();
+        else
+            delete frame;
         if (area_ && maximised)
             MaximiseNextWindow();
     }
-    owned.reset();
+    // A handling up the stack still uses the document, its tree, view or
+    // pages: they go when it lets go (Release).
+    if (held)
+        discarded_.push_back(std::move(closed));
+    else
+        closed.document.reset();
     emit TitlesChanged();
     emit ActiveDocumentChanged(ActiveDocument());
+}
+
+DocumentHold DocumentManager::Hold(ShellDocument* document) {
+    return DocumentHold(this, document);
+}
+
+bool DocumentManager::IsOpen(const ShellDocument* document) const {
+    return document && std::any_of(entries_.begin(), entries_.end(),
+                                   [document](const Entry& e) { return e.document.get() == document; });
+}
+
+bool DocumentManager::IsDiscarded(const ShellDocument* document) const {
+    return document && std::any_of(discarded_.begin(), discarded_.end(),
+                                   [document](const Entry& e) { return e.document.get() == document; });
+}
+
+void DocumentManager::Release(const ShellDocument* document) {
+    auto count = holds_.find(document);
+    if (count == holds_.end() || --count->second > 0)
+        return;
+    holds_.erase(count);
+    auto found = std::find_if(discarded_.begin(), discarded_.end(),
+                              [document](const Entry& e) { return e.document.get() == document; });
+    if (found == discarded_.end())
+        return;
+    Entry gone = std::move(*found);
+    discarded_.erase(found);
+    delete gone.frame.data();
+    gone.document.reset();
+}
+
+DocumentHold::DocumentHold(DocumentManager* manager, ShellDocument* document)
+    : manager_(document ? manager : nullptr), document_(manager ? document : nullptr) {
+    if (manager_ && document_)
+        ++manager_->holds_[document_];
+}
+
+void DocumentHold::Reset() {
+    if (manager_ && document_)
+        manager_->Release(document_);
+    manager_ = nullptr;
+    document_ = nullptr;
 }
 
 void DocumentManager::MaximiseNextWindow() {
@@ -250,14 +303,23 @@ void DocumentManager::MaximiseNextWindow() {
 }
 
 bool DocumentManager::CloseDocument(ShellDocument* document) {
-    if (!document || !document->SaveModified())
+    if (!document)
         return false;
+    const DocumentHold hold = Hold(document);
+    if (!document->SaveModified())
+        return false;
+    // Destroys nothing where the question's events already did.
     Destroy(document);
     return true;
 }
 
 bool DocumentManager::SaveAllModified() {
     for (ShellDocument* document : Documents()) {
+        // An earlier document's question ran events, which may have closed
+        // this one.
+        if (!IsOpen(document))
+            continue;
+        const DocumentHold hold = Hold(document);
         if (!document->SaveModified())
             return false;
     }

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class QMdiArea;
 
 namespace km {
 
+class DocumentHold;
 class DocumentTemplate;
 class RecentFileList;
 class ShellDocument;
@@ -48,6 +50,18 @@ public:
     std::vector<ShellDocument*> Documents() const;
     ShellDocument* FindByPath(const std::u16string& fullPath) const;
 
+    // A handling that runs events while it uses a document (a server call
+    // with its progress, a box, a dialog) holds it: posted work run by those
+    // events may close or discard the document. It then leaves the list at
+    // once, but it and its window live on, hidden, until the last hold is
+    // let go. After each such call the handling asks IsOpen and does nothing
+    // more to a document that is no longer open.
+    DocumentHold Hold(ShellDocument* document);
+    // Whether the document is in the list of open documents.
+    bool IsOpen(const ShellDocument* document) const;
+    // Closed or discarded, and kept only for a handling that holds it.
+    bool IsDiscarded(const ShellDocument* document) const;
+
     // Asks the document first; false when it stays open.
     bool CloseDocument(ShellDocument* document);
     // Closes without the save question: its changes are given up.
@@ -75,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DocumentHold;
     struct Entry {
         std::unique_ptr<ShellDocument> document;
         // The frame may go first, with the main window.
@@ -87,6 +102,7 @@ private:
                                           QMdiSubWindow*& frame);
     void ActivateAfterMinimized(QMdiSubWindow* frame);
     void Destroy(ShellDocument* document);
+    void Release(const ShellDocument* document);
     // After a maximised window closed: the window that comes forward, maximised.
     void MaximiseNextWindow();
 
@@ -95,7 +111,39 @@ private:
     RecentFileList* recent_ = nullptr;
     std::u16string lastFile_;
     std::vector<Entry> entries_;
+    // Documents that left the list while a handling held them, with their
+    // hidden windows.
+    std::vector<Entry> discarded_;
+    std::map<const ShellDocument*, int> holds_;
     int untitledCount_ = 0;
+};
+
+// Keeps a document (and its window) alive while it lives; copies hold too.
+// Letting go of the last hold of a discarded document destroys it.
+class DocumentHold {
+public:
+    DocumentHold() = default;
+    DocumentHold(const DocumentHold& other) : DocumentHold(other.manager_, other.document_) {}
+    DocumentHold& operator=(const DocumentHold& other) {
+        if (this != &other) {
+            DocumentHold copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    ~DocumentHold() { Reset(); }
+    void Reset();
+    ShellDocument* Document() const { return document_; }
+
+private:
+    friend class DocumentManager;
+    DocumentHold(DocumentManager* manager, ShellDocument* document);
+    void Swap(DocumentHold& other) {
+        std::swap(manager_, other.manager_);
+        std::swap(document_, other.document_);
+    }
+    QPointer<DocumentManager> manager_;
+    ShellDocument* document_ = nullptr;
 };
 
 }  // namespace km

@@ -125,14 +125,23 @@ ShownSheet KestrelmondeDoc::GetShownSheet() const {
 bool KestrelmondeDoc::SaveModified() {
     if (SavePromptStops(PromptSaveChanges()))
         return false;
-    if (!IsModified())
+    if (!IsModified() || Discarded())
         return true;
     const std::u16string text = FormatTranslatedMessage("MessageBox", "Save changes to %1%?", GetTitle());
-    switch (ShowMessage(text, PromptButtons::YesNoCancel, PromptIcon::Warning)) {
+    const PromptAnswer answer = ShowMessage(text, PromptButtons::YesNoCancel, PromptIcon::Warning);
+    // Posted work (a reload she asked for) may have closed it while the box
+    // stood: nothing of it is left to save.
+    if (Discarded())
+        return true;
+    switch (answer) {
         case PromptAnswer::Yes: return DoFileSave();
         case PromptAnswer::No: return true;
         default: return false;
     }
+}
+
+bool KestrelmondeDoc::Discarded() const {
+    return manager_ && manager_->IsDiscarded(this);
 }
 
 void KestrelmondeDoc::OnCloseDocument() {

@@ -198,6 +198,10 @@ public:
     ShownSheet GetShownSheet() const override;
     bool OnUpdateCommand(int id, CommandUpdate& ui) override;
     bool OnCommand(int id) override;
+    // Closed while one of its handlings ran events (a server call, a box):
+    // kept alive only until that handling returns, which does nothing more
+    // to it (DocumentManager::Hold).
+    bool Discarded() const;
 
 signals:
     // An edit, an undo and a redo are announced alike, by what changed. One

@@ -101,7 +101,7 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
         storageKind_ != saved->formerKind)
         return false;
     const std::unique_ptr<Project> stored = ReadStoredCopy(id);
-    if (!stored || stored->serverTimestamp != revision)
+    if (!stored || stored->serverTimestamp != revision || Discarded())
         return false;
     // Someone who found it in the server's list may have stored on it
     // already: the document would then stand on a revision whose changes
@@ -111,7 +111,7 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
         holds = HoldsUpload(*stored, *saved->sent);
         return true;
     });
-    if (!holds)
+    if (!holds || Discarded())
         return false;
     BecomeCopy(*saved, *stored);
     ShowMessage(FormatTranslatedMessage("MessageBox",

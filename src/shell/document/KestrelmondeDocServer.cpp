@@ -313,6 +313,8 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     // Built away from the window thread: a large project takes a while.
     std::vector<uint8_t> bytes;
     const bool built = RunKeepingWindowsPainted([&] { return BuildUpload(currentForm, bytes); });
+    if (Discarded())
+        return Upload::Failed;
     if (!built) {
         ShowSaveError("The project could not be put into the server's form (out of memory).");
         return Upload::Failed;
@@ -322,6 +324,8 @@ KestrelmondeDoc::Upload KestrelmondeDoc::UploadOnce(std::u16string& conflictLogi
     // did not end stored.
     std::u16string failure;
     const ServerResult result = ServerSaveProject(conflictLogin, revision, currentForm, bytes, &failure);
+    if (Discarded())
+        return Upload::Failed;
     const auto tellFailure = [&failure] {
         if (!failure.empty())
             ShowMessage(failure);
@@ -377,7 +381,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
     int64_t revision = 0;
     PendingUploads::Clock::time_point asked = PendingUploads::Clock::now();
     if (!AskRowVersion(settings, project_->id, author, revision, nullptr, nullptr, &asked.server) ||
-        revision == 0)
+        revision == 0 || Discarded())
         return Settled::Unknown;
     if (revision == project_->serverTimestamp) {
         pendingUploads_.HeardBase(asked);
@@ -390,7 +394,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
         return Settled::Unknown;
     bool currentForm = false;
     std::vector<uint8_t> bytes;
-    if (ServerGetProject(currentForm, project_->id, bytes) != ServerResultOk)
+    if (ServerGetProject(currentForm, project_->id, bytes) != ServerResultOk || Discarded())
         return Settled::Unknown;
     auto copy = std::make_unique<Project>();
     std::optional<size_t> held;
@@ -403,7 +407,7 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
         }
         return true;
     });
-    if (!held)
+    if (!held || Discarded())
         return Settled::Unknown;
     const bool latest = *held + 1 == pendingUploads_.Count();
     const std::optional<uint64_t> changesAtUpload = pendingUploads_.ChangeCountAt(*held);
@@ -451,6 +455,8 @@ bool KestrelmondeDoc::TakeOwnStoresHeard(const ServerTimeline& timeline) {
                 return false;
             }
         });
+        if (Discarded())
+            return took;
         // The copy read may be a later revision than the one whose author
         // was heard: then who stored it is not known.
         if (!read || stored->serverTimestamp != copy->revision)
@@ -584,6 +590,8 @@ bool KestrelmondeDoc::SaveOnServer() {
     } catch (const std::bad_alloc&) {
         ShowSaveError("The project could not be put into the server's form (out of memory).");
     }
+    if (Discarded())
+        return false;
     NoteOutcomeAwaited();
     if (outcome == Upload::Saved || !own)
         return outcome == Upload::Saved;
@@ -669,7 +677,8 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         other = std::make_unique<Project>();
         XMLSerializerPtr otherSerializer;
         deletedNamed.clear();
-        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed))
+        if (!LoadProjectFromServer(*other, otherSerializer, project_->id, &otherCurrentForm, &deletedNamed) ||
+            Discarded())
             return Newer::Failed;
         copyRead = ElapsedClock::Answered(LastServerAnswerDate());
         // Her own store, which the watcher heard and the document took in
@@ -689,6 +698,8 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         // is merged.
         RevisionHeard newer;
         const CopyAuthor told = AuthorOfCopy(*other, author, newer);
+        if (Discarded())
+            return Newer::Failed;
         if (told == CopyAuthor::Known) {
             // The question and the status bar name who stored what is merged.
             if (!author.empty())
@@ -715,6 +726,8 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         own.reset();
     }
     const LostUpload lost = TakeOwnLostUpload(*other, deletedNamed, author, copyRead);
+    if (Discarded())
+        return Newer::Failed;
     // A copy in the current form means a conversion (the colleague's, or
     // the user's own stored upload): the merge takes the form with the
     // content, and the upload that follows is in it. The older form's
@@ -727,6 +740,8 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
     const std::string otherAuthor = WideToUtf8(conflictLogin);
     const bool merged = asStoredForm ? MergeStoredServerCopy(std::move(other), otherAuthor, own)
                                      : MergeServerCopy(std::move(other), otherAuthor);
+    if (Discarded())
+        return Newer::Failed;
     if (!merged) {
         ReloadAfterFailedMerge(conflictLogin);
         return Newer::Failed;
@@ -768,7 +783,7 @@ std::unique_ptr<Project> KestrelmondeDoc::MergedWithServerCopy(std::unique_ptr<P
         return asStoredForm ? MergeStoredForm(*merger_, *project_, *merged, bases)
                             : merger_->Merge(*project_, *merged, bases);
     });
-    if (!mergedOk)
+    if (!mergedOk || Discarded())
         merged.reset();
     return merged;
 }
@@ -860,6 +875,8 @@ KestrelmondeDoc::LostUpload KestrelmondeDoc::TakeOwnLostUpload(const Project& se
                     .quickest = std::chrono::milliseconds(GetServerTimeouts().quickestStoreOnTop)});
         return true;
     });
+    if (Discarded())
+        return LostUpload::None;
     if (held) {
         // The server's revision is this document's own earlier upload, whose
         // reply was lost: it is the base of every edit since, and the
@@ -944,7 +961,7 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
         // meanwhile is told at once, with no word that it may still come.
         std::string author;
         int64_t heard = 0;
-        if (stored == StoredUpload::Unknown &&
+        if (stored == StoredUpload::Unknown && !Discarded() &&
             AskRowVersion(ReadServerConnection().settings, project_->id, author, heard) && heard != 0) {
             stored = StoredUpload::Yes;
             revision = heard;

@@ -543,11 +543,13 @@ void MainFrame::OnWorkTypeFilter() {
         }
     }
     statusBar_->showMessage(WorkTypePrompt(id, text));
+    // The page's question runs events, which may close the document.
+    const DocumentHold hold = documents_.Hold(document);
     if (SavePromptStops(document->PromptSaveChanges())) {
         SelectWorkTypeFilter(lastWorkType_);
         return;
     }
-    if (!document->HasSelectedNode())
+    if (!documents_.IsOpen(document) || !document->HasSelectedNode())
         return;
     // Stored before the sheet is made again: its rows read the filter.
     document->workTypeFilter = id;
@@ -564,11 +566,13 @@ void MainFrame::OnWorkStatusFilter() {
     ShellDocument* document = documents_.ActiveDocument();
     if (!document)
         return;
+    // The page's question runs events, which may close the document.
+    const DocumentHold hold = documents_.Hold(document);
     if (SavePromptStops(document->PromptSaveChanges())) {
         SelectWorkStatusFilter(lastWorkStatus_);
         return;
     }
-    if (!document->HasSelectedNode())
+    if (!documents_.IsOpen(document) || !document->HasSelectedNode())
         return;
     document->workStatusFilter = index;
     lastWorkStatus_ = index;
@@ -579,9 +583,11 @@ void MainFrame::OnLastDayOnly() {
     ShellDocument* document = documents_.ActiveDocument();
     if (!document)
         return;
+    // The page's question runs events, which may close the document.
+    const DocumentHold hold = documents_.Hold(document);
     if (SavePromptStops(document->PromptSaveChanges()))
         return;
-    if (!document->HasSelectedNode())
+    if (!documents_.IsOpen(document) || !document->HasSelectedNode())
         return;
     document->lastDayOnly = !document->lastDayOnly;
     document->ReselectNode();

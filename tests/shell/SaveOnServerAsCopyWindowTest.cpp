@@ -230,6 +230,52 @@ INSTANTIATE_TEST_SUITE_P(
         LateCopyRow{.label = "RenamedOnTheServer", .meanwhile = Meanwhile::CopyRenamedOnServer}),
     [](const ::testing::TestParamInfo<LateCopyRow>& info) { return std::string(info.param.label); });
 
+// The service stores the copy while anna reads the failure box: the window
+// that asks once she has read it becomes the copy at once, and never says
+// that it may still appear.
+class CopyStoredWhileTheFailureIsReadTest : public SaveOnServerAsCopyTest,
+                                            public ::testing::WithParamInterface<LateCopyRow> {};
+
+TEST_P(CopyStoredWhileTheFailureIsReadTest, TheWindowBecomesTheCopyAtOnce) {
+    KestrelmondeDoc* doc = OpenApollo(GetParam().oldForm);
+    ASSERT_NE(doc, nullptr);
+    doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
+    HoldNextUpload();
+    SetFault({.operation = "SaveProjectV2", .status = 503, .body = kPageAfterForwarding});
+    scripted->onShow = [this](size_t shown) {
+        if (scripted->Text(shown).rfind("Cannot connect to server.\n", 0) != 0)
+            return;
+        scripted->onShow = nullptr;
+        ElapsedClock::Skip(std::chrono::seconds(10));
+        StoreHeldUpload();
+        ElapsedClock::Skip(std::chrono::seconds(77));
+    };
+    Command(cmd::SaveOnServerAs)->trigger();
+    ASSERT_EQ(Copies(), 1);
+    const auto documents = service.Documents();
+    const auto stored = std::find_if(documents.begin(), documents.end(),
+                                     [](const auto& d) { return d.second.title == "Apollo copy"; });
+    ASSERT_NE(stored, documents.end());
+    ASSERT_EQ(scripted->shown.size(), 2u) << scripted->Text(scripted->shown.size() - 1);
+    EXPECT_EQ(scripted->Text(1), BecameTheCopy("Apollo copy"));
+    EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo copy");
+    EXPECT_EQ(doc->GetStorageKind(), StorageServer);
+    EXPECT_EQ(GuidToString(doc->GetProject().id), stored->first);
+    EXPECT_EQ(doc->GetProject().serverTimestamp, stored->second.revision);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->SeeksCopy(doc->GetProject().id));
+    EXPECT_FALSE(app->Sought().Any());
+    // Nothing more is told once the watcher has had its turns.
+    QTest::qWait(200);
+    EXPECT_EQ(scripted->shown.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredWhileTheBoxStood, CopyStoredWhileTheFailureIsReadTest,
+    ::testing::Values(LateCopyRow{.label = "FromALocalFile"},
+                      LateCopyRow{.label = "FromAnOlderFormServerDocument", .oldForm = true}),
+    [](const ::testing::TestParamInfo<LateCopyRow>& info) { return std::string(info.param.label); });
+
 // The store never comes: the window said that the copy may still appear,
 // looks for it while the service may still store it, however the wall
 // clock is set meanwhile, and no longer after that.

@@ -1585,6 +1585,9 @@ protected:
         const Shape window = ShapeOf(Doc()->GetProject());
         const Shape local = ShapeOf(*before.local);
         const std::vector<ProjectServiceFake::Revision> history = service.History(key);
+        // Her store that a colleague's revision the window took in within
+        // the step was made on.
+        std::optional<ProjectServiceFake::Revision> underHis;
         if (!stored.empty()) {
             // A colleague's revision on her store, which the window took in
             // with it within the step (a box she read let him store on it):
@@ -1593,6 +1596,8 @@ protected:
             const auto held = std::find_if(history.begin(), history.end(), [&](const auto& r) {
                 return tookHis && r.revision == now && DescendsFrom(history, now, stored.back().revision);
             });
+            if (held != history.end())
+                underHis = stored.back();
             const ProjectServiceFake::Revision& heldNow = held != history.end() ? *held : stored.back();
             EXPECT_EQ(ShapeDifference(ShapeOf(*ReadCopy(heldNow.bytes, heldNow.v2)), window), "")
                 << "the server's new revision against the window's project (the server's revisions since r"
@@ -1643,11 +1648,36 @@ protected:
                     (tookHis && now == took))
             << "the window went on from r" << now << " (the server's revisions since r" << before.known
             << ": " << HistoryText(before.known) << HeardText(before, sentNow) << ")";
-        if (beyondLatest && tookHis && !later)
+        if (beyondLatest && tookHis && !later) {
+            // His revision holds his changes beside hers: the save's own
+            // store beneath it must hold the merge it made.
+            if (underHis)
+                ExpectHerStoreMerged(before, *underHis, atStart, judgeable, sentNow);
             return false;
+        }
         EXPECT_EQ(oracle->Deviation(window), "")
             << "the window's project after the merge; the bases left: " << oracle->BasesText();
         return false;
+    }
+
+    // A save's store that a colleague built on within the step: where the
+    // save merged the revision at the step's start or a colleague's stored
+    // during it, the store holds the true merge of her project with it.
+    void ExpectHerStoreMerged(const Situation& before, const ProjectServiceFake::Revision& hers,
+                              const MergeOracle* atStart,
+                              const std::vector<ProjectServiceFake::Revision>& judgeable,
+                              const std::vector<Unknown>& sentNow) {
+        std::unique_ptr<MergeOracle> judged;
+        const MergeOracle* oracle = hers.parent == before.latest.revision ? atStart : nullptr;
+        for (const ProjectServiceFake::Revision& revision : judgeable)
+            if (!oracle && revision.revision == hers.parent)
+                oracle = (judged = Judge(before, revision, sentNow)).get();
+        if (!oracle)
+            return;
+        EXPECT_EQ(oracle->Deviation(ShapeOf(*ReadCopy(hers.bytes, hers.v2))), "")
+            << "her store " << RevisionLabel(hers) << " on r" << hers.parent
+            << ", on which a colleague stored within the step; the bases left: " << oracle->BasesText()
+            << HeardText(before, sentNow) << "; the step's texts: " << TextsSince(before.prompts);
     }
 
     // Whether `revision` lies on `ancestor` in the server's history.
@@ -2156,22 +2186,41 @@ protected:
         for (int k = 0; k < spells; ++k) {
             world.Skip(kSpell);
             // Where it must ask, it asks once more after a colleague
-            // stored: that question hears him.
+            // stored: that question hears him. Counted before he stores:
+            // the watcher's thread may hear him before this one counts,
+            // and then asks no more.
             const bool mustAsk = WatcherMustAsk();
+            const size_t asked = record.Questions(key);
+            int64_t his = 0;
             if (k == colleagueAfter) {
+                const int64_t before = service.Latest(key);
                 ColleagueStoresNow(key);
+                if (service.Latest(key) != before)
+                    his = service.Latest(key);
                 boxes += ", a colleague storing meanwhile";
             }
             if (!mustAsk)
                 continue;
-            const size_t asked = record.Questions(key);
-            EXPECT_TRUE(AwaitRecord([&] { return record.Questions(key) > asked; }))
-                << "while a box stood ('" << FirstLine(n)
+            EXPECT_TRUE(AwaitRecord([&] {
+                return his != 0 ? HeardHimWhileHeld(his) : record.Questions(key) > asked;
+            })) << "while a box stood ('"
+                << FirstLine(n)
                 << "'), the watcher asked nothing about the document for seconds, though an upload of it "
                    "awaited its outcome and the server answered"
+                << (his != 0 ? " (nothing heard of the colleague's store r" + std::to_string(his) + ")" : "")
                 << WatchState();
         }
         windowHeld = false;
+    }
+
+    // Whether, while the window was held, the watcher heard a colleague's
+    // store `his` or one after it (a question armed for the window's own
+    // may let another in first).
+    bool HeardHimWhileHeld(int64_t his) const {
+        for (int64_t revision = his; revision <= service.Latest(key); ++revision)
+            if (record.HeardWhileHeld(key, revision, "bert"))
+                return true;
+        return false;
     }
 
     // The window held (a long layout, a dialog) as a late store of hers

@@ -51,6 +51,17 @@ enum class History {
     HerRenameThenHerStore,
     HisRenameThenHerStore,
     HerRenameThenHerStoreAndHisOnIt,
+    // Her upload is lost on its way; the window hears the revision she
+    // built on, and bert stores at once. Her next save meets his revision,
+    // and its question who stored the copy meets a second store of his,
+    // whose copy comes only after the lid was closed for a while. No
+    // watcher asks: his second revision counts from the answer that named
+    // it.
+    HisSecondStoreMetByTheQuestion,
+    // As above, but her next upload is lost too, and the question right
+    // after it hears bert's revision; the lid closes before the save after
+    // that meets it. It counts from that answer.
+    HisStoreHeardRightAfterHerUpload,
 };
 
 // How each clock of her machine and the server's moves while the history
@@ -87,6 +98,9 @@ protected:
     // the recheck may hear the server while the box stands.
     ServerWatcherTiming WatcherTiming() const override {
         const History history = GetParam().history;
+        if (history == History::HisSecondStoreMetByTheQuestion ||
+            history == History::HisStoreHeardRightAfterHerUpload)
+            return {std::chrono::hours(1), ms(10), std::chrono::hours(1)};
         const bool recheckAlone =
             history == History::FailureBoxReadSlowly || history == History::WallSetBackAfterAFailedSave;
         return {recheckAlone ? std::chrono::hours(1) : ms(300), ms(10), ms(100)};
@@ -94,7 +108,25 @@ protected:
 
     void TearDown() override {
         ElapsedClock::SetWall({});
+        BeforeAnswer(nullptr);
         ServerWindowTest::TearDown();
+    }
+
+    // What happens on the server's thread as a request comes, before it is
+    // answered (given its SOAP action).
+    HttpResponse Answer(const HttpRequest& request) override {
+        std::function<void(const std::string&)> meanwhile;
+        {
+            std::lock_guard lock(faultMutex);
+            meanwhile = beforeAnswer;
+        }
+        if (meanwhile)
+            meanwhile(request.Header("SOAPAction"));
+        return ServerWindowTest::Answer(request);
+    }
+    void BeforeAnswer(std::function<void(const std::string&)> meanwhile) {
+        std::lock_guard lock(faultMutex);
+        beforeAnswer = std::move(meanwhile);
     }
 
     // The row's clocks move as the history sleeps.
@@ -180,6 +212,7 @@ protected:
 
     Guid id;
     std::string key;
+    std::function<void(const std::string&)> beforeAnswer;
 };
 
 TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWithoutACause) {
@@ -346,6 +379,42 @@ TEST_P(UploadTimelineWindowTest, NoColleaguesChangeIsUndoneAndNoQuestionComesWit
             EXPECT_EQ(HasIteration(doc->GetProject(), "Bert's iteration"), hisOnHers);
             break;
         }
+        case History::HisSecondStoreMetByTheQuestion:
+        case History::HisStoreHeardRightAfterHerUpload: {
+            const bool byTheQuestion = row.history == History::HisSecondStoreMetByTheQuestion;
+            SetFault({.operation = Upload(), .unseen = true});
+            doc->ApplyChange(doc->GetProject(), 0, [&] { doc->GetProject().AddIteration("A-iter"); });
+            Save();
+            ASSERT_TRUE(doc->HasUnsettledUpload());
+            ASSERT_TRUE(doc->BaseHeardAt());
+            BertStores(bertRenamesIteration);
+            int questions = 0;
+            int reads = 0;
+            if (byTheQuestion) {
+                BeforeAnswer([&](const std::string& action) {
+                    if (action.find("/GetProjectRowVersion\"") != std::string::npos && questions++ == 0)
+                        BertStores([](Project& p) { p.AddIteration("Bert's second"); });
+                    if (action.find("/GetProjectV2\"") != std::string::npos && reads++ == 1)
+                        Suspend(s(24));
+                });
+            } else {
+                SetFault({.operation = Upload(), .unseen = true});
+                Save();
+                ASSERT_TRUE(doc->HasUnsettledUpload());
+                Suspend(s(24));
+            }
+            Save();
+            BeforeAnswer(nullptr);
+            // Both came within seconds of the last hearing of hers: built
+            // on no upload of hers, and her rename is no change of his.
+            EXPECT_FALSE(doc->IsModified());
+            const std::unique_ptr<Project> stored = Stored();
+            EXPECT_EQ(stored->name, "Apollo-A");
+            EXPECT_TRUE(HasIteration(*stored, "A-iter"));
+            EXPECT_TRUE(HasIteration(*stored, "Bert's iteration"));
+            EXPECT_EQ(HasIteration(*stored, "Bert's second"), byTheQuestion);
+            break;
+        }
         case History::RenameBeforeTheHandling: {
             HoldNextUpload();
             SetFault({.operation = Upload(), .status = 503, .body = "unavailable"});
@@ -407,7 +476,11 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineRow{"HisRenameThenHerStore", History::HisRenameThenHerStore},
         TimelineRow{"OldFormHisRenameThenHerStore", History::HisRenameThenHerStore, true},
         TimelineRow{"HerRenameThenHerStoreAndHisOnIt", History::HerRenameThenHerStoreAndHisOnIt},
-        TimelineRow{"OldFormHerRenameThenHerStoreAndHisOnIt", History::HerRenameThenHerStoreAndHisOnIt,
+        TimelineRow{"OldFormHerRenameThenHerStoreAndHisOnIt", History::HerRenameThenHerStoreAndHisOnIt, true},
+        TimelineRow{"HisSecondStoreMetByTheQuestion", History::HisSecondStoreMetByTheQuestion},
+        TimelineRow{"OldFormHisSecondStoreMetByTheQuestion", History::HisSecondStoreMetByTheQuestion, true},
+        TimelineRow{"HisStoreHeardRightAfterHerUpload", History::HisStoreHeardRightAfterHerUpload},
+        TimelineRow{"OldFormHisStoreHeardRightAfterHerUpload", History::HisStoreHeardRightAfterHerUpload,
                     true}),
     [](const ::testing::TestParamInfo<TimelineRow>& info) { return std::string(info.param.label); });
 

@@ -77,21 +77,32 @@ bool AskRowVersion(const ConnectionSettings& settings, const Guid& id, std::stri
 
 enum class CopyAuthor { Known, NewerCame, Unanswered, Cancelled };
 
+// A revision an answer named, and when that answer came.
+struct RevisionHeard {
+    int64_t revision = 0;
+    PendingUploads::Clock::time_point at;
+};
+
 // Who stored the server's copy just read. Only an answer for that very
-// revision names its author: a newer one came since, or the server did not
-// answer, and who stored the copy stays unknown.
-CopyAuthor AuthorOfCopy(const Project& copy, std::string& author) {
+// revision names its author: a newer one came since (`newer` receives it),
+// or the server did not answer, and who stored the copy stays unknown.
+CopyAuthor AuthorOfCopy(const Project& copy, std::string& author, RevisionHeard& newer) {
     int64_t revision = 0;
     std::u16string failure;
     bool cancelled = false;
-    if (!AskRowVersion(ReadServerConnection().settings, copy.id, author, revision, &failure, &cancelled)) {
+    std::optional<std::chrono::seconds> date;
+    if (!AskRowVersion(ReadServerConnection().settings, copy.id, author, revision, &failure, &cancelled,
+                       &date)) {
         if (cancelled)
             return CopyAuthor::Cancelled;
         // A connection failure of the save itself: nothing was stored.
         ShowMessage(failure, PromptButtons::Ok, PromptIcon::Error);
         return CopyAuthor::Unanswered;
     }
-    return revision == copy.serverTimestamp ? CopyAuthor::Known : CopyAuthor::NewerCame;
+    if (revision == copy.serverTimestamp)
+        return CopyAuthor::Known;
+    newer = {revision, PendingUploads::Clock::Answered(date)};
+    return CopyAuthor::NewerCame;
 }
 
 void ShowNewerChangesKeepComing() {
@@ -376,6 +387,9 @@ KestrelmondeDoc::Settled KestrelmondeDoc::SettleLostUpload() {
         pendingUploads_.HeardBase(asked);
         return pendingUploads_.LatestNotStored() ? Settled::NotStored : Settled::Unknown;
     }
+    // A newer revision, whoever stored it, counts from this answer.
+    if (revision > project_->serverTimestamp)
+        pendingUploads_.FirstHeard(revision, PendingUploads::Clock::Answered(asked.server));
     if (author.empty() || author != settings.userLogin)
         return Settled::Unknown;
     bool currentForm = false;
@@ -682,7 +696,8 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         // be the user's own upload. A newer revision is read again; without
         // an answer the save fails as the connection did, before anything
         // is merged.
-        const CopyAuthor told = AuthorOfCopy(*other, author);
+        RevisionHeard newer;
+        const CopyAuthor told = AuthorOfCopy(*other, author, newer);
         if (Discarded())
             return Newer::Failed;
         if (told == CopyAuthor::Known) {
@@ -693,6 +708,10 @@ KestrelmondeDoc::Newer KestrelmondeDoc::MergeNewerRevision(std::u16string& confl
         }
         if (told != CopyAuthor::NewerCame)
             return Newer::Failed;
+        // The newer revision was on the server when the answer came: it
+        // counts from then, not from the read of it that follows.
+        if (newer.revision > other->serverTimestamp)
+            pendingUploads_.FirstHeard(newer.revision, newer.at);
         if (reads == maxServerMerges) {
             ShowNewerChangesKeepComing();
             return Newer::Failed;
@@ -945,10 +964,20 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     const std::u16string failure = std::exchange(newDocumentFailure_, {});
     const std::optional<ElapsedClock::time_point> ended = std::exchange(newDocumentEnded_, std::nullopt);
     int64_t revision = 0;
-    const StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
+    StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
     // The upload's failure is told only where it did not end stored.
-    if (stored != StoredUpload::Yes && !failure.empty())
+    if (stored != StoredUpload::Yes && !failure.empty()) {
         ShowMessage(failure);
+        // She may have read the box for a while: a store that came
+        // meanwhile is told at once, with no word that it may still come.
+        std::string author;
+        int64_t heard = 0;
+        if (stored == StoredUpload::Unknown && !Discarded() &&
+            AskRowVersion(ReadServerConnection().settings, project_->id, author, heard) && heard != 0) {
+            stored = StoredUpload::Yes;
+            revision = heard;
+        }
+    }
     if (stored == StoredUpload::Yes) {
         // What it holds is this project as it is, in the current form: the
         // upload was its last act.

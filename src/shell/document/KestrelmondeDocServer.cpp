@@ -978,6 +978,8 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
             revision = heard;
         }
     }
+    if (Discarded())
+        return false;
     if (stored == StoredUpload::Yes) {
         // What it holds is this project as it is, in the current form: the
         // upload was its last act.

@@ -1,15 +1,24 @@
-// The document manager behind the frame, dropped files and the exit path.
+// The document manager behind the frame, dropped files, the exit path and
+// when work that closes documents may run.
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTest>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "FrameFixture.h"
+#include "core/DragUnderWay.h"
 #include "shell/common/CommandIds.h"
+#include "shell/document/ClosingWork.h"
 
 namespace km::test {
 namespace {
@@ -94,6 +103,74 @@ TEST_F(DocumentsTest, ADocumentClosedWhileHeldLivesUntilTheLastHoldIsLetGo) {
     documents->DiscardDocument(other);
     EXPECT_FALSE(unheld);
     EXPECT_TRUE(documents->Documents().empty());
+}
+
+// Work that closes documents (a postponed close, a reload, the watcher's
+// handling) runs in the order posted, never at once, and only once nothing
+// that may still use a document stands: a handling that holds one (or
+// none yet), a menu, a modal box, a drag.
+TEST_F(DocumentsTest, WorkThatClosesDocumentsWaitsUntilNothingStands) {
+    StubDocument* document = OpenStub(u"/tmp/held.kstz");
+    struct Standing {
+        const char* label;
+        // Begins it, and returns what ends it.
+        std::function<std::function<void()>()> begin;
+    };
+    const std::vector<Standing> rows = {
+        {"a handling holding the document",
+         [&] {
+             auto hold = std::make_shared<DocumentHold>(documents->Hold(document));
+             return std::function<void()>([hold] { hold->Reset(); });
+         }},
+        {"a handling holding none yet",
+         [&] {
+             auto hold = std::make_shared<DocumentHold>(documents->HoldAny());
+             return std::function<void()>([hold] { hold->Reset(); });
+         }},
+        {"a menu",
+         [&] {
+             auto menu = std::make_shared<QMenu>(frame.get());
+             menu->addAction("Item");
+             menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+             return std::function<void()>([menu] { menu->close(); });
+         }},
+        {"a modal box",
+         [&] {
+             auto box = std::make_shared<QDialog>(frame.get());
+             box->setModal(true);
+             box->show();
+             return std::function<void()>([box] { box->hide(); });
+         }},
+        {"a drag",
+         [] {
+             auto drag = std::make_shared<std::optional<DragUnderWay>>(std::in_place);
+             return std::function<void()>([drag] { drag->reset(); });
+         }},
+    };
+    for (const Standing& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::vector<int> ran;
+        const std::function<void()> end = row.begin();
+        EXPECT_FALSE(documents->MayCloseDocuments());
+        for (int n : {1, 2})
+            documents->WhenMayCloseDocuments(frame.get(), [&ran, n] { ran.push_back(n); });
+        QTest::qWait(2 * ClosingWork::kRetryMs);
+        EXPECT_TRUE(ran.empty());
+        end();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 2000));
+        EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+        EXPECT_TRUE(documents->MayCloseDocuments());
+    }
+
+    // At a quiet moment too, it waits for the caller to return; work whose
+    // context has gone is dropped.
+    bool ran = false;
+    auto context = std::make_unique<QObject>();
+    documents->WhenMayCloseDocuments(context.get(), [] { ADD_FAILURE() << "its context had gone"; });
+    documents->WhenMayCloseDocuments(frame.get(), [&] { ran = true; });
+    context.reset();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 2000));
 }
 
 TEST_F(DocumentsTest, DroppedFilesOpen) {

@@ -1,12 +1,10 @@
 // A reload the user asked for (OK at "Automatic merge ... is impossible")
-// runs as posted work once her save has returned. The watcher's flag, raised
-// while the box stood, is handled too. Where her save ran outside a command
-// of the window (as the save of the close question does), that handling was
-// posted first and runs first: it reads the server or asks its question, the
-// reload runs among that call's events and closes the document under it,
-// and the handling goes on with nothing of the closed document. Saved with
-// the Save command, the handling waits until the command has returned. Either
-// way the reload is done, and another open document keeps its unsaved edits.
+// runs once documents may close: her save, the box and the handling that
+// began it have all returned. The watcher's flag, raised while the box
+// stood, is handled too, and asks nothing about the document she chose to
+// reload, however her save began: through the Save command, outside a
+// command, from the close box's question or from leaving the program. The
+// reload is done, and another open document keeps its unsaved edits.
 #include <QMessageBox>
 #include <QPointer>
 
@@ -21,6 +19,19 @@ constexpr const char* kUnavailablePage = "<html><body><h1>503 Service Unavailabl
 constexpr const char* kMergeImpossible = "Automatic merge of local and server changes made by user 'bert'";
 constexpr const char* kWatcherQuestion = "Document 'Apollo' was modified on server by user 'bert'.";
 constexpr const char* kConversionQuestion = "This project is currently stored using";
+constexpr const char* kSaveApollo = "Save changes to SERVER\\\\Apollo?";
+constexpr const char* kSaveZeus = "Save changes to SERVER\\\\Zeus?";
+
+// How her save of Apollo begins.
+enum class Began {
+    // The Save command with the application's own boxes; the save alone,
+    // outside a command, with the scripted ones.
+    Saving,
+    // Its window's close box, and Save at "Save changes to ...?".
+    ClosingItsWindow,
+    // Leaving the program: No for Zeus, Save for Apollo.
+    LeavingTheProgram,
+};
 
 struct ReloadRow {
     const char* label;
@@ -30,6 +41,7 @@ struct ReloadRow {
     // An earlier upload met a proxy's 503: its outcome is unknown, and the
     // watcher's handling reads the server's copy before it asks.
     bool unknownUpload = false;
+    Began began = Began::Saving;
     friend void PrintTo(const ReloadRow& row, std::ostream* out) { *out << row.label; }
 };
 
@@ -80,14 +92,31 @@ protected:
                 answer = box->button(QMessageBox::Ok);
             if (box->button(QMessageBox::Yes) && text.rfind(kWatcherQuestion, 0) == 0)
                 answer = box->button(QMessageBox::Yes);
+            if (text.rfind(kSaveApollo, 0) == 0)
+                answer = box->button(QMessageBox::Yes);
+            if (text.rfind(kSaveZeus, 0) == 0)
+                answer = box->button(QMessageBox::No);
             answer->click();
         });
         closer.start();
     }
 
     // With the application's own boxes through the Save command, as she
-    // saves; with the scripted ones as a save outside a command.
-    void Save(KestrelmondeDoc* document) {
+    // saves; with the scripted ones as a save outside a command. Or as the
+    // row's way begins it.
+    void Save(KestrelmondeDoc* document, Began began = Began::Saving) {
+        switch (began) {
+            case Began::Saving: break;
+            case Began::ClosingItsWindow:
+                // The close waits for the moment documents may close.
+                app->Documents().FrameOf(document)->close();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(kMergeImpossible) == 1; }, 10000)) << Joined();
+                return;
+            case Began::LeavingTheProgram:
+                // Nothing was stored: the program stays, Zeus with it.
+                EXPECT_FALSE(app->GetMainFrame()->close());
+                return;
+        }
         if (!GetParam().ownBoxes) {
             document->DoFileSave();
             return;
@@ -130,6 +159,8 @@ TEST_P(ReloadDuringHandlingWindowTest, TheReloadIsDoneAndNoOtherDocumentIsLost) 
         scripted->AnswerAlways(Utf8ToWide(kConversionQuestion), PromptAnswer::No);
         scripted->AnswerAlways(Utf8ToWide(kMergeImpossible), PromptAnswer::Ok);
         scripted->AnswerAlways(Utf8ToWide(kWatcherQuestion), PromptAnswer::Yes);
+        scripted->AnswerAlways(Utf8ToWide(kSaveApollo), PromptAnswer::Yes);
+        scripted->AnswerAlways(Utf8ToWide(kSaveZeus), PromptAnswer::No);
     }
     const Guid apolloId = Store("Apollo");
     const Guid zeusId = Store("Zeus");
@@ -176,7 +207,7 @@ TEST_P(ReloadDuringHandlingWindowTest, TheReloadIsDoneAndNoOtherDocumentIsLost) 
                 QTest::qWait(300);
         };
     }
-    Save(apollo);
+    ASSERT_NO_FATAL_FAILURE(Save(apollo, row.began));
     ASSERT_EQ(Shown(kMergeImpossible), 1u) << Joined();
 
     // The reload is done: Apollo is open once, as the server holds it.
@@ -203,24 +234,29 @@ TEST_P(ReloadDuringHandlingWindowTest, TheReloadIsDoneAndNoOtherDocumentIsLost) 
     EXPECT_TRUE(zeus->IsModified());
     // The reloaded document may have the closed one's address.
     EXPECT_FALSE(closed);
-    // Nothing more was asked of the closed document.
+    // Nothing more was asked of the document she chose to reload.
     EXPECT_EQ(Shown(kMergeImpossible), 1u) << Joined();
-    EXPECT_LE(Shown(kWatcherQuestion), 1u) << Joined();
+    EXPECT_EQ(Shown(kWatcherQuestion), 0u) << Joined();
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
     EXPECT_EQ(service.Documents().at(key).revision, bertsRevision);
     for (const auto& [watched, entry] : app->Watched().Copy())
         EXPECT_NE(std::find(open.begin(), open.end(), watched), open.end()) << entry.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Histories, ReloadDuringHandlingWindowTest,
-                         ::testing::Values(ReloadRow{"CurrentForm"},
-                                           ReloadRow{"CurrentFormUnknownUpload", false, false, true},
-                                           ReloadRow{"CurrentFormOwnBoxes", false, true},
-                                           ReloadRow{"CurrentFormOwnBoxesUnknownUpload", false, true, true},
-                                           ReloadRow{"OlderForm", true},
-                                           ReloadRow{"OlderFormUnknownUpload", true, false, true},
-                                           ReloadRow{"OlderFormOwnBoxes", true, true},
-                                           ReloadRow{"OlderFormOwnBoxesUnknownUpload", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Histories, ReloadDuringHandlingWindowTest,
+    ::testing::Values(
+        ReloadRow{"CurrentForm"}, ReloadRow{"CurrentFormUnknownUpload", false, false, true},
+        ReloadRow{"CurrentFormOwnBoxes", false, true},
+        ReloadRow{"CurrentFormOwnBoxesUnknownUpload", false, true, true}, ReloadRow{"OlderForm", true},
+        ReloadRow{"OlderFormUnknownUpload", true, false, true}, ReloadRow{"OlderFormOwnBoxes", true, true},
+        ReloadRow{"OlderFormOwnBoxesUnknownUpload", true, true, true},
+        ReloadRow{"CurrentFormClosingItsWindow", false, false, false, Began::ClosingItsWindow},
+        ReloadRow{"CurrentFormOwnBoxesClosingItsWindow", false, true, false, Began::ClosingItsWindow},
+        ReloadRow{"OlderFormOwnBoxesClosingItsWindow", true, true, false, Began::ClosingItsWindow},
+        ReloadRow{"CurrentFormLeavingTheProgram", false, false, false, Began::LeavingTheProgram},
+        ReloadRow{"CurrentFormOwnBoxesLeavingTheProgram", false, true, false, Began::LeavingTheProgram}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace km::test

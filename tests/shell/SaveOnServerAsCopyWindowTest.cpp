@@ -232,36 +232,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The service stores the copy while anna reads the failure box: the window
 // that asks once she has read it becomes the copy at once, and never says
-// that it may still appear.
+// that it may still appear. Where bert found it in the server's list and
+// stored on it before she closed the box, it is not hers as it stands: the
+// window goes back, and the seeking tells her where it is, his store kept.
 class CopyStoredWhileTheFailureIsReadTest : public SaveOnServerAsCopyTest,
-                                            public ::testing::WithParamInterface<LateCopyRow> {};
+                                            public ::testing::WithParamInterface<LateCopyRow> {
+protected:
+    std::optional<Guid> StoredCopyId() const {
+        for (const auto& [key, stored] : service.Documents())
+            if (stored.title == "Apollo copy")
+                return StringToGuid(key);
+        return std::nullopt;
+    }
+};
 
-TEST_P(CopyStoredWhileTheFailureIsReadTest, TheWindowBecomesTheCopyAtOnce) {
+TEST_P(CopyStoredWhileTheFailureIsReadTest, TheWindowBecomesTheCopyAtOnceWhereItIsHers) {
+    const bool colleague = GetParam().meanwhile == Meanwhile::ColleagueStoresOnTheCopy;
     KestrelmondeDoc* doc = OpenApollo(GetParam().oldForm);
     ASSERT_NE(doc, nullptr);
+    const Guid formerId = doc->GetProject().id;
+    const std::u16string formerTitle = doc->GetTitle();
     doc->chooseServerName = [] { return std::optional<std::u16string>(u"Apollo copy"); };
     HoldNextUpload();
     SetFault({.operation = "SaveProjectV2", .status = 503, .body = kPageAfterForwarding});
-    scripted->onShow = [this](size_t shown) {
+    scripted->onShow = [this, colleague](size_t shown) {
         if (scripted->Text(shown).rfind("Cannot connect to server.\n", 0) != 0)
             return;
         scripted->onShow = nullptr;
         ElapsedClock::Skip(std::chrono::seconds(10));
         StoreHeldUpload();
+        if (colleague)
+            BertChanges(*StoredCopyId(), [](Project& p) { p.name = "Bert's copy"; });
         ElapsedClock::Skip(std::chrono::seconds(77));
     };
     Command(cmd::SaveOnServerAs)->trigger();
     ASSERT_EQ(Copies(), 1);
-    const auto documents = service.Documents();
-    const auto stored = std::find_if(documents.begin(), documents.end(),
-                                     [](const auto& d) { return d.second.title == "Apollo copy"; });
-    ASSERT_NE(stored, documents.end());
+    const std::optional<Guid> copy = StoredCopyId();
+    ASSERT_TRUE(copy.has_value());
+    const int64_t revision = service.Documents().at(GuidToString(*copy)).revision;
+    if (colleague) {
+        ASSERT_EQ(scripted->shown.size(), 2u) << scripted->Text(scripted->shown.size() - 1);
+        EXPECT_EQ(scripted->Text(1), kMayStillAppear);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->shown.size() == 3; }, 5000));
+        EXPECT_EQ(scripted->Text(2), kToldWhereItIs);
+        EXPECT_EQ(doc->GetTitle(), formerTitle);
+        EXPECT_EQ(doc->GetProject().id, formerId);
+        EXPECT_FALSE(doc->SeeksCopy(*copy));
+        EXPECT_TRUE(RecentListHolds(*copy));
+        // His store stays as he made it.
+        EXPECT_EQ(service.Documents().at(GuidToString(*copy)).revision, revision);
+        EXPECT_EQ(StoredProject(*copy)->name, "Bert's copy");
+        EXPECT_FALSE(app->Sought().Any());
+        return;
+    }
     ASSERT_EQ(scripted->shown.size(), 2u) << scripted->Text(scripted->shown.size() - 1);
     EXPECT_EQ(scripted->Text(1), BecameTheCopy("Apollo copy"));
     EXPECT_EQ(doc->GetTitle(), u"SERVER\\\\Apollo copy");
     EXPECT_EQ(doc->GetStorageKind(), StorageServer);
-    EXPECT_EQ(GuidToString(doc->GetProject().id), stored->first);
-    EXPECT_EQ(doc->GetProject().serverTimestamp, stored->second.revision);
+    EXPECT_EQ(doc->GetProject().id, *copy);
+    EXPECT_EQ(doc->GetProject().serverTimestamp, revision);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(doc->SeeksCopy(doc->GetProject().id));
     EXPECT_FALSE(app->Sought().Any());
@@ -273,7 +302,12 @@ TEST_P(CopyStoredWhileTheFailureIsReadTest, TheWindowBecomesTheCopyAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     StoredWhileTheBoxStood, CopyStoredWhileTheFailureIsReadTest,
     ::testing::Values(LateCopyRow{.label = "FromALocalFile"},
-                      LateCopyRow{.label = "FromAnOlderFormServerDocument", .oldForm = true}),
+                      LateCopyRow{.label = "FromAnOlderFormServerDocument", .oldForm = true},
+                      LateCopyRow{.label = "ColleagueStoredOnIt",
+                                  .meanwhile = Meanwhile::ColleagueStoresOnTheCopy},
+                      LateCopyRow{.label = "OlderFormColleagueStoredOnIt",
+                                  .oldForm = true,
+                                  .meanwhile = Meanwhile::ColleagueStoresOnTheCopy}),
     [](const ::testing::TestParamInfo<LateCopyRow>& info) { return std::string(info.param.label); });
 
 // The store never comes: the window said that the copy may still appear,

@@ -2,6 +2,7 @@
 // rows), and dragging the selection's text from cell to cell.
 #include "grid/control/CGridCtrl.h"
 
+#include "core/DragUnderWay.h"
 #include "grid/control/CGridCellBase.h"
 #include "grid/control/CGridDropTarget.h"
 
@@ -222,7 +223,13 @@ void CGridCtrl::StartDrag() {
         drag->setPixmap(image);
         drag->setHotSpot(hotSpot);
     }
-    Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction);
+    Qt::DropAction result = Qt::IgnoreAction;
+    {
+        // The drag's own loop runs events: nothing may close this grid's
+        // document under it meanwhile.
+        const DragUnderWay underWay;
+        result = drag->exec(Qt::CopyAction | Qt::MoveAction);
+    }
     if (result == Qt::MoveAction)
         ClearSelectedCells();
     SetMouseMode(MOUSE_NOTHING);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <utility>
 
 #include "core/FileMessageDetail.h"
 #include "core/FormattedMessage.h"
@@ -473,37 +474,22 @@ void KestrelmondeApp::RunIdleTest() {
 
 bool KestrelmondeApp::IsIdleMessage() {
     ++idleRuns_;
-    if (IsBusyWithBackgroundWork()) {
-        // The handlers may reach the documents: they wait for the file work.
-        QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
+    // The handlers ask questions and may close documents (a reload after a
+    // merge that failed): they run only when documents may close, which
+    // also waits for an open box or menu (its command may be about to run
+    // on the document), a drag, file work, a running command and an
+    // earlier handling still under way.
+    if (!documents_->MayCloseDocuments()) {
+        if (!std::exchange(idleWaiting_, true))
+            documents_->WhenMayCloseDocuments(this, [this] {
+                idleWaiting_ = false;
+                IsIdleMessage();
+            });
         return true;
     }
-    // A modal dialog holds the flags back, and so does an open menu (its
-    // command may be about to run on the document); its closing runs the
-    // test again.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        modal = QApplication::activePopupWidget();
-    const bool frameEnabled = !modal && (!mainFrame_ || mainFrame_->isEnabled());
-    if (!frameEnabled) {
-        if (modal && heldBackBy_ != modal) {
-            heldBackBy_ = modal;
-            modal->installEventFilter(this);
-        }
-        return true;
-    }
-    // Nor is it idle while a command, or an earlier handling, still runs: a
-    // box it showed has closed, but the events of that moment run on before
-    // it returns, and the handlers would meet its document half way.
-    if ((router_ && router_->Running()) || handlingIdle_) {
-        QTimer::singleShot(MainFrame::kBusyRetryMs, this, &KestrelmondeApp::RunIdleTest);
-        return true;
-    }
-    handlingIdle_ = true;
-    const struct Ended {
-        bool& flag;
-        ~Ended() { flag = false; }
-    } ended{handlingIdle_};
+    // Its boxes and server calls run events: the handling holds back any
+    // other work that would close documents, and a later idle test.
+    const DocumentHold handling = documents_->HoldAny();
     if (newVersion_.exchange(false)) {
         if (hooks_.showNewVersionDialog)
             hooks_.showNewVersionDialog();
@@ -513,16 +499,6 @@ bool KestrelmondeApp::IsIdleMessage() {
             return false;
     }
     return true;
-}
-
-bool KestrelmondeApp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == heldBackBy_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
-        watched->removeEventFilter(this);
-        heldBackBy_ = nullptr;
-        if (newVersion_ || serverChanges_)
-            PostIdleTest();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace km

@@ -134,9 +134,6 @@ public:
     int IdleTestRuns() const { return idleRuns_; }
     size_t BackgroundTaskCount() const { return tasks_.Size(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void PostIdleTest();
     // The handling of one watched document, which the caller holds; false
@@ -181,14 +178,14 @@ private:
     std::unique_ptr<RecentFileList> recent_;
     std::unique_ptr<InstanceChannel> channel_;
     QPointer<MainFrame> mainFrame_;
-    QPointer<QWidget> heldBackBy_;
     bool registerFileTypes_ = true;
     bool curlReady_ = false;
     bool librariesReady_ = false;
     bool handedOver_ = false;
     bool frameShown_ = false;
     int idleRuns_ = 0;
-    bool handlingIdle_ = false;
+    // The idle test waits for the moment documents may close.
+    bool idleWaiting_ = false;
 };
 
 }  // namespace km

@@ -101,17 +101,14 @@ bool KestrelmondeApp::IsWatched(KestrelmondeDoc* document) {
 
 void KestrelmondeApp::ReopenFromServerLater(ShellDocument* document, const Guid& guid,
                                             const std::u16string& name) {
-    // A document cannot go while its own command runs: it is closed and the
-    // server's copy opened once the command has returned.
-    QMetaObject::invokeMethod(
-        this,
-        [this, document, guid, name] {
-            const std::vector<ShellDocument*> open = Documents().Documents();
-            if (std::find(open.begin(), open.end(), document) != open.end())
-                Documents().DiscardDocument(document);
-            OpenServerDocument(guid, name);
-        },
-        Qt::QueuedConnection);
+    // A document cannot go while its own command runs, nor under a box,
+    // menu or drag: it is closed and the server's copy opened once
+    // documents may close.
+    documents_->WhenMayCloseDocuments(this, [this, document, guid, name] {
+        if (documents_->IsOpen(document))
+            documents_->DiscardDocument(document);
+        OpenServerDocument(guid, name);
+    });
 }
 
 namespace {

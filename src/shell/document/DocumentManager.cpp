@@ -16,7 +16,9 @@
 
 namespace km {
 
-DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {}
+DocumentManager::DocumentManager(QObject* parent)
+    : QObject(parent),
+      closing_([this] { return handlings_ > 0 || (area_ && !area_->window()->isEnabled()); }) {}
 
 DocumentManager::~DocumentManager() {
     for (Entry& entry : discarded_)
@@ -252,6 +254,10 @@ DocumentHold DocumentManager::Hold(ShellDocument* document) {
     return DocumentHold(this, document);
 }
 
+DocumentHold DocumentManager::HoldAny() {
+    return DocumentHold(this, nullptr);
+}
+
 bool DocumentManager::IsOpen(const ShellDocument* document) const {
     return document && std::any_of(entries_.begin(), entries_.end(),
                                    [document](const Entry& e) { return e.document.get() == document; });
@@ -262,7 +268,17 @@ bool DocumentManager::IsDiscarded(const ShellDocument* document) const {
                                    [document](const Entry& e) { return e.document.get() == document; });
 }
 
+bool DocumentManager::MayCloseDocuments() const {
+    return closing_.IsQuiet();
+}
+
+void DocumentManager::WhenMayCloseDocuments(QObject* context, std::function<void()> work) {
+    closing_.Post(context, std::move(work));
+}
+
 void DocumentManager::Release(const ShellDocument* document) {
+    if (--handlings_ == 0)
+        closing_.Kick();
     auto count = holds_.find(document);
     if (count == holds_.end() || --count->second > 0)
         return;
@@ -278,13 +294,16 @@ void DocumentManager::Release(const ShellDocument* document) {
 }
 
 DocumentHold::DocumentHold(DocumentManager* manager, ShellDocument* document)
-    : manager_(document ? manager : nullptr), document_(manager ? document : nullptr) {
-    if (manager_ && document_)
+    : manager_(manager), document_(manager ? document : nullptr) {
+    if (!manager_)
+        return;
+    ++manager_->handlings_;
+    if (document_)
         ++manager_->holds_[document_];
 }
 
 void DocumentHold::Reset() {
-    if (manager_ && document_)
+    if (manager_)
         manager_->Release(document_);
     manager_ = nullptr;
     document_ = nullptr;
@@ -363,15 +382,13 @@ bool DocumentManager::eventFilter(QObject* watched, QEvent* event) {
         auto* frame = qobject_cast<QMdiSubWindow*>(watched);
         if (ShellDocument* document = DocumentOf(frame)) {
             // The frame cannot be deleted inside its own close event: the
-            // close is refused here and done once the event has returned.
+            // close is refused here and done once the event has returned,
+            // at a moment when nothing else uses the document.
             event->ignore();
-            QMetaObject::invokeMethod(
-                this,
-                [this, document] {
-                    if (DocumentOf(FrameOf(document)) == document)
-                        CloseDocument(document);
-                },
-                Qt::QueuedConnection);
+            WhenMayCloseDocuments(this, [this, document] {
+                if (DocumentOf(FrameOf(document)) == document)
+                    CloseDocument(document);
+            });
             return true;
         }
     }

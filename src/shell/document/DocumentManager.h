@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/document/ClosingWork.h"
+
 class QMdiArea;
 
 namespace km {
@@ -57,8 +59,23 @@ public:
     // let go. After each such call the handling asks IsOpen and does nothing
     // more to a document that is no longer open.
     DocumentHold Hold(ShellDocument* document);
+    // A handling that runs events and holds no document of its own yet
+    // (the watcher's handling between documents, a command with no active
+    // document) holds this: work that closes documents waits for it too.
+    DocumentHold HoldAny();
     // Whether the document is in the list of open documents.
     bool IsOpen(const ShellDocument* document) const;
+
+    // The one rule for work that closes or discards documents outside the
+    // handling that uses them (a postponed close of the main window or of
+    // a document's window, a reload she chose, the watcher's idle
+    // handling): it runs only while no modal box, menu or drag is open, no
+    // file or server work runs on a worker, no handling holds a document
+    // and the main window is enabled (ClosingWork).
+    bool MayCloseDocuments() const;
+    // Runs `work` at the next such moment, never at once; in the order
+    // given, dropped once `context` has gone.
+    void WhenMayCloseDocuments(QObject* context, std::function<void()> work);
     // Closed or discarded, and kept only for a handling that holds it.
     bool IsDiscarded(const ShellDocument* document) const;
 
@@ -115,6 +132,9 @@ private:
     // hidden windows.
     std::vector<Entry> discarded_;
     std::map<const ShellDocument*, int> holds_;
+    // Every hold alive, with or without a document.
+    int handlings_ = 0;
+    ClosingWork closing_;
     int untitledCount_ = 0;
 };
 

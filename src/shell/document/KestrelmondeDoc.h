@@ -266,6 +266,11 @@ private:
     void SeekCopy(std::unique_ptr<SavedAsCopy> saved, ElapsedClock::time_point ended);
     // Becomes the server document whose copy `stored` holds the upload.
     void BecomeCopy(const SavedAsCopy& saved, Project& stored);
+    // The server's copy of the new document at `revision`, read, where it
+    // holds exactly what `saved` sent: her upload, with nobody's store on
+    // it yet. Null otherwise, and when the document was discarded while
+    // it was read.
+    std::unique_ptr<Project> ReadOwnStoredCopy(const SavedAsCopy& saved, int64_t revision);
     void TakeUploaded(int64_t revision);
     // The save's merges and uploads until one is stored (SaveOnServer).
     struct OwnEdits;
@@ -328,6 +333,9 @@ private:
     // TakeOwnLostUpload and used up by that merge.
     std::optional<PossibleBases> possibleBases_;
     std::string revisionAuthor_;
+    // She chose to reload the server's copy after a merge that failed: the
+    // document goes soon, and is watched no more meanwhile.
+    bool reloadChosen_ = false;
     // The failure of a Save On Server As's upload without a reply, told only
     // once the server is found not to hold the new document.
     std::u16string newDocumentFailure_;

@@ -100,18 +100,8 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
     if (project_->id != saved->formerId || GetPathName() != saved->formerPath ||
         storageKind_ != saved->formerKind)
         return false;
-    const std::unique_ptr<Project> stored = ReadStoredCopy(id);
-    if (!stored || stored->serverTimestamp != revision || Discarded())
-        return false;
-    // Someone who found it in the server's list may have stored on it
-    // already: the document would then stand on a revision whose changes
-    // it lacks, and its next save would take them back.
-    bool holds = false;
-    RunKeepingWindowsPainted([&] {
-        holds = HoldsUpload(*stored, *saved->sent);
-        return true;
-    });
-    if (!holds || Discarded())
+    const std::unique_ptr<Project> stored = ReadOwnStoredCopy(*saved, revision);
+    if (!stored)
         return false;
     BecomeCopy(*saved, *stored);
     ShowMessage(FormatTranslatedMessage("MessageBox",
@@ -120,6 +110,25 @@ bool KestrelmondeDoc::TakeFoundCopy(const Guid& id, int64_t revision) {
                                         Utf8ToWide(project_->serverDocumentName)),
                 PromptButtons::Ok, PromptIcon::Information);
     return true;
+}
+
+std::unique_ptr<Project> KestrelmondeDoc::ReadOwnStoredCopy(const SavedAsCopy& saved, int64_t revision) {
+    if (!saved.sent)
+        return nullptr;  // without the upload's content, the copy cannot be recognised
+    std::unique_ptr<Project> stored = ReadStoredCopy(saved.id);
+    if (!stored || stored->serverTimestamp != revision || Discarded())
+        return nullptr;
+    // Someone who found it in the server's list may have stored on it
+    // already: the document would then stand on a revision whose changes
+    // it lacks, and its next save would take them back.
+    bool holds = false;
+    RunKeepingWindowsPainted([&] {
+        holds = HoldsUpload(*stored, *saved.sent);
+        return true;
+    });
+    if (!holds || Discarded())
+        return nullptr;
+    return stored;
 }
 
 void KestrelmondeDoc::BecomeCopy(const SavedAsCopy& saved, Project& stored) {

@@ -248,6 +248,8 @@ void KestrelmondeDoc::RestoreIdentity(const StorageIdentity& identity) {
 }
 
 void KestrelmondeDoc::RegisterWatch() {
+    if (reloadChosen_)
+        return;
     if (DocumentHost* host = DocumentHost::Instance()) {
         host->RegisterWatchedDocument(project_->serverTimestamp, this, project_->serverDocumentName,
                                       project_->id);
@@ -562,8 +564,12 @@ void KestrelmondeDoc::ReloadAfterFailedMerge(const std::u16string& otherUser) {
                     PromptButtons::OkCancel, PromptIcon::Warning);
     if (answer != PromptAnswer::Ok)
         return;
+    // She chose the server's copy: the watcher asks nothing more about
+    // this document, whatever it heard while the box stood.
+    reloadChosen_ = true;
+    UnregisterWatch();
     // The document cannot go while its own command runs: the host closes it
-    // and opens the server's copy once the command has returned.
+    // and opens the server's copy once documents may close.
     if (DocumentHost* host = DocumentHost::Instance())
         host->ReopenFromServerLater(this, project_->id, Utf8ToWide(project_->serverDocumentName));
 }
@@ -963,19 +969,29 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
     const std::u16string name = Utf8ToWide(project_->serverDocumentName);
     const std::u16string failure = std::exchange(newDocumentFailure_, {});
     const std::optional<ElapsedClock::time_point> ended = std::exchange(newDocumentEnded_, std::nullopt);
+    // The upload as sent, to know the copy by: one found is hers only where
+    // nobody has stored on it yet. Otherwise the seeking that follows
+    // leaves it alone and tells her where it is.
+    std::unique_ptr<SavedAsCopy> saved = ended ? NoteSavedAs() : nullptr;
+    const auto ownOrUnknown = [&](int64_t found) {
+        return saved && ReadOwnStoredCopy(*saved, found) ? StoredUpload::Yes : StoredUpload::Unknown;
+    };
     int64_t revision = 0;
     StoredUpload stored = ended ? FindStoredUpload(project_->id, revision, *ended) : StoredUpload::No;
+    if (stored == StoredUpload::Yes && !Discarded())
+        stored = ownOrUnknown(revision);
     // The upload's failure is told only where it did not end stored.
-    if (stored != StoredUpload::Yes && !failure.empty()) {
+    if (stored != StoredUpload::Yes && !failure.empty() && !Discarded()) {
         ShowMessage(failure);
-        // She may have read the box for a while: a store that came
+        // She may have read the box for a while: a store of hers that came
         // meanwhile is told at once, with no word that it may still come.
         std::string author;
         int64_t heard = 0;
-        if (stored == StoredUpload::Unknown && !Discarded() &&
-            AskRowVersion(ReadServerConnection().settings, project_->id, author, heard) && heard != 0) {
-            stored = StoredUpload::Yes;
+        if (stored == StoredUpload::Unknown && revision == 0 && !Discarded() &&
+            AskRowVersion(ReadServerConnection().settings, project_->id, author, heard) && heard != 0 &&
+            !Discarded()) {
             revision = heard;
+            stored = ownOrUnknown(revision);
         }
     }
     if (Discarded())
@@ -995,7 +1011,8 @@ bool KestrelmondeDoc::TakeStoredUploadOrRestore(const StorageIdentity& before) {
         return true;
     }
     // Until no store can come, the window looks for the new document.
-    std::unique_ptr<SavedAsCopy> saved = stored == StoredUpload::Unknown ? NoteSavedAs() : nullptr;
+    if (stored != StoredUpload::Unknown)
+        saved.reset();
     RestoreIdentity(before);
     SeekCopy(std::move(saved), ended.value_or(ElapsedClock::now()));
     if (stored == StoredUpload::Unknown)

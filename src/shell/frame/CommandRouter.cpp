@@ -44,13 +44,6 @@ QAction* CommandRouter::Action(int id) {
 bool CommandRouter::Execute(int id) {
     bool handled = false;
     const std::any hold = hold_ ? hold_() : std::any();
-    struct Running {
-        int& depth;
-        explicit Running(int& d) : depth(d) { ++depth; }
-        ~Running() { --depth; }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
-    } running(running_);
     if (route_) {
         for (CommandTarget* target : route_()) {
             CommandUpdate ui;

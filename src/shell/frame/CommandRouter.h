@@ -33,15 +33,13 @@ public:
     bool HasAction(int id) const { return actions_.count(id) != 0; }
     void SetRouteProvider(RouteProvider provider) { route_ = std::move(provider); }
     // What a command keeps alive while it runs (the document it works on,
-    // whose window its events might otherwise close under it).
+    // whose window its events might otherwise close under it); while it
+    // lives, no work that closes documents runs.
     using HoldProvider = std::function<std::any()>;
     void SetHoldProvider(HoldProvider provider) { hold_ = std::move(provider); }
 
     // Runs the command through the route; false when no target took it.
     bool Execute(int id);
-    // A command is running: the events its calls and boxes run are not the
-    // application's idle moments.
-    bool Running() const { return running_ > 0; }
     void UpdateAll();
     // Coalesces requests into one pass a little later on the event loop.
     void ScheduleUpdate();
@@ -56,7 +54,6 @@ private:
     HoldProvider hold_;
     QTimer updateTimer_;
     bool updating_ = false;
-    int running_ = 0;
 };
 
 }  // namespace km

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/ProductVersion.h"
 #include "core/Translator.h"
@@ -696,10 +697,16 @@ void MainFrame::OnExecute(const QString& command) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
-    if (IsBusyWithBackgroundWork()) {
-        // Closing now would free a document in the middle of its file.
+    if (!documents_.MayCloseDocuments()) {
+        // Closing now would free a document in the middle of its file, or
+        // under a menu, box, drag or handling that still uses it: the
+        // window closes once that has ended.
         event->ignore();
-        QTimer::singleShot(kBusyRetryMs, this, &QWidget::close);
+        if (!std::exchange(closeWaiting_, true))
+            documents_.WhenMayCloseDocuments(this, [this] {
+                closeWaiting_ = false;
+                close();
+            });
         return;
     }
     if (!documents_.SaveAllModified()) {

@@ -133,6 +133,8 @@ private:
     MainFrameServices services_;
     ColorStatusBar* statusBar_ = nullptr;
     StatusWords* statusWords_ = nullptr;
+    // A close waits for the moment documents may close.
+    bool closeWaiting_ = false;
     int lastWorkType_ = -1;
     int lastWorkStatus_ = 0;
     RibbonBar* ribbon_ = nullptr;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/DragUnderWay.h"
 #include "platform/Guid.h"
 #include "shell/common/CommandIds.h"
 #include "shell/common/CommandTarget.h"
@@ -217,6 +218,8 @@ private:
     NodeRef source_;
     NodeRef target_;
     bool dragging_ = false;
+    // Work that would close the document waits while the drag lasts.
+    std::optional<DragUnderWay> dragUnderWay_;
     bool copy_ = false;
     QPointer<QLabel> dragImage_;
     QTreeWidgetItem* pressed_ = nullptr;

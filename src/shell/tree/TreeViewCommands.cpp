@@ -348,6 +348,7 @@ void TreeView::BeginDrag(QTreeWidgetItem* node, bool copy) {
     source_ = RefOf(node);
     target_ = {};
     dragging_ = true;
+    dragUnderWay_.emplace();
     copy_ = copy;
     // The viewport takes the grab: it is the widget that receives the mouse
     // events of the tree, so the release that ends the drag reaches us.
@@ -389,6 +390,7 @@ void TreeView::StopDragging() {
     viewport()->unsetCursor();
     delete dragImage_;
     dragging_ = false;
+    dragUnderWay_.reset();
     // The press that began the drag never saw its release: the view would
     // otherwise stay in its selecting state and ignore the next click.
     setState(QAbstractItemView::NoState);

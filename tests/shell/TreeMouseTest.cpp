@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "ProjectDocumentFixture.h"
+#include "core/DragUnderWay.h"
 
 namespace km::test {
 namespace {
@@ -113,6 +114,7 @@ TEST_F(TreeMouseTest, EveryWayADragEndsLeavesTheMouseFree) {
 
 // The dragged node's picture follows the cursor over the tree
 // while a drop is possible, hides where none is, and goes with the drag.
+// While it lasts, the drag holds back work that would close the document.
 TEST_F(TreeMouseTest, ADraggedNodeShowsItsPictureAtTheCursor) {
     OpenDocument d = ShowSample(MakeSample());
     TreeView& tree = d.Tree();
@@ -129,6 +131,7 @@ TEST_F(TreeMouseTest, ADraggedNodeShowsItsPictureAtTheCursor) {
     mouse.Press(form, Qt::ControlModifier);
     mouse.Move(form + QPoint(0, 2 * QApplication::startDragDistance()), Qt::ControlModifier);
     ASSERT_TRUE(tree.IsDragging());
+    EXPECT_TRUE(DragUnderWay::Any());
     QWidget* picture = tree.DragImage();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->parentWidget(), viewport);
@@ -152,6 +155,7 @@ TEST_F(TreeMouseTest, ADraggedNodeShowsItsPictureAtTheCursor) {
     QPointer<QWidget> gone(picture);
     mouse.Release(button, Qt::ControlModifier);
     EXPECT_FALSE(tree.IsDragging());
+    EXPECT_FALSE(DragUnderWay::Any());
     EXPECT_EQ(tree.DragImage(), nullptr);
     EXPECT_TRUE(gone.isNull());
 }

@@ -288,6 +288,7 @@ protected:
         timeouts.serviceSave = kServiceSaveMs;
         timeouts.quickestStoreOnTop = kQuickestStoreOnTopMs;
         SetServerTimeouts(timeouts);
+        world.SettleBeforeSkips([this] { AwaitAnswersTaken(); });
     }
 
     void TearDown() override {
@@ -427,8 +428,44 @@ protected:
             hearing.revision = latest;
             hearing.copy = true;
         }
+        // Noted before the world's record shows it: a step that waits for
+        // the record skips on at once.
+        if (hearing.revision != 0 && hearing.held && question) {
+            std::lock_guard lock(answerMutex);
+            untaken.emplace_back(document, hearing.revision);
+        }
         if (hearing.revision != 0)
             record.Heard(document, std::move(hearing));
+    }
+
+    // The watcher's thread stamps an answer as it takes it, on clocks a skip
+    // of the world moves. One the world noted while the window was held,
+    // and so counts as heard then, would count for the window as heard a
+    // skip later if the world skipped on before the thread took it: a
+    // colleague's revision heard at once looks heard seconds after the
+    // revision the window knew, and the window rightly keeps the uploads he
+    // might have built on. So each skip waits until the watcher has taken
+    // them: it stamps an answer before the document's entry keeps its
+    // revision, and that only moves forward.
+    void AwaitAnswersTaken() {
+        const bool taken = AwaitRecord([&] {
+            std::lock_guard lock(answerMutex);
+            if (untaken.empty())
+                return true;
+            const WatchTable table = app->Watched().Copy();
+            std::erase_if(untaken, [&](const std::pair<std::string, int64_t>& answer) {
+                const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& watched) {
+                    return GuidToString(watched.second.guid) == answer.first;
+                });
+                // A document no longer watched under that key keeps nothing of it.
+                return entry == table.end() || entry->second.revision >= answer.second;
+            });
+            return untaken.empty();
+        });
+        std::lock_guard lock(answerMutex);
+        EXPECT_TRUE(taken) << "the watcher's thread did not take its answer (r" << untaken.front().second
+                           << ") within seconds, which the world would have skipped past";
+        untaken.clear();
     }
 
     HttpResponse AnswerAsTheWorld(const HttpRequest& request) {
@@ -2641,6 +2678,10 @@ protected:
     std::atomic<bool> bertAtWork{false};
     // The window's thread is held: a box stands, or it is busy.
     std::atomic<bool> windowHeld{false};
+    // The answers the watcher heard while the window was held, by document
+    // and revision, that its thread may not have taken yet.
+    std::mutex answerMutex;
+    std::vector<std::pair<std::string, int64_t>> untaken;
     // Held while a colleague stores on the server's thread.
     std::mutex colleagueMutex;
     Guid id;

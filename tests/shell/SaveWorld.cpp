@@ -17,6 +17,14 @@ WorldClock::time_point WorldClock::Now() const {
 void WorldClock::Skip(duration passed) {
     if (passed <= duration::zero())
         return;
+    if (settle_)
+        settle_();
+    Advance(passed);
+}
+
+void WorldClock::Advance(duration passed) {
+    if (passed <= duration::zero())
+        return;
     std::lock_guard lock(mutex_);
     if (paused_)
         lags_.emplace_back(std::chrono::steady_clock::now() - start_ + skipped_, passed);
@@ -55,7 +63,16 @@ std::chrono::system_clock::time_point WorldClock::ServerNow() const {
 }
 
 void WorldClock::SkipTo(time_point at) {
-    Skip(at - Now());
+    if (at <= Now())
+        return;
+    // Settled first: the wait is no part of the skip.
+    if (settle_)
+        settle_();
+    Advance(at - Now());
+}
+
+void WorldClock::SettleBeforeSkips(std::function<void()> settle) {
+    settle_ = std::move(settle);
 }
 
 void WorldRecord::Stored(const std::string& document, int64_t revision, WorldClock::time_point at) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,11 @@ public:
     // needs to meet passes so too.
     void Skip(duration passed);
     void SkipTo(time_point at);
+    // Each skip first runs `settle`, which waits until the window's threads
+    // have taken the answers the world handed them: a thread stamps an
+    // answer on the window's clocks only as it takes it, and a skip in
+    // between would date it that much later than the world noted it.
+    void SettleBeforeSkips(std::function<void()> settle);
     // From now on until Resume, the window's machine is paused (a virtual
     // machine whose host sleeps): what the world skips, none of the
     // window's clocks counts, neither the boot clock nor the wall clock.
@@ -50,8 +56,11 @@ public:
     std::chrono::system_clock::time_point ServerNow() const;
 
 private:
+    void Advance(duration passed);
+
     std::chrono::steady_clock::time_point start_;
     std::chrono::system_clock::time_point calendarStart_;
+    std::function<void()> settle_;
     mutable std::mutex mutex_;
     duration skipped_{};
     bool paused_ = false;

@@ -259,6 +259,10 @@ TEST(PendingUploads, TellsTheEarliestUploadARevisionMayBeBuiltOnOnlyByWhatOnlyIt
 // holds, is no base of that copy: nobody else has that GUID.
 TEST(PendingUploads, RulesOutAnUploadThatLackedWhatTheRevisionHolds) {
     const auto removes = [](const char* name) { return [name](Project& p) { p.RemoveIteration(name); }; };
+    const auto removesAll = [](Project& p) {
+        p.RemoveIteration("Iteration 1");
+        p.RemoveIteration("Iteration 2");
+    };
     struct Case {
         const char* label;
         std::vector<Sent> uploads;
@@ -269,6 +273,8 @@ TEST(PendingUploads, RulesOutAnUploadThatLackedWhatTheRevisionHolds) {
     const Case cases[] = {
         {"DeletedWhatAnEarlierUploadSent", {{adds("A")}, {removes("A")}}, 0, false, {0}},
         {"DeletedWhatTheBaseHeld", {{removes("Iteration 1")}}, -1, true, {}},
+        // An upload of a project without iterations holds none of them.
+        {"DeletedEverythingTheBaseHeld", {{removesAll}}, -1, true, {}},
         // A copy without the object tells nothing.
         {"ACopyThatLacksItToo", {{adds("A")}, {removes("A")}}, 1, true, {0, 1}},
         {"NothingLacked", {{adds("A")}, {adds("A2")}}, 0, false, {0, 1}},

@@ -139,10 +139,12 @@ void PendingUploads::Keep(std::vector<uint8_t> bytes, bool currentForm, const Pr
                 upload.firstMentioned.push_back(guid);
         }
         upload.objects = store_.Store(GuidBytes(objects));
+        upload.objectsKnown = true;
     } catch (const std::bad_alloc&) {
         // Which objects later uploads send first is unknown from here on.
         sentKnown_ = false;
         upload.objects = {};
+        upload.objectsKnown = false;
     }
     try {
         uploads_.push_back(std::move(upload));
@@ -261,7 +263,7 @@ std::unique_ptr<Project> PendingUploads::ReadBack(size_t index) const {
 
 bool PendingUploads::SameObjects(const Upload& upload, const std::vector<Guid>& sortedObjects) const {
     // A record whose objects are unknown may be any copy.
-    return upload.objects.size == 0 || store_.Equals(upload.objects, GuidBytes(sortedObjects));
+    return !upload.objectsKnown || store_.Equals(upload.objects, GuidBytes(sortedObjects));
 }
 
 std::optional<size_t> PendingUploads::HeldIndex(const Project& serverCopy) const {
@@ -378,7 +380,7 @@ PendingUploads::BuiltOn PendingUploads::PossiblyBuiltOnAny(const Project& server
 bool PendingUploads::LacksAnyOf(const Upload& upload, const std::vector<Guid>& held,
                                 const std::set<Guid>& before) const {
     std::vector<uint8_t> bytes;
-    if (upload.objects.size == 0 || !store_.Read(upload.objects, bytes))
+    if (!upload.objectsKnown || !store_.Read(upload.objects, bytes))
         return false;
     std::vector<Guid> sent;
     sent.reserve(bytes.size() / 16);

@@ -152,9 +152,11 @@ private:
         // What it was the first to send or to name deleted.
         std::vector<Guid> firstMentioned;
         // Every iteration, story and task it holds, in order, as the bytes
-        // of their GUIDs (empty: unknown): a copy with other objects is not
-        // this upload, told without reading it back.
+        // of their GUIDs: a copy with other objects is not this upload,
+        // told without reading it back. Unknown where memory ran out; an
+        // upload of a project without iterations holds none.
         ChunkStore::Sequence objects;
+        bool objectsKnown = false;
         // When its call ended and how long after that a store of it may
         // come; none: no bound is known.
         std::optional<Clock::time_point> ended;
